@@ -1,0 +1,191 @@
+// quern: prints a label job from a layout file and a data file.
+#include <getopt.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "app/records.h"
+#include "fields/numtext.h"
+#include "layout/kirolabel.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/printsystem.h"
+
+namespace {
+
+using namespace quern;
+
+constexpr const char* kUsage =
+    "Usage: quern [OPTIONS] [LAYOUT [DATA]]\n"
+    "Prints one label per record of DATA (default BARCODE.TXT) as LAYOUT (default SET.INI)\n"
+    "describes it. Names without a \"/\" are taken from the program's folder.\n"
+    "\n"
+    "  -o, --output PATH     write the job to PATH (a file or a device such as /dev/usb/lp0;\n"
+    "                        \"-\" is standard output) instead of sending it to a print queue\n"
+    "  -d, --dpi N           printer resolution in dots per inch (default with --output: 203;\n"
+    "                        with a print queue it overrides what the queue reports)\n"
+    "      --codepage NAME   code page of the layout, the data and every text (default CP950)\n"
+    "      --list-printers   print the names of the print queues, one a line, and exit\n"
+    "  -q, --quiet           no progress display\n"
+    "  -h, --help            this help\n"
+    "      --version         version\n";
+
+struct Options {
+    std::string output;
+    bool toOutput = false;
+    int dpi = 0;
+    std::string codePage = "CP950";
+    bool listPrinters = false;
+    bool quiet = false;
+    std::string layout;
+    std::string data;
+};
+
+int UsageError(const std::string& message) {
+    std::cerr << "quern: " << message << "\n"
+              << "Try 'quern --help'.\n";
+    return 2;
+}
+
+// The layout or data file name of the command line: a blank argument counts as missing; a
+// name without a "/" is taken from the program's folder.
+std::string ResolveName(const std::string& arg, const char* fallback, const std::string& folder) {
+    std::string name = Trim(arg).empty() ? std::string(fallback) : arg;
+    if (arg.find('/') == std::string::npos)
+        name = folder + name;
+    return name;
+}
+
+// One line on standard error while a long job runs, when standard error is a terminal.
+struct Progress {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point shown{};
+    bool any = false;
+
+    static void Report(void* self, std::int64_t done, std::int64_t total) {
+        auto& p = *static_cast<Progress*>(self);
+        const auto now = std::chrono::steady_clock::now();
+        if (done != total && now - p.shown < std::chrono::milliseconds(200))
+            return;
+        p.shown = now;
+        p.any = true;
+        const double seconds = std::chrono::duration<double>(now - p.start).count();
+        const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+        std::fprintf(stderr, "\r%lld/%lld labels, %.0f labels/s ", static_cast<long long>(done),
+                     static_cast<long long>(total), rate);
+        std::fflush(stderr);
+    }
+    ~Progress() {
+        if (any)
+            std::fputc('\n', stderr);
+    }
+};
+
+int Main(int argc, char** argv) {
+    enum { kCodePage = 1000, kListPrinters, kVersion };
+    static const option kLong[] = {
+        {"output", required_argument, nullptr, 'o'},
+        {"dpi", required_argument, nullptr, 'd'},
+        {"codepage", required_argument, nullptr, kCodePage},
+        {"list-printers", no_argument, nullptr, kListPrinters},
+        {"quiet", no_argument, nullptr, 'q'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, kVersion},
+        {nullptr, 0, nullptr, 0},
+    };
+    Options opt;
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":o:d:qh", kLong, nullptr)) != -1) {
+        switch (c) {
+            case 'o':
+                opt.output = optarg;
+                opt.toOutput = true;
+                break;
+            case 'd': {
+                const auto dpi = ParseIntText(optarg);
+                if (!dpi || *dpi <= 0)
+                    return UsageError(std::string("invalid --dpi value '") + optarg + "'");
+                opt.dpi = *dpi;
+                break;
+            }
+            case kCodePage:
+                opt.codePage = optarg;
+                break;
+            case kListPrinters:
+                opt.listPrinters = true;
+                break;
+            case 'q':
+                opt.quiet = true;
+                break;
+            case 'h':
+                std::cout << kUsage;
+                return 0;
+            case kVersion:
+                std::cout << "quern " << QUERN_VERSION << "\n";
+                return 0;
+            case ':':
+                return UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
+            default:
+                return UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
+        }
+    }
+    if (optind < argc)
+        opt.layout = argv[optind++];
+    if (optind < argc)
+        opt.data = argv[optind++];
+
+    try {
+        std::unique_ptr<PrintSystem> printers;
+        if (opt.listPrinters || !opt.toOutput)
+            printers = MakeCupsPrintSystem();
+        if (opt.listPrinters) {
+            for (const auto& name : printers->PrinterNames())
+                std::cout << name << "\n";
+            return 0;
+        }
+
+        const std::string folder = ProgramFolder();
+        const std::string layout = ResolveName(opt.layout, "SET.INI", folder);
+        const std::string data = ResolveName(opt.data, "BARCODE.TXT", folder);
+        if (!FileExists(layout)) {
+            throw QuernError("找不到Ini檔 IniName=" + std::string(FileNamePart(layout)));
+        }
+        if (!FileExists(data)) {
+            throw QuernError("找不到文字檔 FileName=" + std::string(FileNamePart(data)));
+        }
+
+        LabelEnvironment env;
+        env.codePage = CodePage(opt.codePage);
+        env.printers = printers.get();
+        env.dpi = opt.dpi;
+        env.programFolder = folder;
+        TKiroGIN gin(std::move(env));
+        gin.Label.LoadFromIni(layout);
+        gin.DataFileName = data;
+
+        Progress progress;
+        if (!opt.quiet && ::isatty(STDERR_FILENO) && RecordReader::CountRecords(data) > 300) {
+            gin.SetProgress(&Progress::Report, &progress);
+        }
+        if (opt.toOutput) {
+            std::unique_ptr<JobSink> sink = OpenOutputSink(opt.output);
+            gin.Run(*sink);
+        } else {
+            gin.RunOnQueue(*printers);
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "quern: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return Main(argc, argv);
+}

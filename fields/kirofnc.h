@@ -1,0 +1,47 @@
+// Value templates: how an object's printable value is cut out of a record.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/codepage.h"
+
+namespace quern {
+
+using TArrStr = std::vector<std::string>;
+
+struct TemplatePiece {
+    bool literal = true;  // literal text, or a reference into the record
+    std::string text;
+};
+
+struct ValueTemplate {
+    std::string source;  // the template key's value with "." appended
+    std::vector<TemplatePiece> pieces;
+};
+
+inline constexpr std::string_view kNoData = "NO DATA";
+inline constexpr std::string_view kErrorFormat = "*ERROR FORMAT*";
+
+// Parses a template value (without the appended "."; this function appends it).
+ValueTemplate ParseValueTemplate(std::string_view templateValue, const CodePage& codePage);
+
+// Fixed-length records: field items come in pairs (1-based start column, length).
+std::string ComposeFixedValue(const ValueTemplate& tpl, char valueType, std::string_view record);
+
+// Delimited records: each field item names a 1-based field by its characters 2 to 5.
+std::string ComposeDelimitedValue(const ValueTemplate& tpl, char valueType, char delimiter,
+                                  std::string_view record, const CodePage& codePage);
+
+// Splits a delimited record into its fields (quoted fields unquoted, blanks separate too).
+TArrStr SplitDelimitedRecord(std::string_view record, char delimiter, const CodePage& codePage);
+
+// GS1 mod-10 check digit over the last 12, 11, 7 or (expanded UPC-E) 6 characters for
+// selector 1, 2, 3 or 4. Non-digits or too short a text raise the conversion error.
+std::string AppendCheckDigit(int selector, std::string_view text);
+
+// The first byte of a ValueType key's value; an empty value counts as the default "C".
+char ValueTypeLetter(std::string_view keyValue);
+
+}  // namespace quern

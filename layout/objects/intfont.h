@@ -1,0 +1,13 @@
+#pragma once
+
+#include "fields/kirofnc.h"
+#include "layout/kirolibs.h"
+
+namespace quern {
+
+class TKiroIntFont : public TKiroObject {
+  public:
+    TKiroIntFont() : TKiroObject(ObjectKind::IntFont) {}
+};
+
+}  // namespace quern

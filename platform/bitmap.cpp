@@ -1,0 +1,36 @@
+#include "platform/bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quern {
+
+MonoBitmap::MonoBitmap(int width, int height) {
+    if (width > 0 && height > 0) {
+        width_ = width;
+        height_ = height;
+        stride_ = (width + 7) / 8;
+        bits_.assign(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height), 0xFF);
+    }
+}
+
+void MonoBitmap::FillRect(int x, int y, int w, int h, bool black) {
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
+    for (int yy = y0; yy < y1; ++yy) {
+        for (int xx = x0; xx < x1; ++xx)
+            SetPixel(xx, yy, black);
+    }
+}
+
+void MonoBitmap::Resize(int width, int height) {
+    MonoBitmap grown(width, height);
+    const int w = std::min(width, width_), h = std::min(height, height_);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            grown.SetPixel(x, y, IsBlack(x, y));
+    }
+    *this = std::move(grown);
+}
+
+}  // namespace quern

@@ -1,0 +1,38 @@
+// The code page of layouts, data and texts: how many bytes one character takes, and the
+// conversion to Unicode for text drawn on the host.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quern {
+
+class CodePage {
+  public:
+    enum class Kind { SingleByte, DoubleByte, Utf8 };
+
+    // Any name iconv knows; unknown names count as single-byte for character stepping.
+    explicit CodePage(std::string name = "CP950");
+
+    const std::string& Name() const { return name_; }
+    Kind CharKind() const { return kind_; }
+
+    // Length in bytes of the character that starts at text[pos] (at least 1, never past the
+    // end of the text).
+    std::size_t CharLength(std::string_view text, std::size_t pos) const {
+        if (kind_ == Kind::SingleByte)
+            return 1;
+        return MultiByteLength(text, pos);
+    }
+
+  private:
+    std::size_t MultiByteLength(std::string_view text, std::size_t pos) const;
+
+    std::string name_;
+    Kind kind_;
+    unsigned char leadLow_ = 0x81, leadHigh_ = 0xFE;  // double-byte lead bytes
+    unsigned char leadLow2_ = 0, leadHigh2_ = 0;      // second lead range (Shift-JIS)
+};
+
+}  // namespace quern

@@ -1,0 +1,116 @@
+// Job output to a file, a device or standard output.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/error.h"
+#include "platform/printsystem.h"
+
+namespace quern {
+
+namespace {
+
+[[noreturn]] void ThrowWriteError(const std::string& path, int err) {
+    throw QuernError("寫入失敗 " + path + ": " + std::strerror(err));
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& path) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ThrowWriteError(path, errno);
+        if (n == 0)
+            ThrowWriteError(path, EIO);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// A device or standard output: streamed as the job goes.
+class StreamSink final : public JobSink {
+  public:
+    StreamSink(int fd, std::string path, bool owned)
+        : fd_(fd), path_(std::move(path)), owned_(owned) {}
+    ~StreamSink() override {
+        if (owned_ && fd_ >= 0)
+            ::close(fd_);
+    }
+    void Write(std::string_view bytes) override { WriteAll(fd_, bytes, path_); }
+    void Finish() override {
+        if (owned_) {
+            const int fd = fd_;
+            fd_ = -1;
+            if (::close(fd) != 0)
+                ThrowWriteError(path_, errno);
+        }
+    }
+
+  private:
+    int fd_;
+    std::string path_;
+    bool owned_;
+};
+
+// A regular file: written to a temporary file beside it, which replaces it only when the
+// job finished. A job that stops leaves the file as it was.
+class FileSink final : public JobSink {
+  public:
+    explicit FileSink(std::string path) : path_(std::move(path)) {
+        temp_ = path_ + ".XXXXXX";
+        fd_ = ::mkstemp(temp_.data());
+        if (fd_ < 0)
+            throw QuernError("無法建立輸出檔 " + path_ + ": " + std::strerror(errno));
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd_, 0666 & ~mask);
+    }
+    ~FileSink() override {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            ::unlink(temp_.c_str());
+        }
+    }
+    void Write(std::string_view bytes) override { WriteAll(fd_, bytes, path_); }
+    void Finish() override {
+        if (::fsync(fd_) != 0 && errno != EINVAL)
+            ThrowWriteError(path_, errno);
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) {
+            ::unlink(temp_.c_str());
+            ThrowWriteError(path_, errno);
+        }
+        if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+            const int err = errno;
+            ::unlink(temp_.c_str());
+            ThrowWriteError(path_, err);
+        }
+    }
+
+  private:
+    std::string path_;
+    std::string temp_;
+    int fd_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<JobSink> OpenOutputSink(const std::string& path) {
+    if (path == "-")
+        return std::make_unique<StreamSink>(STDOUT_FILENO, "-", false);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw QuernError("無法開啟輸出裝置 " + path + ": " + std::strerror(errno));
+        return std::make_unique<StreamSink>(fd, path, true);
+    }
+    return std::make_unique<FileSink>(path);
+}
+
+}  // namespace quern

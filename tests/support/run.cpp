@@ -1,0 +1,118 @@
+#include "support/run.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace quern::test {
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "quern-test-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
+    const std::string path = *this / name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+RunResult RunQuern(const std::vector<std::string>& args, const std::string& cwd,
+                   const std::vector<std::string>& env) {
+    TempDir io;
+    const std::string outPath = io / "stdout", errPath = io / "stderr";
+    std::string script = cwd.empty() ? "" : "cd '" + cwd + "' && ";
+    script += "exec \"$0\" \"$@\" </dev/null >'" + outPath + "' 2>'" + errPath + "'";
+    std::vector<std::string> argv = {"/bin/sh", "-c", script, QUERN_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv)
+        cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e != nullptr; ++e)
+        envStore.emplace_back(*e);
+    envStore.insert(envStore.end(), env.begin(), env.end());
+    std::vector<char*> cenv;
+    for (auto& e : envStore)
+        cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+
+    pid_t pid;
+    if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, cargv.data(), cenv.data()) != 0) {
+        throw std::runtime_error("posix_spawn failed");
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    RunResult r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = ReadFile(outPath);
+    r.err = ReadFile(errPath);
+    return r;
+}
+
+namespace {
+
+class FakeSink : public JobSink {
+  public:
+    explicit FakeSink(FakePrintSystem& owner) : owner_(owner) {}
+    ~FakeSink() override {
+        if (!owner_.finished)
+            owner_.cancelled = true;
+    }
+    void Write(std::string_view bytes) override { owner_.writes.emplace_back(bytes); }
+    void Finish() override { owner_.finished = true; }
+
+  private:
+    FakePrintSystem& owner_;
+};
+
+std::string Join(const std::vector<std::string>& parts) {
+    std::string all;
+    for (const auto& p : parts)
+        all += p;
+    return all;
+}
+
+}  // namespace
+
+std::unique_ptr<JobSink> FakePrintSystem::StartJob(const std::string& printer) {
+    startedOn = printer;
+    writes.clear();
+    finished = cancelled = false;
+    return std::make_unique<FakeSink>(*this);
+}
+
+std::string FakePrintSystem::Job() const {
+    return Join(writes);
+}
+std::string MemorySink::Job() const {
+    return Join(writes);
+}
+
+}  // namespace quern::test
