@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fields/numtext.h"
+
 namespace quern {
 
 // Every class that derives from TKiroObject, so that the command generator can pick the
@@ -65,7 +67,5 @@ class TKiroObjList {
 
 // 90, 180 and 270 degrees become 1, 2 and 3; every other value passes unchanged.
 std::int32_t RotationCode(std::int32_t degrees);
-
-inline constexpr char ESC = '\x1B';
 
 }  // namespace quern
