@@ -213,6 +213,9 @@ class TKiroGIN {
     std::string CBarCodeCommands(const TCBarCode& o, std::string_view record) const;
     std::string GraphicFileCommands(const TKiroGraphy& o, std::string_view record) const;
 
+    // The whole data file of a two-dimensional code, every byte kept.
+    std::string ReadStreamText(const std::string& fileName) const;
+
     // The host fonts, set up on first use and kept for the run.
     FontEngine& Fonts() const;
 

@@ -11,6 +11,8 @@ void TKiroLabel::LoadQRCode(const std::string& section) {
     Objects.Add(std::move(object));
 }
 
+std::string TKiroGIN::ReadStreamText(const std::string&) const { return {}; }
+
 std::string TKiroGIN::QRCodeCommands(const TKiroQRCode&, std::string_view) const {
     return {};
 }
