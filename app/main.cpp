@@ -13,6 +13,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/printsystem.h"
+#include "preview/previewjob.h"
 
 namespace {
 
@@ -29,6 +30,12 @@ constexpr const char* kUsage =
     "                        with a print queue it overrides what the queue reports)\n"
     "      --codepage NAME   code page of the layout, the data and every text (default CP950)\n"
     "      --list-printers   print the names of the print queues, one a line, and exit\n"
+    "      --preview DIR     also draw every label as a picture into DIR (label-00001.png, ...,\n"
+    "                        index.html); without --output nothing is printed\n"
+    "      --preview-job FILE DIR\n"
+    "                        draw the labels of an existing job file into DIR\n"
+    "      --label-size WxH  label size in millimetres for --preview-job when the job does not\n"
+    "                        set it (default 100x60)\n"
     "  -q, --quiet           no progress display\n"
     "  -h, --help            this help\n"
     "      --version         version\n";
@@ -42,6 +49,7 @@ struct Options {
     bool quiet = false;
     std::string layout;
     std::string data;
+    PreviewRequest preview;
 };
 
 int UsageError(const std::string& message) {
@@ -85,7 +93,7 @@ struct Progress {
 };
 
 int Main(int argc, char** argv) {
-    enum { kCodePage = 1000, kListPrinters, kVersion };
+    enum { kCodePage = 1000, kListPrinters, kVersion, kPreview, kPreviewJob, kLabelSize };
     static const option kLong[] = {
         {"output", required_argument, nullptr, 'o'},
         {"dpi", required_argument, nullptr, 'd'},
@@ -94,6 +102,9 @@ int Main(int argc, char** argv) {
         {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, kVersion},
+        {"preview", required_argument, nullptr, kPreview},
+        {"preview-job", required_argument, nullptr, kPreviewJob},
+        {"label-size", required_argument, nullptr, kLabelSize},
         {nullptr, 0, nullptr, 0},
     };
     Options opt;
@@ -127,6 +138,23 @@ int Main(int argc, char** argv) {
             case kVersion:
                 std::cout << "quern " << QUERN_VERSION << "\n";
                 return 0;
+            case kPreview:
+                opt.preview.folder = optarg;
+                break;
+            case kPreviewJob:
+                if (optind >= argc)
+                    return UsageError("option '--preview-job' needs a job file and a folder");
+                opt.preview.jobFile = optarg;
+                opt.preview.folder = argv[optind++];
+                break;
+            case kLabelSize: {
+                const auto size = ParseLabelSize(optarg);
+                if (!size)
+                    return UsageError(std::string("invalid --label-size value '") + optarg + "'");
+                opt.preview.labelWidthMm = size->first;
+                opt.preview.labelHeightMm = size->second;
+                break;
+            }
             case ':':
                 return UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
             default:
@@ -139,8 +167,15 @@ int Main(int argc, char** argv) {
         opt.data = argv[optind++];
 
     try {
+        if (!opt.preview.jobFile.empty()) {
+            opt.preview.dpi = opt.dpi;
+            opt.preview.codePage = CodePage(opt.codePage);
+            PreviewJobFile(opt.preview);
+            return 0;
+        }
+        const bool previewOnly = !opt.preview.folder.empty() && !opt.toOutput;
         std::unique_ptr<PrintSystem> printers;
-        if (opt.listPrinters || !opt.toOutput)
+        if (opt.listPrinters || (!opt.toOutput && !previewOnly))
             printers = MakeCupsPrintSystem();
         if (opt.listPrinters) {
             for (const auto& name : printers->PrinterNames())
@@ -171,7 +206,10 @@ int Main(int argc, char** argv) {
         if (!opt.quiet && ::isatty(STDERR_FILENO) && RecordReader::CountRecords(data) > 300) {
             gin.SetProgress(&Progress::Report, &progress);
         }
-        if (opt.toOutput) {
+        if (!opt.preview.folder.empty()) {
+            RunPreviewedJob(gin, opt.preview, opt.toOutput ? OpenOutputSink(opt.output) : nullptr,
+                            nullptr);
+        } else if (opt.toOutput) {
             std::unique_ptr<JobSink> sink = OpenOutputSink(opt.output);
             gin.Run(*sink);
         } else {

@@ -1,0 +1,106 @@
+#include "platform/pngwriter.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace quern {
+
+namespace {
+
+[[noreturn]] void ThrowPngError(const std::string& path, const std::string& why) {
+    throw QuernError("寫入失敗 " + path + ": " + why);
+}
+
+// libpng reports errors through longjmp; the message is kept so that it can be raised
+// as an exception once control is back in C++ code.
+struct PngState {
+    std::string message;
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+    static_cast<PngState*>(png_get_error_ptr(png))->message = message;
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Runs the libpng calls; returns the error text, empty on success. Kept free of C++
+// objects with destructors, so that a longjmp out of libpng skips none; fillRow must not
+// throw.
+const char* EncodeRows(std::FILE* file, int width, int height, int colourType,
+                       const std::function<void(int, std::uint8_t*)>* fillRow, std::uint8_t* row,
+                       PngState* state) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, state, OnPngError, OnPngWarning);
+    if (png == nullptr)
+        return "out of memory";
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return "out of memory";
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return state->message.c_str();
+    }
+    png_init_io(png, file);
+    // Label pictures are mostly flat areas: fast settings compress them well.
+    png_set_compression_level(png, 3);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        (*fillRow)(y, row);
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return nullptr;
+}
+
+}  // namespace
+
+void WritePng(const std::string& path, int width, int height, PngColour colour,
+              const std::function<void(int y, std::uint8_t* row)>& fillRow) {
+    if (width <= 0 || height <= 0)
+        ThrowPngError(path, "empty picture");
+    const int channels = colour == PngColour::Rgb ? 3 : 1;
+    const int colourType = colour == PngColour::Rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY;
+    const std::string temp = path + ".part";
+    std::FILE* file = std::fopen(temp.c_str(), "wb");
+    if (file == nullptr)
+        ThrowPngError(path, std::strerror(errno));
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * channels);
+    PngState state;
+    std::string failure;
+    try {
+        if (const char* err =
+                EncodeRows(file, width, height, colourType, &fillRow, row.data(), &state)) {
+            failure = err;
+        }
+    } catch (...) {
+        std::fclose(file);
+        std::remove(temp.c_str());
+        throw;
+    }
+    if (std::fflush(file) != 0 && failure.empty())
+        failure = std::strerror(errno);
+    if (std::fclose(file) != 0 && failure.empty())
+        failure = std::strerror(errno);
+    if (failure.empty() && std::rename(temp.c_str(), path.c_str()) != 0)
+        failure = std::strerror(errno);
+    if (!failure.empty()) {
+        std::remove(temp.c_str());
+        ThrowPngError(path, failure);
+    }
+}
+
+}  // namespace quern

@@ -1,0 +1,162 @@
+#include "preview/contactsheet.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "fields/numtext.h"
+#include "platform/error.h"
+#include "platform/pngwriter.h"
+
+namespace quern {
+
+namespace {
+
+[[noreturn]] void ThrowWriteError(const std::string& path, const std::string& why) {
+    throw QuernError("寫入失敗 " + path + ": " + why);
+}
+
+constexpr const char* kSheetHead = R"(<!DOCTYPE html>
+<html lang="zh-Hant">
+<head>
+<meta charset="utf-8">
+<title>標籤預覽 — %TITLE%</title>
+<style>
+body { font-family: sans-serif; background: #eee; margin: 1.5em; }
+.sheet { display: flex; flex-wrap: wrap; gap: 1.5em; align-items: flex-start; }
+figure { margin: 0; background: #fff; padding: 0.8em; box-shadow: 0 1px 4px #999; max-width: 100%; }
+figure img { display: block; max-width: 100%; height: auto; image-rendering: pixelated;
+             border: 1px solid #bbb; }
+figcaption { margin-top: 0.5em; font-size: 0.9em; }
+figcaption ul { margin: 0.3em 0 0 1.2em; padding: 0; color: #a40; }
+.about { color: #555; }
+</style>
+</head>
+<body>
+<h1>標籤預覽 — %TITLE%</h1>
+<p class="about">每張圖是一張標籤，一個像素是印表機的一個點。黑色是墨，白色是標籤；淺灰色是列印範圍中落在標籤以外的部分，那裡的墨 (深灰色) 不會印在標籤上。內建字型以等寬字型近似，只表示位置與大小。</p>
+<div class="sheet">
+)";
+
+}  // namespace
+
+std::string PreviewFileName(std::int64_t number) {
+    return "label-" + PadDecimal(number, 5) + ".png";
+}
+
+std::string HtmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+PreviewFolder::PreviewFolder(std::string folder, const std::string& title)
+    : folder_(std::move(folder)) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    if (ec)
+        ThrowWriteError(folder_, ec.message());
+    sheetPart_ = folder_ + "/index.html.part";
+    sheet_ = std::fopen(sheetPart_.c_str(), "wb");
+    if (sheet_ == nullptr)
+        ThrowWriteError(sheetPart_, std::strerror(errno));
+    std::string head = kSheetHead;
+    const std::string escaped = HtmlEscape(title);
+    for (std::size_t at; (at = head.find("%TITLE%")) != std::string::npos;)
+        head.replace(at, 7, escaped);
+    Put(head);
+}
+
+PreviewFolder::~PreviewFolder() {
+    if (sheet_ != nullptr) {
+        std::fclose(sheet_);
+        std::remove(sheetPart_.c_str());
+    }
+}
+
+void PreviewFolder::Put(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), sheet_) != text.size())
+        ThrowWriteError(sheetPart_, std::strerror(errno));
+}
+
+void PreviewFolder::Label(const PreviewLabel& label) {
+    const PreviewCanvas& canvas = *label.canvas;
+    const std::string name = PreviewFileName(label.number);
+    const int left = label.labelLeft;
+    WritePng(folder_ + "/" + name, canvas.Width(), canvas.Height(), PngColour::Grey,
+             [&](int y, std::uint8_t* row) {
+                 const std::uint8_t* bits = canvas.Ink().Row(y);
+                 for (int x = 0; x < canvas.Width(); ++x) {
+                     const bool ink = (bits[x >> 3] & (0x80 >> (x & 7))) == 0;
+                     if (x < left) {
+                         row[x] = ink ? kInkOutsideLabel : kOutsideLabel;
+                     } else {
+                         row[x] = ink ? kInk : kPaper;
+                     }
+                 }
+             });
+    const std::string number = IntText(label.number);
+    std::string html = "<figure id=\"label-" + number + "\"><a href=\"" + name + "\"><img src=\"" +
+                       name + "\" width=\"" + IntText(canvas.Width()) + "\" height=\"" +
+                       IntText(canvas.Height()) + "\" alt=\"標籤 " + number +
+                       "\"></a>\n<figcaption>標籤 " + number + " · 第 " + number +
+                       " 筆資料 · 數量 " + IntText(label.quantity);
+    if (!label.legend.empty()) {
+        html += "\n<ul>";
+        for (const auto& line : label.legend)
+            html += "<li>" + HtmlEscape(line) + "</li>";
+        html += "</ul>";
+    }
+    html += "</figcaption></figure>\n";
+    Put(html);
+}
+
+void PreviewFolder::Finish(const std::vector<std::string>& notes) {
+    std::string html = "</div>\n";
+    if (!notes.empty()) {
+        html += "<section class=\"notes\"><h2>整個工作</h2><ul>";
+        for (const auto& note : notes)
+            html += "<li>" + HtmlEscape(note) + "</li>";
+        html += "</ul></section>\n";
+    }
+    html += "</body>\n</html>\n";
+    Put(html);
+    std::FILE* file = sheet_;
+    sheet_ = nullptr;
+    const bool flushed = std::fflush(file) == 0;
+    const int err = errno;
+    if (std::fclose(file) != 0 || !flushed) {
+        std::remove(sheetPart_.c_str());
+        ThrowWriteError(sheetPart_, std::strerror(flushed ? errno : err));
+    }
+    const std::string sheet = folder_ + "/index.html";
+    if (std::rename(sheetPart_.c_str(), sheet.c_str()) != 0) {
+        const int renameErr = errno;
+        std::remove(sheetPart_.c_str());
+        ThrowWriteError(sheet, std::strerror(renameErr));
+    }
+}
+
+}  // namespace quern

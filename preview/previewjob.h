@@ -1,0 +1,38 @@
+// Previews of whole jobs: a job run whose bytes also (or only) go to the preview, and job
+// files rendered as they stand.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/codepage.h"
+#include "platform/printsystem.h"
+
+namespace quern {
+
+class TKiroGIN;
+
+struct PreviewRequest {
+    std::string folder;   // where the pictures and index.html go
+    std::string jobFile;  // a job file to render (instead of running a layout)
+    // For job files that do not set the label size themselves: millimetres and resolution.
+    double labelWidthMm = 100;
+    double labelHeightMm = 60;
+    int dpi = 0;  // 0: 203
+    CodePage codePage{"CP950"};
+};
+
+// "WIDTHxHEIGHT" in millimetres, e.g. "100x60"; nullopt when it does not read.
+std::optional<std::pair<double, double>> ParseLabelSize(std::string_view text);
+
+// Renders the job file of the request into its folder.
+void PreviewJobFile(const PreviewRequest& request);
+
+// Runs the generator's job into the preview folder. The bytes also go to `output` when one
+// is given; otherwise, when `queues` is given, to the layout's queue; otherwise nowhere.
+void RunPreviewedJob(TKiroGIN& gin, const PreviewRequest& request, std::unique_ptr<JobSink> output,
+                     PrintSystem* queues);
+
+}  // namespace quern
