@@ -780,6 +780,11 @@ void PreviewInterpreter::DrawLinear(char type, std::string_view data, const Line
         } else {
             ZintRequest request;
             request.symbology = spec->symbology;
+            // Data with its check digit is checked, not taken for a longer symbol.
+            if ((type == '3' && n == 13) || (type == '4' && n == 8))
+                request.symbology = BARCODE_EANX_CHK;
+            if (type == 'E' && n == 8)
+                request.symbology = BARCODE_UPCE_CHK;
             const ModuleGrid grid = EncodeSymbol(request, prepared, error);
             if (error.empty())
                 runs = grid.Runs(0, firstDark);

@@ -1,0 +1,100 @@
+// Test helpers for the preview: a job rendered into labels kept in memory.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "preview/interpreter.h"
+
+namespace quern::test {
+
+struct RenderedLabel {
+    std::int64_t number = 0;
+    std::int64_t quantity = 0;
+    MonoBitmap ink;
+    int labelLeft = 0;
+    std::vector<std::string> legend;
+
+    bool Ink(int x, int y) const { return ink.IsBlack(x, y); }
+    // Whether any legend line contains the text.
+    bool LegendHas(std::string_view text) const {
+        for (const auto& line : legend) {
+            if (line.find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    // The smallest rectangle holding all ink; empty when there is none.
+    DotRect InkBox() const {
+        DotRect box{ink.Width(), ink.Height(), 0, 0};
+        for (int y = 0; y < ink.Height(); ++y) {
+            for (int x = 0; x < ink.Width(); ++x) {
+                if (ink.IsBlack(x, y)) {
+                    box.x0 = std::min<std::int64_t>(box.x0, x);
+                    box.y0 = std::min<std::int64_t>(box.y0, y);
+                    box.x1 = std::max<std::int64_t>(box.x1, x + 1);
+                    box.y1 = std::max<std::int64_t>(box.y1, y + 1);
+                }
+            }
+        }
+        return box;
+    }
+};
+
+struct RenderedJob {
+    std::vector<RenderedLabel> labels;
+    std::vector<std::string> notes;
+    bool finished = false;
+};
+
+class CaptureSink final : public PreviewLabelSink {
+  public:
+    explicit CaptureSink(RenderedJob& job) : job_(job) {}
+    void Label(const PreviewLabel& label) override {
+        job_.labels.push_back(
+            {label.number, label.quantity, label.canvas->Ink(), label.labelLeft, label.legend});
+    }
+    void Finish(const std::vector<std::string>& notes) override {
+        job_.notes = notes;
+        job_.finished = true;
+    }
+
+  private:
+    RenderedJob& job_;
+};
+
+inline PreviewGeometry Geometry(int width, int height, int labelLeft = 0, double dotsPerMm = 8) {
+    PreviewGeometry g;
+    g.width = width;
+    g.height = height;
+    g.labelLeft = labelLeft;
+    g.dotsPerMm = dotsPerMm;
+    return g;
+}
+
+// Renders the job, handed over in pieces of `piece` bytes (0: all at once).
+inline RenderedJob Render(std::string_view job, const PreviewGeometry& geometry,
+                          std::size_t piece = 0, const char* codePage = "CP950") {
+    RenderedJob out;
+    CaptureSink sink(out);
+    PreviewInterpreter preview(geometry, CodePage(codePage), sink);
+    if (piece == 0)
+        piece = job.size() + 1;
+    for (std::size_t i = 0; i < job.size(); i += piece)
+        preview.Feed(job.substr(i, piece));
+    preview.Finish();
+    return out;
+}
+
+// One label frame around the commands, quantity 1.
+inline std::string OneLabel(std::string_view commands) {
+    return "\x1B"
+           "A" +
+           std::string(commands) +
+           "\x1B"
+           "Q1\x1B"
+           "Z";
+}
+
+}  // namespace quern::test
