@@ -289,7 +289,7 @@ void PreviewInterpreter::EndFrame() {
 bool PreviewInterpreter::EnsureCanvas() {
     if (canvasReady_)
         return true;
-    int width = geometry_.width, height = geometry_.height;
+    std::int64_t width = geometry_.width, height = geometry_.height;
     labelLeft_ = std::max(geometry_.labelLeft, 0);
     if (sizeWidth_ > 0 || sizeHeight_ > 0) {
         width = sizeWidth_;
@@ -304,8 +304,8 @@ bool PreviewInterpreter::EnsureCanvas() {
         throw QuernError("預覽無法決定標籤尺寸: 寬 " + IntText(width) + " 點、高 " +
                          IntText(height) + " 點");
     }
-    labelLeft_ = std::min(labelLeft_, width);
-    canvas_.Reset(width, height);
+    labelLeft_ = std::min(labelLeft_, static_cast<int>(width));
+    canvas_.Reset(static_cast<int>(width), static_cast<int>(height));
     canvasReady_ = true;
     return true;
 }
@@ -315,14 +315,15 @@ void PreviewInterpreter::SetLabelSize(std::string_view digits) {
     const std::size_t half = digits.size() == 8 || digits.size() % 2 != 0
                                  ? std::min<std::size_t>(4, digits.size())
                                  : digits.size() / 2;
-    const std::int64_t height = DigitsAt(digits, 0, half);
-    const std::int64_t width = DigitsAt(digits, half, digits.size() - half);
+    const bool readable = digits.size() <= 20;
+    const std::int64_t height = readable ? DigitsAt(digits, 0, half) : -1;
+    const std::int64_t width = readable ? DigitsAt(digits, half, digits.size() - half) : -1;
     if (height < 0 || width < 0) {
         Note("標籤尺寸指令無法讀取: <ESC>A1" + Readable(digits, 20));
         return;
     }
-    sizeHeight_ = Clamp(height, 0, 1'000'000);
-    sizeWidth_ = Clamp(width, 0, 1'000'000);
+    sizeHeight_ = height;
+    sizeWidth_ = width;
 }
 
 void PreviewInterpreter::SetBaseReference(std::string_view params) {
@@ -1129,7 +1130,9 @@ void PreviewInterpreter::LineOrBox(std::string_view params) {
         const std::size_t split = std::min<std::size_t>(2, thickness.size() - 1);
         const std::int64_t vv = DigitsAt(thickness, 0, std::max<std::size_t>(split, 1));
         const std::int64_t hh =
-            split == 0 ? vv : DigitsAt(thickness, split, thickness.size() - split);
+            split == 0
+                ? vv
+                : DigitsAt(thickness, split, std::min<std::size_t>(thickness.size() - split, 12));
         const std::int64_t m = std::min<std::int64_t>(*width, 4 * kMaxPreviewDots);
         FillLocal(0, 0, m, hh);
         FillLocal(0, l - hh, m, l);

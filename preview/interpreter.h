@@ -119,7 +119,7 @@ class PreviewInterpreter {
     std::unique_ptr<MonoFace> face_;
 
     // Lasting over the job.
-    int sizeWidth_ = 0, sizeHeight_ = 0;  // ESC "A1"; 0 when not set
+    std::int64_t sizeWidth_ = 0, sizeHeight_ = 0;  // ESC "A1"; 0 when not set
     std::int64_t baseX_ = 0, baseY_ = 0;
     std::int64_t labels_ = 0;
     std::vector<std::string> jobNotes_;
