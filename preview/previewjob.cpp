@@ -103,8 +103,10 @@ void RunPreviewedJob(TKiroGIN& gin, const PreviewRequest& request, std::unique_p
                      PrintSystem* queues) {
     const TKiroLabel& label = gin.Label;
     PreviewGeometry geometry;
+    // For printers that take every label at the right of their print width, WidthDots is the
+    // whole print width and the label starts HorizontalOffset dots in.
     geometry.labelLeft = std::max(label.HorizontalOffset, 0);
-    geometry.width = geometry.labelLeft + label.WidthDots;
+    geometry.width = label.WidthDots;
     geometry.height = label.HeightDots;
     geometry.dotsPerMm = label.DotsPerMm;
     PreviewFolder folder(request.folder, std::string(FileNamePart(gin.DataFileName)));

@@ -5,7 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
+
 #include "preview/interpreter.h"
+#include "raster/graphicdata.h"
 
 namespace quern::test {
 
@@ -25,22 +29,28 @@ struct RenderedLabel {
         }
         return false;
     }
-    // The smallest rectangle holding all ink; empty when there is none.
-    DotRect InkBox() const {
-        DotRect box{ink.Width(), ink.Height(), 0, 0};
-        for (int y = 0; y < ink.Height(); ++y) {
-            for (int x = 0; x < ink.Width(); ++x) {
-                if (ink.IsBlack(x, y)) {
-                    box.x0 = std::min<std::int64_t>(box.x0, x);
-                    box.y0 = std::min<std::int64_t>(box.y0, y);
-                    box.x1 = std::max<std::int64_t>(box.x1, x + 1);
-                    box.y1 = std::max<std::int64_t>(box.y1, y + 1);
-                }
+    DotRect InkBox() const;
+};
+
+// The smallest rectangle holding all ink; empty when there is none.
+inline DotRect InkBox(const MonoBitmap& ink) {
+    DotRect box{ink.Width(), ink.Height(), 0, 0};
+    for (int y = 0; y < ink.Height(); ++y) {
+        for (int x = 0; x < ink.Width(); ++x) {
+            if (ink.IsBlack(x, y)) {
+                box.x0 = std::min<std::int64_t>(box.x0, x);
+                box.y0 = std::min<std::int64_t>(box.y0, y);
+                box.x1 = std::max<std::int64_t>(box.x1, x + 1);
+                box.y1 = std::max<std::int64_t>(box.y1, y + 1);
             }
         }
-        return box;
     }
-};
+    return box;
+}
+
+inline DotRect RenderedLabel::InkBox() const {
+    return test::InkBox(ink);
+}
 
 struct RenderedJob {
     std::vector<RenderedLabel> labels;
@@ -95,6 +105,40 @@ inline std::string OneLabel(std::string_view commands) {
            "\x1B"
            "Q1\x1B"
            "Z";
+}
+
+// The symbol in the picture (its ink and a quiet zone around it) as a grey picture for the
+// decoder, and the first symbol the decoder finds. Symbols turned a quarter are turned back
+// first. (Searches for more than one symbol, or in turned pictures, trip over an assertion
+// of the decoder's own in this version.)
+inline ZXing::Result DecodeSymbol(const MonoBitmap& picture, ZXing::BarcodeFormat format,
+                                  bool quarterTurned = false) {
+    const DotRect box = InkBox(picture);
+    constexpr int kQuiet = 40;
+    MonoBitmap ink(static_cast<int>(box.x1 - box.x0) + 2 * kQuiet,
+                   static_cast<int>(box.y1 - box.y0) + 2 * kQuiet);
+    for (auto y = box.y0; y < box.y1; ++y) {
+        for (auto x = box.x0; x < box.x1; ++x) {
+            if (picture.IsBlack(static_cast<int>(x), static_cast<int>(y)))
+                ink.SetPixel(static_cast<int>(x - box.x0) + kQuiet,
+                             static_cast<int>(y - box.y0) + kQuiet, true);
+        }
+    }
+    if (quarterTurned)
+        ink = RotateBitmap(ink, 1);
+    std::vector<std::uint8_t> grey(static_cast<std::size_t>(ink.Width()) * ink.Height());
+    for (int y = 0; y < ink.Height(); ++y) {
+        for (int x = 0; x < ink.Width(); ++x)
+            grey[static_cast<std::size_t>(y) * ink.Width() + x] = ink.IsBlack(x, y) ? 0 : 255;
+    }
+    ZXing::DecodeHints hints;
+    hints.setFormats(format);
+    hints.setTryHarder(true);
+    hints.setTryRotate(false);
+    hints.setReturnCodabarStartEnd(true);
+    hints.setMaxNumberOfSymbols(1);
+    return ZXing::ReadBarcode(
+        ZXing::ImageView(grey.data(), ink.Width(), ink.Height(), ZXing::ImageFormat::Lum), hints);
 }
 
 }  // namespace quern::test

@@ -1,52 +1,15 @@
 // The preview's barcodes are read back by an independent decoder: every symbol must carry
 // the data the job sent, in every direction.
-#define ZX_USE_UTF8 1
-#include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
 #include "preview/render.h"
 #include "preview/symbols.h"
-#include "raster/graphicdata.h"
 #include "support/bytes.h"
 
 namespace quern {
 namespace {
 
 using test::Bytes;
-
-// The symbol on the label (its ink and a quiet zone around it) as a grey picture for the
-// decoder, and the first symbol the decoder finds. Symbols turned a quarter are turned back
-// first. (Searches for more than one symbol, or in turned pictures, trip over an assertion
-// of the decoder's own in this version.)
-ZXing::Result Decode(const test::RenderedLabel& label, ZXing::BarcodeFormat format,
-                     bool quarterTurned) {
-    const DotRect box = label.InkBox();
-    constexpr int kQuiet = 40;
-    MonoBitmap ink(static_cast<int>(box.x1 - box.x0) + 2 * kQuiet,
-                   static_cast<int>(box.y1 - box.y0) + 2 * kQuiet);
-    for (auto y = box.y0; y < box.y1; ++y) {
-        for (auto x = box.x0; x < box.x1; ++x) {
-            if (label.ink.IsBlack(static_cast<int>(x), static_cast<int>(y)))
-                ink.SetPixel(static_cast<int>(x - box.x0) + kQuiet,
-                             static_cast<int>(y - box.y0) + kQuiet, true);
-        }
-    }
-    if (quarterTurned)
-        ink = RotateBitmap(ink, 1);
-    std::vector<std::uint8_t> grey(static_cast<std::size_t>(ink.Width()) * ink.Height());
-    for (int y = 0; y < ink.Height(); ++y) {
-        for (int x = 0; x < ink.Width(); ++x)
-            grey[static_cast<std::size_t>(y) * ink.Width() + x] = ink.IsBlack(x, y) ? 0 : 255;
-    }
-    ZXing::DecodeHints hints;
-    hints.setFormats(format);
-    hints.setTryHarder(true);
-    hints.setTryRotate(false);
-    hints.setReturnCodabarStartEnd(true);
-    hints.setMaxNumberOfSymbols(1);
-    return ZXing::ReadBarcode(
-        ZXing::ImageView(grey.data(), ink.Width(), ink.Height(), ZXing::ImageFormat::Lum), hints);
-}
 
 TEST(PreviewSymbols, DecodeToTheJobsDataInEveryDirection) {
     using F = ZXing::BarcodeFormat;
@@ -97,7 +60,8 @@ TEST(PreviewSymbols, DecodeToTheJobsDataInEveryDirection) {
             const test::RenderedJob rendered = test::Render(job, test::Geometry(1300, 1300));
             ASSERT_EQ(rendered.labels.size(), 1u);
             EXPECT_TRUE(rendered.labels[0].legend.empty()) << rendered.labels[0].legend[0];
-            const ZXing::Result result = Decode(rendered.labels[0], c.format, direction % 2 == 1);
+            const ZXing::Result result =
+                test::DecodeSymbol(rendered.labels[0].ink, c.format, direction % 2 == 1);
             ASSERT_TRUE(result.isValid());
             EXPECT_EQ(result.text(), c.want);
             if (c.identifier != nullptr) {
