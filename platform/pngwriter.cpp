@@ -33,9 +33,9 @@ void OnPngWarning(png_structp, png_const_charp) {}
 // Runs the libpng calls; returns the error text, empty on success. Kept free of C++
 // objects with destructors, so that a longjmp out of libpng skips none; fillRow must not
 // throw.
-const char* EncodeRows(std::FILE* file, int width, int height, int colourType,
+const char* EncodeRows(std::FILE* file, int width, int height, int colourType, int bitDepth,
                        const std::function<void(int, std::uint8_t*)>* fillRow, std::uint8_t* row,
-                       PngState* state) {
+                       const png_color* palette, PngState* state) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, state, OnPngError, OnPngWarning);
     if (png == nullptr)
@@ -53,9 +53,11 @@ const char* EncodeRows(std::FILE* file, int width, int height, int colourType,
     // Label pictures are mostly flat areas: fast settings compress them well.
     png_set_compression_level(png, 3);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                 bitDepth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    if (palette != nullptr)
+        png_set_PLTE(png, info, palette, 4);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
         (*fillRow)(y, row);
@@ -69,21 +71,31 @@ const char* EncodeRows(std::FILE* file, int width, int height, int colourType,
 }  // namespace
 
 void WritePng(const std::string& path, int width, int height, PngColour colour,
-              const std::function<void(int y, std::uint8_t* row)>& fillRow) {
+              const std::function<void(int y, std::uint8_t* row)>& fillRow, const PngGreys& greys) {
     if (width <= 0 || height <= 0)
         ThrowPngError(path, "empty picture");
     const int channels = colour == PngColour::Rgb ? 3 : 1;
-    const int colourType = colour == PngColour::Rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY;
+    const int colourType = colour == PngColour::Rgb     ? PNG_COLOR_TYPE_RGB
+                           : colour == PngColour::Grey4 ? PNG_COLOR_TYPE_PALETTE
+                                                        : PNG_COLOR_TYPE_GRAY;
+    png_color palette[4];
+    for (int i = 0; i < 4; ++i)
+        palette[i] = {greys[i], greys[i], greys[i]};
+    const int bitDepth = colour == PngColour::Grey4 ? 2 : 8;
     const std::string temp = path + ".part";
     std::FILE* file = std::fopen(temp.c_str(), "wb");
     if (file == nullptr)
         ThrowPngError(path, std::strerror(errno));
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * channels);
+    const std::size_t rowBytes = colour == PngColour::Grey4
+                                     ? (static_cast<std::size_t>(width) + 3) / 4
+                                     : static_cast<std::size_t>(width) * channels;
+    std::vector<std::uint8_t> row(rowBytes);
     PngState state;
     std::string failure;
     try {
         if (const char* err =
-                EncodeRows(file, width, height, colourType, &fillRow, row.data(), &state)) {
+                EncodeRows(file, width, height, colourType, bitDepth, &fillRow, row.data(),
+                           colour == PngColour::Grey4 ? palette : nullptr, &state)) {
             failure = err;
         }
     } catch (...) {

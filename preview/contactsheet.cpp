@@ -1,5 +1,6 @@
 #include "preview/contactsheet.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -105,18 +106,38 @@ void PreviewFolder::Label(const PreviewLabel& label) {
     const PreviewCanvas& canvas = *label.canvas;
     const std::string name = PreviewFileName(label.number);
     const int left = label.labelLeft;
-    WritePng(folder_ + "/" + name, canvas.Width(), canvas.Height(), PngColour::Grey,
+    // Pixel values: 0 ink, 1 ink outside the label, 2 outside the label, 3 paper. Eight dots of
+    // the canvas (stored 1 = paper) become two bytes of four values each.
+    static const auto kPaperOrInk = [] {
+        std::array<std::uint16_t, 256> table{};
+        for (int b = 0; b < 256; ++b) {
+            std::uint16_t v = 0;
+            for (int bit = 7; bit >= 0; --bit)
+                v = static_cast<std::uint16_t>(v << 2 | ((b >> bit) & 1 ? 3 : 0));
+            table[static_cast<std::size_t>(b)] = v;
+        }
+        return table;
+    }();
+    const int width = canvas.Width();
+    WritePng(folder_ + "/" + name, width, canvas.Height(), PngColour::Grey4,
              [&](int y, std::uint8_t* row) {
                  const std::uint8_t* bits = canvas.Ink().Row(y);
-                 for (int x = 0; x < canvas.Width(); ++x) {
-                     const bool ink = (bits[x >> 3] & (0x80 >> (x & 7))) == 0;
-                     if (x < left) {
-                         row[x] = ink ? kInkOutsideLabel : kOutsideLabel;
-                     } else {
-                         row[x] = ink ? kInk : kPaper;
-                     }
+                 const int bytes = (width + 7) / 8;
+                 for (int i = 0; i < bytes; ++i) {
+                     const std::uint16_t v = kPaperOrInk[bits[i]];
+                     row[2 * i] = static_cast<std::uint8_t>(v >> 8);
+                     if (2 * i + 1 < (width + 3) / 4)
+                         row[2 * i + 1] = static_cast<std::uint8_t>(v);
                  }
-             });
+                 // The columns outside the label: light grey, and dark grey where inked.
+                 for (int x = 0; x < left; ++x) {
+                     const bool ink = (bits[x >> 3] & (0x80 >> (x & 7))) == 0;
+                     const int shift = 6 - 2 * (x & 3);
+                     std::uint8_t& b = row[x >> 2];
+                     b = static_cast<std::uint8_t>((b & ~(3 << shift)) | (ink ? 1 : 2) << shift);
+                 }
+             },
+             {kInk, kInkOutsideLabel, kOutsideLabel, kPaper});
     const std::string number = IntText(label.number);
     std::string html = "<figure id=\"label-" + number + "\"><a href=\"" + name + "\"><img src=\"" +
                        name + "\" width=\"" + IntText(canvas.Width()) + "\" height=\"" +

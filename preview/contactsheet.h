@@ -11,10 +11,11 @@
 
 namespace quern {
 
-// Grey levels of the pictures.
+// Grey levels of the pictures: ink, paper, and the print area outside the label (light
+// grey) with the ink there (dark grey), which does not reach the label.
 inline constexpr std::uint8_t kPaper = 0xFF;
 inline constexpr std::uint8_t kInk = 0x00;
-inline constexpr std::uint8_t kOutsideLabel = 0xD3;
+inline constexpr std::uint8_t kOutsideLabel = 0xD8;
 inline constexpr std::uint8_t kInkOutsideLabel = 0x80;
 
 // "label-00001.png": at least five digits, never cut.
