@@ -209,12 +209,13 @@ MonoFace& PreviewInterpreter::Face() {
 }
 
 void PreviewInterpreter::Note(const std::string& text) {
-    if (!legendSeen_.insert(text).second)
+    if (legendSeen_.count(text) != 0)
         return;
     if (legend_.size() >= kMaxLegend) {
         ++legendDropped_;
         return;
     }
+    legendSeen_.insert(text);
     legend_.push_back(text);
 }
 
@@ -291,7 +292,9 @@ bool PreviewInterpreter::EnsureCanvas() {
         return true;
     std::int64_t width = geometry_.width, height = geometry_.height;
     labelLeft_ = std::max(geometry_.labelLeft, 0);
-    if (sizeWidth_ > 0 || sizeHeight_ > 0) {
+    // A size the job sets itself counts; the columns outside the label are known only while
+    // it is the layout's own.
+    if ((sizeWidth_ > 0 || sizeHeight_ > 0) && (sizeWidth_ != width || sizeHeight_ != height)) {
         width = sizeWidth_;
         height = sizeHeight_;
         labelLeft_ = 0;
@@ -396,7 +399,7 @@ void PreviewInterpreter::Command(const RawCommand& command) {
             }
             break;
         case 'C':
-            if (b.size() > 1 && std::strchr("SPIEDB", b[1]) != nullptr)
+            if (b.size() > 1 && b[1] != '\0' && std::strchr("SPIEDB", b[1]) != nullptr)
                 return;  // printer settings
             break;
         case 'P':

@@ -134,7 +134,7 @@ class PreviewInterpreter {
     PreviewCanvas canvas_;
     std::vector<std::string> legend_;
     std::set<std::string> legendSeen_;
-    std::int64_t legendDropped_ = 0;
+    std::int64_t legendDropped_ = 0;  // lines beyond the legend's limit
     Placement at_;
     int magH_ = 1, magV_ = 1, pitch_ = 0;
     int outlineWidth_ = 0, outlineHeight_ = 0;

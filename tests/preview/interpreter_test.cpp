@@ -155,6 +155,13 @@ TEST(PreviewInterpreter, FramesQuantitiesAndTheLabelSize) {
     EXPECT_EQ(fromLayout.labels[0].labelLeft, 16);
     // Ink in the columns outside the label is there but will not be printed: the legend says so.
     EXPECT_TRUE(fromLayout.labels[1].LegendHas("超出標籤範圍"));
+    // A job that announces the layout's own print area keeps the columns outside the label.
+    const auto sameSize = Render(Bytes("<ESC>A<ESC>A1"
+                                       "0048"
+                                       "0064<ESC>Z") +
+                                     labels,
+                                 Geometry(64, 48, 16));
+    EXPECT_EQ(sameSize.labels.at(0).labelLeft, 16);
 }
 
 TEST(PreviewInterpreter, LabelSizesItCannotDrawAreRefused) {
