@@ -851,6 +851,19 @@ void PreviewInterpreter::DrawRows(const ModuleGrid& grid, int moduleWidth,
     CheckInside({0, 0, static_cast<std::int64_t>(grid.columns) * moduleWidth, v}, what);
 }
 
+ModuleGrid PreviewInterpreter::EncodeFitting(ZintRequest request, std::string_view data,
+                                             std::string& error, const std::string& name) {
+    ModuleGrid grid = EncodeSymbol(request, data, error);
+    if (!error.empty() && (request.option2 != 0 || request.option3 != 0)) {
+        // The data decides the size when it does not fit the one asked for.
+        Note(name + " 的尺寸容不下資料，改由資料決定");
+        request.option2 = request.option3 = 0;
+        error.clear();
+        grid = EncodeSymbol(request, data, error);
+    }
+    return grid;
+}
+
 void PreviewInterpreter::DataBar(std::string_view params) {
     EnsureCanvas();
     // type (2 digits), narrow element width (2 digits), segment width (2 digits), data
@@ -958,13 +971,7 @@ void PreviewInterpreter::TwoDimensionalData(std::string_view params) {
         ZintRequest request;
         request.symbology = BARCODE_MICROPDF417;
         request.option2 = columns >= 1 && columns <= 4 ? columns : 0;
-        ModuleGrid grid = EncodeSymbol(request, data, error);
-        if (!error.empty() && request.option2 != 0) {
-            // The data decides when it does not fit the columns asked for.
-            request.option2 = 0;
-            error.clear();
-            grid = EncodeSymbol(request, data, error);
-        }
+        const ModuleGrid grid = EncodeFitting(request, data, error, "MicroPDF417");
         if (!error.empty()) {
             Placeholder(38 * module, 8 * rowHeight, data,
                         "MicroPDF417 無法繪製 (" + error + "): " + Shown(data));
@@ -993,13 +1000,7 @@ void PreviewInterpreter::PDF417(std::string_view params) {
     request.option2 = columns >= 1 && columns <= 30 ? static_cast<int>(columns) : 0;
     request.option3 = rows >= 3 && rows <= 90 ? static_cast<int>(rows) : 0;
     std::string error;
-    ModuleGrid grid = EncodeSymbol(request, data, error);
-    if (!error.empty() && (request.option2 != 0 || request.option3 != 0)) {
-        Note("PDF417 的欄數或列數容不下資料，改由資料決定");
-        request.option2 = request.option3 = 0;
-        error.clear();
-        grid = EncodeSymbol(request, data, error);
-    }
+    const ModuleGrid grid = EncodeFitting(request, data, error, "PDF417");
     if (!error.empty()) {
         Placeholder(69 * module, 9 * rowHeight, data,
                     "PDF417 無法繪製 (" + error + "): " + Shown(data));
@@ -1031,13 +1032,7 @@ void PreviewInterpreter::DataMatrix(std::string_view data) {
                  " 不是 ECC 200 的尺寸，改由資料決定");
     }
     std::string error;
-    ModuleGrid grid = EncodeSymbol(request, data, error);
-    if (!error.empty() && request.option2 != 0) {
-        Note("Data Matrix 的格數容不下資料，改由資料決定");
-        request.option2 = 0;
-        error.clear();
-        grid = EncodeSymbol(request, data, error);
-    }
+    const ModuleGrid grid = EncodeFitting(request, data, error, "Data Matrix");
     if (!error.empty()) {
         Placeholder(10 * pitch, 10 * pitch, data,
                     "Data Matrix 無法繪製 (" + error + "): " + Shown(data));

@@ -19,6 +19,7 @@ namespace quern {
 
 class MonoFace;
 struct ModuleGrid;
+struct ZintRequest;
 
 // The picture's frame when the job does not set the label size itself (ESC "A1").
 struct PreviewGeometry {
@@ -89,6 +90,9 @@ class PreviewInterpreter {
                        int ratioDenominator);
     void VariableRatioBarcode(std::string_view params);
     void DrawLinear(char type, std::string_view data, const LinearWidths& widths, int height);
+    // The symbol at the size the command asks for, or at the size its data needs (noted).
+    ModuleGrid EncodeFitting(ZintRequest request, std::string_view data, std::string& error,
+                             const std::string& name);
     void DrawRows(const ModuleGrid& grid, int moduleWidth, const std::vector<int>& rowHeights,
                   const std::string& what);
     void DataBar(std::string_view params);

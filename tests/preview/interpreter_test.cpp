@@ -255,7 +255,9 @@ TEST(PreviewInterpreter, LegendListsWhatThePictureCannotShow) {
                        "<ESC>H0011<ESC>V0011<ESC>KQ12"
                        "<ESC>H0181<ESC>V0011<ESC>MABCDEFG"
                        "<ESC>H0011<ESC>V0091<ESC>D902020DATA"
-                       "<ESC>%7<ESC>H0011<ESC>V0011<ESC>FW01H0001"));
+                       "<ESC>%7<ESC>H0011<ESC>V0011<ESC>FW01H0001"
+                       "<ESC>%0<ESC>H0151<ESC>V0041<ESC>BX05050101010010001<ESC>DCmore than ten by "
+                       "ten cells hold"));
     const auto rendered = Render(job, Geometry(200, 120));
     const auto& label = rendered.labels.at(0);
     const std::vector<std::string> want = {
@@ -265,6 +267,7 @@ TEST(PreviewInterpreter, LegendListsWhatThePictureCannotShow) {
         "內建字型 M 以等寬字型近似",
         "條碼類型 9 無法預覽，以方框表示: 「DATA」",
         "方向 7 無法辨識，以正向繪製",
+        "Data Matrix 的尺寸容不下資料，改由資料決定",
     };
     EXPECT_EQ(label.legend, want);
     // Access and kill codes appear nowhere.
