@@ -185,7 +185,7 @@ PreviewInterpreter::PreviewInterpreter(PreviewGeometry geometry, CodePage codePa
     : geometry_(geometry),
       codePage_(std::move(codePage)),
       sink_(sink),
-      reader_([this](const RawCommand& c) { Command(c); }, [this](std::size_t n) { Stray(n); }) {}
+      reader_([this](const RawCommand& c) { Command(c); }, [this](std::size_t) { Stray(); }) {}
 
 PreviewInterpreter::~PreviewInterpreter() = default;
 
@@ -238,10 +238,9 @@ std::string PreviewInterpreter::Shown(std::string_view bytes) const {
     return out + "」";
 }
 
-void PreviewInterpreter::Stray(std::size_t count) {
+void PreviewInterpreter::Stray() {
     if (inFrame_)
         Note("略過不屬於任何指令的位元組");
-    (void)count;
 }
 
 void PreviewInterpreter::StartFrame() {
@@ -265,6 +264,7 @@ void PreviewInterpreter::StartFrame() {
     wideSpace_ = 2;
     narrowBar_ = 1;
     wideBar_ = 2;
+    varType_ = '1';
     pending2D_ = 0;
     pendingMatrix_ = false;
 }
@@ -287,9 +287,9 @@ void PreviewInterpreter::EndFrame() {
     sink_.Label(label);
 }
 
-bool PreviewInterpreter::EnsureCanvas() {
+void PreviewInterpreter::EnsureCanvas() {
     if (canvasReady_)
-        return true;
+        return;
     std::int64_t width = geometry_.width, height = geometry_.height;
     labelLeft_ = std::max(geometry_.labelLeft, 0);
     // A size the job sets itself counts; the columns outside the label are known only while
@@ -310,7 +310,6 @@ bool PreviewInterpreter::EnsureCanvas() {
     labelLeft_ = std::min(labelLeft_, static_cast<int>(width));
     canvas_.Reset(static_cast<int>(width), static_cast<int>(height));
     canvasReady_ = true;
-    return true;
 }
 
 void PreviewInterpreter::SetLabelSize(std::string_view digits) {

@@ -69,14 +69,15 @@ class PreviewInterpreter {
     };
 
     void Command(const RawCommand& command);
-    void Stray(std::size_t count);
+    void Stray();
 
     // Frame and settings.
     void StartFrame();
     void EndFrame();
     void SetLabelSize(std::string_view digits);
     void SetBaseReference(std::string_view params);
-    bool EnsureCanvas();
+    // The label's picture, white, at the size in force; raises for sizes it cannot draw.
+    void EnsureCanvas();
 
     // Objects.
     void ResidentText(std::string_view code, std::string_view text);
