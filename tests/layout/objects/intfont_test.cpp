@@ -2,28 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/bytes.h"
 #include "support/objects.h"
 
 namespace quern::test {
 namespace {
 
-struct Case {
-    const char* what;
-    const char* keys;  // the [I1] section's lines
-    const char* record;
-    const char* want;
-    std::string_view printer = kNRPrinter;
-};
-
-std::string IntFont(const Case& c) {
-    return FirstObjectCommands<TKiroIntFont, &TKiroGIN::IntFontCommands>(
-        std::string(c.printer) + "[I1]\n" + c.keys, c.record);
-}
-
-void Check(const Case& c) {
-    SCOPED_TRACE(c.what);
-    EXPECT_BYTES(Bytes(c.want), IntFont(c));
+void Check(const ObjectCase& c) {
+    ExpectCommands<TKiroIntFont, &TKiroGIN::IntFontCommands>("I1", c);
 }
 
 TEST(IntFontCommands, WorkedExample) {
@@ -34,7 +19,7 @@ TEST(IntFontCommands, WorkedExample) {
 }
 
 TEST(IntFontCommands, KeysAndDefaults) {
-    const Case cases[] = {
+    const ObjectCase cases[] = {
         {"no keys but the value: position 0 mm, 1x1, pitch 0, font M", "Text=\"X1\"\n", "",
          "<ESC>%0<ESC>L0101<ESC>H0002<ESC>V0001<ESC>P00<ESC>MX1"},
         {"Rotate 90 becomes 1", "Rotate=90\nText=\"X1\"\n", "",
@@ -57,12 +42,12 @@ TEST(IntFontCommands, KeysAndDefaults) {
         {"an empty ValueType leaves the value as composed", "ValueType=\nText=1,3\n", "abc",
          "<ESC>%0<ESC>L0101<ESC>H0002<ESC>V0001<ESC>P00<ESC>Mabc"},
     };
-    for (const Case& c : cases)
+    for (const ObjectCase& c : cases)
         Check(c);
 }
 
 TEST(IntFontCommands, PositionsRoundHalvesAwayFromZeroAndAddOne) {
-    const Case cases[] = {
+    const ObjectCase cases[] = {
         {"80.5 dots round up to 81: Hd 82, sent 83", "Horizontal=10.0625\nText=\"X1\"\n", "",
          "<ESC>%0<ESC>L0101<ESC>H0083<ESC>V0001<ESC>P00<ESC>MX1"},
         {"0.5 dots round up to 1, sent 2", "Vertical=0.0625\nText=\"X1\"\n", "",
@@ -74,12 +59,12 @@ TEST(IntFontCommands, PositionsRoundHalvesAwayFromZeroAndAddOne) {
         {"the label's horizontal offset moves the text", "Horizontal=10\nText=\"X1\"\n", "",
          "<ESC>%0<ESC>L0101<ESC>H0514<ESC>V0001<ESC>P00<ESC>MX1", kOffsetPrinter},
     };
-    for (const Case& c : cases)
+    for (const ObjectCase& c : cases)
         Check(c);
 }
 
 TEST(IntFontCommands, EmptyOrBlankValuePrintsNothing) {
-    const Case cases[] = {
+    const ObjectCase cases[] = {
         {"blanks only", "Text=1,4\n", "    ", ""},
         {"tabs and blanks only", "Text=1,3\n", "\t \t", ""},
         {"field beyond the record", "Text=5,3\n", "ABC", ""},
@@ -87,18 +72,18 @@ TEST(IntFontCommands, EmptyOrBlankValuePrintsNothing) {
         {"blanks around text are sent as they are", "Text=1,5\n", " AB  ",
          "<ESC>%0<ESC>L0101<ESC>H0002<ESC>V0001<ESC>P00<ESC>M AB  "},
     };
-    for (const Case& c : cases)
+    for (const ObjectCase& c : cases)
         Check(c);
 }
 
 TEST(IntFontCommands, TemplateTooShortPrintsNoData) {
-    const Case cases[] = {
+    const ObjectCase cases[] = {
         {"no Text key", "Font=M\n", "ABC",
          "<ESC>%0<ESC>L0101<ESC>H0002<ESC>V0001<ESC>P00<ESC>MNO DATA"},
         {"one-character Text", "Text=5\n", "ABC",
          "<ESC>%0<ESC>L0101<ESC>H0002<ESC>V0001<ESC>P00<ESC>MNO DATA"},
     };
-    for (const Case& c : cases)
+    for (const ObjectCase& c : cases)
         Check(c);
 }
 

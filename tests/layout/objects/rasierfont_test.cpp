@@ -2,25 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/bytes.h"
 #include "support/objects.h"
 
 namespace quern::test {
 namespace {
 
-struct Case {
-    const char* what;
-    const char* keys;  // the [A1] section's lines
-    const char* record;
-    const char* want;
-    std::string_view printer = kNRPrinter;
-};
-
-void Check(const Case& c) {
-    SCOPED_TRACE(c.what);
-    EXPECT_BYTES(Bytes(c.want),
-                 (FirstObjectCommands<TKiroRasierFont, &TKiroGIN::RasierFontCommands>(
-                     std::string(c.printer) + "[A1]\n" + c.keys, c.record)));
+void Check(const ObjectCase& c) {
+    ExpectCommands<TKiroRasierFont, &TKiroGIN::RasierFontCommands>("A1", c);
 }
 
 TEST(RasierFontCommands, WorkedExample) {
@@ -31,7 +19,7 @@ TEST(RasierFontCommands, WorkedExample) {
 }
 
 TEST(RasierFontCommands, KeysAndDefaults) {
-    const Case cases[] = {
+    const ObjectCase cases[] = {
         {"no keys: style A, 16 x 16, NO DATA", "", "",
          "<ESC>%0<ESC>H0002<ESC>V0001<ESC>RDA00,016,016,NO DATA"},
         {"Rotate 90 is sent as written", "Rotate=90\nTEXT=\"X1\"\n", "",
@@ -53,18 +41,18 @@ TEST(RasierFontCommands, KeysAndDefaults) {
          "Horizontal=10.0625\nVertical=5\nTEXT=\"X1\"\n", "",
          "<ESC>%0<ESC>H0515<ESC>V0041<ESC>RDA00,016,016,X1", kOffsetPrinter},
     };
-    for (const Case& c : cases)
+    for (const ObjectCase& c : cases)
         Check(c);
 }
 
 TEST(RasierFontCommands, EmptyOrBlankValueStillGivesTheCommand) {
-    const Case cases[] = {
+    const ObjectCase cases[] = {
         {"empty value", "TEXT=5,3\n", "ABC", "<ESC>%0<ESC>H0002<ESC>V0001<ESC>RDA00,016,016,"},
         {"blanks are sent", "TEXT=1,2\n", "  ", "<ESC>%0<ESC>H0002<ESC>V0001<ESC>RDA00,016,016,  "},
         {"one-character TEXT prints NO DATA", "TEXT=5\n", "ABC",
          "<ESC>%0<ESC>H0002<ESC>V0001<ESC>RDA00,016,016,NO DATA"},
     };
-    for (const Case& c : cases)
+    for (const ObjectCase& c : cases)
         Check(c);
 }
 

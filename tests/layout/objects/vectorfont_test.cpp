@@ -2,25 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/bytes.h"
 #include "support/objects.h"
 
 namespace quern::test {
 namespace {
 
-struct Case {
-    const char* what;
-    const char* keys;  // the [V1] section's lines
-    const char* record;
-    const char* want;
-    std::string_view printer = kNRPrinter;
-};
-
-void Check(const Case& c) {
-    SCOPED_TRACE(c.what);
-    EXPECT_BYTES(Bytes(c.want),
-                 (FirstObjectCommands<TKiroVectorFont, &TKiroGIN::VectorFontCommands>(
-                     std::string(c.printer) + "[V1]\n" + c.keys, c.record)));
+void Check(const ObjectCase& c) {
+    ExpectCommands<TKiroVectorFont, &TKiroGIN::VectorFontCommands>("V1", c);
 }
 
 TEST(VectorFontCommands, WorkedExample) {
@@ -31,7 +19,7 @@ TEST(VectorFontCommands, WorkedExample) {
 }
 
 TEST(VectorFontCommands, KeysAndDefaults) {
-    const Case cases[] = {
+    const ObjectCase cases[] = {
         {"no keys: 50 x 50 mm, pitch 1, NO DATA", "", "",
          "<ESC>%0<ESC>H0001<ESC>V0000<ESC>P01<ESC>$A,400,400,0<CR><ESC>$=NO DATA"},
         {"Rotate 90 is sent as written", "Rotate=90\nFontWidth=1\nFontHeight=1\nTEXT=\"X1\"\n", "",
@@ -48,12 +36,12 @@ TEST(VectorFontCommands, KeysAndDefaults) {
         {"ValueType letter applies", "ValueType=L\nFontWidth=1\nFontHeight=1\nTEXT=1,3\n", "ABC",
          "<ESC>%0<ESC>H0001<ESC>V0000<ESC>P01<ESC>$A,8,8,0<CR><ESC>$=abc"},
     };
-    for (const Case& c : cases)
+    for (const ObjectCase& c : cases)
         Check(c);
 }
 
 TEST(VectorFontCommands, PositionsAsTheyAre) {
-    const Case cases[] = {
+    const ObjectCase cases[] = {
         {"80.5 dots round up to 81: Hd 82, no further 1",
          "Horizontal=10.0625\nVertical=0.0625\nFontWidth=1\nFontHeight=1\nTEXT=\"X1\"\n", "",
          "<ESC>%0<ESC>H0082<ESC>V0001<ESC>P01<ESC>$A,8,8,0<CR><ESC>$=X1"},
@@ -61,12 +49,12 @@ TEST(VectorFontCommands, PositionsAsTheyAre) {
          "Horizontal=10\nFontWidth=1\nFontHeight=1\nTEXT=\"X1\"\n", "",
          "<ESC>%0<ESC>H0513<ESC>V0000<ESC>P01<ESC>$A,8,8,0<CR><ESC>$=X1", kOffsetPrinter},
     };
-    for (const Case& c : cases)
+    for (const ObjectCase& c : cases)
         Check(c);
 }
 
 TEST(VectorFontCommands, EmptyOrBlankValueStillGivesTheCommand) {
-    const Case cases[] = {
+    const ObjectCase cases[] = {
         {"empty value", "FontWidth=1\nFontHeight=1\nTEXT=5,3\n", "ABC",
          "<ESC>%0<ESC>H0001<ESC>V0000<ESC>P01<ESC>$A,8,8,0<CR><ESC>$="},
         {"blanks are sent", "FontWidth=1\nFontHeight=1\nTEXT=1,3\n", "   ",
@@ -74,7 +62,7 @@ TEST(VectorFontCommands, EmptyOrBlankValueStillGivesTheCommand) {
         {"one-character TEXT prints NO DATA", "FontWidth=1\nFontHeight=1\nTEXT=5\n", "ABC",
          "<ESC>%0<ESC>H0001<ESC>V0000<ESC>P01<ESC>$A,8,8,0<CR><ESC>$=NO DATA"},
     };
-    for (const Case& c : cases)
+    for (const ObjectCase& c : cases)
         Check(c);
 }
 
