@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "label_fixture.h"
-#include "platform/error.h"
 #include "support/bytes.h"
 #include "support/run.h"
 
@@ -11,19 +10,12 @@ namespace quern {
 namespace {
 
 using test::Bytes;
-using test::LoadLabel;
-using test::ObjectCommands;
+using test::CommandCase;
 
 const std::string kDefaultHeader = Bytes("<ESC>%0<ESC>H0002<ESC>V0001<ESC>BX05051010000000001");
 
 TEST(DataMatrix, InlineData) {
-    struct Case {
-        const char* what;
-        const char* section;
-        const char* record;
-        std::string want;
-    };
-    const Case cases[] = {
+    const CommandCase cases[] = {
         {"defaults", "[M1]\nTEXT=1,3\n", "ABC", kDefaultHeader + Bytes("<ESC>DCABC")},
         {"parameters sent as written",
          "[M1]\nHorizontal=1\nVertical=1\nRotate=1\nFormatID=6\nErrorCorrectionLevel=200\n"
@@ -37,14 +29,12 @@ TEST(DataMatrix, InlineData) {
         {"blanks only print nothing", "[M1]\nTEXT=1,3\n", " \t ", ""},
         {"empty value prints nothing", "[M1]\nTEXT=9,3\n", "ABC", ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto gin = LoadLabel(c.section);
-        EXPECT_BYTES(c.want, ObjectCommands(*gin, c.record));
-    }
+    test::ExpectCommands(cases);
 }
 
-TEST(DataMatrix, BareFileNamesAreLookedForBesideTheProgram) {
+// A bare file name is looked for beside the program, one with a folder is used as written, and
+// a missing file stops the job instead of encoding its path into the symbol.
+TEST(DataMatrix, DataFiles) {
     const test::TempDir program, work;
     const std::string bytes = Bytes("<NUL>dm<ESC>1<CR><LF>");
     program.Write("DM1.TXT", bytes);
@@ -52,47 +42,25 @@ TEST(DataMatrix, BareFileNamesAreLookedForBesideTheProgram) {
     const std::string elsewhere = work.Write("DM1.TXT", "elsewhere");
     LabelEnvironment env;
     env.programFolder = program.Path() + "/";
-    const auto gin = LoadLabel("[M1]\nFileName=1\nTEXT=1,300\n", "Device=NR-Test\n", env);
+    const auto gin = test::LoadLabel("[M1]\nFileName=1\nTEXT=1,300\n", test::kNRPrinter, env);
 
     struct Case {
         const char* what;
         std::string record;
         std::string want;
     };
-    const Case cases[] = {
+    const Case found[] = {
         {"bare name from the program's folder", "DM1.TXT", bytes},
         {"a name with a folder is used as written", elsewhere, "elsewhere"},
         {"an empty file is sent empty", "EMPTY.TXT", ""},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : found) {
         SCOPED_TRACE(c.what);
-        EXPECT_BYTES(kDefaultHeader + Bytes("<ESC>DC") + c.want, ObjectCommands(*gin, c.record));
+        EXPECT_BYTES(kDefaultHeader + Bytes("<ESC>DC") + c.want,
+                     test::ObjectCommands(*gin, c.record));
     }
-}
-
-TEST(DataMatrix, MissingDataFileStopsTheJobInsteadOfEncodingItsPath) {
-    const test::TempDir program, work;
-    LabelEnvironment env;
-    env.programFolder = program.Path() + "/";
-    const auto gin = LoadLabel("[M1]\nFileName=1\nTEXT=1,300\n", "Device=NR-Test\n", env);
-    struct Case {
-        const char* what;
-        std::string record;
-        std::string path;
-    };
-    const Case cases[] = {
-        {"bare name", "DM1.TXT", program / "DM1.TXT"},
-        {"name with a folder", work / "DM1.TXT", work / "DM1.TXT"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        try {
-            ObjectCommands(*gin, c.record);
-            ADD_FAILURE() << "no error";
-        } catch (const QuernError& e) {
-            EXPECT_EQ(std::string(e.what()), "找不到資料檔 " + c.path);
-        }
-    }
+    EXPECT_EQ(test::ErrorOf(*gin, "NONE.TXT"), "找不到資料檔 " + program / "NONE.TXT");
+    EXPECT_EQ(test::ErrorOf(*gin, work / "NONE.TXT"), "找不到資料檔 " + work / "NONE.TXT");
 }
 
 }  // namespace

@@ -64,12 +64,13 @@ TEST(TwoDData, MissingDataFileStopsTheJobWithItsPath) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        std::string message = "(no error)";
         try {
             TwoDSymbolData(gin, true, c.path);
-            ADD_FAILURE() << "no error";
         } catch (const QuernError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("找不到資料檔 ") + c.path.c_str());
+            message = e.what();
         }
+        EXPECT_EQ(message, std::string("找不到資料檔 ") + c.path.c_str());
     }
 }
 
