@@ -1,6 +1,7 @@
 #include "layout/objects/pdf417.h"
 
 #include "layout/kirolabel.h"
+#include "layout/objectparts.h"
 #include "layout/objects/twoddata.h"
 
 namespace quern {

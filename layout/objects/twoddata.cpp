@@ -2,6 +2,7 @@
 
 #include "fields/numtext.h"
 #include "layout/kirolabel.h"
+#include "layout/objectparts.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
@@ -68,20 +69,9 @@ std::optional<std::string> TwoDSymbolData(const TKiroGIN& gin, bool fromFile,
 }
 
 void AppendTwoDPosition(const TKiroGIN& gin, const TKiroObject& object, std::string& out) {
-    const std::int32_t h = gin.HorizontalDots(gin.Label.HorizontalOffset, object.Horizontal);
-    const std::int32_t v = gin.Label.Dots(object.Vertical);
-    out += {ESC, '%'};
-    out += IntText(object.Rotate);
-    out += {ESC, 'H'};
-    AppendPadded(out, static_cast<long long>(h) + 1, 4);
-    out += {ESC, 'V'};
-    AppendPadded(out, static_cast<long long>(v) + 1, 4);
-}
-
-char ReadLetter(const TKiroIniFile& ini, const std::string& section, std::string_view key,
-                char def) {
-    const std::string text = ini.ReadString(section, key, "");
-    return text.empty() ? def : text[0];
+    const DotPosition p = PositionDots(gin, object);
+    AppendDirection(out, object.Rotate);
+    AppendPosition(out, p.h + 1, p.v + 1);
 }
 
 }  // namespace quern

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "layout/kiroini.h"
-
 namespace quern {
 
 class TKiroGIN;
@@ -33,9 +31,5 @@ std::optional<std::string> TwoDSymbolData(const TKiroGIN& gin, bool fromFile,
 // ESC "%" and the rotation as stored, ESC "H" and ESC "V" one dot right of and below the
 // object's dot position ("%0.4d").
 void AppendTwoDPosition(const TKiroGIN& gin, const TKiroObject& object, std::string& out);
-
-// The first byte of a one-letter key; `def` when the key is absent or empty.
-char ReadLetter(const TKiroIniFile& ini, const std::string& section, std::string_view key,
-                char def);
 
 }  // namespace quern

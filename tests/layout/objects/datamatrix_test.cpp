@@ -2,66 +2,89 @@
 
 #include <gtest/gtest.h>
 
-#include "label_fixture.h"
-#include "support/bytes.h"
+#include "support/objects.h"
 #include "support/run.h"
 
-namespace quern {
+namespace quern::test {
 namespace {
 
-using test::Bytes;
-using test::CommandCase;
+void Check(const ObjectCase& c) {
+    ExpectCommands<TKiroDataMatrix, &TKiroGIN::DataMatrixCommands>("M1", c);
+}
 
-const std::string kDefaultHeader = Bytes("<ESC>%0<ESC>H0002<ESC>V0001<ESC>BX05051010000000001");
+TEST(DataMatrixCommands, WorkedExample) {
+    Check({"defaults at 0/0 with the value ABC", "TEXT=1,3\n", "ABC",
+           "<ESC>%0<ESC>H0002<ESC>V0001<ESC>BX05051010000000001<ESC>DCABC"});
+}
 
-TEST(DataMatrix, InlineData) {
-    const CommandCase cases[] = {
-        {"defaults", "[M1]\nTEXT=1,3\n", "ABC", kDefaultHeader + Bytes("<ESC>DCABC")},
+TEST(DataMatrixCommands, InlineData) {
+    const ObjectCase cases[] = {
         {"parameters sent as written",
-         "[M1]\nHorizontal=1\nVertical=1\nRotate=1\nFormatID=6\nErrorCorrectionLevel=200\n"
+         "Horizontal=1\nVertical=1\nRotate=1\nFormatID=6\nErrorCorrectionLevel=200\n"
          "CellWidthSize=08\nCellpitchsize=9\nNumberOfCells=24\nNumberOfCellLines=\n"
          "MirrorImage=1\nGuideCellThickness=2\nTEXT=1,3\n",
-         "ABC", Bytes("<ESC>%1<ESC>H0010<ESC>V0009<ESC>BX62000892412<ESC>DCABC")},
-        {"escapes replaced", "[M1]\nTEXT=1,6\n", "A&h1dB",
-         kDefaultHeader + Bytes("<ESC>DCA<x1D>B")},
-        {"no count, blanks kept", "[M1]\nValueType=\nTEXT=1,5\n", " A B ",
-         kDefaultHeader + Bytes("<ESC>DC A B ")},
-        {"blanks only print nothing", "[M1]\nTEXT=1,3\n", " \t ", ""},
-        {"empty value prints nothing", "[M1]\nTEXT=9,3\n", "ABC", ""},
+         "ABC", "<ESC>%1<ESC>H0010<ESC>V0009<ESC>BX62000892412<ESC>DCABC"},
+        {"escapes replaced", "TEXT=1,6\n", "A&h1dB",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>BX05051010000000001<ESC>DCA<x1D>B"},
+        {"no count, blanks kept", "ValueType=\nTEXT=1,5\n", " A B ",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>BX05051010000000001<ESC>DC A B "},
+        {"blanks only print nothing", "TEXT=1,3\n", " \t ", ""},
+        {"empty value prints nothing", "TEXT=9,3\n", "ABC", ""},
     };
-    test::ExpectCommands(cases);
+    for (const ObjectCase& c : cases)
+        Check(c);
 }
 
 // A bare file name is looked for beside the program, one with a folder is used as written, and
 // a missing file stops the job instead of encoding its path into the symbol.
-TEST(DataMatrix, DataFiles) {
-    const test::TempDir program, work;
+TEST(DataMatrixCommands, DataFiles) {
+    const TempDir program, work;
     const std::string bytes = Bytes("<NUL>dm<ESC>1<CR><LF>");
     program.Write("DM1.TXT", bytes);
     program.Write("EMPTY.TXT", "");
     const std::string elsewhere = work.Write("DM1.TXT", "elsewhere");
     LabelEnvironment env;
     env.programFolder = program.Path() + "/";
-    const auto gin = test::LoadLabel("[M1]\nFileName=1\nTEXT=1,300\n", test::kNRPrinter, env);
+    TKiroGIN gin(env);
+    gin.Label.LoadFromText(std::string(kNRPrinter) + "[M1]\nFileName=1\nTEXT=1,300\n");
+    const auto& object = dynamic_cast<const TKiroDataMatrix&>(gin.Label.Objects.Items(0));
+    const std::string header = Bytes("<ESC>%0<ESC>H0002<ESC>V0001<ESC>BX05051010000000001<ESC>DC");
 
-    struct Case {
+    struct Found {
         const char* what;
         std::string record;
         std::string want;
     };
-    const Case found[] = {
+    const Found found[] = {
         {"bare name from the program's folder", "DM1.TXT", bytes},
         {"a name with a folder is used as written", elsewhere, "elsewhere"},
         {"an empty file is sent empty", "EMPTY.TXT", ""},
     };
-    for (const auto& c : found) {
+    for (const Found& c : found) {
         SCOPED_TRACE(c.what);
-        EXPECT_BYTES(kDefaultHeader + Bytes("<ESC>DC") + c.want,
-                     test::ObjectCommands(*gin, c.record));
+        EXPECT_BYTES(header + c.want, gin.DataMatrixCommands(object, c.record));
     }
-    EXPECT_EQ(test::ErrorOf(*gin, "NONE.TXT"), "找不到資料檔 " + program / "NONE.TXT");
-    EXPECT_EQ(test::ErrorOf(*gin, work / "NONE.TXT"), "找不到資料檔 " + work / "NONE.TXT");
+
+    struct Missing {
+        const char* what;
+        std::string record;
+        std::string path;
+    };
+    const Missing missing[] = {
+        {"bare name", "NONE.TXT", program / "NONE.TXT"},
+        {"name with a folder", work / "NONE.TXT", work / "NONE.TXT"},
+    };
+    for (const Missing& c : missing) {
+        SCOPED_TRACE(c.what);
+        std::string message = "(no error)";
+        try {
+            gin.DataMatrixCommands(object, c.record);
+        } catch (const QuernError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, "找不到資料檔 " + c.path);
+    }
 }
 
 }  // namespace
-}  // namespace quern
+}  // namespace quern::test
