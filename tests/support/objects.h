@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "layout/kirolabel.h"
+#include "platform/error.h"
 #include "support/bytes.h"
 
 namespace quern::test {
@@ -23,6 +24,17 @@ std::string FirstObjectCommands(const std::string& layout, std::string_view reco
     TKiroGIN gin(LabelEnvironment{});
     gin.Label.LoadFromText(layout);
     return (gin.*Generate)(dynamic_cast<const T&>(gin.Label.Objects.Items(0)), record);
+}
+
+// The message of the error that the generator raises for the record, or "(no error)".
+template <typename T, std::string (TKiroGIN::*Generate)(const T&, std::string_view) const>
+std::string CommandsError(const std::string& layout, std::string_view record) {
+    try {
+        FirstObjectCommands<T, Generate>(layout, record);
+    } catch (const QuernError& e) {
+        return e.what();
+    }
+    return "(no error)";
 }
 
 // One object section under a printer section, one record, and the commands it must give.
