@@ -28,13 +28,4 @@ std::int32_t RotationCode(std::int32_t degrees) {
     }
 }
 
-void AppendPosition(std::string& out, std::int32_t rotation, std::int32_t h, std::int32_t v) {
-    out += {ESC, '%'};
-    out += IntText(rotation);
-    out += {ESC, 'H'};
-    AppendPadded(out, h, 4);
-    out += {ESC, 'V'};
-    AppendPadded(out, v, 4);
-}
-
 }  // namespace quern

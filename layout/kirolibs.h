@@ -68,8 +68,4 @@ class TKiroObjList {
 // 90, 180 and 270 degrees become 1, 2 and 3; every other value passes unchanged.
 std::int32_t RotationCode(std::int32_t degrees);
 
-// Where an object's command starts: ESC "%" and the rotation in decimal, ESC "H" h and
-// ESC "V" v with at least four digits (the values as sent).
-void AppendPosition(std::string& out, std::int32_t rotation, std::int32_t h, std::int32_t v);
-
 }  // namespace quern

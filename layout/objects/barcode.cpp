@@ -6,6 +6,7 @@
 #include "fields/code128.h"
 #include "fields/gs1128.h"
 #include "layout/kirolabel.h"
+#include "layout/objectparts.h"
 
 namespace quern {
 
@@ -80,10 +81,6 @@ long double ModuleMillimetres(std::int32_t moduleWidth) {
 
 }  // namespace
 
-char FirstByteOr(std::string_view keyValue, char def) {
-    return keyValue.empty() ? def : keyValue[0];
-}
-
 std::string WithCode39StartStop(std::string_view value) {
     std::string out;
     if (!value.starts_with('*'))
@@ -101,7 +98,7 @@ std::unique_ptr<TKiroBarcode> LoadBarcode(const TKiroLabel& label, const std::st
     object->Name = section;
     label.ReadPosition(*object);
     object->Ratio = ini.ReadString(section, "RATIO", "1:2").substr(0, 255);
-    object->BarcodeType = FirstByteOr(ini.ReadString(section, "BARCODE", "Z"), 'Z');
+    object->BarcodeType = ReadLetter(ini, section, "BARCODE", 'Z');
     object->ModuleWidth = ini.ReadInteger(section, "Space", 1);
     object->Height = ini.ReadFloat(section, "HEIGHT", 10);
     object->Rotate = RotationCode(ini.ReadInteger(section, "Rotate", 0));
@@ -117,8 +114,7 @@ void TKiroLabel::LoadBarcodeSection(const std::string& section) {
 }
 
 std::string TKiroGIN::BarcodeCommands(const TKiroBarcode& o, std::string_view record) const {
-    std::int32_t h = HorizontalDots(Label.HorizontalOffset, o.Horizontal);
-    const std::int32_t v = Label.Dots(o.Vertical);
+    DotPosition at = PositionDots(*this, o);
     const std::int32_t height = Label.Dots(o.Height);
 
     const std::string value = ComposeValue(o.Value, o.ValueType, record);
@@ -134,11 +130,12 @@ std::string TKiroGIN::BarcodeCommands(const TKiroBarcode& o, std::string_view re
         const long double symbolMm = (n + 3) * ModuleMillimetres(o.ModuleWidth) * 10;
         const long double shift =
             Label.DotsPerMm * (o.CentringOffset + (Label.LabelWidth - symbolMm) / 2);
-        h = RoundHalfAway(h + std::trunc(shift));  // whole already; raises beyond 32 bits
+        at.h += RoundHalfAway(std::trunc(shift));  // whole already; raises beyond 32 bits
     }
 
     std::string out;
-    AppendPosition(out, o.Rotate, h + 1, v + 1);
+    AppendDirection(out, o.Rotate);
+    AppendPosition(out, at.h + 1, at.v + 1);
     out += ESC;
     out += RatioLetters(o.Ratio);
     out += prepared->typeLetter;

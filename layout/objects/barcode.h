@@ -32,9 +32,6 @@ class TKiroBarcode : public TKiroObject {
 // Builds the barcode of a "B" section; the caller appends it to the label's objects.
 std::unique_ptr<TKiroBarcode> LoadBarcode(const TKiroLabel& label, const std::string& section);
 
-// The first byte of a key's value; `def` for an empty value.
-char FirstByteOr(std::string_view keyValue, char def);
-
 // Code 39 start/stop character: "*" in front unless already there, then at the end unless
 // already there (so an empty value becomes "*").
 std::string WithCode39StartStop(std::string_view value);

@@ -1,6 +1,7 @@
 #include "layout/objects/eucode.h"
 
 #include "layout/kirolabel.h"
+#include "layout/objectparts.h"
 
 namespace quern {
 
@@ -18,15 +19,15 @@ void TKiroLabel::LoadEUCode(const std::string& section) {
 }
 
 std::string TKiroGIN::EUCodeCommands(const TKiroEUCode& o, std::string_view record) const {
-    const std::int32_t h = HorizontalDots(Label.HorizontalOffset, o.Horizontal);
-    const std::int32_t v = Label.Dots(o.Vertical);
+    const DotPosition at = PositionDots(*this, o);
 
     const std::string value = ComposeValue(o.Value, o.ValueType, record);
     if (Trim(value).empty())
         return {};
 
     std::string out;
-    AppendPosition(out, o.Rotate, h + 1, v + 1);
+    AppendDirection(out, o.Rotate);
+    AppendPosition(out, at.h + 1, at.v + 1);
     out += {ESC, 'E', 'U'};
     out += o.TypeCode;
     out += o.NarrowBarWidth;

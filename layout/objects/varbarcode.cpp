@@ -1,6 +1,7 @@
 #include "layout/objects/varbarcode.h"
 
 #include "layout/kirolabel.h"
+#include "layout/objectparts.h"
 #include "layout/objects/barcode.h"
 
 namespace quern {
@@ -10,7 +11,7 @@ void TKiroLabel::LoadVarBarCode(const std::string& section) {
     auto object = std::make_unique<TKiroVarBarCode>();
     object->Name = section;
     ReadPosition(*object);
-    object->BarcodeType = FirstByteOr(ini.ReadString(section, "BARCODE", "1"), '1');
+    object->BarcodeType = ReadLetter(ini, section, "BARCODE", '1');
     object->SpaceValue = ini.ReadInteger(section, "Space", 2);
     object->Height = ini.ReadFloat(section, "HEIGHT", 10);
     object->Rotate = ini.ReadInteger(section, "Rotate", 0);
@@ -25,8 +26,7 @@ void TKiroLabel::LoadVarBarCode(const std::string& section) {
 
 std::string TKiroGIN::VarBarCodeCommands(const TKiroVarBarCode& o, std::string_view record) const {
     // These positions are sent as they are, without the 1 that other kinds add.
-    const std::int32_t h = HorizontalDots(Label.HorizontalOffset, o.Horizontal);
-    const std::int32_t v = Label.Dots(o.Vertical);
+    const DotPosition at = PositionDots(*this, o);
     const std::int32_t height = Label.Dots(o.Height);
 
     std::string value = ComposeValue(o.Value, o.ValueType, record);
@@ -34,7 +34,8 @@ std::string TKiroGIN::VarBarCodeCommands(const TKiroVarBarCode& o, std::string_v
         value = WithCode39StartStop(value);
 
     std::string out;
-    AppendPosition(out, o.Rotate, h, v);
+    AppendDirection(out, o.Rotate);
+    AppendPosition(out, at.h, at.v);
     out += {ESC, 'B', 'T', o.BarcodeType};
     AppendPadded(out, o.NarrowSpace, 2);
     AppendPadded(out, o.WideSpace, 2);

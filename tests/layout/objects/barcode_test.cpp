@@ -4,6 +4,7 @@
 
 #include "layout/kirolabel.h"
 #include "support/bytes.h"
+#include "support/objects.h"
 
 namespace quern {
 namespace {
@@ -65,48 +66,61 @@ TEST(Barcode, LoadsKeysAndDefaults) {
 }
 
 TEST(Barcode, CommandsByTypeAndKeys) {
-    struct Case {
-        const char* what;
-        std::string keys;
-        std::string record;
-        std::string want;  // empty: the object prints nothing
-    };
-    const std::string at = "<ESC>%0<ESC>H0002<ESC>V0001<ESC>";
-    const Case cases[] = {
-        {"defaults", "", "1234", at + "DG01080>I1234"},
-        {"ratio 1:3", "RATIO=1:3\n", "1234", at + "BG01080>I1234"},
-        {"ratio 2:5", "RATIO=2:5\n", "1234", at + "BDG01080>I1234"},
-        {"ratio 1:4", "RATIO=1:4\n", "1234", at + "G01080>I1234"},
-        {"ratio too short", "RATIO=1:\n", "1234", at + "G01080>I1234"},
-        {"Code 39 adds both stars", "BARCODE=1\n", "AB", at + "D101080*AB*"},
-        {"Code 39 leading star kept", "BARCODE=1\n", "*AB", at + "D101080*AB*"},
-        {"Code 39 trailing star kept", "BARCODE=1\n", "AB*", at + "D101080*AB*"},
-        {"Code 39 single star", "BARCODE=1\n", "*", at + "D101080*"},
-        {"length field", "BARCODE=C\n", "ABCDEFG", at + "DC0108007ABCDEFG"},
-        {"Code 128 one character", "BARCODE=G\n", "5", at + "DG01080>H5"},
-        {"Code 128 one > character", "BARCODE=G\n", ">", at + "DG01080>H>J"},
-        {"Code 128 automatic", "BARCODE=G\n", "ABC12345", at + "DG01080>HABC>C1234>D5"},
-        {"Code 128 control character", "BARCODE=G\n", "AB\x01", ""},
-        {"Code 128 byte above 0x80", "BARCODE=G\n", "AB\x81", ""},
-        {"GS1-128", "BARCODE=U\n", "(01)04912345678904", at + "DG01080>I>F0104912345678904"},
-        {"GS1-128 failing", "BARCODE=U\n", "(01)123", at + "D101080*EAN128 LENGTH ERROR*"},
-        {"GS1-128 no identifier", "BARCODE=U\n", "0104912345678904",
-         at + "D101080*EN128 AI ERROR*"},
-        {"subset A", "BARCODE=X\n", "AB", at + "DG01080>GAB"},
-        {"subset B", "BARCODE=Y\n", "ab", at + "DG01080>Hab"},
-        {"other type", "BARCODE=Q\n", "A>b", at + "DQ01080A>b"},
-        {"module width and height", "Space=3\nHEIGHT=12.5\n", "12", at + "DG03100>I12"},
-        {"rotation", "Rotate=270\n", "12", "<ESC>%3<ESC>H0002<ESC>V0001<ESC>DG01080>I12"},
-        {"position", "Horizontal=10\nVertical=5\n", "12",
+    const test::ObjectCase cases[] = {
+        {"defaults", "TEXT=1,9\n", "1234", "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DG01080>I1234"},
+        {"ratio 1:3", "RATIO=1:3\nTEXT=1,9\n", "1234",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>BG01080>I1234"},
+        {"ratio 2:5", "RATIO=2:5\nTEXT=1,9\n", "1234",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>BDG01080>I1234"},
+        {"ratio 1:4", "RATIO=1:4\nTEXT=1,9\n", "1234",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>G01080>I1234"},
+        {"ratio too short", "RATIO=1:\nTEXT=1,9\n", "1234",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>G01080>I1234"},
+        {"Code 39 adds both stars", "BARCODE=1\nTEXT=1,9\n", "AB",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>D101080*AB*"},
+        {"Code 39 leading star kept", "BARCODE=1\nTEXT=1,9\n", "*AB",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>D101080*AB*"},
+        {"Code 39 trailing star kept", "BARCODE=1\nTEXT=1,9\n", "AB*",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>D101080*AB*"},
+        {"Code 39 single star", "BARCODE=1\nTEXT=1,9\n", "*",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>D101080*"},
+        {"length field", "BARCODE=C\nTEXT=1,9\n", "ABCDEFG",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DC0108007ABCDEFG"},
+        {"Code 128 one character", "BARCODE=G\nTEXT=1,9\n", "5",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DG01080>H5"},
+        {"Code 128 one > character", "BARCODE=G\nTEXT=1,9\n", ">",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DG01080>H>J"},
+        {"Code 128 automatic subsets", "BARCODE=G\nTEXT=1,9\n", "ABC12345",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DG01080>HABC>C1234>D5"},
+        {"Code 128 control character: nothing", "BARCODE=G\nTEXT=1,9\n", "AB\x01", ""},
+        {"Code 128 byte above 0x80: nothing", "BARCODE=G\nTEXT=1,9\n", "AB\x81", ""},
+        {"GS1-128", "BARCODE=U\nTEXT=1,40\n", "(01)04912345678904",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DG01080>I>F0104912345678904"},
+        {"GS1-128 failing: its message as Code 39", "BARCODE=U\nTEXT=1,40\n", "(01)123",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>D101080*EAN128 LENGTH ERROR*"},
+        {"GS1-128 without identifier", "BARCODE=U\nTEXT=1,40\n", "0104912345678904",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>D101080*EN128 AI ERROR*"},
+        {"subset A start", "BARCODE=X\nTEXT=1,9\n", "AB",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DG01080>GAB"},
+        {"subset B start", "BARCODE=Y\nTEXT=1,9\n", "ab",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DG01080>Hab"},
+        {"other type as itself", "BARCODE=Q\nTEXT=1,9\n", "A>b",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DQ01080A>b"},
+        {"module width and height", "Space=3\nHEIGHT=12.5\nTEXT=1,9\n", "12",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DG03100>I12"},
+        {"rotation", "Rotate=270\nTEXT=1,9\n", "12", "<ESC>%3<ESC>H0002<ESC>V0001<ESC>DG01080>I12"},
+        {"position", "Horizontal=10\nVertical=5\nTEXT=1,9\n", "12",
          "<ESC>%0<ESC>H0082<ESC>V0041<ESC>DG01080>I12"},
-        {"blanks only", "", "  \t ", ""},
-        {"untrimmed value is sent", "BARCODE=Q\n", " 12 ", at + "DQ01080 12 "},
-        {"value type applies", "ValueType=N\nBARCODE=Q\n", "0012", at + "DQ0108012"},
+        {"horizontal offset", "Horizontal=10\nTEXT=1,9\n", "12",
+         "<ESC>%0<ESC>H0514<ESC>V0001<ESC>DG01080>I12", test::kOffsetPrinter},
+        {"blanks only: nothing", "TEXT=1,9\n", "  \t ", ""},
+        {"the untrimmed value is sent", "BARCODE=Q\nTEXT=1,9\n", " 12 ",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DQ01080 12 "},
+        {"value type applies", "ValueType=N\nBARCODE=Q\nTEXT=1,9\n", "0012",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DQ0108012"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_BYTES(c.want.empty() ? "" : Bytes(c.want), Commands(c.keys, c.record));
-    }
+    for (const auto& c : cases)
+        test::ExpectCommands<TKiroBarcode, &TKiroGIN::BarcodeCommands>("B1", c);
 }
 
 TEST(Barcode, CentresAtTwelveDotsPerMillimetre) {

@@ -5,18 +5,10 @@
 #include "layout/kirolabel.h"
 #include "layout/objects/barcode.h"
 #include "layout/objects/varbarcode.h"
-#include "support/bytes.h"
+#include "support/objects.h"
 
 namespace quern {
 namespace {
-
-using test::Bytes;
-
-std::string Commands(const std::string& keys, std::string_view record) {
-    TKiroGIN gin(LabelEnvironment{});
-    gin.Label.LoadFromText("[Printer]\nDevice=NR-Test\nWidth=100\n[EU1]\nTEXT=1,40\n" + keys);
-    return gin.EUCodeCommands(static_cast<const TKiroEUCode&>(gin.Label.Objects.Items(0)), record);
-}
 
 TEST(EUCode, LoadsKeysAndDefaults) {
     TKiroGIN gin(LabelEnvironment{});
@@ -47,31 +39,25 @@ TEST(EUCode, LoadsKeysAndDefaults) {
 }
 
 TEST(EUCode, Commands) {
-    struct Case {
-        const char* what;
-        std::string keys;
-        std::string record;
-        std::string want;  // empty: nothing printed
-    };
-    const std::string at = "<ESC>%0<ESC>H0002<ESC>V0001";
-    const Case cases[] = {
-        {"defaults", "", "0112345678901", at + "<ESC>EU0106060112345678901"},
-        {"rotation is never read", "Rotate=90\n", "12", at + "<ESC>EU01060612"},
-        {"type code not padded", "Barcode=3\n", "12",
-         at + "<ESC>EU30606"
-              "12"},
-        {"parameters as written", "NarrowBarWidth=4\nSegmentWidth=abc\n", "12",
-         at + "<ESC>EU014abc12"},
-        {"blanks kept", "", "  12 ", at + "<ESC>EU010606  12 "},
-        {"position", "Horizontal=10\nVertical=5\n", "12",
+    const test::ObjectCase cases[] = {
+        {"defaults", "TEXT=1,20\n", "0112345678901",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>EU0106060112345678901"},
+        {"rotation is never read", "Rotate=90\nTEXT=1,9\n", "12",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>EU01060612"},
+        {"type code not padded", "Barcode=3\nTEXT=1,9\n", "12",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>EU3060612"},
+        {"parameters as written", "NarrowBarWidth=4\nSegmentWidth=abc\nTEXT=1,9\n", "12",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>EU014abc12"},
+        {"blanks kept", "TEXT=1,9\n", "  12 ", "<ESC>%0<ESC>H0002<ESC>V0001<ESC>EU010606  12 "},
+        {"position", "Horizontal=10\nVertical=5\nTEXT=1,9\n", "12",
          "<ESC>%0<ESC>H0082<ESC>V0041<ESC>EU01060612"},
-        {"blank value prints nothing", "", " \t ", ""},
-        {"empty value prints nothing", "", "", ""},
+        {"horizontal offset", "Horizontal=10\nTEXT=1,9\n", "12",
+         "<ESC>%0<ESC>H0514<ESC>V0001<ESC>EU01060612", test::kOffsetPrinter},
+        {"blank value prints nothing", "TEXT=1,9\n", " \t ", ""},
+        {"empty value prints nothing", "TEXT=1,9\n", "", ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_BYTES(c.want.empty() ? "" : Bytes(c.want), Commands(c.keys, c.record));
-    }
+    for (const auto& c : cases)
+        test::ExpectCommands<TKiroEUCode, &TKiroGIN::EUCodeCommands>("EU1", c);
 }
 
 // "EU" names an EU code and any other "E" a variable-ratio barcode; names are case-sensitive.

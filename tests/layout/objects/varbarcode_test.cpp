@@ -3,20 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "layout/kirolabel.h"
-#include "support/bytes.h"
+#include "support/objects.h"
 
 namespace quern {
 namespace {
-
-using test::Bytes;
-
-std::string Commands(const std::string& keys, std::string_view record,
-                     const std::string& printer = "Device=NR-Test\nWidth=100\n") {
-    TKiroGIN gin(LabelEnvironment{});
-    gin.Label.LoadFromText("[Printer]\n" + printer + "[E1]\nTEXT=1,40\n" + keys);
-    return gin.VarBarCodeCommands(static_cast<const TKiroVarBarCode&>(gin.Label.Objects.Items(0)),
-                                  record);
-}
 
 TEST(VarBarCode, LoadsKeysAndDefaults) {
     TKiroGIN gin(LabelEnvironment{});
@@ -58,38 +48,29 @@ TEST(VarBarCode, LoadsKeysAndDefaults) {
 }
 
 TEST(VarBarCode, Commands) {
-    struct Case {
-        const char* what;
-        std::string keys;
-        std::string record;
-        std::string want;
+    const test::ObjectCase cases[] = {
+        {"defaults", "TEXT=1,9\n", "AB",
+         "<ESC>%0<ESC>H0001<ESC>V0000<ESC>BT101020102<CR><LF><ESC>BW02080*AB*"},
+        {"stars already there", "TEXT=1,9\n", "*AB*",
+         "<ESC>%0<ESC>H0001<ESC>V0000<ESC>BT101020102<CR><LF><ESC>BW02080*AB*"},
+        {"trailing star only", "TEXT=1,9\n", "AB*",
+         "<ESC>%0<ESC>H0001<ESC>V0000<ESC>BT101020102<CR><LF><ESC>BW02080*AB*"},
+        {"an empty value still sends the command", "TEXT=1,9\n", "",
+         "<ESC>%0<ESC>H0001<ESC>V0000<ESC>BT101020102<CR><LF><ESC>BW02080*"},
+        {"other type unchanged", "BARCODE=3\nTEXT=1,9\n", "AB",
+         "<ESC>%0<ESC>H0001<ESC>V0000<ESC>BT301020102<CR><LF><ESC>BW02080AB"},
+        {"wide widths not cut", "NarrowBar=12\nWideBar=123\nTEXT=1,9\n", "AB",
+         "<ESC>%0<ESC>H0001<ESC>V0000<ESC>BT1010212123<CR><LF><ESC>BW02080*AB*"},
+        {"space, height, rotation as read", "Space=7\nHEIGHT=12.5\nRotate=90\nTEXT=1,9\n", "AB",
+         "<ESC>%90<ESC>H0001<ESC>V0000<ESC>BT101020102<CR><LF><ESC>BW07100*AB*"},
+        {"position without the added 1", "Horizontal=10\nVertical=5\nTEXT=1,9\n", "AB",
+         "<ESC>%0<ESC>H0081<ESC>V0040<ESC>BT101020102<CR><LF><ESC>BW02080*AB*"},
+        {"horizontal offset", "Horizontal=10\nTEXT=1,9\n", "AB",
+         "<ESC>%0<ESC>H0513<ESC>V0000<ESC>BT101020102<CR><LF><ESC>BW02080*AB*",
+         test::kOffsetPrinter},
     };
-    const std::string at = "<ESC>%0<ESC>H0001<ESC>V0000";
-    const std::string widths = "<ESC>BT101020102<CR><LF>";
-    const Case cases[] = {
-        {"defaults", "", "AB", at + widths + "<ESC>BW02080*AB*"},
-        {"stars already there", "", "*AB*", at + widths + "<ESC>BW02080*AB*"},
-        {"trailing star only", "", "AB*", at + widths + "<ESC>BW02080*AB*"},
-        {"empty value still sends the command", "", "", at + widths + "<ESC>BW02080*"},
-        {"other type unchanged", "BARCODE=3\n", "AB",
-         at + "<ESC>BT301020102<CR><LF><ESC>BW02080AB"},
-        {"wide widths not cut", "NarrowBar=12\nWideBar=123\n", "AB",
-         at + "<ESC>BT1010212123<CR><LF><ESC>BW02080*AB*"},
-        {"space, height, rotation as read", "Space=7\nHEIGHT=12.5\nRotate=90\n", "AB",
-         "<ESC>%90<ESC>H0001<ESC>V0000" + widths + "<ESC>BW07100*AB*"},
-        {"position without the added 1", "Horizontal=10\nVertical=5\n", "AB",
-         "<ESC>%0<ESC>H0081<ESC>V0040" + widths + "<ESC>BW02080*AB*"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_BYTES(Bytes(c.want), Commands(c.keys, c.record));
-    }
-}
-
-TEST(VarBarCode, HorizontalOffsetApplies) {
-    // A printer outside the NR and NU families: offset 832 - 400 = 432 at 8 dots/mm.
-    EXPECT_BYTES(Bytes("<ESC>%0<ESC>H0513<ESC>V0000<ESC>BT101020102<CR><LF><ESC>BW02080*AB*"),
-                 Commands("Horizontal=10\n", "AB", "Device=Other\nWidth=50\n"));
+    for (const auto& c : cases)
+        test::ExpectCommands<TKiroVarBarCode, &TKiroGIN::VarBarCodeCommands>("E1", c);
 }
 
 }  // namespace
