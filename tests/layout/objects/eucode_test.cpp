@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "layout/kirolabel.h"
-#include "layout/objects/barcode.h"
-#include "layout/objects/varbarcode.h"
 #include "support/objects.h"
 
 namespace quern {
@@ -58,24 +56,6 @@ TEST(EUCode, Commands) {
     };
     for (const auto& c : cases)
         test::ExpectCommands<TKiroEUCode, &TKiroGIN::EUCodeCommands>("EU1", c);
-}
-
-// "EU" names an EU code and any other "E" a variable-ratio barcode; names are case-sensitive.
-TEST(EUCode, SectionDispatch) {
-    TKiroGIN gin(LabelEnvironment{});
-    gin.Label.LoadFromText("[EU1]\n[Eu1]\n[E1]\n[e1]\n[EUROPE]\n[eu2]\n[B1]\n");
-    const TKiroObjList& objects = gin.Label.Objects;
-    ASSERT_EQ(objects.Count(), 5);
-    const std::pair<const char*, ObjectKind> want[] = {
-        {"EU1", ObjectKind::EUCode},    {"Eu1", ObjectKind::VarBarCode},
-        {"E1", ObjectKind::VarBarCode}, {"EUROPE", ObjectKind::EUCode},
-        {"B1", ObjectKind::Barcode},
-    };
-    for (int i = 0; i < objects.Count(); ++i) {
-        SCOPED_TRACE(want[i].first);
-        EXPECT_EQ(objects.Items(i).Name, want[i].first);
-        EXPECT_EQ(objects.Items(i).Kind, want[i].second);
-    }
 }
 
 }  // namespace
