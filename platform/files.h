@@ -21,11 +21,15 @@ struct FileStamp {
 std::optional<FileStamp> StampOf(const std::string& path);
 // Every byte of the file, 0x00 included. Raises "Cannot open file ..." when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
+// Creates or replaces the file with the bytes.
+void WriteWholeFile(const std::string& path, std::string_view bytes);
 // Replaces the file with the lines, each followed by CR LF.
 void WriteLinesFile(const std::string& path, const std::vector<std::string>& lines);
 // The folder of the running executable, with its trailing "/".
 std::string ProgramFolder();
 // The text after the last "/".
 std::string_view FileNamePart(std::string_view path);
+// The file name part's text from its last ".", the dot included; empty when it has none.
+std::string_view ExtensionPart(std::string_view path);
 
 }  // namespace quern

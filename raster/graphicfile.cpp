@@ -26,13 +26,6 @@ int U16(std::string_view b, std::size_t at) {
     return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8;
 }
 
-// The extension with its dot, from the last "." of the name's last part; empty without one.
-std::string_view ExtensionOf(std::string_view fileName) {
-    const std::string_view name = FileNamePart(fileName);
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
-}
-
 }  // namespace
 
 std::string DecodePCXRuns(std::string_view input, std::size_t n) {
@@ -98,7 +91,7 @@ void MakeGreyscale(ColorImage& image) {
 }
 
 std::optional<AnyImage> ReadGraphicPicture(const std::string& fileName) {
-    const std::string_view extension = ExtensionOf(fileName);
+    const std::string_view extension = ExtensionPart(fileName);
     if (SameTextAscii(extension, ".pcx"))
         return LoadMonochromePCX(fileName);
     if (SameTextAscii(extension, ".jpg"))
