@@ -200,12 +200,13 @@ void TPCXImage::DecodeImage() {
 
 void TPCXImage::DecodeLines(std::size_t lineLength) {
     image_ = ColorImage(file_.Width, file_.Height);
+    // Rows of a 0-wide image are still read: their data must fit too.
     const std::string& data = file_.Data;
     std::size_t pos = 0;
     std::vector<std::uint8_t> lines[kPlaneCount];
     for (auto& line : lines)
         line.assign(lineLength + kMaxRun, 0);
-    for (int y = 0; y < image_.Height(); ++y) {
+    for (int y = 0; y < file_.Height; ++y) {
         for (auto& line : lines) {
             std::size_t produced = 0;
             do {
@@ -226,6 +227,8 @@ void TPCXImage::DecodeLines(std::size_t lineLength) {
             if (produced > lineLength)
                 Fail("Unexpected line width in PCX data");
         }
+        if (image_.Empty())
+            continue;
         std::uint8_t* row = image_.Row(y);
         for (int x = 0; x < image_.Width(); ++x) {
             *row++ = lines[0][x];
@@ -285,7 +288,9 @@ void TPCXImage::EncodePlaneLine(const std::uint8_t* line, std::size_t width, std
         std::size_t run = 1;
         while (i + run < width && run < kMaxRun && line[i + run] == v)
             ++run;
-        if (run > 1 || v > kRunMark)
+        // Other readers take every byte from 0xC0 up as a run count, 0xC0 itself too, so a
+        // single such byte goes out as a run of one.
+        if (run > 1 || v >= kRunMark)
             out += static_cast<char>(kRunMark + run);
         out += static_cast<char>(v);
         i += run;

@@ -79,8 +79,8 @@ class TPCXImage : public Graphic {
     void EncodeImage();
     // The header for saving the image as it is.
     void FillSaveHeader();
-    // One plane line in runs of at most 63 equal bytes; a single byte above 0xC0 takes a run
-    // of one.
+    // One plane line in runs of at most 63 equal bytes; a single byte of 0xC0 or more takes a
+    // run of one.
     static void EncodePlaneLine(const std::uint8_t* line, std::size_t width, std::string& out);
 
     const ColorImage& Image() const { return image_; }
