@@ -87,6 +87,7 @@ TEST(GraphicFileCommands, PrintsPicturesDotForDot) {
         {"RLE8 BMP", "rle8.bmp", "palette", "", 24, 16, false, 0, 82, 161},
         {"4-bit BMP", "palette4.bmp", "palette", "", 24, 16, false, 0, 82, 161},
         {"JPEG", "photo.jpg", "photo-jpg", "", 48, 32, false, 0, 82, 161},
+        {"CMYK JPEG", "photo-cmyk.jpg", "photo-jpg", "", 48, 32, false, 0, 82, 161},
         {"25 x 10 mm: photograph to 200 x 80", "photo.bmp", "photo", "WIDTH=25\nHEIGHT=10\n", 200,
          80, false, 0, 82, 161},
         {"25 x 10 mm: PCX logo to 200 x 80", "logo.pcx", "logo", "WIDTH=25\nHEIGHT=10\n", 200, 80,
