@@ -35,32 +35,17 @@ std::string TKiroGIN::GraphicFileCommands(const TKiroGraphy& o, std::string_view
     const MonoBitmap& image = o.Images.Render(fileName, *stamp, request);
 
     // A turned image keeps its corner at the anchor: up by its height for 90°, up and left for
-    // 180°, left by its width for 270°.
+    // 180°, left by its width for 270°. A position moved below 0 becomes 1 (for 90° only the
+    // vertical one).
     const std::int32_t w = image.Width(), h = image.Height();
-    switch (o.Rotate) {
-        case 1:
-            vd -= h;
-            if (vd < 0)
-                vd = 1;
-            break;
-        case 2:
-            vd -= h;
-            hd -= w;
-            if (vd < 0)
-                vd = 1;
-            if (hd < 0)
-                hd = 1;
-            break;
-        case 3:
-            hd -= w;
-            if (vd < 0)
-                vd = 1;
-            if (hd < 0)
-                hd = 1;
-            break;
-        default:
-            break;
-    }
+    if (o.Rotate == 1 || o.Rotate == 2)
+        vd -= h;
+    if (o.Rotate == 2 || o.Rotate == 3)
+        hd -= w;
+    if (o.Rotate >= 1 && o.Rotate <= 3 && vd < 0)
+        vd = 1;
+    if ((o.Rotate == 2 || o.Rotate == 3) && hd < 0)
+        hd = 1;
     if (w < 8 || h <= 0)
         return {};
     std::string out;

@@ -105,6 +105,8 @@ TEST(GraphicFileCommands, PrintsPicturesDotForDot) {
          161},
         {"270 on 80 x 40: right edge at the anchor", "photo.bmp", "photo",
          "WIDTH=10\nHEIGHT=5\nRotate=270\n", 80, 40, false, 3, 42, 161},
+        {"180 past the left edge: placed at 1", "photo.bmp", "photo",
+         "WIDTH=25\nHEIGHT=10\nRotate=180\n", 200, 80, false, 2, 2, 81},
         {"90 past the top edge: placed at 1", "logo.pcx", "logo",
          "WIDTH=25\nHEIGHT=10\nRotate=90\n", 200, 80, true, 1, 82, 2},
     };
