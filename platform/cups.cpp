@@ -2,6 +2,7 @@
 // (CUPS_SERVER, client.conf), their default resolution, and raw jobs on them.
 #include <cups/cups.h>
 
+#include <cerrno>
 #include <cmath>
 
 #include "platform/error.h"
@@ -172,7 +173,6 @@ class CupsJob final : public JobSink {
             Throw("無法開始列印工作");
         if (cupsStartDestDocument(http_.get(), dest_, info_->get(), jobId_, printer_.c_str(),
                                   CUPS_FORMAT_RAW, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
-            Cancel();
             Throw("無法開始列印工作");
         }
     }
@@ -187,21 +187,27 @@ class CupsJob final : public JobSink {
         if (bytes.empty())
             return;
         if (cupsWriteRequestData(http_.get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
+            // A server that refuses the rest of a document says why before it hangs up.
+            const int err = httpError(http_.get());
+            if (err == EPIPE || err == ECONNRESET)
+                ippDelete(cupsGetResponse(http_.get(), "/"));
             Throw("寫入失敗");
         }
     }
 
     void Finish() override {
-        finished_ = true;
-        if (Failed(cupsFinishDestDocument(http_.get(), dest_, info_->get()))) {
-            Cancel();
+        if (Failed(cupsFinishDestDocument(http_.get(), dest_, info_->get())))
             Throw("無法完成列印工作");
-        }
+        finished_ = true;
     }
 
   private:
-    [[noreturn]] void Throw(const char* what) const {
-        throw QuernError(std::string("RAW Print ") + what + ":" + printer_ + " " + LastCupsError());
+    // Cancels the job (the message keeps the server's reason, read before that).
+    [[noreturn]] void Throw(const char* what) {
+        const std::string message =
+            std::string("RAW Print ") + what + ":" + printer_ + " " + LastCupsError();
+        Cancel();
+        throw QuernError(message);
     }
 
     // Best effort: when the server cannot be reached the unfinished document never

@@ -181,7 +181,7 @@ class Scheduler {
         dir_.Write(
             "etc/cupsd.conf",
             Lines({"LogLevel debug", "Listen 127.0.0.1:" + std::to_string(FreeLoopbackPort()),
-                   "Listen " + Socket(), "Browsing Off", "WebInterface No",
+                   "Listen " + Socket(), "MaxRequestSize 1m", "Browsing Off", "WebInterface No",
                    "DefaultAuthType None",  //
                    "<Location />", "Order allow,deny", "Allow all", "</Location>",
                    "<Policy default>", "<Limit All>", "Order deny,allow", "Allow all", "</Limit>",
@@ -483,6 +483,24 @@ TEST_F(CupsQueues, UnfinishedSinkCancelsItsJob) {
         sink->Write(Bytes("<NUL><ESC>A half a label"));
     }
     EXPECT_EQ(LastJob().state, IPP_JSTATE_CANCELED);
+    ExpectNothingPrinted();
+}
+
+// The server stops taking the document: the job stops with its reason and prints nothing.
+TEST_F(CupsQueues, RefusedWriteIsAnError) {
+    auto printers = MakeCupsPrintSystem();
+    auto sink = printers->StartJob("lab");
+    const std::string block(256 * 1024, '\x1b');
+    try {
+        for (int i = 0; i < 16; ++i)  // four times the server's request limit
+            sink->Write(block);
+        sink->Finish();
+        ADD_FAILURE() << "the server took a document over its limit";
+    } catch (const QuernError& e) {
+        EXPECT_EQ(std::string(e.what()), std::string("RAW Print 寫入失敗:lab ") +
+                                             httpStatus(HTTP_STATUS_REQUEST_TOO_LARGE));
+    }
+    sink.reset();
     ExpectNothingPrinted();
 }
 
