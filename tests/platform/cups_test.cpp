@@ -171,6 +171,8 @@ constexpr const char* kPpd300 =
 // listener.
 class Scheduler {
   public:
+    using Args = std::vector<std::string>;
+
     ~Scheduler() { Stop(); }
 
     // Empty when the scheduler answers and its queues are set up, else what went wrong.
@@ -178,14 +180,14 @@ class Scheduler {
         ::chmod(dir_.Path().c_str(), 0755);  // the backends run as the scheduler's user
         for (const char* sub : {"etc", "spool/tmp", "cache", "state", "log", "client", "home"})
             std::filesystem::create_directories(dir_ / sub);
+        // Requests over 1 MB are refused, so that a test can see a document refused.
         dir_.Write(
             "etc/cupsd.conf",
             Lines({"LogLevel debug", "Listen 127.0.0.1:" + std::to_string(FreeLoopbackPort()),
                    "Listen " + Socket(), "MaxRequestSize 1m", "Browsing Off", "WebInterface No",
-                   "DefaultAuthType None",  //
-                   "<Location />", "Order allow,deny", "Allow all", "</Location>",
-                   "<Policy default>", "<Limit All>", "Order deny,allow", "Allow all", "</Limit>",
-                   "</Policy>"}));
+                   "DefaultAuthType None", "<Location />", "Order allow,deny", "Allow all",
+                   "</Location>", "<Policy default>", "<Limit All>", "Order deny,allow",
+                   "Allow all", "</Limit>", "</Policy>"}));
         dir_.Write(
             "etc/cups-files.conf",
             Lines({"ServerRoot " + dir_ / "etc", "RequestRoot " + dir_ / "spool",
@@ -220,8 +222,6 @@ class Scheduler {
         }
         return {};
     }
-
-    using Args = std::vector<std::string>;
 
     // Runs a CUPS client tool against the scheduler; empty when it succeeded.
     std::string Tool(const std::string& tool, Args args) const {
