@@ -22,6 +22,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -418,6 +419,7 @@ TEST_F(CupsQueues, JobReachesThePrinterUnchanged) {
     };
     // Big5 text and bytes above 0x7F in the record and the layout.
     const std::string data = "\xab\x7e\xa6\x57 A\x80\xff\r\n\xb4\xfa\xb8\xd5 B\r\n";
+    std::map<int, std::string> printedAt;  // by resolution
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir work;
@@ -440,10 +442,16 @@ TEST_F(CupsQueues, JobReachesThePrinterUnchanged) {
         ASSERT_EQ(file.status, 0) << file.err;
         EXPECT_BYTES(ReadFile(work / "job.prn"), printed);
 
+        EXPECT_NE(printed.find("\xab\x7e\xa6\x57 A\x80\xff"), std::string::npos);
+        printedAt[c.dpi] = printed;
+
         const JobInfo job = LastJob();
         EXPECT_EQ(job.title, c.queue);
         EXPECT_EQ(job.format, CUPS_FORMAT_RAW);
     }
+    // The layout's job shows the resolution it was made for.
+    EXPECT_NE(printedAt[203], printedAt[300]);
+    EXPECT_NE(printedAt[300], printedAt[600]);
 }
 
 TEST_F(CupsQueues, QueueReportsItsDefaultResolution) {
