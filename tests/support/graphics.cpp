@@ -66,6 +66,16 @@ std::vector<Placement> ParsePlacements(std::string_view bytes) {
     return out;
 }
 
+Placement OnlyPlacement(std::string_view commands) {
+    const std::vector<Placement> all = ParsePlacements(commands);
+    EXPECT_EQ(1u, all.size());
+    if (all.size() != 1)
+        return {};
+    // ESC "%" r, ESC "H" hhhh, ESC "V" vvvv, ESC "GB" wwwhhh, then the data.
+    EXPECT_EQ(commands.size(), 3u + 6 + 6 + 9 + all[0].dataLength);
+    return all[0];
+}
+
 Ink FindInk(const MonoBitmap& image) {
     return FindInk(image, 0, 0, image.Width(), image.Height());
 }

@@ -25,6 +25,10 @@ struct Placement {
 // is cut short fails the test that called it.
 std::vector<Placement> ParsePlacements(std::string_view bytes);
 
+// The one placement that makes up the whole of an object's commands; an empty placement (and
+// a failed test) when they are anything else.
+Placement OnlyPlacement(std::string_view commands);
+
 // The smallest rectangle holding every black dot (right and bottom exclusive), and the count.
 struct Ink {
     int left = 0, top = 0, right = 0, bottom = 0;

@@ -22,15 +22,7 @@ struct BarcodeRun {
         return gin.CBarCodeCommands(static_cast<const TCBarCode&>(gin.Label.Objects.Items(0)),
                                     record);
     }
-    Placement Place(std::string_view record) const {
-        const std::string out = Commands(record);
-        const std::vector<Placement> all = test::ParsePlacements(out);
-        EXPECT_EQ(1u, all.size());
-        if (all.size() != 1)
-            return {};
-        EXPECT_EQ(out.size(), 3u + 6 + 6 + 9 + all[0].dataLength);
-        return all[0];
-    }
+    Placement Place(std::string_view record) const { return test::OnlyPlacement(Commands(record)); }
     TKiroGIN gin;
 };
 

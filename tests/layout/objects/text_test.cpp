@@ -41,13 +41,7 @@ struct TextRun {
     }
     // The one placement the object gives; it must make up the whole output.
     Placement Place(std::string_view record = "") const {
-        const std::string out = Commands(record);
-        const std::vector<Placement> all = test::ParsePlacements(out);
-        EXPECT_EQ(1u, all.size());
-        if (all.size() != 1)
-            return {};
-        EXPECT_EQ(out.size(), 3u + 6 + 6 + 9 + all[0].dataLength);
-        return all[0];
+        return test::OnlyPlacement(Commands(record));
     }
     TKiroGIN gin;
 };
