@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "layout/kirolabel.h"
+#include "layout/objectparts.h"
 #include "platform/fonts.h"
 #include "platform/png.h"
 #include "raster/ean13.h"
@@ -89,10 +90,10 @@ std::string TKiroGIN::CBarCodeCommands(const TCBarCode& o, std::string_view reco
     if (!Label.Environment().debugPngDir.empty())
         WriteDebugPng(image, Label.Environment().debugPngDir, o.Name, ++o.PicturesWritten);
 
-    const std::int32_t vd = Label.Dots(o.Vertical);
-    const std::int32_t hd = HorizontalDots(Label.HorizontalOffset, o.Horizontal);
+    const DotPosition at = PositionDots(*this, o);
     std::string out;
-    AppendGraphicPlacement(out, o.Rotate, hd + 1, vd + 1, image);
+    AppendGraphicPlacement(out, o.Rotate, static_cast<std::int32_t>(at.h + 1),
+                           static_cast<std::int32_t>(at.v + 1), image);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "layout/objects/text.h"
 
 #include "layout/kirolabel.h"
+#include "layout/objectparts.h"
 #include "platform/error.h"
 #include "platform/fonts.h"
 #include "platform/png.h"
@@ -86,8 +87,8 @@ MonoBitmap RenderTrueTypeText(const TKiroGIN& gin, const TKiroText& o, std::stri
 }
 
 std::string TKiroGIN::TrueTypeTextCommands(const TKiroText& o, std::string_view record) const {
-    std::int32_t hd = HorizontalDots(Label.HorizontalOffset, o.Horizontal);
-    std::int32_t vd = Label.Dots(o.Vertical);
+    const DotPosition at = PositionDots(*this, o);
+    std::int64_t hd = at.h, vd = at.v;
     std::string fit, value;
     try {
         if (o.BarcodeFix == 1)
@@ -135,7 +136,8 @@ std::string TKiroGIN::TrueTypeTextCommands(const TKiroText& o, std::string_view 
             hd = 1;
     }
     std::string out;
-    AppendGraphicPlacement(out, 0, hd + 1, vd + 1, image);
+    AppendGraphicPlacement(out, 0, static_cast<std::int32_t>(hd + 1),
+                           static_cast<std::int32_t>(vd + 1), image);
     return out;
 }
 

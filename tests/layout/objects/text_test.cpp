@@ -10,6 +10,7 @@
 #include "raster/graphicdata.h"
 #include "support/bytes.h"
 #include "support/graphics.h"
+#include "support/objects.h"
 #include "support/run.h"
 
 namespace quern {
@@ -214,13 +215,9 @@ TEST(TrueTypeText, ComposingErrorsStopTheRunWithTheSectionName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TextRun run(Layout(c.keys, delimited));
-        try {
-            run.Commands("a,b");
-            ADD_FAILURE() << "no error";
-        } catch (const QuernError& e) {
-            EXPECT_STREQ("format error: [T1]", e.what());
-        }
+        EXPECT_EQ("format error: [T1]",
+                  (test::CommandsError<TKiroText, &TKiroGIN::TrueTypeTextCommands>(
+                      Layout(c.keys, delimited), "a,b")));
     }
     // In the fixed-length format the default template gives an empty value: nothing.
     EXPECT_EQ("", TextRun(Layout("FONTSIZE=10\n")).Commands("abc"));
