@@ -34,7 +34,7 @@ TEST(GraphicPlacement, SizesAndPositions) {
     };
     const Case cases[] = {
         {"7 wide: no whole byte", 7, 8, 1, 1, "<ESC>%0<ESC>H0001<ESC>V0001<ESC>GB000001", 0},
-        {"0 high", 16, 0, 1, 1, "<ESC>%0<ESC>H0001<ESC>V0001<ESC>GB000000", 0},
+        {"0 high keeps its width", 16, 0, 1, 1, "<ESC>%0<ESC>H0001<ESC>V0001<ESC>GB002000", 0},
         {"8000 wide: four digits", 8000, 8, 1, 1, "<ESC>%0<ESC>H0001<ESC>V0001<ESC>GB1000001",
          8000},
         {"15 wide: the last 7 columns are not sent", 15, 8, 1, 1,

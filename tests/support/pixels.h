@@ -29,15 +29,4 @@ Grid Stretched(const Grid& source, int tw, int th, bool mergeBlack);
 // Turned by rotation code 1 (90° anticlockwise), 2 (180°) or 3 (90° clockwise).
 Grid Rotated(const Grid& source, int code);
 
-// One graphic placement sequence read back.
-struct Placement {
-    int rotation = -1;
-    int h = 0;
-    int v = 0;
-    Grid image;
-    std::string rest;  // bytes after the data
-};
-// Raises a test failure (and returns an empty placement) when the bytes are not one.
-Placement ParsePlacement(std::string_view bytes);
-
 }  // namespace quern::test

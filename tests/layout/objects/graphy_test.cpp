@@ -9,6 +9,7 @@
 #include "layout/kirolabel.h"
 #include "platform/error.h"
 #include "support/bytes.h"
+#include "support/graphics.h"
 #include "support/pixels.h"
 #include "support/run.h"
 
@@ -115,20 +116,20 @@ TEST(GraphicFileCommands, PrintsPicturesDotForDot) {
         Grid want = Stretched(LoadPixelTable(c.table), c.width, c.height, c.mono);
         if (c.rotation > 0)
             want = Rotated(want, c.rotation);
-        const Placement got = ParsePlacement(Commands(c.keys, GraphyFixture(c.file)));
+        const Placement got = OnlyPlacement(Commands(c.keys, GraphyFixture(c.file)));
         EXPECT_EQ(got.rotation, 0);
         EXPECT_EQ(got.h, c.h);
         EXPECT_EQ(got.v, c.v);
-        const std::string diff = DescribeGridDifference(want, got.image);
+        const std::string diff = DescribeGridDifference(want, GridOf(got.image));
         EXPECT_TRUE(diff.empty()) << diff;
-        EXPECT_EQ(got.rest, "");
     }
 }
 
 TEST(GraphicFileCommands, HalfSizeLineDrawingKeepsItsLines) {
     for (const char* file : {"lines.bmp", "lines.pcx"}) {
         SCOPED_TRACE(file);
-        const Grid got = ParsePlacement(Commands("WIDTH=4\nHEIGHT=3\n", GraphyFixture(file))).image;
+        const Grid got =
+            GridOf(OnlyPlacement(Commands("WIDTH=4\nHEIGHT=3\n", GraphyFixture(file))).image);
         ASSERT_EQ(got.size(), 24u);
         // Source lines at columns 9, 21, 33 and rows 13, 27, 41, each one dot thin.
         for (int x : {4, 10, 16}) {
@@ -184,8 +185,9 @@ TEST(GraphicFileCommands, PrintsWhiteAreas) {
         Bytes("<ESC>%0<ESC>H0082<ESC>V0161<ESC>GB002001") + std::string(16, '\0');
     EXPECT_BYTES(white16x8, Commands("WIDTH=2\nHEIGHT=1\n", png));
 
-    const Placement p = ParsePlacement(Commands("", raw));
-    const std::string diff = DescribeGridDifference(Grid(48, std::string(64, '.')), p.image);
+    const Placement p = OnlyPlacement(Commands("", raw));
+    const std::string diff =
+        DescribeGridDifference(Grid(48, std::string(64, '.')), GridOf(p.image));
     EXPECT_TRUE(diff.empty()) << "a PCX file not run-length encoded is white: " << diff;
 }
 
