@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace quern {
@@ -79,16 +78,18 @@ class DigitRun {
 
     int Count() const { return count_; }
     void AddDigit(std::size_t pos, int digits) {
-        if (!start_)
+        if (!open_) {
             start_ = pos;
+            open_ = true;
+        }
         last_ = pos + static_cast<std::size_t>(digits) - 1;
         count_ += digits;
     }
     // A run of one to three digits is not worth subset C.
     void DropShortRun() {
-        if (count_ < 1 || count_ > 3 || !start_)
+        if (count_ < 1 || count_ > 3 || !open_)
             return;
-        for (std::size_t i = *start_; i <= last_; ++i) {
+        for (std::size_t i = start_; i <= last_; ++i) {
             if (IsDigit(text_[i]))
                 marks_[i] = kSubsetB;
         }
@@ -96,23 +97,24 @@ class DigitRun {
     }
     // An odd run after subset B data: its first digit stays in B so that the rest pairs up.
     void ShiftOddRun() {
-        if (count_ % 2 == 0 || !start_ || *start_ == 0 || marks_[*start_ - 1] != kSubsetB ||
-            *start_ == last_) {
+        if (count_ % 2 == 0 || !open_ || start_ == 0 || marks_[start_ - 1] != kSubsetB ||
+            start_ == last_) {
             return;
         }
-        marks_[*start_] = kSubsetB;
+        marks_[start_] = kSubsetB;
         marks_[last_] = kSubsetC;
     }
     void Restart(int count) {
         count_ = count;
-        start_.reset();
+        open_ = false;
     }
 
   private:
     std::string_view text_;
     std::vector<std::uint8_t>& marks_;
     int count_ = 0;
-    std::optional<std::size_t> start_;
+    bool open_ = false;  // whether a run has begun since the last restart
+    std::size_t start_ = 0;
     std::size_t last_ = 0;
 };
 
