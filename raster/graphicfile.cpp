@@ -7,23 +7,14 @@
 #include "platform/jpeg.h"
 #include "raster/bmpfile.h"
 #include "raster/graphicdata.h"
+#include "raster/pcxheader.h"
 
 namespace quern {
 
 namespace {
 
-// PCX header fields the monochrome reader uses (little-endian).
-constexpr std::size_t kPCXHeaderSize = 128;
-constexpr std::size_t kPCXEncoding = 2;
-constexpr std::size_t kPCXXMin = 4;
-constexpr std::size_t kPCXYMin = 6;
-constexpr std::size_t kPCXXMax = 8;
-constexpr std::size_t kPCXYMax = 10;
-constexpr std::size_t kPCXPlanes = 65;
-constexpr std::size_t kPCXBytesPerLine = 66;
-
 int U16(std::string_view b, std::size_t at) {
-    return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8;
+    return static_cast<int>(pcx::Word(b.data(), at));
 }
 
 }  // namespace
@@ -48,20 +39,20 @@ std::string DecodePCXRuns(std::string_view input, std::size_t n) {
 
 MonoBitmap LoadMonochromePCX(const std::string& fileName) {
     const std::string file = ReadWholeFile(fileName);
-    if (file.size() < kPCXHeaderSize)
+    if (file.size() < pcx::kHeaderSize)
         throw QuernError("Stream read error");
-    const std::string_view header(file.data(), kPCXHeaderSize);
-    const int planes = static_cast<std::uint8_t>(header[kPCXPlanes]);
+    const std::string_view header(file.data(), pcx::kHeaderSize);
+    const int planes = static_cast<std::uint8_t>(header[pcx::kPlanes]);
     if (planes != 1)
         throw QuernError("PCX圖檔 要為單色");
-    const int width = U16(header, kPCXXMax) - U16(header, kPCXXMin) + 1;
-    const int height = U16(header, kPCXYMax) - U16(header, kPCXYMin) + 1;
+    const int width = U16(header, pcx::kXMax) - U16(header, pcx::kXMin) + 1;
+    const int height = U16(header, pcx::kYMax) - U16(header, pcx::kYMin) + 1;
     MonoBitmap picture(width, height);
-    if (header[kPCXEncoding] != 1 || picture.Empty())
+    if (header[pcx::kEncoding] != 1 || picture.Empty())
         return picture;
 
-    const std::size_t stride = static_cast<std::size_t>(planes) * U16(header, kPCXBytesPerLine);
-    const std::string data = DecodePCXRuns(std::string_view(file).substr(kPCXHeaderSize),
+    const std::size_t stride = static_cast<std::size_t>(planes) * U16(header, pcx::kBytesPerLine);
+    const std::string data = DecodePCXRuns(std::string_view(file).substr(pcx::kHeaderSize),
                                            static_cast<std::size_t>(height) * stride);
     // A row takes the first bytes of its decoded line; a line shorter than the row, or one the
     // data does not reach, leaves the rest white.

@@ -9,25 +9,13 @@
 
 #include "platform/error.h"
 #include "platform/files.h"
+#include "raster/pcxheader.h"
 
 namespace quern {
 
 namespace {
 
-// Header fields (little-endian offsets).
-constexpr std::size_t kManufacturer = 0;
-constexpr std::size_t kVersion = 1;
-constexpr std::size_t kEncoding = 2;
-constexpr std::size_t kBitsPerPixel = 3;
-constexpr std::size_t kXMin = 4;
-constexpr std::size_t kYMin = 6;
-constexpr std::size_t kXMax = 8;
-constexpr std::size_t kYMax = 10;
-constexpr std::size_t kHorizontalDpi = 12;
-constexpr std::size_t kVerticalDpi = 14;
-constexpr std::size_t kPlanes = 65;
-constexpr std::size_t kBytesPerLine = 66;
-constexpr std::size_t kPaletteInfo = 68;
+using namespace pcx;
 
 constexpr std::int32_t kMaxHeight = 65536;  // Ymax is 16 bits
 constexpr int kPlaneCount = 3;
@@ -41,7 +29,7 @@ constexpr std::size_t kMaxRun = 63;
 }  // namespace
 
 std::uint32_t TPCXFile::Field(std::size_t offset) const {
-    return Header[offset] | static_cast<std::uint32_t>(Header[offset + 1]) << 8;
+    return Word(Header.data(), offset);
 }
 
 void TPCXFile::SetField(std::size_t offset, std::uint32_t value) {

@@ -9,6 +9,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/image.h"
+#include "raster/pcxheader.h"
 #include "raster/picture.h"
 
 namespace quern {
@@ -16,7 +17,7 @@ namespace quern {
 // One PCX file: its header as read or as filled for saving, and the encoded data after it.
 class TPCXFile {
   public:
-    static constexpr std::size_t kHeaderSize = 128;
+    static constexpr std::size_t kHeaderSize = pcx::kHeaderSize;
     static constexpr std::int32_t kMaxWidth = 4095;
 
     // Xmax − Xmin + 1 and Ymax − Ymin + 1 of the header held.
