@@ -172,3 +172,46 @@ TEST(CommandLine, DataWithAZeroByteStopsTheJob) {
 
 }  // namespace
 }  // namespace quern::test
+
+namespace quern::test {
+namespace {
+
+// Progress shows on a terminal only, for jobs of more than a few hundred records.
+TEST(CommandLine, ProgressOnATerminalOnly) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no script(1) here";
+    TempDir dir;
+    const std::string layout = dir.Write("lay.ini", kLayout);
+    std::string records;
+    for (int i = 0; i < 1000; ++i)
+        records += "r\r\n";
+    const std::string big = dir.Write("big.txt", records);
+    const std::string small = dir.Write("small.txt", "r\r\n");
+    struct Case {
+        const char* what;
+        std::string args;
+        bool onTerminal;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"terminal, long job", "'" + layout + "' '" + big + "'", true, true},
+        {"terminal, quiet", "-q '" + layout + "' '" + big + "'", true, false},
+        {"terminal, short job", "'" + layout + "' '" + small + "'", true, false},
+        {"standard error is a file", "'" + layout + "' '" + big + "'", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string run =
+            std::string("'") + QUERN_BINARY + "' --output '" + (dir / "job.prn") + "' " + c.args;
+        const std::string log = dir / "log";
+        const std::string cmd = c.onTerminal
+                                    ? "script -qec \"" + run + "\" /dev/null >'" + log + "' 2>&1"
+                                    : run + " 2>'" + log + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        const std::string shown = ReadFile(log);
+        EXPECT_EQ(shown.find("1000/1000 labels") != std::string::npos, c.shown) << shown;
+    }
+}
+
+}  // namespace
+}  // namespace quern::test
