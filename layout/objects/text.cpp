@@ -52,11 +52,11 @@ void TKiroLabel::LoadText(const std::string& section) {
 MonoBitmap RenderTrueTypeText(const TKiroGIN& gin, const TKiroText& o, std::string_view value,
                               std::string_view fit) {
     const TKiroLabel& label = gin.Label;
-    TextImageSpec spec;
-    spec.box = o.RectWidth > 0;
-    spec.boxWidth =
+    TextImageSpec request;
+    request.box = o.RectWidth > 0;
+    request.boxWidth =
         o.BarcodeFix == 1 ? label.Dots(BarcodeFitWidth(fit.size())) : label.Dots(o.RectWidth);
-    spec.boxHeight = label.Dots(o.RectHeight);
+    request.boxHeight = label.Dots(o.RectHeight);
 
     // Without BigFont the size gives the same height in dots at every resolution; with it the
     // text is FONTSIZE points high on the label.
@@ -64,7 +64,7 @@ MonoBitmap RenderTrueTypeText(const TKiroGIN& gin, const TKiroText& o, std::stri
                                     ? RoundHalfAway(static_cast<long double>(o.FONTSIZE) *
                                                     label.DotsPerMm * 25.399L / kFontPixelsPerInch)
                                     : o.FONTSIZE * 2;
-    FontRequest& font = spec.font;
+    FontRequest& font = request.font;
     font.family = Utf8FromUnicode(label.Code().ToUnicode(o.FONTNAME));
     font.height = PointsToHeight(points);
     if (o.FONTHEIGHT > 0 && o.FONTWIDTH > 0) {
@@ -77,13 +77,13 @@ MonoBitmap RenderTrueTypeText(const TKiroGIN& gin, const TKiroText& o, std::stri
     font.strikeOut = (o.FONTSTRIKEOUT & 0xFF) != 0;
     font.language = label.Code().FontLanguage();
 
-    spec.extraSpacing = o.FONTPITCH > 0 ? o.FONTPITCH : 0;
-    spec.align = o.ALIGNMENT == 1   ? TextAlign::Right
+    request.extraSpacing = o.FONTPITCH > 0 ? o.FONTPITCH : 0;
+    request.align = o.ALIGNMENT == 1   ? TextAlign::Right
                  : o.ALIGNMENT == 2 ? TextAlign::Centre
                                     : TextAlign::Left;
-    spec.wordWrap = o.WordWrap;
-    spec.rotation = o.Rotate;
-    return DrawTextImage(gin.Fonts(), spec, label.Code().ToUnicode(value));
+    request.wordWrap = o.WordWrap;
+    request.rotation = o.Rotate;
+    return DrawTextImage(gin.Fonts(), request, label.Code().ToUnicode(value));
 }
 
 std::string TKiroGIN::TrueTypeTextCommands(const TKiroText& o, std::string_view record) const {
