@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -198,6 +199,9 @@ int Main(int argc, char** argv) {
         env.printers = printers.get();
         env.dpi = opt.dpi;
         env.programFolder = folder;
+        // A folder to write every image drawn on the host to, as PNG files, for a look.
+        if (const char* dir = std::getenv("QUERN_DEBUG_PNG_DIR"))
+            env.debugPngDir = dir;
         TKiroGIN gin(std::move(env));
         gin.Label.LoadFromIni(layout);
         gin.DataFileName = data;

@@ -118,6 +118,8 @@ ValueTemplate ParseValueTemplate(std::string_view templateValue, const CodePage&
     if (!t.empty() && t.back() == '.')
         t.remove_suffix(1);
 
+    // The scanner reads a text that ends at its first 0x00 byte.
+    t = t.substr(0, t.find('\0'));
     ValueTemplate tpl;
     int fieldItems = 0;
     std::size_t i = SkipBlanks(t, 0);
@@ -179,6 +181,8 @@ std::string ComposeFixedValue(const ValueTemplate& tpl, char letter, std::string
 }
 
 TArrStr SplitDelimitedRecord(std::string_view r, char delimiter, const CodePage& cp) {
+    // The scanner reads a text that ends at its first 0x00 byte.
+    r = r.substr(0, r.find('\0'));
     TArrStr fields;
     std::size_t i = SkipBlanks(r, 0);
     while (i < r.size()) {

@@ -54,6 +54,9 @@ struct LabelEnvironment {
     int dpi = 0;
     // The program's own folder, with its trailing "/".
     std::string programFolder;
+    // When not empty, every image drawn for a text or a drawn barcode is also written there
+    // as a PNG file, to look at.
+    std::string debugPngDir;
 };
 
 class TKiroLabel {

@@ -6,7 +6,8 @@
 namespace quern {
 
 MonoBitmap::MonoBitmap(int width, int height) {
-    if (width > 0 && height > 0) {
+    // One side may be 0 while the other keeps its size, as a 160 x 0 text box does.
+    if (width >= 0 && height >= 0) {
         width_ = width;
         height_ = height;
         stride_ = (width + 7) / 8;

@@ -1,8 +1,15 @@
 #include "platform/codepage.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+
+#include "platform/error.h"
 
 namespace quern {
 
@@ -40,6 +47,35 @@ constexpr std::array<DoubleByteSet, 14> kDoubleByteSets = {{
     {"SHIFTJIS", 0x81, 0x9F, 0xE0, 0xFC},
     {"SJIS", 0x81, 0x9F, 0xE0, 0xFC},
 }};
+
+// Faces preferred for the characters a chosen face lacks, by code page.
+struct FontLanguageOf {
+    const char* name;  // canonical
+    const char* lang;
+};
+
+constexpr std::array<FontLanguageOf, 16> kFontLanguages = {{
+    {"CP950", "zh-tw"},
+    {"BIG5", "zh-tw"},
+    {"BIG5HKSCS", "zh-hk"},
+    {"CP936", "zh-cn"},
+    {"GBK", "zh-cn"},
+    {"GB2312", "zh-cn"},
+    {"EUCCN", "zh-cn"},
+    {"GB18030", "zh-cn"},
+    {"CP949", "ko"},
+    {"EUCKR", "ko"},
+    {"UHC", "ko"},
+    {"CP932", "ja"},
+    {"SHIFTJIS", "ja"},
+    {"SJIS", "ja"},
+    {"EUCJP", "ja"},
+    {"CP874", "th"},
+}};
+
+struct IconvClose {
+    void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
+};
 
 }  // namespace
 
@@ -85,6 +121,78 @@ std::size_t CodePage::MultiByteLength(std::string_view text, std::size_t pos) co
         }
     }
     return std::min(len, left);
+}
+
+std::u32string CodePage::ToUnicode(std::string_view text) const {
+    iconv_t opened = iconv_open("UTF-32LE", name_.c_str());
+    if (opened == reinterpret_cast<iconv_t>(-1))
+        throw QuernError("無法轉換字碼頁 " + name_);
+    const std::unique_ptr<void, IconvClose> cd(opened);
+
+    std::u32string out;
+    char buffer[512];
+    auto take = [&](const char* end) {
+        for (const char* p = buffer; p + 4 <= end; p += 4) {
+            const auto* b = reinterpret_cast<const unsigned char*>(p);
+            out += static_cast<char32_t>(b[0] | (b[1] << 8) | (b[2] << 16) |
+                                         (static_cast<std::uint32_t>(b[3]) << 24));
+        }
+    };
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    while (inLeft > 0) {
+        char* o = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t done = iconv(opened, &in, &inLeft, &o, &outLeft);
+        const int err = errno;
+        take(o);
+        if (done != static_cast<std::size_t>(-1) || err == E2BIG)
+            continue;
+        // Not a character of the code page (or cut off at the end): one "?" for it.
+        out += U'?';
+        const std::size_t skip = CharLength(text, text.size() - inLeft);
+        in += skip;
+        inLeft -= skip;
+        iconv(opened, nullptr, nullptr, nullptr, nullptr);
+    }
+    char* o = buffer;
+    std::size_t outLeft = sizeof buffer;
+    iconv(opened, nullptr, nullptr, &o, &outLeft);
+    take(o);
+    return out;
+}
+
+std::string CodePage::FontLanguage() const {
+    const std::string canon = Canonical(name_);
+    for (const auto& entry : kFontLanguages) {
+        if (canon == entry.name)
+            return entry.lang;
+    }
+    return {};
+}
+
+std::string Utf8FromUnicode(std::u32string_view text) {
+    std::string out;
+    for (char32_t c : text) {
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 }  // namespace quern

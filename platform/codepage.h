@@ -26,6 +26,15 @@ class CodePage {
         return MultiByteLength(text, pos);
     }
 
+    // The text as Unicode code points, through iconv. A byte sequence that is no character
+    // of the code page becomes "?" and the conversion goes on after it. A code page that
+    // iconv does not know raises an error.
+    std::u32string ToUnicode(std::string_view text) const;
+
+    // The language whose faces should supply characters that a chosen face lacks, as
+    // fontconfig names it ("zh-tw" for Big5); empty when the code page says nothing.
+    std::string FontLanguage() const;
+
   private:
     std::size_t MultiByteLength(std::string_view text, std::size_t pos) const;
 
@@ -34,5 +43,9 @@ class CodePage {
     unsigned char leadLow_ = 0x81, leadHigh_ = 0xFE;  // double-byte lead bytes
     unsigned char leadLow2_ = 0, leadHigh2_ = 0;      // second lead range (Shift-JIS)
 };
+
+// Unicode code points as UTF-8 (what fontconfig takes); code points that are no character
+// become U+FFFD.
+std::string Utf8FromUnicode(std::u32string_view text);
 
 }  // namespace quern

@@ -9,7 +9,6 @@
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/monoface.h"
-#include "platform/textdecode.h"
 #include "preview/symbols.h"
 
 namespace quern {
@@ -220,7 +219,7 @@ void PreviewInterpreter::Note(const std::string& text) {
 }
 
 std::string PreviewInterpreter::Shown(std::string_view bytes) const {
-    const std::u32string text = DecodeToUnicode(bytes.substr(0, kMaxShown * 4), codePage_);
+    const std::u32string text = codePage_.ToUnicode(bytes.substr(0, kMaxShown * 4));
     std::u32string shown;
     for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
         const char32_t c = text[i];
@@ -232,7 +231,7 @@ std::string PreviewInterpreter::Shown(std::string_view bytes) const {
             shown += c;
         }
     }
-    std::string out = "「" + Utf8Of(shown);
+    std::string out = "「" + Utf8FromUnicode(shown);
     if (text.size() > kMaxShown || bytes.size() > kMaxShown * 4)
         out += "…";
     return out + "」";
@@ -654,7 +653,7 @@ void PreviewInterpreter::DrawText(std::string_view text, int cellWidth, int cell
     EnsureCanvas();
     if (cellWidth <= 0 || cellHeight <= 0 || Trim(text).empty())
         return;
-    const std::u32string chars = DecodeToUnicode(text, codePage_);
+    const std::u32string chars = codePage_.ToUnicode(text);
     const DotRect whole{0, 0, canvas_.Width(), canvas_.Height()};
     std::int64_t u = u0;
     for (const char32_t c : chars) {

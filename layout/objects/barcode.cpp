@@ -1,18 +1,150 @@
 #include "layout/objects/barcode.h"
 
+#include <cmath>
+#include <optional>
+
+#include "fields/code128.h"
+#include "fields/gs1128.h"
 #include "layout/kirolabel.h"
+#include "layout/objectparts.h"
 
 namespace quern {
 
-void TKiroLabel::LoadBarcodeSection(const std::string& section) {
-    auto object = std::make_unique<TKiroBarcode>();
-    object->Name = section;
-    ReadPosition(*object);
-    Objects.Add(std::move(object));
+namespace {
+
+// The barcode command's variable part for one value.
+struct PreparedData {
+    char typeLetter;
+    std::string lengthField;
+    std::string_view startCode;  // sent before the data, not part of it
+    std::string data;
+};
+
+// Empty when the value cannot be sent as this type (the object prints nothing).
+std::optional<PreparedData> PrepareData(char type, const std::string& value) {
+    switch (type) {
+        case '1':
+            return PreparedData{'1', {}, {}, WithCode39StartStop(value)};
+        case 'C':
+            return PreparedData{
+                'C', PadDecimal(static_cast<long long>(value.size()), 2), {}, value};
+        case 'G':
+            if (value.size() == 1)
+                return PreparedData{'G', {}, ">H", Code128CharText(value[0])};
+            if (!IsCode128Text(value))
+                return std::nullopt;
+            return PreparedData{'G', {}, {}, Code128Subsets(value)};
+        case 'U': {
+            std::string data = CheckGS1128(value);
+            // A failed check prints its message as Code 39, for this record only.
+            const char letter = IsGS1128Error(data) ? '1' : 'G';
+            return PreparedData{letter, {}, {}, std::move(data)};
+        }
+        case 'X':
+            return PreparedData{'G', {}, ">G", value};
+        case 'Y':
+            return PreparedData{'G', {}, ">H", value};
+        case 'Z':
+            return PreparedData{'G', {}, ">I", value};
+        default:
+            return PreparedData{type, {}, {}, value};
+    }
 }
 
-std::string TKiroGIN::BarcodeCommands(const TKiroBarcode&, std::string_view) const {
-    return {};
+// Wide-to-narrow ratio letters, from the ratio text's third character ("1:2", "1:3", "2:5").
+std::string_view RatioLetters(std::string_view ratio) {
+    if (ratio.size() < 3)
+        return {};
+    switch (ratio[2]) {
+        case '2':
+            return "D";
+        case '3':
+            return "B";
+        case '5':
+            return "BD";
+        default:
+            return {};
+    }
+}
+
+// Width of one module in millimetres at 12 dots per millimetre, by module width in dots.
+long double ModuleMillimetres(std::int32_t moduleWidth) {
+    switch (moduleWidth) {
+        case 3:
+            return 0.27912087912087913L;
+        case 2:
+            return 0.18676470588235294L;
+        default:
+            return 0.09304029304029304L;
+    }
+}
+
+}  // namespace
+
+std::string WithCode39StartStop(std::string_view value) {
+    std::string out;
+    if (!value.starts_with('*'))
+        out += '*';
+    out += value;
+    // After the start character: an empty value becomes "*" alone.
+    if (!out.ends_with('*'))
+        out += '*';
+    return out;
+}
+
+std::unique_ptr<TKiroBarcode> LoadBarcode(const TKiroLabel& label, const std::string& section) {
+    const TKiroIniFile& ini = label.Ini();
+    auto object = std::make_unique<TKiroBarcode>();
+    object->Name = section;
+    label.ReadPosition(*object);
+    object->Ratio = ini.ReadString(section, "RATIO", "1:2").substr(0, 255);
+    object->BarcodeType = ReadLetter(ini, section, "BARCODE", 'Z');
+    object->ModuleWidth = ini.ReadInteger(section, "Space", 1);
+    object->Height = ini.ReadFloat(section, "HEIGHT", 10);
+    object->Rotate = RotationCode(ini.ReadInteger(section, "Rotate", 0));
+    object->Alignment = ini.ReadInteger(section, "ALIGNMENT", 0);
+    object->CentringOffset = ini.ReadFloat(section, "HOffSet", 0);
+    object->Value = label.ReadTemplate(section, "TEXT");
+    object->ValueType = label.ReadValueType(section);
+    return object;
+}
+
+void TKiroLabel::LoadBarcodeSection(const std::string& section) {
+    Objects.Add(LoadBarcode(*this, section));
+}
+
+std::string TKiroGIN::BarcodeCommands(const TKiroBarcode& o, std::string_view record) const {
+    DotPosition at = PositionDots(*this, o);
+    const std::int32_t height = Label.Dots(o.Height);
+
+    const std::string value = ComposeValue(o.Value, o.ValueType, record);
+    if (Trim(value).empty())
+        return {};
+    const std::optional<PreparedData> prepared = PrepareData(o.BarcodeType, value);
+    if (!prepared)
+        return {};
+
+    if (o.Alignment > 0 && prepared->typeLetter == 'G' && Label.DotsPerMm == 12) {
+        // The symbol is (n + 3) modules of characters wide; centre it on the label width.
+        const auto n = static_cast<long double>(prepared->data.size());
+        const long double symbolMm = (n + 3) * ModuleMillimetres(o.ModuleWidth) * 10;
+        const long double shift =
+            Label.DotsPerMm * (o.CentringOffset + (Label.LabelWidth - symbolMm) / 2);
+        at.h += RoundHalfAway(std::trunc(shift));  // whole already; raises beyond 32 bits
+    }
+
+    std::string out;
+    AppendDirection(out, o.Rotate);
+    AppendPosition(out, at.h + 1, at.v + 1);
+    out += ESC;
+    out += RatioLetters(o.Ratio);
+    out += prepared->typeLetter;
+    AppendPadded(out, o.ModuleWidth, 2);
+    AppendPadded(out, height, 3);
+    out += prepared->lengthField;
+    out += prepared->startCode;
+    out += prepared->data;
+    return out;
 }
 
 }  // namespace quern

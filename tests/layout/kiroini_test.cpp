@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/error.h"
 #include "support/run.h"
 
@@ -111,6 +113,35 @@ TEST(KiroIniFile, DatesAndTimes) {
     EXPECT_EQ(ini.ReadTime("D", "T", -1), 0.25);
     EXPECT_EQ(ini.ReadDate("D", "Bad", -1), -1);
     EXPECT_EQ(ini.ReadDate("D", "None", -1), -1);
+}
+
+}  // namespace
+}  // namespace quern
+
+namespace quern {
+namespace {
+
+// Random and cut-off layouts never crash or read out of bounds (run under the sanitizers).
+TEST(KiroIniFile, RandomAndTruncatedTextIsSafe) {
+    const std::string sample =
+        "\xEF\xBB\xBF[Printer]\r\nDevice=NR\r\nWidth=50\r\n[T1]\r\nText=\"a\",1,2\r\n;x\r\n[";
+    std::mt19937 rng(7);
+    for (int i = 0; i < 2000; ++i) {
+        std::string text = sample.substr(0, rng() % (sample.size() + 1));
+        for (int k = rng() % 4; k > 0 && !text.empty(); --k) {
+            text[rng() % text.size()] = static_cast<char>(rng() % 256);
+        }
+        try {
+            const TKiroIniFile ini("r.ini", text);
+            for (const auto& s : ini.ReadSections()) {
+                ini.ReadInteger(s, "Width", 0);
+                ini.ReadFloat(s, "Width", 0);
+                ini.ReadSection(s);
+            }
+        } catch (const QuernError&) {
+            // A 0x00 byte is reported, never read past.
+        }
+    }
 }
 
 }  // namespace

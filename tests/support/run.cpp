@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,21 +44,31 @@ std::string ReadFile(const std::string& path) {
 
 RunResult RunQuern(const std::vector<std::string>& args, const std::string& cwd,
                    const std::vector<std::string>& env) {
+    return RunProgram(QUERN_BINARY, args, cwd, env);
+}
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& cwd, const std::vector<std::string>& env) {
     TempDir io;
     const std::string outPath = io / "stdout", errPath = io / "stderr";
     std::string script = cwd.empty() ? "" : "cd '" + cwd + "' && ";
     script += "exec \"$0\" \"$@\" </dev/null >'" + outPath + "' 2>'" + errPath + "'";
-    std::vector<std::string> argv = {"/bin/sh", "-c", script, QUERN_BINARY};
+    std::vector<std::string> argv = {"/bin/sh", "-c", script, program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (auto& a : argv)
         cargv.push_back(a.data());
     cargv.push_back(nullptr);
 
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e != nullptr; ++e)
-        envStore.emplace_back(*e);
-    envStore.insert(envStore.end(), env.begin(), env.end());
+    std::vector<std::string> envStore = env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry = *e;
+        const std::string_view name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(env.begin(), env.end(),
+                         [&](const std::string& own) { return own.starts_with(name); })) {
+            envStore.emplace_back(entry);
+        }
+    }
     std::vector<char*> cenv;
     for (auto& e : envStore)
         cenv.push_back(e.data());

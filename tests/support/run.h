@@ -33,9 +33,12 @@ struct RunResult {
 };
 
 // Runs the quern binary with the arguments, in the folder `cwd` (current folder when empty),
-// with extra environment entries "NAME=value".
+// with extra environment entries "NAME=value" (they replace inherited ones of that name).
 RunResult RunQuern(const std::vector<std::string>& args, const std::string& cwd = "",
                    const std::vector<std::string>& env = {});
+// The same for any program, given by its path.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& cwd = "", const std::vector<std::string>& env = {});
 
 // A print system for tests: a fixed list of queues whose jobs are kept in memory.
 class FakePrintSystem : public PrintSystem {

@@ -1,0 +1,240 @@
+#include "fields/code128.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace quern {
+
+namespace {
+
+// Subsets 1, 2, 3 are Code 128 subsets A, B, C; the code tables are indexed by them.
+constexpr int kSubsetA = 1;
+constexpr int kSubsetB = 2;
+constexpr int kSubsetC = 3;
+constexpr std::array<std::string_view, 4> kStartCode = {"", ">G", ">H", ">I"};
+constexpr std::array<std::string_view, 4> kSwitchCode = {"", ">E", ">D", ">C"};
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A stretch of the value whose characters share a class: digits (C) or anything else (B).
+struct Run {
+    int subset;
+    std::size_t length;  // value characters, not output bytes
+    std::string text;    // the output form of those characters
+};
+
+std::vector<Run> SplitRuns(std::string_view value) {
+    std::vector<Run> runs;
+    for (const char c : value) {
+        const int subset = IsDigit(c) ? kSubsetC : kSubsetB;
+        if (runs.empty() || runs.back().subset != subset)
+            runs.push_back({subset, 0, {}});
+        ++runs.back().length;
+        runs.back().text += Code128CharText(c);
+    }
+    return runs;
+}
+
+// Character marks of EncodeCode128Codes: the subset a character goes to (1-3), or the kind of
+// code it belongs to (4-6 a code of subset A-C, 7 FNC1).
+constexpr std::uint8_t kMarkFnc1 = 7;
+
+std::uint8_t CodeMark(char letter) {
+    switch (letter) {
+        case 'E':
+        case 'G':
+            return 4;
+        case 'D':
+        case 'H':
+            return 5;
+        case 'C':
+        case 'I':
+            return 6;
+        default:
+            return kMarkFnc1;
+    }
+}
+
+int StartSubset(char letter) {
+    switch (letter) {
+        case 'G':
+            return kSubsetA;
+        case 'H':
+            return kSubsetB;
+        default:
+            return kSubsetC;
+    }
+}
+
+// The digit run that EncodeCode128Codes is counting. The count may start at 2 after a code
+// that leaves subset C ready (">C", ">F", ">I"), before any digit of the run is seen.
+class DigitRun {
+  public:
+    DigitRun(std::string_view text, std::vector<std::uint8_t>& marks)
+        : text_(text), marks_(marks) {}
+
+    int Count() const { return count_; }
+    void AddDigit(std::size_t pos, int digits) {
+        if (!open_) {
+            start_ = pos;
+            open_ = true;
+        }
+        last_ = pos + static_cast<std::size_t>(digits) - 1;
+        count_ += digits;
+    }
+    // A run of one to three digits is not worth subset C.
+    void DropShortRun() {
+        if (count_ < 1 || count_ > 3 || !open_)
+            return;
+        for (std::size_t i = start_; i <= last_; ++i) {
+            if (IsDigit(text_[i]))
+                marks_[i] = kSubsetB;
+        }
+        count_ = 0;
+    }
+    // An odd run after subset B data: its first digit stays in B so that the rest pairs up.
+    void ShiftOddRun() {
+        if (count_ % 2 == 0 || !open_ || start_ == 0 || marks_[start_ - 1] != kSubsetB ||
+            start_ == last_) {
+            return;
+        }
+        marks_[start_] = kSubsetB;
+        marks_[last_] = kSubsetC;
+    }
+    void Restart(int count) {
+        count_ = count;
+        open_ = false;
+    }
+
+  private:
+    std::string_view text_;
+    std::vector<std::uint8_t>& marks_;
+    int count_ = 0;
+    bool open_ = false;  // whether a run has begun since the last restart
+    std::size_t start_ = 0;
+    std::size_t last_ = 0;
+};
+
+}  // namespace
+
+bool IsCode128Text(std::string_view value) {
+    for (const char c : value) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b > 0x80)
+            return false;
+    }
+    return true;
+}
+
+std::string Code128CharText(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '>')
+        return ">J";
+    if (b >= 0x60 && b <= 0x7F)
+        return {'>', static_cast<char>(b - 0x40)};
+    return std::string(1, c);
+}
+
+std::string Code128Subsets(std::string_view value) {
+    if (value.size() < 2)
+        return {};
+    std::vector<Run> runs = SplitRuns(value);
+    std::string out;
+    for (std::size_t j = 0; j < runs.size(); ++j) {
+        if (runs[j].subset == kSubsetC && runs[j].length <= 3) {
+            runs[j].subset = kSubsetB;
+        } else if (runs[j].subset == kSubsetC && runs[j].length % 2 == 1) {
+            // One digit goes to a neighbouring subset B run: to the one already sent when it is
+            // the shorter, else to the next (made when there is none).
+            const std::size_t nextLength = j + 1 < runs.size() ? runs[j + 1].length : 0;
+            if (j > 0 && runs[j - 1].length < nextLength) {
+                out += runs[j].text.front();
+                runs[j].text.erase(0, 1);
+                ++runs[j - 1].length;
+            } else {
+                if (j + 1 == runs.size())
+                    runs.push_back({kSubsetB, 0, {}});
+                runs[j + 1].text.insert(0, 1, runs[j].text.back());
+                ++runs[j + 1].length;
+                runs[j].text.pop_back();
+            }
+            --runs[j].length;
+        }
+        const Run& run = runs[j];
+        if (j == 0) {
+            out += kStartCode[static_cast<std::size_t>(run.subset)];
+        } else if (run.subset != runs[j - 1].subset) {
+            out += kSwitchCode[static_cast<std::size_t>(run.subset)];
+        }
+        out += run.text;
+    }
+    return out;
+}
+
+std::string EncodeCode128Codes(std::string_view text) {
+    const std::size_t n = text.size();
+    if (n < 2)
+        return std::string(text);
+    std::vector<std::uint8_t> marks(n, kSubsetB);
+    DigitRun run(text, marks);
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) < 0x20) {
+            marks[i] = kSubsetA;  // neither ends nor counts in a digit run
+        } else if (IsDigit(c)) {
+            if (i + 1 < n && IsDigit(text[i + 1])) {
+                marks[i] = marks[i + 1] = kSubsetC;
+                run.AddDigit(i, 2);
+                ++i;
+            } else {
+                marks[i] = kSubsetB;
+                run.AddDigit(i, 1);
+            }
+        } else if (c == '>' && i + 1 < n && text[i + 1] >= 'C' && text[i + 1] <= 'I') {
+            const char letter = text[i + 1];
+            marks[i] = marks[i + 1] = CodeMark(letter);
+            if (letter == 'C')
+                run.ShiftOddRun();
+            run.Restart(letter == 'C' || letter == 'F' || letter == 'I' ? 2 : 0);
+            ++i;
+        } else if (c == '>') {
+            marks[i] = kSubsetB;
+            run.Restart(0);
+        } else {
+            run.DropShortRun();
+            marks[i] = kSubsetB;
+            run.Restart(0);
+        }
+    }
+    run.DropShortRun();
+    run.ShiftOddRun();
+
+    int current = StartSubset(text[1]);
+    std::string out(text.substr(0, 2));
+    for (std::size_t i = 2; i < n; ++i) {
+        const std::uint8_t mark = marks[i];
+        if (mark == kMarkFnc1) {
+            out.append(text.substr(i, 2));
+            ++i;
+        } else if (mark > kSubsetC) {
+            const int subset = mark - kSubsetC;
+            if (subset != current) {
+                out.append(text.substr(i, 2));
+                current = subset;
+            }
+            ++i;
+        } else {
+            if (mark != current) {
+                out += kSwitchCode[mark];
+                current = mark;
+            }
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace quern

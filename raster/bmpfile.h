@@ -1,0 +1,26 @@
+// BMP files: reading the common kinds (1, 4, 8, 16, 24 and 32 bits a pixel, bottom-up and
+// top-down, uncompressed, bit fields, RLE4 and RLE8) and writing 24-bit files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/image.h"
+
+namespace quern {
+
+// The picture of a BMP file's bytes: 1 bit a pixel gives a MonoBitmap (a dot is black unless
+// its palette colour is near white), 4 and 8 bits an IndexedImage with the file's palette, 16,
+// 24 and 32 bits a ColorImage (the fourth byte of a 32-bit pixel is not used). Dots that an
+// RLE picture skips are white. A file that is not a readable BMP raises
+// "Bitmap image is not valid".
+AnyImage ReadBMP(std::string_view bytes);
+AnyImage LoadBMPFile(const std::string& fileName);
+
+// A 24-bit uncompressed bottom-up BMP file of the image.
+std::string EncodeBMP(const ColorImage& image);
+
+// The picture as 24-bit colour.
+ColorImage ToColorImage(const AnyImage& image);
+
+}  // namespace quern

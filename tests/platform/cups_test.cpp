@@ -1,0 +1,595 @@
+// Print queues through a CUPS scheduler of the test's own, with queues set up the way label
+// printers are attached: raw queues to a printer's network port. The "printer" is a listener
+// of the test that keeps what every connection sends.
+#include <arpa/inet.h>
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/error.h"
+#include "platform/printsystem.h"
+#include "support/bytes.h"
+#include "support/run.h"
+
+extern char** environ;
+
+namespace quern::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Every wait of these tests ends after this long.
+constexpr auto kWait = 10s;
+
+const std::string kCupsd = "/usr/sbin/cupsd";
+const std::string kLpadmin = "/usr/sbin/lpadmin";
+const std::string kLpoptions = "/usr/bin/lpoptions";
+
+// A printer on a network port: every connection is one job, kept whole.
+class Listener {
+  public:
+    Listener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+            throw std::runtime_error("listener: " + std::string(std::strerror(errno)));
+        }
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~Listener() {
+        stop_ = true;
+        ::shutdown(fd_, SHUT_RDWR);  // wakes the accept
+        thread_.join();
+        ::close(fd_);
+    }
+    int Port() const { return port_; }
+
+    // Waits for `count` jobs and takes them; fewer when the wait runs out.
+    std::vector<std::string> Take(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        arrived_.wait_for(lock, kWait, [&] { return jobs_.size() >= count; });
+        std::vector<std::string> taken;
+        while (!jobs_.empty() && taken.size() < count) {
+            taken.push_back(std::move(jobs_.front()));
+            jobs_.pop_front();
+        }
+        return taken;
+    }
+    std::size_t Pending() {
+        std::lock_guard lock(mutex_);
+        return jobs_.size();
+    }
+
+  private:
+    void Serve() {
+        while (!stop_) {
+            const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            std::string job;
+            char buffer[65536];
+            while (!stop_) {
+                pollfd p{client, POLLIN, 0};
+                if (::poll(&p, 1, 100) == 0)
+                    continue;
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                job.append(buffer, static_cast<std::size_t>(n));
+            }
+            ::close(client);
+            {
+                std::lock_guard lock(mutex_);
+                jobs_.push_back(std::move(job));
+            }
+            arrived_.notify_all();
+        }
+    }
+
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<std::string> jobs_;
+};
+
+std::string Lines(std::initializer_list<std::string> lines) {
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+struct AtScopeEnd {
+    std::function<void()> action;
+    ~AtScopeEnd() { action(); }
+};
+
+int FreeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// A queue that says its printer has 300 dots per inch.
+constexpr const char* kPpd300 =
+    "*PPD-Adobe: \"4.3\"\n"
+    "*FormatVersion: \"4.3\"\n"
+    "*FileVersion: \"1.0\"\n"
+    "*LanguageVersion: English\n"
+    "*LanguageEncoding: ISOLatin1\n"
+    "*PCFileName: \"LABEL300.PPD\"\n"
+    "*Manufacturer: \"Test\"\n"
+    "*Product: \"(Label 300)\"\n"
+    "*ModelName: \"Label 300\"\n"
+    "*ShortNickName: \"Label 300\"\n"
+    "*NickName: \"Label 300\"\n"
+    "*PSVersion: \"(3010.000) 0\"\n"
+    "*DefaultResolution: 300dpi\n";
+
+// The scheduler: a cupsd child with its configuration, spool, state and logs in a folder of
+// its own, listening on a loopback port and a unix socket in that folder. Its queues:
+// "lab" (raw), its instance "lab/two", and "lab300" (a 300 dpi model); all print to the
+// listener.
+class Scheduler {
+  public:
+    using Args = std::vector<std::string>;
+
+    ~Scheduler() { Stop(); }
+
+    // Empty when the scheduler answers and its queues are set up, else what went wrong.
+    std::string Start() {
+        ::chmod(dir_.Path().c_str(), 0755);  // the backends run as the scheduler's user
+        for (const char* sub : {"etc", "spool/tmp", "cache", "state", "log", "client", "home"})
+            std::filesystem::create_directories(dir_ / sub);
+        // Requests over 1 MB are refused, so that a test can see a document refused.
+        dir_.Write(
+            "etc/cupsd.conf",
+            Lines({"LogLevel debug", "Listen 127.0.0.1:" + std::to_string(FreeLoopbackPort()),
+                   "Listen " + Socket(), "MaxRequestSize 1m", "Browsing Off", "WebInterface No",
+                   "DefaultAuthType None", "<Location />", "Order allow,deny", "Allow all",
+                   "</Location>", "<Policy default>", "<Limit All>", "Order deny,allow",
+                   "Allow all", "</Limit>", "</Policy>"}));
+        dir_.Write(
+            "etc/cups-files.conf",
+            Lines({"ServerRoot " + dir_ / "etc", "RequestRoot " + dir_ / "spool",
+                   "TempDir " + dir_ / "spool/tmp", "CacheDir " + dir_ / "cache",
+                   "StateDir " + dir_ / "state", "ErrorLog " + dir_ / "log/error_log",
+                   "AccessLog " + dir_ / "log/access_log", "PageLog " + dir_ / "log/page_log"}));
+        if (std::string e = Spawn(); !e.empty())
+            return e;
+        cupsSetServer(Socket().c_str());
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (!Answers()) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return "cupsd ended at start\n" + LogTail();
+            }
+            if (std::chrono::steady_clock::now() > deadline)
+                return "cupsd did not answer within the wait\n" + LogTail();
+            std::this_thread::sleep_for(50ms);
+        }
+        const std::string device = "socket://127.0.0.1:" + std::to_string(printer_.Port());
+        const std::string ppd = dir_.Write("label300.ppd", kPpd300);
+        for (const auto& [tool, args] : std::vector<std::pair<std::string, Args>>{
+                 {kLpadmin, {"-p", "lab", "-E", "-v", device}},
+                 // The listener has no SNMP agent, which the backend would wait for with
+                 // a queue that has a model.
+                 {kLpadmin, {"-p", "lab300", "-E", "-v", device + "/?snmp=false", "-P", ppd}},
+                 {kLpoptions, {"-p", "lab/two", "-o", "job-priority=60"}},
+             }) {
+            if (std::string e = Tool(tool, args); !e.empty())
+                return e;
+        }
+        return {};
+    }
+
+    // Runs a CUPS client tool against the scheduler; empty when it succeeded.
+    std::string Tool(const std::string& tool, Args args) const {
+        args.insert(args.begin(), {"-h", Socket()});
+        const RunResult r = RunProgram(tool, args, "", Environment());
+        if (r.status == 0)
+            return {};
+        return tool + " failed (" + std::to_string(r.status) + "): " + r.err + r.out + "\n" +
+               LogTail();
+    }
+
+    // What a client of this scheduler runs with: its server, and client settings
+    // (lpoptions) in the scheduler's folder rather than the machine's.
+    std::vector<std::string> Environment() const {
+        return {"CUPS_SERVER=" + Socket(), "CUPS_SERVERROOT=" + dir_ / "client",
+                "HOME=" + dir_ / "home"};
+    }
+
+    std::string Socket() const { return dir_ / "cups.sock"; }
+    Listener& Printer() { return printer_; }
+
+    std::string LogTail() const {
+        const std::string log = ReadFile(dir_ / "log/error_log") + ReadFile(dir_ / "log/cupsd.out");
+        std::size_t at = log.size();
+        for (int lines = 0; lines <= 40 && at != 0 && at != std::string::npos; ++lines)
+            at = log.rfind('\n', at - 1);
+        if (at == std::string::npos)
+            at = 0;
+        return "--- cupsd log, last lines ---\n" + log.substr(at) + "\n";
+    }
+
+  private:
+    std::string Spawn() {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        const std::string out = dir_ / "log/cupsd.out";
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::vector<std::string> argv = {
+            kCupsd, "-f", "-c", dir_ / "etc/cupsd.conf", "-s", dir_ / "etc/cups-files.conf"};
+        std::vector<char*> cargv;
+        for (auto& a : argv)
+            cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        const int err =
+            ::posix_spawn(&pid_, kCupsd.c_str(), &actions, nullptr, cargv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (err != 0) {
+            pid_ = -1;
+            return "cannot start " + kCupsd + ": " + std::strerror(err);
+        }
+        return {};
+    }
+
+    static bool Answers() {
+        http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC,
+                                    HTTP_ENCRYPTION_NEVER, 1, 1000, nullptr);
+        if (http == nullptr)
+            return false;
+        ipp_t* response = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+        httpClose(http);
+        ippDelete(response);
+        return response != nullptr;
+    }
+
+    void Stop() {
+        cupsSetServer(nullptr);
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        pid_ = -1;
+    }
+
+    TempDir dir_;
+    Listener printer_;
+    pid_t pid_ = -1;
+};
+
+struct JobInfo {
+    int id = 0;
+    std::string title;
+    std::string format;
+    ipp_jstate_t state = IPP_JSTATE_PENDING;
+};
+
+// The scheduler's newest job (id 0 when it has none).
+JobInfo LastJob() {
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    JobInfo last;
+    for (int i = 0; i < count; ++i) {
+        if (jobs[i].id > last.id)
+            last = {jobs[i].id, jobs[i].title, jobs[i].format, jobs[i].state};
+    }
+    cupsFreeJobs(count, jobs);
+    return last;
+}
+
+// One cupsd for the suite.
+class CupsQueues : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        for (const auto& tool : {kCupsd, kLpadmin, kLpoptions}) {
+            if (::access(tool.c_str(), X_OK) != 0) {
+                skip_ = tool + " is not installed (scripts/install-deps installs CUPS)";
+                return;
+            }
+        }
+        scheduler_ = new Scheduler;
+        broken_ = scheduler_->Start();
+        if (!broken_.empty() && ::geteuid() != 0)
+            skip_ = "cupsd cannot run for this user:\n" + broken_;
+    }
+    static void TearDownTestSuite() {
+        delete scheduler_;
+        scheduler_ = nullptr;
+    }
+    void SetUp() override {
+        if (!skip_.empty())
+            GTEST_SKIP() << skip_;
+        ASSERT_TRUE(broken_.empty()) << broken_;
+    }
+    void TearDown() override {
+        if (scheduler_ != nullptr && broken_.empty()) {
+            EXPECT_EQ(Printer().Pending(), 0u) << "the printer received a job nobody sent";
+        }
+    }
+
+    static Scheduler& Cups() { return *scheduler_; }
+    static Listener& Printer() { return scheduler_->Printer(); }
+
+    static RunResult Quern(const std::vector<std::string>& args, const std::string& cwd = "") {
+        return RunQuern(args, cwd, Cups().Environment());
+    }
+
+    // The next job that reaches the printer.
+    static std::string NextJob() {
+        std::vector<std::string> jobs = Printer().Take(1);
+        if (jobs.empty()) {
+            ADD_FAILURE() << "no job reached the printer\n" << Cups().LogTail();
+            return {};
+        }
+        return jobs[0];
+    }
+
+    // Nothing reached the printer before a job sent now: jobs on one queue print in order.
+    static void ExpectNothingPrinted() {
+        auto printers = MakeCupsPrintSystem();
+        auto sink = printers->StartJob("lab");
+        sink->Write("after");
+        sink->Finish();
+        EXPECT_EQ(NextJob(), "after");
+    }
+
+    static inline Scheduler* scheduler_ = nullptr;
+    static inline std::string skip_;
+    static inline std::string broken_;
+};
+
+TEST_F(CupsQueues, ListPrintersShowsQueuesAndInstances) {
+    const RunResult r = Quern({"--list-printers"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "lab\nlab/two\nlab300\n");
+    EXPECT_EQ(r.err, "");
+}
+
+// The job that reaches the printer is the job quern writes to a file for a printer of the
+// same resolution, one job per run, named after the queue found.
+TEST_F(CupsQueues, JobReachesThePrinterUnchanged) {
+    struct Case {
+        const char* what;
+        const char* device;
+        std::vector<std::string> args;
+        int dpi;  // the resolution the job is made for
+        const char* queue;
+    };
+    const Case cases[] = {
+        {"exact name, raw queue: 8 dots per mm", "lab", {}, 203, "lab"},
+        {"instance, case ignored", "LAB/Two", {}, 203, "lab/two"},
+        {"prefix; the queue reports 300 dpi", "lab3", {}, 300, "lab300"},
+        {"--dpi overrides the queue", "lab300", {"--dpi", "600"}, 600, "lab300"},
+        {"--dpi on a raw queue", "lab", {"--dpi", "300"}, 300, "lab"},
+    };
+    // Big5 text and bytes above 0x7F in the record and the layout.
+    const std::string data = "\xab\x7e\xa6\x57 A\x80\xff\r\n\xb4\xfa\xb8\xd5 B\r\n";
+    std::map<int, std::string> printedAt;  // by resolution
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir work;
+        work.Write("layout.ini", std::string("[Printer]\r\nDevice=") + c.device +
+                                     "\r\nWidth=50\r\nHeight=30\r\n"
+                                     "[I1]\r\nHorizontal=5.5\r\nVertical=3\r\n"
+                                     "Text=\"\xab\x7e\xa6\x57:\",1,8\r\n"
+                                     "[L1]\r\nHorizontal=2\r\nVertical=2\r\nHThickness=3\r\n"
+                                     "HLength=40\r\n");
+        work.Write("data.txt", data);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {work / "layout.ini", work / "data.txt"});
+        const RunResult r = Quern(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::string printed = NextJob();
+
+        const RunResult file = Quern({"--output", work / "job.prn", "--dpi", std::to_string(c.dpi),
+                                      work / "layout.ini", work / "data.txt"});
+        ASSERT_EQ(file.status, 0) << file.err;
+        EXPECT_BYTES(ReadFile(work / "job.prn"), printed);
+
+        EXPECT_NE(printed.find("\xab\x7e\xa6\x57 A\x80\xff"), std::string::npos);
+        printedAt[c.dpi] = printed;
+
+        const JobInfo job = LastJob();
+        EXPECT_EQ(job.title, c.queue);
+        EXPECT_EQ(job.format, CUPS_FORMAT_RAW);
+    }
+    // The layout's job shows the resolution it was made for.
+    EXPECT_NE(printedAt[203], printedAt[300]);
+    EXPECT_NE(printedAt[300], printedAt[600]);
+}
+
+TEST_F(CupsQueues, QueueReportsItsDefaultResolution) {
+    auto printers = MakeCupsPrintSystem();
+    EXPECT_EQ(printers->ResolutionDpi("lab300"), std::optional<int>(300));
+    EXPECT_EQ(printers->ResolutionDpi("lab"), std::nullopt);
+    EXPECT_EQ(printers->ResolutionDpi("lab/two"), std::nullopt);
+    EXPECT_EQ(printers->ResolutionDpi("missing"), std::nullopt);
+}
+
+// Every byte value, in write order, whatever the size of a write; an empty write does not
+// end the document early.
+TEST_F(CupsQueues, SinkPassesEveryByteInWriteOrder) {
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    std::string big;
+    for (int i = 0; big.size() < 300000; ++i)
+        big += static_cast<char>(i * 7);
+    const std::vector<std::string> writes = {std::string(10, '\0'), "",  all,
+                                             Bytes("<ESC>A"),       big, Bytes("<ESC>Z")};
+    auto printers = MakeCupsPrintSystem();
+    auto sink = printers->StartJob("lab");
+    std::string want;
+    for (const auto& w : writes) {
+        sink->Write(w);
+        want += w;
+    }
+    sink->Finish();
+    EXPECT_BYTES(want, NextJob());
+}
+
+TEST_F(CupsQueues, UnfinishedSinkCancelsItsJob) {
+    auto printers = MakeCupsPrintSystem();
+    {
+        auto sink = printers->StartJob("lab");
+        sink->Write(Bytes("<NUL><ESC>A half a label"));
+    }
+    EXPECT_EQ(LastJob().state, IPP_JSTATE_CANCELED);
+    ExpectNothingPrinted();
+}
+
+// The server stops taking the document: the job stops with its reason and prints nothing.
+TEST_F(CupsQueues, RefusedWriteIsAnError) {
+    auto printers = MakeCupsPrintSystem();
+    auto sink = printers->StartJob("lab");
+    const std::string block(256 * 1024, '\x1b');
+    try {
+        for (int i = 0; i < 16; ++i)  // four times the server's request limit
+            sink->Write(block);
+        sink->Finish();
+        ADD_FAILURE() << "the server took a document over its limit";
+    } catch (const QuernError& e) {
+        EXPECT_EQ(std::string(e.what()), std::string("RAW Print 寫入失敗:lab ") +
+                                             httpStatus(HTTP_STATUS_REQUEST_TOO_LARGE));
+    }
+    sink.reset();
+    ExpectNothingPrinted();
+}
+
+// A run that stops at its first record: the job it had started is cancelled.
+TEST_F(CupsQueues, FailedRunPrintsNothing) {
+    TempDir work;
+    work.Write("layout.ini",
+               "[Printer]\r\nDevice=lab\r\nFormat=Delimited\r\nQtyFixed=0\r\n"
+               "[I1]\r\nText=F0\r\n");
+    work.Write("data.txt", "a,b\r\nc,d\r\n");
+    const int before = LastJob().id;
+    const RunResult r = Quern({work / "layout.ini", work / "data.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.starts_with("quern: ")) << r.err;
+    const JobInfo job = LastJob();
+    EXPECT_GT(job.id, before) << "the run started no job";
+    EXPECT_EQ(job.state, IPP_JSTATE_CANCELED);
+    ExpectNothingPrinted();
+}
+
+TEST_F(CupsQueues, MissingPrinterWritesTheListFiles) {
+    TempDir work;
+    work.Write("layout.ini", "[Printer]\r\nDevice=nosuch\r\n");
+    work.Write("data.txt", "a\r\n");
+    const int before = LastJob().id;
+    const RunResult r = Quern({"./layout.ini", "./data.txt"}, work.Path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quern: 找不到印表機 \"nosuch\"\n");
+    EXPECT_EQ(ReadFile(work / "Prints.txt"), "lab\r\nlab/two\r\nlab300\r\n");
+    EXPECT_EQ(ReadFile(work / "prtname.txt"), "nosuch\r\n");
+    EXPECT_EQ(LastJob().id, before) << "a job was started";
+}
+
+// A queue that goes away after the list was read, and one that refuses jobs.
+TEST_F(CupsQueues, StartJobFailuresNameTheQueue) {
+    const std::string device = "socket://127.0.0.1:" + std::to_string(Printer().Port());
+    ASSERT_EQ(Cups().Tool(kLpadmin, {"-p", "gone", "-E", "-v", device}), "");
+    ASSERT_EQ(Cups().Tool(kLpadmin, {"-p", "shut", "-v", device}), "");  // not accepting
+    const AtScopeEnd removeShut{[] { Cups().Tool(kLpadmin, {"-x", "shut"}); }};
+
+    auto printers = MakeCupsPrintSystem();
+    const std::vector<std::string> listed = printers->PrinterNames();
+    ASSERT_NE(std::find(listed.begin(), listed.end(), "gone"), listed.end());
+    ASSERT_EQ(Cups().Tool(kLpadmin, {"-x", "gone"}), "");
+
+    std::string current;  // the list as it is now
+    for (const auto& name : MakeCupsPrintSystem()->PrinterNames())
+        current += name + "\r\n";
+    try {
+        printers->StartJob("gone");
+        ADD_FAILURE() << "a job started on a removed queue";
+    } catch (const QuernError& e) {
+        EXPECT_EQ(std::string(e.what()), "RAW Print 找不到印表機:gone\r\n" + current);
+        EXPECT_EQ(current.find("gone"), std::string::npos);
+    }
+    try {
+        printers->StartJob("shut");
+        ADD_FAILURE() << "a job started on a queue that refuses jobs";
+    } catch (const QuernError& e) {
+        const std::string message = e.what();
+        EXPECT_TRUE(message.starts_with("RAW Print 無法開始列印工作:shut ")) << message;
+        EXPECT_GT(message.size(), std::string("RAW Print 無法開始列印工作:shut ").size())
+            << "the reason is missing";
+    }
+}
+
+// Without a scheduler to talk to, listing and printing both stop with a message.
+TEST(CupsServer, UnreachableServerIsAnError) {
+    TempDir work;
+    work.Write("layout.ini", "[Printer]\r\nDevice=lab\r\n");
+    work.Write("data.txt", "a\r\n");
+    const std::string socket = work / "no-scheduler.sock";
+    for (const auto& args : {std::vector<std::string>{"--list-printers"},
+                             std::vector<std::string>{work / "layout.ini", work / "data.txt"}}) {
+        SCOPED_TRACE(args[0]);
+        const RunResult r = RunQuern(args, "", {"CUPS_SERVER=" + socket});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "quern: 無法連線列印伺服器 " + socket + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace
+}  // namespace quern::test

@@ -1,0 +1,91 @@
+#include "raster/graphicfile.h"
+
+#include <gtest/gtest.h>
+
+#include "support/bytes.h"
+#include "support/pixels.h"
+#include "support/run.h"
+
+namespace quern::test {
+namespace {
+
+TEST(DecodePCXRuns, RunsAndPlainBytes) {
+    struct Case {
+        const char* what;
+        const char* input;
+        std::size_t n;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"plain bytes", "<x01><x02><xBF>", 3, "<x01><x02><xBF>"},
+        {"a run", "<xC3><x07><x01>", 4, "<x07><x07><x07><x01>"},
+        {"C0 starts a run of none", "<xC0><x55><x01>", 1, "<x01>"},
+        {"a run cut to what is missing", "<x01><xFF><x09><x02>", 3, "<x01><x09><x09>"},
+        {"bytes after a full output are ignored", "<x01><x02><x03>", 2, "<x01><x02>"},
+        {"data ending early", "<xC2><x05>", 4, "<x05><x05>"},
+        {"a run marker as the last byte", "<x01><xC5>", 4, "<x01>"},
+        {"a run of zero bytes", "<xC4><NUL>", 4, "<NUL><NUL><NUL><NUL>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_BYTES(Bytes(c.want), DecodePCXRuns(Bytes(c.input), c.n));
+    }
+}
+
+// A one-plane PCX file: 16 × 4 dots unless told, the given bytes per line and data.
+std::string MonoPCX(int bytesPerLine, const std::string& data, int width = 16, int height = 4) {
+    std::string header(128, '\0');
+    header[0] = 10;
+    header[1] = 5;
+    header[2] = 1;
+    header[3] = 1;
+    header[8] = static_cast<char>(width - 1);
+    header[10] = static_cast<char>(height - 1);
+    header[65] = 1;
+    header[66] = static_cast<char>(bytesPerLine);
+    return header + data;
+}
+
+TEST(LoadMonochromePCX, TakesBitsAsTheyStand) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::string file;
+        Grid want;
+    };
+    const Case cases[] = {
+        {"a bit 1 is white; rows the data does not reach stay white",
+         MonoPCX(2, Bytes("<x0F><xC1><xF0><xC2><x00>")),
+         {"####........####", "################", "................", "................"}},
+        {"lines longer than the row: the padding is skipped",
+         MonoPCX(3, Bytes("<x00><xC1><xFF><x00><xC1><xFF><xC2><x00>")),
+         {"########........", "........########", "................", "................"}},
+        {"lines shorter than the row leave the rest white",
+         MonoPCX(1, Bytes("<x00><x00>")),
+         {"########........", "########........", "................", "................"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string diff =
+            DescribeGridDifference(c.want, GridOf(LoadMonochromePCX(dir.Write("t.pcx", c.file))));
+        EXPECT_TRUE(diff.empty()) << diff;
+    }
+}
+
+TEST(MakeGreyscale, WeighsRedGreenAndBlue) {
+    const struct {
+        Rgb in;
+        std::uint8_t want;
+    } cases[] = {{{255, 0, 0}, 76},      {{0, 255, 0}, 150},     {{0, 0, 255}, 27},
+                 {{255, 255, 255}, 255}, {{230, 230, 230}, 230}, {{255, 240, 200}, 240}};
+    for (const auto& c : cases) {
+        ColorImage image(1, 1);
+        image.SetPixel(0, 0, c.in);
+        MakeGreyscale(image);
+        EXPECT_EQ(image.Pixel(0, 0), (Rgb{c.want, c.want, c.want}))
+            << int(c.in.r) << "," << int(c.in.g) << "," << int(c.in.b);
+    }
+}
+
+}  // namespace
+}  // namespace quern::test

@@ -1,0 +1,56 @@
+// Test helpers for object generators: a layout loaded from text, and the commands its first
+// object gives for one record, checked against readable bytes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "layout/kirolabel.h"
+#include "platform/error.h"
+#include "support/bytes.h"
+
+namespace quern::test {
+
+// A printer of the NR family: 8 dots per millimetre, horizontal offset 0.
+inline constexpr std::string_view kNRPrinter = "[Printer]\nDevice=NR-Test\n";
+// A printer of neither family on a label 50 mm wide: horizontal offset 832 - 400 = 432 dots.
+inline constexpr std::string_view kOffsetPrinter = "[Printer]\nDevice=LP-Test\nWidth=50\n";
+
+// Loads the layout and runs the generator on its first object, which must be of class T.
+template <typename T, std::string (TKiroGIN::*Generate)(const T&, std::string_view) const>
+std::string FirstObjectCommands(const std::string& layout, std::string_view record) {
+    TKiroGIN gin(LabelEnvironment{});
+    gin.Label.LoadFromText(layout);
+    return (gin.*Generate)(dynamic_cast<const T&>(gin.Label.Objects.Items(0)), record);
+}
+
+// The message of the error that the generator raises for the record, or "(no error)".
+template <typename T, std::string (TKiroGIN::*Generate)(const T&, std::string_view) const>
+std::string CommandsError(const std::string& layout, std::string_view record) {
+    try {
+        FirstObjectCommands<T, Generate>(layout, record);
+    } catch (const QuernError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+// One object section under a printer section, one record, and the commands it must give.
+struct ObjectCase {
+    const char* what;
+    const char* keys;  // the object section's lines
+    const char* record;
+    const char* want;  // readable bytes, see Bytes()
+    std::string_view printer = kNRPrinter;
+};
+
+template <typename T, std::string (TKiroGIN::*Generate)(const T&, std::string_view) const>
+void ExpectCommands(std::string_view section, const ObjectCase& c) {
+    SCOPED_TRACE(c.what);
+    const std::string layout = std::string(c.printer) + "[" + std::string(section) + "]\n" + c.keys;
+    EXPECT_BYTES(Bytes(c.want), (FirstObjectCommands<T, Generate>(layout, c.record)));
+}
+
+}  // namespace quern::test
