@@ -1,0 +1,87 @@
+"""Preview speed and memory: labels per second and peak resident memory of
+`quern --preview-job` over jobs of realistic shipping labels (texts in resident fonts, a box
+and lines, a reverse area, a logo graphic, Code 128 and QR Code), each label drawn and
+written as a PNG picture with its row of the contact sheet.
+
+Usage: /usr/bin/python3 bench/preview_bench.py QUERN [LABELS...]   (default 100 and 2000)
+"""
+import os
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ESC = b"\x1b"
+
+
+def cmd(text):
+    return ESC + text.encode("ascii")
+
+
+def logo():
+    """A 112 x 112 ring as graphic data: 14 bytes a row."""
+    data = bytearray()
+    for y in range(112):
+        for xb in range(14):
+            byte = 0
+            for bit in range(8):
+                dx, dy = xb * 8 + bit - 56, y - 56
+                if 42 * 42 < dx * dx + dy * dy < 54 * 54:
+                    byte |= 0x80 >> bit
+            data.append(byte)
+    return bytes(data)
+
+
+LOGO = logo()
+
+
+def label(n):
+    number = str(1000000 + n)
+    url = ("https://track.example/NW" + number).encode("ascii")
+    b = cmd("A")
+    b += cmd("%0") + cmd("H0017") + cmd("V0018") + cmd("FW0404V1164H0768")
+    b += cmd("H0037") + cmd("V0037") + cmd("GB014014") + LOGO
+    b += cmd("L0202") + cmd("H0171") + cmd("V0045") + cmd("WBNORTHWIND")
+    b += cmd("L0101") + cmd("H0041") + cmd("V0190") + cmd("MSHIP TO:")
+    b += cmd("L0202") + cmd("H0041") + cmd("V0222") + cmd("MJANE EXAMPLE " + number)
+    b += cmd("L0101") + cmd("H0041") + cmd("V0272") + cmd("WB12 HARBOUR ROAD")
+    b += cmd("H0041") + cmd("V0312") + cmd("WBPORT TOWN 40123")
+    b += cmd("H0017") + cmd("V0370") + cmd("FW04H0768")
+    b += cmd("L0202") + cmd("H0041") + cmd("V0395") + cmd("WBPRIORITY")
+    b += cmd("H0033") + cmd("V0387") + cmd("(0300,0076")
+    b += cmd("L0101") + cmd("H0061") + cmd("V0515") + cmd("G03200>HNW>C" + number + number[:4])
+    b += cmd("H0121") + cmd("V0725") + cmd("WBNW " + number)
+    b += cmd("H0481") + cmd("V0820") + cmd("2D30,M,06,C,1") + b"\r\n"
+    b += cmd("DN%04d," % len(url)) + url
+    b += ESC + b"\x000" + cmd("Q1") + cmd("Z")
+    return b
+
+
+def main():
+    quern = sys.argv[1]
+    counts = [int(a) for a in sys.argv[2:]] or [100, 2000]
+    header = b"\0" * 10 + ESC + b"A" + cmd("AR") + cmd("A112000800") + ESC + b"Z" + b"\0" * 10
+    for count in counts:
+        work = tempfile.mkdtemp(prefix="quern-preview-bench-")
+        try:
+            job = os.path.join(work, "job.prn")
+            with open(job, "wb") as f:
+                f.write(header)
+                for n in range(count):
+                    f.write(label(n))
+            before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+            start = time.monotonic()
+            subprocess.run([quern, "--preview-job", job, os.path.join(work, "out")], check=True)
+            seconds = time.monotonic() - start
+            peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+            print("%7d labels: %7.1f labels/s, peak memory %d MiB%s" % (
+                count, count / seconds, peak // 1024,
+                "" if peak > before else " (no higher than the run before)"))
+        finally:
+            shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main()
