@@ -81,13 +81,14 @@ void WritePng(const std::string& path, int width, int height, PngColour colour,
     png_color palette[4];
     for (int i = 0; i < 4; ++i)
         palette[i] = {greys[i], greys[i], greys[i]};
-    const int bitDepth = colour == PngColour::Grey4 ? 2 : 8;
+    const int bitDepth = colour == PngColour::Mono ? 1 : colour == PngColour::Grey4 ? 2 : 8;
     const std::string temp = path + ".part";
     std::FILE* file = std::fopen(temp.c_str(), "wb");
     if (file == nullptr)
         ThrowPngError(path, std::strerror(errno));
-    const std::size_t rowBytes = colour == PngColour::Grey4
-                                     ? (static_cast<std::size_t>(width) + 3) / 4
+    const std::size_t rowBytes =
+        colour == PngColour::Mono    ? (static_cast<std::size_t>(width) + 7) / 8
+        : colour == PngColour::Grey4 ? (static_cast<std::size_t>(width) + 3) / 4
                                      : static_cast<std::size_t>(width) * channels;
     std::vector<std::uint8_t> row(rowBytes);
     PngState state;

@@ -1,4 +1,4 @@
-// PNG files of grey or RGB pictures (8 bits a channel), written row by row.
+// PNG files of black-and-white, grey or RGB pictures, written row by row.
 #pragma once
 
 #include <array>
@@ -8,15 +8,17 @@
 
 namespace quern {
 
-// Grey: 256 levels. Grey4: four grey levels of the caller's choice, two bits a pixel (a
-// quarter of the data to compress, for pictures that need no more). Rgb: 256 levels a channel.
-enum class PngColour { Grey, Grey4, Rgb };
+// Mono: black and white, one bit a pixel. Grey: 256 levels. Grey4: four grey levels of the caller's
+// choice, two bits a pixel (a quarter of the data to compress, for pictures that need no more).
+// Rgb: 256 levels a channel.
+enum class PngColour { Mono, Grey, Grey4, Rgb };
 
 // The levels of the Grey4 pixel values 0 to 3.
 using PngGreys = std::array<std::uint8_t, 4>;
 
 // Writes a width x height picture to path. fillRow(y, row) fills row y (top first) as the
-// file stores it: Grey one byte a pixel; Grey4 four pixels a byte, the leftmost in the
+// file stores it: Mono eight pixels a byte, the leftmost in the highest bit, 0 black; Grey one
+// byte a pixel; Grey4 four pixels a byte, the leftmost in the
 // highest two bits (values 0 to 3 standing for greys[0] to greys[3]); Rgb three bytes a pixel. The
 // file is replaced only when it was written whole; a failure raises with the path.
 void WritePng(const std::string& path, int width, int height, PngColour colour,

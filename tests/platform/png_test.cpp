@@ -55,8 +55,7 @@ TEST(WritePng, DebugPicturesAreNamedAfterTheObjectWithoutLeavingTheFolder) {
         WritePng(image, dir / "missing/a.png");
         ADD_FAILURE() << "no error";
     } catch (const QuernError& e) {
-        EXPECT_EQ("Cannot create file \"" + dir / "missing/a.png" + "\". No such file or directory",
-                  e.what());
+        EXPECT_EQ("寫入失敗 " + dir / "missing/a.png" + ": No such file or directory", e.what());
     }
 }
 
