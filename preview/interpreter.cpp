@@ -747,9 +747,10 @@ void PreviewInterpreter::VariableRatioBarcode(std::string_view params) {
 void PreviewInterpreter::DrawLinear(char type, std::string_view data, const LinearWidths& w,
                                     int height) {
     EnsureCanvas();
-    const LinearType* spec = FindLinearType(type);
-    const std::string what = std::string(spec != nullptr ? spec->name : "條碼") + " " + Shown(data);
-    if (spec == nullptr) {
+    const LinearType* linear = FindLinearType(type);
+    const std::string what =
+        std::string(linear != nullptr ? linear->name : "條碼") + " " + Shown(data);
+    if (linear == nullptr) {
         Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module,
                     height, data,
                     "條碼類型 " + Readable(std::string_view(&type, 1), 1) +
@@ -781,7 +782,7 @@ void PreviewInterpreter::DrawLinear(char type, std::string_view data, const Line
             error = "資料位數不符";
         } else {
             ZintRequest request;
-            request.symbology = spec->symbology;
+            request.symbology = linear->symbology;
             // Data with its check digit is checked, not taken for a longer symbol.
             if ((type == '3' && n == 13) || (type == '4' && n == 8))
                 request.symbology = BARCODE_EANX_CHK;
@@ -795,7 +796,7 @@ void PreviewInterpreter::DrawLinear(char type, std::string_view data, const Line
     if (runs.empty()) {
         Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module,
                     height, data,
-                    spec->name + std::string(" 無法繪製 (") + error + "): " + Shown(data));
+                    linear->name + std::string(" 無法繪製 (") + error + "): " + Shown(data));
         return;
     }
     std::int64_t u = 0;
@@ -804,17 +805,17 @@ void PreviewInterpreter::DrawLinear(char type, std::string_view data, const Line
     int element = firstDark ? 0 : -1;
     for (const int k : runs) {
         std::int64_t dots;
-        if (spec->zintWide == 0) {
+        if (linear->zintWide == 0) {
             dots = static_cast<std::int64_t>(k) * w.module;
-        } else if (!dark && spec->charElements > 0 && element >= 0 &&
-                   (element + 1) % (spec->charElements + 1) == 0) {
+        } else if (!dark && linear->charElements > 0 && element >= 0 &&
+                   (element + 1) % (linear->charElements + 1) == 0) {
             dots = w.gap;
         } else if (k == 1) {
             dots = dark ? w.narrowBar : w.narrowSpace;
         } else {
             const int wideDots = dark ? w.wideBar : w.wideSpace;
-            dots = (static_cast<std::int64_t>(k) * wideDots * 2 + spec->zintWide) /
-                   (2 * spec->zintWide);
+            dots = (static_cast<std::int64_t>(k) * wideDots * 2 + linear->zintWide) /
+                   (2 * linear->zintWide);
         }
         if (dark)
             FillLocal(u, 0, u + dots, height);

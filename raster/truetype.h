@@ -24,6 +24,6 @@ struct TextImageSpec {
 };
 
 // Draws the text black on white from the top of its rectangle, clipped to the rectangle.
-MonoBitmap DrawTextImage(FontEngine& fonts, const TextImageSpec& spec, std::u32string_view text);
+MonoBitmap DrawTextImage(FontEngine& fonts, const TextImageSpec& request, std::u32string_view text);
 
 }  // namespace quern
