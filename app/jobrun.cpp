@@ -56,7 +56,6 @@ std::string RecordContext(std::int64_t line, const TKiroObject* object) {
 
 void TKiroGIN::Run(JobSink& sink) {
     RecordReader records(DataFileName);
-    const std::int64_t total = progress_ != nullptr ? RecordReader::CountRecords(DataFileName) : 0;
     std::string out = kTenZeros;
     std::int32_t j = 0;
     std::int32_t i = 0;
@@ -64,18 +63,12 @@ void TKiroGIN::Run(JobSink& sink) {
     const TKiroObject* current = nullptr;
     while (records.Next(record)) {
         try {
-            current = nullptr;
             if (i == 0) {
                 out += JobHeader();
                 out += kTenZeros;
             }
             const std::int32_t quantity = QuantityOf(Label, record);
-            out += {ESC, 'A'};
-            for (const auto& object : Label.Objects) {
-                current = object.get();
-                AppendObjectCommands(*object, record, out);
-            }
-            current = nullptr;
+            AppendLabelBody(record, out, &current);
             const bool last = !records.HasMore();
             if (Label.Cutter == 0) {
                 out += {ESC, '\0', '0', ESC, 'Q'};
@@ -108,7 +101,7 @@ void TKiroGIN::Run(JobSink& sink) {
         }
         ++i;
         if (progress_ != nullptr)
-            progress_(progressContext_, i, total);
+            progress_(progressContext_, i);
     }
     if (!out.empty())
         sink.Write(out);

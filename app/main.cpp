@@ -72,19 +72,20 @@ std::string ResolveName(const std::string& arg, const char* fallback, const std:
 struct Progress {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point shown{};
+    std::int64_t total = 0;
     bool any = false;
 
-    static void Report(void* self, std::int64_t done, std::int64_t total) {
+    static void Report(void* self, std::int64_t done) {
         auto& p = *static_cast<Progress*>(self);
         const auto now = std::chrono::steady_clock::now();
-        if (done != total && now - p.shown < std::chrono::milliseconds(200))
+        if (done != p.total && now - p.shown < std::chrono::milliseconds(200))
             return;
         p.shown = now;
         p.any = true;
         const double seconds = std::chrono::duration<double>(now - p.start).count();
         const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
         std::fprintf(stderr, "\r%lld/%lld labels, %.0f labels/s ", static_cast<long long>(done),
-                     static_cast<long long>(total), rate);
+                     static_cast<long long>(p.total), rate);
         std::fflush(stderr);
     }
     ~Progress() {
@@ -207,8 +208,10 @@ int Main(int argc, char** argv) {
         gin.DataFileName = data;
 
         Progress progress;
-        if (!opt.quiet && ::isatty(STDERR_FILENO) && RecordReader::CountRecords(data) > 300) {
-            gin.SetProgress(&Progress::Report, &progress);
+        if (!opt.quiet && ::isatty(STDERR_FILENO)) {
+            progress.total = RecordReader::CountRecords(data);
+            if (progress.total > 300)
+                gin.SetProgress(&Progress::Report, &progress);
         }
         if (!opt.preview.folder.empty()) {
             RunPreviewedJob(gin, opt.preview, opt.toOutput ? OpenOutputSink(opt.output) : nullptr,

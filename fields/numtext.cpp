@@ -1,7 +1,7 @@
 #include "fields/numtext.h"
 
 #include <cerrno>
-#include <charconv>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,12 +54,9 @@ std::optional<std::int32_t> ParseIntText(std::string_view s) {
             if (v > 0xFFFFFFFFull)
                 return std::nullopt;
         }
+        // Two's complement in 32 bits; the sign applies afterwards, wrapping as the hardware does.
         const auto bits = static_cast<std::uint32_t>(v);
-        std::int32_t value;
-        static_assert(sizeof value == sizeof bits);
-        __builtin_memcpy(&value, &bits, sizeof value);
-        // The sign applies to the 32-bit value, wrapping like the hardware does.
-        return negative ? static_cast<std::int32_t>(0u - bits) : value;
+        return std::bit_cast<std::int32_t>(negative ? 0u - bits : bits);
     }
     std::int64_t v = 0;
     for (; i < s.size(); ++i) {

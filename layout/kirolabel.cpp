@@ -332,16 +332,22 @@ std::string TKiroGIN::ComposeValue(const ValueTemplate& tpl, char valueType,
     return ComposeDelimitedValue(tpl, valueType, Label.DelimitedChar, record, Label.Code());
 }
 
-void TKiroGIN::AppendObjectCommands(const TKiroObject& object, std::string_view record,
-                                    std::string& out) const {
-    if (Generator generate = GeneratorFor(object.Kind))
-        out += generate(*this, object, record);
+void TKiroGIN::AppendLabelBody(std::string_view record, std::string& out,
+                               const TKiroObject** current) const {
+    out += {ESC, 'A'};
+    for (const auto& object : Label.Objects) {
+        if (current != nullptr)
+            *current = object.get();
+        if (Generator generate = GeneratorFor(object->Kind))
+            out += generate(*this, *object, record);
+    }
+    if (current != nullptr)
+        *current = nullptr;
 }
 
 std::string TKiroGIN::LabelBody(std::string_view record) const {
-    std::string body{ESC, 'A'};
-    for (const auto& object : Label.Objects)
-        AppendObjectCommands(*object, record, body);
+    std::string body;
+    AppendLabelBody(record, body);
     return body;
 }
 

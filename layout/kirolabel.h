@@ -187,9 +187,10 @@ class TKiroGIN {
 
     // ESC "A" and the commands of every object, in list order.
     std::string LabelBody(std::string_view record) const;
-    // Appends the commands of one object (what LabelBody does for each).
-    void AppendObjectCommands(const TKiroObject& object, std::string_view record,
-                              std::string& out) const;
+    // Appends ESC "A" and the commands of every object to out. While an object's generator
+    // runs, *current (when given) points to that object, so that an error can name it.
+    void AppendLabelBody(std::string_view record, std::string& out,
+                         const TKiroObject** current = nullptr) const;
 
     // The cut sequence before ESC "Z" (index i of n records, quantity q).
     std::string CutTail(std::int32_t i, std::int32_t n, std::int32_t q) const;
@@ -227,8 +228,8 @@ class TKiroGIN {
     // Looks the layout's printer up among the queues, starts a raw job there and runs it.
     void RunOnQueue(PrintSystem& printers);
 
-    // Reports progress (records done, total) while the job runs; total is 0 when unknown.
-    using ProgressFn = void (*)(void* context, std::int64_t done, std::int64_t total);
+    // Reports the number of records done after each label while the job runs.
+    using ProgressFn = void (*)(void* context, std::int64_t done);
     void SetProgress(ProgressFn fn, void* context) {
         progress_ = fn;
         progressContext_ = context;

@@ -141,6 +141,7 @@ TEST(JobRun, CutTails) {
         const char* keys;
         int records;
         std::vector<const char*> tails;  // one a label
+        std::size_t splitGroup = 0;      // JobSplit of the keys: each later group starts with zeros
     };
     const Case cases[] = {
         {"cutter every label",
@@ -168,7 +169,8 @@ TEST(JobRun, CutTails) {
          "Cutter=3\nCutMode=1\nJobSplit=2\n",
          4,
          {"<ESC><NUL>0000<ESC>Q1", "<ESC><NUL>0000<ESC>Q1", "<ESC><NUL>0001<ESC>Q1",
-          "<ESC><NUL>0001<ESC>Q1"}},
+          "<ESC><NUL>0001<ESC>Q1"},
+         2},
         {"cutter 12345 keeps its digits", "Cutter=12345\n", 1, {"<ESC>~A12345<ESC>Q1"}},
         {"negative cutter", "Cutter=-5\n", 1, {"<ESC>~A-0005<ESC>Q1"}},
         {"cut mode 2 is the default form", "Cutter=4\nCutMode=2\n", 1, {"<ESC>~A0004<ESC>Q1"}},
@@ -181,7 +183,7 @@ TEST(JobRun, CutTails) {
         const Job job = RunJob(c.keys, data);
         std::string labels;
         for (std::size_t i = 0; i < c.tails.size(); ++i) {
-            if (i > 0 && c.keys == std::string("Cutter=3\nCutMode=1\nJobSplit=2\n") && i % 2 == 0)
+            if (c.splitGroup > 0 && i > 0 && i % c.splitGroup == 0)
                 labels += kZeros;
             labels += Label(c.tails[i]);
         }
