@@ -1,0 +1,44 @@
+# bash completion for quern
+_quern() {
+    local cur prev
+    COMPREPLY=()
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=${COMP_WORDS[COMP_CWORD - 1]}
+    case $prev in
+        -o | --output | --preview-job)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            return
+            ;;
+        --preview)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+            return
+            ;;
+        -d | --dpi)
+            mapfile -t COMPREPLY < <(compgen -W "203 300 600" -- "$cur")
+            return
+            ;;
+        --codepage)
+            mapfile -t COMPREPLY < <(compgen -W "CP950 BIG5 BIG5-HKSCS UTF-8 CP936 GBK GB18030 CP932 SHIFT_JIS CP949 CP1252 ISO-8859-1" -- "$cur")
+            return
+            ;;
+        --label-size)
+            return
+            ;;
+    esac
+    # The folder after --preview-job's job file.
+    if [[ $COMP_CWORD -ge 2 && ${COMP_WORDS[COMP_CWORD - 2]} == --preview-job ]]; then
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+        return
+    fi
+    if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "-o --output -d --dpi --codepage --list-printers
+            --preview --preview-job --label-size -q --quiet -h --help --version" -- "$cur")
+        return
+    fi
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+}
+complete -F _quern quern

@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs the build into a temporary prefix and prints the installed examples with the
+# installed binary. Arguments: build folder.
+set -eu
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for f in bin/quern share/man/man1/quern.1.gz share/man/man5/quern-layout.5.gz \
+    share/locale/en/LC_MESSAGES/quern.mo share/bash-completion/completions/quern \
+    share/zsh/vendor-completions/_quern share/doc/quern/examples/README.md \
+    share/doc/quern/examples/logo.bmp; do
+    [ -s "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
+done
+man -l "$prefix/share/man/man1/quern.1.gz" >/dev/null
+msgunfmt "$prefix/share/locale/en/LC_MESSAGES/quern.mo" >/dev/null
+
+cd "$prefix/share/doc/quern/examples"
+"$prefix/bin/quern" -q -o "$prefix/shipping.prn" ./shipping.ini ./shipping.txt
+"$prefix/bin/quern" -q --codepage UTF-8 -o "$prefix/product.prn" \
+    --preview "$prefix/product-preview" ./product-utf8.ini ./product-utf8.txt
+for job in shipping product; do
+    # A job holds at least one label frame: ESC A ... ESC Z.
+    grep -q "$(printf '\033Z')" "$prefix/$job.prn" || { echo "$job: no label in the job" >&2; exit 1; }
+done
+# The logo is found beside the layout and printed as a graphic.
+grep -q "$(printf '\033GB')" "$prefix/shipping.prn" || { echo "shipping: no logo" >&2; exit 1; }
+[ -s "$prefix/product-preview/label-00003.png" ] || { echo "product: no preview" >&2; exit 1; }
