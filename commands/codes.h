@@ -77,3 +77,27 @@ inline constexpr std::string_view kCopyArea = "WD";
 inline constexpr std::string_view kRfidWrite = "IP0";
 
 }  // namespace quern::code
+
+// ---- Barcode ratio letters and type characters -----------------------------------------
+namespace quern::code {
+
+// Optional letters before a barcode's type character: narrow to wide element ratio. Without
+// one the ratio is 1:2 as well.
+inline constexpr std::string_view kRatio1To2 = "D";
+inline constexpr std::string_view kRatio1To3 = "B";
+inline constexpr std::string_view kRatio2To5 = "BD";
+
+// A barcode's type character, which follows the ratio letters (or opens the command).
+inline constexpr std::string_view kBarcodeCodabar = "0";
+inline constexpr std::string_view kBarcodeCode39 = "1";
+inline constexpr std::string_view kBarcodeInterleaved2Of5 = "2";
+inline constexpr std::string_view kBarcodeEan13 = "3";
+inline constexpr std::string_view kBarcodeEan8 = "4";
+inline constexpr std::string_view kBarcodeIndustrial2Of5 = "5";
+inline constexpr std::string_view kBarcodeMatrix2Of5 = "6";
+inline constexpr std::string_view kBarcodeMsi = "A";
+inline constexpr std::string_view kBarcodeCode93 = "C";
+inline constexpr std::string_view kBarcodeUpcE = "E";
+inline constexpr std::string_view kBarcodeCode128 = "G";
+
+}  // namespace quern::code

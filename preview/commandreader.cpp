@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fields/numtext.h"
+#include "commands/codes.h"
 
 namespace quern {
 
@@ -75,7 +75,7 @@ std::size_t CommandReader::CommandEnd(std::size_t body, bool atEnd, bool& cut) {
     };
     auto toNextEsc = [&]() -> std::size_t {
         const std::size_t from = std::max(body, noEscBefore_);
-        const void* esc = std::memchr(b.data() + from, ESC, size - from);
+        const void* esc = std::memchr(b.data() + from, code::kEsc, size - from);
         if (esc != nullptr)
             return static_cast<std::size_t>(static_cast<const char*>(esc) - b.data());
         noEscBefore_ = size;
@@ -89,37 +89,42 @@ std::size_t CommandReader::CommandEnd(std::size_t body, bool atEnd, bool& cut) {
         return npos;
     };
 
-    // Graphic: "GB", bytes per row (3 digits), bands of 8 rows (3 digits), then the data.
-    if (have >= 2 && b[body] == 'G' && b[body + 1] == 'B') {
-        if (have < 8)
+    auto begins = [&](std::string_view code) { return b.substr(body, code.size()) == code; };
+
+    // Graphic: the code, bytes per row (3 digits), bands of 8 rows (3 digits), then the data.
+    if (begins(code::kGraphic)) {
+        const std::size_t params = body + code::kGraphic.size();
+        if (size - params < 6)
             return atEnd ? size : npos;
-        const std::int64_t across = Digits(b, body + 2, 3), bands = Digits(b, body + 5, 3);
+        const std::int64_t across = Digits(b, params, 3), bands = Digits(b, params + 3, 3);
         if (across < 0 || bands < 0)
             return toNextEsc();
-        return counted(body + 8, static_cast<std::uint64_t>(across * bands * 8));
+        return counted(params + 6, static_cast<std::uint64_t>(across * bands * 8));
     }
-    // Two-dimensional code data: "DN", a count, ",", the data; without count and comma the
-    // data runs to the next ESC.
-    if (have >= 2 && b[body] == 'D' && b[body + 1] == 'N') {
-        std::size_t i = body + 2;
+    // Two-dimensional code data: the code, a count, ",", the data; without count and comma
+    // the data runs to the next ESC.
+    if (begins(code::kTwoDimensionalData)) {
+        const std::size_t params = body + code::kTwoDimensionalData.size();
+        std::size_t i = params;
         std::uint64_t count = 0;
-        while (i < size && i - body - 2 < 12 && IsDigit(b[i]))
+        while (i < size && i - params < 12 && IsDigit(b[i]))
             count = count * 10 + static_cast<std::uint64_t>(b[i++] - '0');
         if (i == size && !atEnd)
             return npos;
-        if (i < size && b[i] == ',' && i > body + 2)
+        if (i < size && b[i] == ',' && i > params)
             return counted(i + 1, count);
         return toNextEsc();
     }
-    // PDF417: "BK", nine parameter digits, a four-digit count and the data; a command that
-    // carries no count ends at the next ESC.
-    if (have >= 2 && b[body] == 'B' && b[body + 1] == 'K') {
-        if (have < 15)
+    // PDF417: the code, nine parameter digits, a four-digit count and the data; a command
+    // that carries no count ends at the next ESC.
+    if (begins(code::kPdf417)) {
+        const std::size_t params = body + code::kPdf417.size();
+        if (size - params < 13)
             return atEnd ? toNextEsc() : npos;
-        const std::int64_t count = Digits(b, body + 11, 4);
+        const std::int64_t count = Digits(b, params + 9, 4);
         if (count < 0)
             return toNextEsc();
-        return counted(body + 15, static_cast<std::uint64_t>(count));
+        return counted(params + 13, static_cast<std::uint64_t>(count));
     }
     return toNextEsc();
 }
@@ -134,8 +139,8 @@ bool CommandReader::Next(bool atEnd) {
     }
     if (pos_ >= size)
         return false;
-    if (skipToEsc_ || buffer_[pos_] != ESC) {
-        const void* esc = std::memchr(buffer_.data() + pos_, ESC, size - pos_);
+    if (skipToEsc_ || buffer_[pos_] != code::kEsc) {
+        const void* esc = std::memchr(buffer_.data() + pos_, code::kEsc, size - pos_);
         const std::size_t end =
             esc != nullptr
                 ? static_cast<std::size_t>(static_cast<const char*>(esc) - buffer_.data())

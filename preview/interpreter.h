@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,18 @@ class PreviewInterpreter {
     void Finish();
 
   private:
+    // Reads one command whose code has been matched; `params` are the bytes after the code.
+    // False when the command is not of the form the handler reads: the dispatch then tries
+    // the handlers of shorter codes, and at last notes the command as unknown.
+    using Handler = bool (PreviewInterpreter::*)(const RawCommand& command,
+                                                 std::string_view params);
+    struct CommandHandler {
+        std::string_view code;
+        Handler read = nullptr;
+    };
+    // The commands read inside a label frame, longest code first (interpreter.cpp).
+    static std::span<const CommandHandler> Handlers();
+
     // Element widths in dots of a linear barcode.
     struct LinearWidths {
         int narrowBar, wideBar, narrowSpace, wideSpace, gap, module;
@@ -70,45 +83,69 @@ class PreviewInterpreter {
 
     void Command(const RawCommand& command);
     void Stray();
+    void Unknown(std::string_view body);
 
-    // Frame and settings.
+    // Frame and settings (interpreter.cpp).
     void StartFrame();
-    void EndFrame();
-    void SetLabelSize(std::string_view digits);
-    void SetBaseReference(std::string_view params);
+    bool LabelEnd(const RawCommand& command, std::string_view params);
+    bool Quantity(const RawCommand& command, std::string_view params);
+    bool LabelSize(const RawCommand& command, std::string_view params);
+    bool BaseReference(const RawCommand& command, std::string_view params);
+    bool Horizontal(const RawCommand& command, std::string_view params);
+    bool Vertical(const RawCommand& command, std::string_view params);
+    bool Direction(const RawCommand& command, std::string_view params);
+    bool Magnification(const RawCommand& command, std::string_view params);
+    bool Pitch(const RawCommand& command, std::string_view params);
+    bool ZeroSlash(const RawCommand& command, std::string_view params);
+    // Printer settings that put no ink on the label.
+    bool PrinterSetting(const RawCommand& command, std::string_view params);
+    bool RfidTag(const RawCommand& command, std::string_view params);
     // The label's picture, white, at the size in force; raises for sizes it cannot draw.
     void EnsureCanvas();
 
-    // Objects.
-    void ResidentText(std::string_view code, std::string_view text);
-    void OutlineSettings(std::string_view params);
-    void RasterText(std::string_view params);
+    // Texts (draw_text.cpp).
+    bool ResidentFontText(const RawCommand& command, std::string_view params);
+    bool ScalableFontSettings(const RawCommand& command, std::string_view params);
+    bool ScalableFontText(const RawCommand& command, std::string_view params);
+    bool RasterFontText(const RawCommand& command, std::string_view params);
     // Draws the text in cells from (u, v) of the current object.
     void DrawText(std::string_view text, int cellWidth, int cellHeight, const std::string& what,
                   std::int64_t u = 0, std::int64_t v = 0);
-    bool Barcode(std::string_view body);
-    void LinearBarcode(char type, std::string_view params, int ratioNumerator,
-                       int ratioDenominator);
-    void VariableRatioBarcode(std::string_view params);
+
+    // Linear symbols (draw_linear_symbols.cpp).
+    bool PrinterBarcode(const RawCommand& command, std::string_view params);
+    bool VariableRatioSettings(const RawCommand& command, std::string_view params);
+    bool VariableRatioBarcode(const RawCommand& command, std::string_view params);
+    bool DataBarCode(const RawCommand& command, std::string_view params);
     void DrawLinear(char type, std::string_view data, const LinearWidths& widths, int height);
+
+    // Two-dimensional symbols (draw_2d_symbols.cpp).
+    bool QrCodeSettings(const RawCommand& command, std::string_view params);
+    bool MicroPdf417Settings(const RawCommand& command, std::string_view params);
+    // The data of the QR Code or MicroPDF417 set up before it.
+    bool TwoDimensionalData(const RawCommand& command, std::string_view params);
+    void QrCode(std::string_view data);
+    void MicroPdf417(std::string_view data);
+    bool Pdf417(const RawCommand& command, std::string_view params);
+    bool DataMatrixSettings(const RawCommand& command, std::string_view params);
+    bool DataMatrix(const RawCommand& command, std::string_view params);
     // The symbol at the size the command asks for, or at the size its data needs (noted).
     ModuleGrid EncodeFitting(ZintRequest request, std::string_view data, std::string& error,
                              const std::string& name);
+
+    // Graphics (draw_graphics.cpp).
+    bool Graphic(const RawCommand& command, std::string_view params);
+
+    // Lines, boxes and areas (draw_areas.cpp).
+    bool LineOrBox(const RawCommand& command, std::string_view params);
+    bool ReverseArea(const RawCommand& command, std::string_view params);
+    bool CopyArea(const RawCommand& command, std::string_view params);
+
+    // Drawing in the current object's upright coordinates (interpreter.cpp).
+    void FillLocal(std::int64_t u0, std::int64_t v0, std::int64_t u1, std::int64_t v1);
+    // Rows of modules, each row as high as rowHeights says.
     void DrawRows(const ModuleGrid& grid, int moduleWidth, const std::vector<int>& rowHeights,
                   const std::string& what);
-    void DataBar(std::string_view params);
-    void TwoDimensionalData(std::string_view params);
-    void PDF417(std::string_view params);
-    void DataMatrix(std::string_view data);
-    void Graphic(std::string_view body, bool cut);
-    void LineOrBox(std::string_view params);
-    void Reverse(std::string_view params);
-    void CopyArea(std::string_view params);
-    void Rfid(std::string_view params);
-    void Unknown(std::string_view body);
-
-    // Drawing in the current object's upright coordinates.
-    void FillLocal(std::int64_t u0, std::int64_t v0, std::int64_t u1, std::int64_t v1);
     // Notes the object when the rectangle (its upright extent) reaches outside the label.
     void CheckInside(const DotRect& local, const std::string& what);
     void Placeholder(int width, int height, std::string_view text, const std::string& note);
@@ -144,9 +181,11 @@ class PreviewInterpreter {
     int magH_ = 1, magV_ = 1, pitch_ = 0;
     int outlineWidth_ = 0, outlineHeight_ = 0;
     int narrowSpace_ = 1, wideSpace_ = 2, narrowBar_ = 1, wideBar_ = 2;
-    char varType_ = '1';
-    char pending2D_ = 0;  // 'Q' QR Code, 'M' MicroPDF417
-    std::string pending2DParams_;
+    char varType_ = 0;  // the type character of ESC "BT"
+    // The symbol whose data the next two-dimensional data command carries.
+    enum class PendingSymbol { kNone, kQrCode, kMicroPdf417 };
+    PendingSymbol pendingSymbol_ = PendingSymbol::kNone;
+    std::string pendingSymbolParams_;
     bool pendingMatrix_ = false;
     std::string matrixParams_;
 };

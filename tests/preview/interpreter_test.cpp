@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "fields/numtext.h"
 #include "platform/error.h"
+#include "preview/ink.h"
 #include "preview/render.h"
-#include "raster/graphicdata.h"
 #include "support/bytes.h"
 
 namespace quern {
@@ -13,113 +12,10 @@ namespace {
 
 using test::Bytes;
 using test::Geometry;
+using test::GraphicCommand;
 using test::OneLabel;
+using test::Pattern;
 using test::Render;
-
-// A 16 x 8 test picture with no symmetry; its graphic data holds 0x1B and 0x00 bytes.
-MonoBitmap Pattern() {
-    MonoBitmap image(16, 8);
-    const char* rows[8] = {
-        "...##.##........", "##..............", ".#.....#........", "....###.........",
-        "...............#", "#...............", "........#######.", "##.............#",
-    };
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 16; ++x)
-            image.SetPixel(x, y, rows[y][x] == '#');
-    }
-    return image;
-}
-
-// ESC "GB" with the picture's data, as the host-drawn objects send it.
-std::string GraphicCommand(const MonoBitmap& image) {
-    std::string out = Bytes("<ESC>GB");
-    out += PadDecimal(image.Width() / 8, 3) + PadDecimal(image.Height() / 8, 3);
-    return out + BitmapToGraphicData(image);
-}
-
-// Every dot of the canvas: ink exactly where `want` is black, placed at (x, y).
-void ExpectInkIs(const MonoBitmap& got, const MonoBitmap& want, int x, int y) {
-    int wrong = 0;
-    for (int gy = 0; gy < got.Height(); ++gy) {
-        for (int gx = 0; gx < got.Width(); ++gx) {
-            const int wx = gx - x, wy = gy - y;
-            const bool expected = wx >= 0 && wy >= 0 && wx < want.Width() && wy < want.Height() &&
-                                  want.IsBlack(wx, wy);
-            if (got.IsBlack(gx, gy) != expected && ++wrong <= 5)
-                ADD_FAILURE() << "dot (" << gx << ", " << gy << ") should be "
-                              << (expected ? "ink" : "paper");
-        }
-    }
-    EXPECT_EQ(wrong, 0);
-}
-
-TEST(PreviewInterpreter, GraphicsLandDotForDotAndTurnAboutTheirAnchor) {
-    const MonoBitmap pattern = Pattern();
-    ASSERT_NE(BitmapToGraphicData(pattern).find('\x1B'), std::string::npos);
-    ASSERT_NE(BitmapToGraphicData(pattern).find('\0'), std::string::npos);
-    // The anchor is dot (40, 30); a turned picture occupies the quarter the turn takes it to.
-    struct Case {
-        int direction;
-        int left, top;  // where the turned picture's top-left dot lands
-    };
-    const Case cases[] = {{0, 40, 30}, {1, 40, 30 - 16}, {2, 40 - 16, 30 - 8}, {3, 40 - 8, 30}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE("direction " + std::to_string(c.direction));
-        const std::string job =
-            OneLabel(Bytes("<ESC>%" + std::to_string(c.direction) + "<ESC>H0041<ESC>V0031") +
-                     GraphicCommand(pattern) + Bytes("<ESC>%0<ESC>H0081<ESC>V0071<ESC>FW01H0001"));
-        const auto rendered = Render(job, Geometry(96, 80));
-        ASSERT_EQ(rendered.labels.size(), 1u);
-        MonoBitmap want(96, 80);
-        const MonoBitmap turned = c.direction == 0 ? pattern : RotateBitmap(pattern, c.direction);
-        for (int y = 0; y < turned.Height(); ++y) {
-            for (int x = 0; x < turned.Width(); ++x)
-                want.SetPixel(c.left + x, c.top + y, turned.IsBlack(x, y));
-        }
-        want.SetPixel(80, 70, true);  // the dot after the graphic data: the stream goes on
-        ExpectInkIs(rendered.labels[0].ink, want, 0, 0);
-        EXPECT_TRUE(rendered.labels[0].legend.empty());
-    }
-}
-
-TEST(PreviewInterpreter, LinesBoxesReverseAndCopyAreasLandOnTheirDots) {
-    struct Case {
-        const char* what;
-        std::string commands;
-        std::vector<DotRect> ink;  // the ink, as rectangles that do not overlap
-    };
-    const Case cases[] = {
-        {"vertical line", "<ESC>H0011<ESC>V0021<ESC>FW03V0040", {{10, 20, 13, 60}}},
-        {"horizontal line", "<ESC>H0011<ESC>V0021<ESC>FW02H0050", {{10, 20, 60, 22}}},
-        {"box: vertical sides 3, horizontal sides 2",
-         "<ESC>H0011<ESC>V0021<ESC>FW0302V0030H0040",
-         {{10, 20, 50, 22}, {10, 48, 50, 50}, {10, 22, 13, 48}, {47, 22, 50, 48}}},
-        {"reverse area over a line",
-         "<ESC>H0011<ESC>V0021<ESC>FW04H0030<ESC>H0021<ESC>V0019<ESC>(0010,0008",
-         {{10, 20, 20, 24}, {30, 20, 40, 24}, {20, 18, 30, 20}, {20, 24, 30, 26}}},
-        {"copy area",
-         "<ESC>H0011<ESC>V0021<ESC>FW02H0005<ESC>H0041<ESC>V0051<ESC>WDH0008V0018X0010Y0006",
-         {{10, 20, 15, 22}, {42, 52, 47, 54}}},
-        {"box turned by direction 1",
-         "<ESC>%1<ESC>H0011<ESC>V0061<ESC>FW0101V0005H0008",
-         {{10, 52, 15, 53}, {10, 59, 15, 60}, {10, 53, 11, 59}, {14, 53, 15, 59}}},
-        {"base reference point",
-         "<ESC>A3H0005V0003<ESC>H0011<ESC>V0021<ESC>FW02H0004",
-         {{14, 22, 18, 24}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto rendered = Render(OneLabel(Bytes(c.commands)), Geometry(80, 80));
-        ASSERT_EQ(rendered.labels.size(), 1u);
-        MonoBitmap want(80, 80);
-        for (const auto& r : c.ink) {
-            want.FillRect(static_cast<int>(r.x0), static_cast<int>(r.y0),
-                          static_cast<int>(r.x1 - r.x0), static_cast<int>(r.y1 - r.y0), true);
-        }
-        ExpectInkIs(rendered.labels[0].ink, want, 0, 0);
-        EXPECT_TRUE(rendered.labels[0].legend.empty());
-    }
-}
 
 TEST(PreviewInterpreter, FramesQuantitiesAndTheLabelSize) {
     // The job header's settings blocks are no labels; ESC "A1" (height, width) sets the
@@ -186,8 +82,9 @@ TEST(PreviewInterpreter, LabelSizesItCannotDrawAreRefused) {
          Geometry(10, 10), "預覽的標籤尺寸 寬 99999999 點、高 99999999 點 超過上限 20000 點"},
         {"no size at all", OneLabel(""), Geometry(0, 0), "預覽無法決定標籤尺寸: 寬 0 點、高 0 點"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE("row " + std::to_string(row) + ": " + c.what);
         try {
             Render(c.job, c.geometry);
             ADD_FAILURE() << "no error";
@@ -206,46 +103,52 @@ TEST(PreviewInterpreter, LabelSizesItCannotDrawAreRefused) {
               20000);
 }
 
-TEST(PreviewInterpreter, ResidentFontTextFillsItsCells) {
+// A command is read by the handler of its longest code; one that is not of that code's form
+// falls to the shorter codes it begins with (ratio letters and barcode types) and at last is
+// noted as unknown.
+TEST(PreviewInterpreter, CommandsAreReadByTheirLongestCode) {
     struct Case {
         const char* what;
         std::string commands;
-        double dotsPerMm;
-        DotRect box;  // the cells the text takes
+        bool ink;
+        std::vector<std::string> legend;
     };
     const Case cases[] = {
-        // Three cells of 13 x 20, magnified 2 x 3, with 4 dots between them.
-        {"font M",
-         "<ESC>L0203<ESC>P04<ESC>H0101<ESC>V0051<ESC>MHHH",
-         8,
-         {100, 50, 100 + 3 * 26 + 2 * 4, 50 + 60}},
-        {"font S at 12 dots per mm",
-         "<ESC>H0101<ESC>V0051<ESC>SHHHH",
-         12,
-         {100, 50, 100 + 4 * 12, 50 + 23}},
-        {"font WB turned by direction 3",
-         "<ESC>%3<ESC>H0101<ESC>V0051<ESC>WBHH",
-         8,
-         {100 - 30, 50, 100, 50 + 36}},
-        {"a wide character takes two cells",
-         "<ESC>H0101<ESC>V0051<ESC>XM<xA4><xA4>H",
-         8,
-         {100, 50, 100 + 3 * 24, 50 + 24}},
+        {"settings put no ink", "<ESC>CS3<ESC>PO3+010<ESC>~B0001<ESC>#E5<ESC>W1<ESC>AR", false, {}},
+        {"zero slash setting of no number", "<ESC>WX", false, {"無法辨識的指令，未繪製: <ESC>WX"}},
+        {"variable ratio settings that are no numbers: a ratio 1:3 barcode of type T",
+         "<ESC>H0011<ESC>V0011<ESC>BT02100DATA",
+         true,
+         {"條碼類型 T 無法預覽，以方框表示: 「DATA」"}},
+        {"Data Matrix data without its settings: a ratio 1:2 Code 93",
+         "<ESC>H0011<ESC>V0011<ESC>DC0205004CODE",
+         true,
+         {}},
+        {"QR Code settings of another model: not an Interleaved 2 of 5 either",
+         "<ESC>2D31,M",
+         false,
+         {"無法辨識的指令，未繪製: <ESC>2D31,M"}},
+        {"printer setting letter after C that is none: not a Code 93 either",
+         "<ESC>CX",
+         false,
+         {"無法辨識的指令，未繪製: <ESC>CX"}},
+        {"label size that is no number: not an MSI barcode either",
+         "<ESC>A1x",
+         false,
+         {"無法辨識的指令，未繪製: <ESC>A1x"}},
+        {"ratio letters 2:5 before no numbers",
+         "<ESC>BD10100x",
+         false,
+         {"無法辨識的指令，未繪製: <ESC>BD10100x"}},
+        {"a code nothing begins with", "<ESC>TX", false, {"無法辨識的指令，未繪製: <ESC>TX"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto rendered =
-            Render(OneLabel(Bytes(c.commands)), Geometry(300, 200, 0, c.dotsPerMm));
-        const auto& label = rendered.labels.at(0);
-        const DotRect ink = label.InkBox();
-        EXPECT_GE(ink.x0, c.box.x0);
-        EXPECT_GE(ink.y0, c.box.y0);
-        EXPECT_LE(ink.x1, c.box.x1);
-        EXPECT_LE(ink.y1, c.box.y1);
-        // The glyphs fill their cells: the ink spans most of the text's extent both ways.
-        EXPECT_GE((ink.x1 - ink.x0) * 10, (c.box.x1 - c.box.x0) * 6);
-        EXPECT_GE((ink.y1 - ink.y0) * 10, (c.box.y1 - c.box.y0) * 6);
-        EXPECT_TRUE(label.LegendHas("以等寬字型近似"));
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE("row " + std::to_string(row) + ": " + c.what);
+        const auto rendered = Render(OneLabel(Bytes(c.commands)), Geometry(400, 200));
+        ASSERT_EQ(rendered.labels.size(), 1u);
+        EXPECT_EQ(!rendered.labels[0].InkBox().Empty(), c.ink);
+        EXPECT_EQ(rendered.labels[0].legend, c.legend);
     }
 }
 

@@ -59,8 +59,9 @@ TEST(PreviewMalformedJobs, AreDrawnAsFarAsTheyGoAndSaySo) {
          Bytes("<ESC>A<ESC>$A,9999,9999,0<CR><ESC>$=AB<ESC>Q1<ESC>Z"), 1,
          "無法以字型繪製，以方框表示"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE("row " + std::to_string(row) + ": " + c.what);
         for (const std::size_t piece : {0u, 3u}) {
             const auto rendered = Render(c.job, Geometry(64, 64), piece);
             ASSERT_EQ(rendered.labels.size(), c.labels);

@@ -1,0 +1,224 @@
+// Two-dimensional symbols: QR Code and MicroPDF417 (settings, then their counted data),
+// PDF417 and Data Matrix (settings, then their data).
+#include <zint.h>
+
+#include <algorithm>
+
+#include "commands/codes.h"
+#include "fields/numtext.h"
+#include "preview/interpreter.h"
+#include "preview/parameters.h"
+#include "preview/symbols.h"
+
+namespace quern {
+
+namespace {
+
+using param::Clamp;
+using param::DigitsAt;
+using param::IsDigit;
+using param::WholeNumber;
+
+// Data Matrix ECC 200 sizes (rows x columns) in libzint's size-option order.
+struct MatrixSize {
+    int rows, columns;
+};
+constexpr MatrixSize kMatrixSizes[] = {
+    {10, 10}, {12, 12}, {14, 14}, {16, 16}, {18, 18},   {20, 20},   {22, 22},   {24, 24},
+    {26, 26}, {32, 32}, {36, 36}, {40, 40}, {44, 44},   {48, 48},   {52, 52},   {64, 64},
+    {72, 72}, {80, 80}, {88, 88}, {96, 96}, {104, 104}, {120, 120}, {132, 132}, {144, 144},
+    {8, 18},  {8, 32},  {12, 26}, {12, 36}, {16, 36},   {16, 48},
+};
+
+// The comma-separated fields of a symbol's settings.
+std::vector<std::string> Fields(const std::string& settings) {
+    std::vector<std::string> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = settings.find(',', start);
+        fields.push_back(settings.substr(start, comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return fields;
+}
+
+// Field i as a number from 0 to 99, or the fallback when there is none.
+int FieldNumber(const std::vector<std::string>& fields, std::size_t i, int fallback) {
+    if (i >= fields.size())
+        return fallback;
+    const auto v = WholeNumber(Trim(fields[i]));
+    return v ? Clamp(*v, 0, 99) : fallback;
+}
+
+}  // namespace
+
+bool PreviewInterpreter::QrCodeSettings(const RawCommand&, std::string_view params) {
+    pendingSymbol_ = PendingSymbol::kQrCode;
+    pendingSymbolParams_.assign(params);
+    return true;
+}
+
+bool PreviewInterpreter::MicroPdf417Settings(const RawCommand&, std::string_view params) {
+    pendingSymbol_ = PendingSymbol::kMicroPdf417;
+    pendingSymbolParams_.assign(params);
+    return true;
+}
+
+bool PreviewInterpreter::TwoDimensionalData(const RawCommand&, std::string_view params) {
+    EnsureCanvas();
+    // nnnn "," then the data
+    std::string_view data = params;
+    std::size_t digits = 0;
+    while (digits < data.size() && IsDigit(data[digits]))
+        ++digits;
+    if (digits > 0 && digits < data.size() && data[digits] == ',')
+        data.remove_prefix(digits + 1);
+    const PendingSymbol symbol = pendingSymbol_;
+    pendingSymbol_ = PendingSymbol::kNone;
+    switch (symbol) {
+        case PendingSymbol::kQrCode:
+            QrCode(data);
+            break;
+        case PendingSymbol::kMicroPdf417:
+            MicroPdf417(data);
+            break;
+        case PendingSymbol::kNone:
+            Note("二維條碼資料 (<ESC>" + std::string(code::kTwoDimensionalData) +
+                 ") 之前沒有條碼設定，未繪製");
+            break;
+    }
+    return true;
+}
+
+void PreviewInterpreter::QrCode(std::string_view data) {
+    // error level "," module size "," data type "," connect mode
+    const std::vector<std::string> fields = Fields(pendingSymbolParams_);
+    const std::string level(Trim(fields[0]));
+    ZintRequest request;
+    request.symbology = BARCODE_QRCODE;
+    request.option1 = level == "L" ? 1 : level == "Q" ? 3 : level == "H" ? 4 : 2;
+    const int module = std::max(FieldNumber(fields, 1, 2), 1);
+    std::string error;
+    const ModuleGrid grid = EncodeSymbol(request, data, error);
+    if (!error.empty()) {
+        Placeholder(25 * module, 25 * module, data,
+                    "QR Code 無法繪製 (" + error + "): " + Shown(data));
+        return;
+    }
+    DrawRows(grid, module, std::vector<int>(static_cast<std::size_t>(grid.rows), module),
+             "QR Code " + Shown(data));
+}
+
+void PreviewInterpreter::MicroPdf417(std::string_view data) {
+    // module width "," row height "," columns "," symbol size
+    const std::vector<std::string> fields = Fields(pendingSymbolParams_);
+    const int module = std::max(FieldNumber(fields, 0, 2), 1);
+    const int rowHeight = std::max(FieldNumber(fields, 1, 4), 1);
+    const int columns = FieldNumber(fields, 2, 0);
+    ZintRequest request;
+    request.symbology = BARCODE_MICROPDF417;
+    request.option2 = columns >= 1 && columns <= 4 ? columns : 0;
+    std::string error;
+    const ModuleGrid grid = EncodeFitting(request, data, error, "MicroPDF417");
+    if (!error.empty()) {
+        Placeholder(38 * module, 8 * rowHeight, data,
+                    "MicroPDF417 無法繪製 (" + error + "): " + Shown(data));
+        return;
+    }
+    DrawRows(grid, module, std::vector<int>(static_cast<std::size_t>(grid.rows), rowHeight),
+             "MicroPDF417 " + Shown(data));
+}
+
+bool PreviewInterpreter::Pdf417(const RawCommand&, std::string_view params) {
+    // module width, row height (2 digits each), security level (1), code words per row, rows
+    // (2 digits each), data count (4 digits), data
+    if (DigitsAt(params, 0, 13) < 0)
+        return true;  // no data: the printer draws nothing
+    EnsureCanvas();
+    const int module = Clamp(DigitsAt(params, 0, 2), 1, 99);
+    const int rowHeight = Clamp(DigitsAt(params, 2, 2), 1, 99);
+    const std::string_view data = params.substr(13);
+    ZintRequest request;
+    request.symbology = BARCODE_PDF417;
+    request.option1 = static_cast<int>(DigitsAt(params, 4, 1));
+    const auto columns = DigitsAt(params, 5, 2), rows = DigitsAt(params, 7, 2);
+    request.option2 = columns >= 1 && columns <= 30 ? static_cast<int>(columns) : 0;
+    request.option3 = rows >= 3 && rows <= 90 ? static_cast<int>(rows) : 0;
+    std::string error;
+    const ModuleGrid grid = EncodeFitting(request, data, error, "PDF417");
+    if (!error.empty()) {
+        Placeholder(69 * module, 9 * rowHeight, data,
+                    "PDF417 無法繪製 (" + error + "): " + Shown(data));
+        return true;
+    }
+    DrawRows(grid, module, std::vector<int>(static_cast<std::size_t>(grid.rows), rowHeight),
+             "PDF417 " + Shown(data));
+    return true;
+}
+
+bool PreviewInterpreter::DataMatrixSettings(const RawCommand&, std::string_view params) {
+    pendingMatrix_ = true;
+    matrixParams_.assign(params);
+    return true;
+}
+
+bool PreviewInterpreter::DataMatrix(const RawCommand&, std::string_view data) {
+    if (!pendingMatrix_)
+        return false;
+    EnsureCanvas();
+    pendingMatrix_ = false;
+    // format, error correction level, cell width, cell pitch (2 digits each), cells across,
+    // cell lines (3 digits each), mirror (1), guide cell thickness (2)
+    const std::string_view p = matrixParams_;
+    const int cell = Clamp(std::max<std::int64_t>(DigitsAt(p, 4, 2), 1), 1, 99);
+    const int pitch = Clamp(std::max<std::int64_t>(DigitsAt(p, 6, 2), 1), 1, 99);
+    const std::int64_t across = DigitsAt(p, 8, 3), lines = DigitsAt(p, 11, 3);
+    const bool mirror = p.size() > 14 && p[14] == '1';
+    ZintRequest request;
+    request.symbology = BARCODE_DATAMATRIX;
+    if (across > 0 || lines > 0) {
+        for (std::size_t i = 0; i < std::size(kMatrixSizes); ++i) {
+            if (kMatrixSizes[i].columns == across && kMatrixSizes[i].rows == lines)
+                request.option2 = static_cast<int>(i) + 1;
+        }
+        if (request.option2 == 0)
+            Note("Data Matrix 的格數 " + IntText(across) + "×" + IntText(lines) +
+                 " 不是 ECC 200 的尺寸，改由資料決定");
+    }
+    std::string error;
+    const ModuleGrid grid = EncodeFitting(request, data, error, "Data Matrix");
+    if (!error.empty()) {
+        Placeholder(10 * pitch, 10 * pitch, data,
+                    "Data Matrix 無法繪製 (" + error + "): " + Shown(data));
+        return true;
+    }
+    for (int row = 0; row < grid.rows; ++row) {
+        for (int x = 0; x < grid.columns; ++x) {
+            if (!grid.Dark(row, mirror ? grid.columns - 1 - x : x))
+                continue;
+            const std::int64_t u = static_cast<std::int64_t>(x) * pitch,
+                               v = static_cast<std::int64_t>(row) * pitch;
+            FillLocal(u, v, u + cell, v + cell);
+        }
+    }
+    CheckInside({0, 0, static_cast<std::int64_t>(grid.columns - 1) * pitch + cell,
+                 static_cast<std::int64_t>(grid.rows - 1) * pitch + cell},
+                "Data Matrix " + Shown(data));
+    return true;
+}
+
+ModuleGrid PreviewInterpreter::EncodeFitting(ZintRequest request, std::string_view data,
+                                             std::string& error, const std::string& name) {
+    ModuleGrid grid = EncodeSymbol(request, data, error);
+    if (!error.empty() && (request.option2 != 0 || request.option3 != 0)) {
+        // The data decides the size when it does not fit the one asked for.
+        Note(name + " 的尺寸容不下資料，改由資料決定");
+        request.option2 = request.option3 = 0;
+        error.clear();
+        grid = EncodeSymbol(request, data, error);
+    }
+    return grid;
+}
+
+}  // namespace quern

@@ -1,0 +1,119 @@
+// Areas: lines and boxes, reverse (inverted) areas and copied areas.
+#include <algorithm>
+
+#include "preview/interpreter.h"
+#include "preview/parameters.h"
+
+namespace quern {
+
+namespace {
+
+using param::DigitsAt;
+using param::IsDigit;
+using param::NumberAt;
+
+}  // namespace
+
+bool PreviewInterpreter::LineOrBox(const RawCommand& command, std::string_view params) {
+    // tt "V" llll | tt "H" llll | vv hh "V" llll "H" mmmm
+    std::size_t pos = 0;
+    while (pos < params.size() && IsDigit(params[pos]))
+        ++pos;
+    const std::string_view thickness = params.substr(0, pos);
+    if (thickness.empty() || pos >= params.size() || (params[pos] != 'V' && params[pos] != 'H')) {
+        Unknown(command.body);
+        return true;
+    }
+    const char first = params[pos++];
+    const auto length = NumberAt(params, pos);
+    std::optional<std::int64_t> width;
+    if (first == 'V' && pos < params.size() && params[pos] == 'H') {
+        ++pos;
+        width = NumberAt(params, pos);
+    }
+    if (!length || pos != params.size() || *length < 0 || (width && *width < 0)) {
+        Unknown(command.body);
+        return true;
+    }
+    EnsureCanvas();
+    const std::int64_t l = std::min<std::int64_t>(*length, 4 * kMaxPreviewDots);
+    if (width) {
+        // A box: the vertical sides' thickness (two digits), then the horizontal sides'.
+        const std::size_t split = std::min<std::size_t>(2, thickness.size() - 1);
+        const std::int64_t vv = DigitsAt(thickness, 0, std::max<std::size_t>(split, 1));
+        const std::int64_t hh =
+            split == 0
+                ? vv
+                : DigitsAt(thickness, split, std::min<std::size_t>(thickness.size() - split, 12));
+        const std::int64_t m = std::min<std::int64_t>(*width, 4 * kMaxPreviewDots);
+        FillLocal(0, 0, m, hh);
+        FillLocal(0, l - hh, m, l);
+        FillLocal(0, 0, vv, l);
+        FillLocal(m - vv, 0, m, l);
+        CheckInside({0, 0, m, l}, "方框");
+        return true;
+    }
+    const std::int64_t t = std::min<std::int64_t>(
+        DigitsAt(thickness, 0, std::min<std::size_t>(thickness.size(), 12)), 4 * kMaxPreviewDots);
+    if (first == 'V') {
+        FillLocal(0, 0, t, l);
+        CheckInside({0, 0, t, l}, "直線");
+    } else {
+        FillLocal(0, 0, l, t);
+        CheckInside({0, 0, l, t}, "橫線");
+    }
+    return true;
+}
+
+bool PreviewInterpreter::ReverseArea(const RawCommand& command, std::string_view params) {
+    // width "," height
+    std::size_t pos = 0;
+    const auto w = NumberAt(params, pos);
+    std::optional<std::int64_t> h;
+    if (pos < params.size() && params[pos] == ',') {
+        ++pos;
+        h = NumberAt(params, pos);
+    }
+    if (!w || !h || pos != params.size()) {
+        Unknown(command.body);
+        return true;
+    }
+    EnsureCanvas();
+    const DotRect local{0, 0, std::min<std::int64_t>(*w, 4 * kMaxPreviewDots),
+                        std::min<std::int64_t>(*h, 4 * kMaxPreviewDots)};
+    canvas_.Invert(at_.ToCanvas(local));
+    CheckInside(local, "反白區域");
+    return true;
+}
+
+bool PreviewInterpreter::CopyArea(const RawCommand& command, std::string_view params) {
+    // "H" left "V" top "X" width "Y" height; the source is given in dots from the base
+    // reference point and is copied upright to the current position.
+    std::int64_t values[4] = {0, 0, 0, 0};
+    std::size_t pos = 0;
+    const char letters[4] = {'H', 'V', 'X', 'Y'};
+    for (int i = 0; i < 4; ++i) {
+        if (pos >= params.size() || params[pos] != letters[i]) {
+            Unknown(command.body);
+            return true;
+        }
+        ++pos;
+        const auto v = NumberAt(params, pos);
+        if (!v) {
+            Unknown(command.body);
+            return true;
+        }
+        values[i] = std::clamp<std::int64_t>(*v, -4 * kMaxPreviewDots, 4 * kMaxPreviewDots);
+    }
+    EnsureCanvas();
+    const DotRect from{baseX_ + values[0], baseY_ + values[1], baseX_ + values[0] + values[2],
+                       baseY_ + values[1] + values[3]};
+    canvas_.Copy(from, at_.x, at_.y);
+    const Placement saved = at_;
+    at_.direction = 0;
+    CheckInside({0, 0, values[2], values[3]}, "複製區域");
+    at_ = saved;
+    return true;
+}
+
+}  // namespace quern

@@ -1,0 +1,58 @@
+// Graphics: rows of one-bit dots, eight to a byte, placed at the current position.
+#include <algorithm>
+
+#include "fields/numtext.h"
+#include "preview/interpreter.h"
+#include "preview/parameters.h"
+
+namespace quern {
+
+bool PreviewInterpreter::Graphic(const RawCommand& command, std::string_view params) {
+    EnsureCanvas();
+    // Bytes per row (3 digits), bands of eight rows (3 digits), the rows top first.
+    const std::int64_t across = param::DigitsAt(params, 0, 3),
+                       bands = param::DigitsAt(params, 3, 3);
+    if (across < 0 || bands < 0) {
+        Unknown(command.body);
+        return true;
+    }
+    const std::string_view data = params.substr(6);
+    const std::int64_t rows = bands * 8;
+    const std::int64_t want = across * rows;
+    if (command.cut || static_cast<std::int64_t>(data.size()) < want) {
+        Note("圖形資料不完整: 應有 " + IntText(want) + " 位元組，只有 " + IntText(data.size()) +
+             " 位元組");
+    }
+    const DotRect whole{0, 0, canvas_.Width(), canvas_.Height()};
+    for (std::int64_t y = 0; y < rows; ++y) {
+        const DotRect band = at_.ToCanvas({0, y, across * 8, y + 1});
+        if (band.x1 <= whole.x0 || band.x0 >= whole.x1 || band.y1 <= whole.y0 ||
+            band.y0 >= whole.y1) {
+            continue;
+        }
+        const std::int64_t rowStart = y * across;
+        if (rowStart >= static_cast<std::int64_t>(data.size()))
+            break;
+        const std::int64_t bytes =
+            std::min<std::int64_t>(across, static_cast<std::int64_t>(data.size()) - rowStart);
+        std::int64_t start = -1;
+        for (std::int64_t x = 0; x <= bytes * 8; ++x) {
+            bool ink = false;
+            if (x < bytes * 8) {
+                const auto byte = static_cast<unsigned char>(data[rowStart + x / 8]);
+                ink = (byte & (0x80 >> (x % 8))) != 0;
+            }
+            if (ink && start < 0) {
+                start = x;
+            } else if (!ink && start >= 0) {
+                FillLocal(start, y, x, y + 1);
+                start = -1;
+            }
+        }
+    }
+    CheckInside({0, 0, across * 8, rows},
+                "圖形 (" + IntText(across * 8) + "×" + IntText(rows) + " 點)");
+    return true;
+}
+
+}  // namespace quern

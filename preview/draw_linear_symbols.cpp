@@ -1,0 +1,287 @@
+// Linear symbols: the printer barcode (with its ratio letters), the variable-ratio barcode
+// and the DataBar code.
+#include <zint.h>
+
+#include <algorithm>
+
+#include "commands/codes.h"
+#include "fields/numtext.h"
+#include "preview/interpreter.h"
+#include "preview/parameters.h"
+#include "preview/symbols.h"
+
+namespace quern {
+
+namespace {
+
+using param::AllDigits;
+using param::Clamp;
+using param::DigitsAt;
+using param::Readable;
+
+// Linear symbologies of the barcode command, by type character. zintWide is the width in
+// modules of libzint's wide element for two-width symbologies (0: the symbology has
+// modules of one width); charElements the elements of one character where an
+// inter-character gap follows each (0: none).
+struct LinearType {
+    std::string_view code;
+    const char* name;
+    int symbology;
+    int zintWide;
+    int charElements;
+};
+constexpr LinearType kLinearTypes[] = {
+    {code::kBarcodeCodabar, "Codabar", BARCODE_CODABAR, 2, 7},
+    {code::kBarcodeCode39, "Code 39", BARCODE_CODE39, 2, 9},
+    {code::kBarcodeInterleaved2Of5, "Interleaved 2 of 5", BARCODE_C25INTER, 3, 0},
+    {code::kBarcodeEan13, "EAN-13", BARCODE_EANX, 0, 0},
+    {code::kBarcodeEan8, "EAN-8", BARCODE_EANX, 0, 0},
+    {code::kBarcodeIndustrial2Of5, "Industrial 2 of 5", BARCODE_C25IND, 3, 0},
+    {code::kBarcodeMatrix2Of5, "Matrix 2 of 5", BARCODE_C25STANDARD, 3, 0},
+    {code::kBarcodeMsi, "MSI", BARCODE_MSI_PLESSEY, 2, 0},
+    {code::kBarcodeCode93, "Code 93", BARCODE_CODE93, 0, 0},
+    {code::kBarcodeUpcE, "UPC-E", BARCODE_UPCE, 0, 0},
+    {code::kBarcodeCode128, "Code 128", 0, 0, 0},
+};
+
+const LinearType* FindLinearType(char type) {
+    for (const auto& t : kLinearTypes) {
+        if (t.code.size() == 1 && t.code[0] == type)
+            return &t;
+    }
+    return nullptr;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// GS1 DataBar types of the DataBar command.
+struct DataBarType {
+    int code;
+    const char* name;
+    int symbology;
+};
+constexpr DataBarType kDataBarTypes[] = {
+    {1, "GS1 DataBar", BARCODE_DBAR_OMN},
+    {2, "GS1 DataBar Truncated", BARCODE_DBAR_OMN},
+    {3, "GS1 DataBar Stacked", BARCODE_DBAR_STK},
+    {4, "GS1 DataBar Stacked Omnidirectional", BARCODE_DBAR_OMNSTK},
+    {5, "GS1 DataBar Limited", BARCODE_DBAR_LTD},
+    {6, "GS1 DataBar Expanded", BARCODE_DBAR_EXP},
+};
+
+}  // namespace
+
+bool PreviewInterpreter::PrinterBarcode(const RawCommand& command, std::string_view) {
+    // Optional ratio letters, the type, module width (2 digits), bar height (3 digits), the
+    // data.
+    const std::string_view b = command.body;
+    std::size_t i = 0;
+    int numerator = 1, denominator = 2;
+    bool ratio = true;
+    if (StartsWith(b, code::kRatio2To5)) {
+        i = code::kRatio2To5.size();
+        numerator = 2;
+        denominator = 5;
+    } else if (StartsWith(b, code::kRatio1To3)) {
+        i = code::kRatio1To3.size();
+        denominator = 3;
+    } else if (StartsWith(b, code::kRatio1To2)) {
+        i = code::kRatio1To2.size();
+    } else {
+        ratio = false;
+    }
+    if (i >= b.size())
+        return false;
+    const char type = b[i];
+    if (!ratio && FindLinearType(type) == nullptr)
+        return false;
+    const std::string_view params = b.substr(i + 1);
+    if (DigitsAt(params, 0, 5) < 0)
+        return false;
+    const int module = Clamp(DigitsAt(params, 0, 2), 1, 99);
+    const int height = static_cast<int>(DigitsAt(params, 2, 3));
+    std::string_view data = params.substr(5);
+    if (type == code::kBarcodeCode93[0]) {
+        // Code 93 carries the data's length first.
+        const std::int64_t length = DigitsAt(data, 0, 2);
+        data = length < 0 ? std::string_view() : data.substr(2, static_cast<std::size_t>(length));
+    }
+    const int wide = (module * denominator * 2 + numerator) / (2 * numerator);
+    const LinearWidths widths{module, wide, module, wide, module, module};
+    DrawLinear(type, data, widths, height);
+    return true;
+}
+
+bool PreviewInterpreter::VariableRatioSettings(const RawCommand&, std::string_view params) {
+    // type, narrow space, wide space, narrow bar, wide bar (two digits each)
+    if (params.size() < 9 || !AllDigits(params.substr(1, 8)))
+        return false;
+    narrowSpace_ = Clamp(DigitsAt(params, 1, 2), 1, 99);
+    wideSpace_ = Clamp(DigitsAt(params, 3, 2), 1, 99);
+    narrowBar_ = Clamp(DigitsAt(params, 5, 2), 1, 99);
+    wideBar_ = Clamp(DigitsAt(params, 7, 2), 1, 99);
+    varType_ = params[0];
+    return true;
+}
+
+bool PreviewInterpreter::VariableRatioBarcode(const RawCommand& command, std::string_view params) {
+    // inter-character gap (2 digits), bar height (3 digits), data
+    const std::int64_t gap = DigitsAt(params, 0, 2), height = DigitsAt(params, 2, 3);
+    if (gap < 0 || height < 0) {
+        Unknown(command.body);
+        return true;
+    }
+    const LinearWidths widths{narrowBar_, wideBar_,          narrowSpace_,
+                              wideSpace_, Clamp(gap, 0, 99), narrowBar_};
+    DrawLinear(varType_, params.substr(5), widths, static_cast<int>(height));
+    return true;
+}
+
+void PreviewInterpreter::DrawLinear(char type, std::string_view data, const LinearWidths& w,
+                                    int height) {
+    EnsureCanvas();
+    const LinearType* linear = FindLinearType(type);
+    const std::string what =
+        std::string(linear != nullptr ? linear->name : "條碼") + " " + Shown(data);
+    if (linear == nullptr) {
+        Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module,
+                    height, data,
+                    "條碼類型 " + Readable(std::string_view(&type, 1), 1) +
+                        " 無法預覽，以方框表示: " + Shown(data));
+        return;
+    }
+    const std::string_view kind = linear->code;
+    std::vector<int> runs;
+    bool firstDark = true;
+    std::string error;
+    if (kind == code::kBarcodeCode128) {
+        std::string text;
+        runs = Code128Elements(Code128Codewords(data, text, error));
+        if (!error.empty())
+            runs.clear();
+    } else {
+        std::string prepared(data);
+        if (kind == code::kBarcodeCode39) {
+            // The printer's data carries the start and stop characters; libzint adds its own.
+            if (!prepared.empty() && prepared.front() == '*')
+                prepared.erase(0, 1);
+            if (!prepared.empty() && prepared.back() == '*')
+                prepared.pop_back();
+        }
+        const bool digitsOnly = AllDigits(prepared);
+        const std::size_t n = prepared.size();
+        if ((kind == code::kBarcodeEan13 && !(digitsOnly && (n == 12 || n == 13))) ||
+            (kind == code::kBarcodeEan8 && !(digitsOnly && (n == 7 || n == 8))) ||
+            (kind == code::kBarcodeUpcE && !(digitsOnly && n >= 6 && n <= 8))) {
+            error = "資料位數不符";
+        } else {
+            ZintRequest request;
+            request.symbology = linear->symbology;
+            // Data with its check digit is checked, not taken for a longer symbol.
+            if ((kind == code::kBarcodeEan13 && n == 13) || (kind == code::kBarcodeEan8 && n == 8))
+                request.symbology = BARCODE_EANX_CHK;
+            if (kind == code::kBarcodeUpcE && n == 8)
+                request.symbology = BARCODE_UPCE_CHK;
+            const ModuleGrid grid = EncodeSymbol(request, prepared, error);
+            if (error.empty())
+                runs = grid.Runs(0, firstDark);
+        }
+    }
+    if (runs.empty()) {
+        Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module,
+                    height, data,
+                    linear->name + std::string(" 無法繪製 (") + error + "): " + Shown(data));
+        return;
+    }
+    std::int64_t u = 0;
+    bool dark = firstDark;
+    // Elements are counted from the first bar, so that inter-character gaps can be told.
+    int element = firstDark ? 0 : -1;
+    for (const int k : runs) {
+        std::int64_t dots;
+        if (linear->zintWide == 0) {
+            dots = static_cast<std::int64_t>(k) * w.module;
+        } else if (!dark && linear->charElements > 0 && element >= 0 &&
+                   (element + 1) % (linear->charElements + 1) == 0) {
+            dots = w.gap;
+        } else if (k == 1) {
+            dots = dark ? w.narrowBar : w.narrowSpace;
+        } else {
+            const int wideDots = dark ? w.wideBar : w.wideSpace;
+            dots = (static_cast<std::int64_t>(k) * wideDots * 2 + linear->zintWide) /
+                   (2 * linear->zintWide);
+        }
+        if (dark)
+            FillLocal(u, 0, u + dots, height);
+        u += dots;
+        dark = !dark;
+        ++element;
+    }
+    CheckInside({0, 0, u, height}, what);
+}
+
+bool PreviewInterpreter::DataBarCode(const RawCommand&, std::string_view params) {
+    EnsureCanvas();
+    // type (2 digits), narrow element width (2 digits), segment width (2 digits), data
+    const std::int64_t typeCode = DigitsAt(params, 0, 2), module = DigitsAt(params, 2, 2);
+    std::string_view data = params.size() >= 6 ? params.substr(6) : std::string_view();
+    const DataBarType* type = nullptr;
+    for (const auto& t : kDataBarTypes) {
+        if (t.code == typeCode)
+            type = &t;
+    }
+    const int m = Clamp(module, 1, 99);
+    if (type == nullptr || module < 0) {
+        Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 33 * m, data,
+                    std::string(code::kDataBar) + " 條碼類型無法預覽，以方框表示: <ESC>" +
+                        std::string(code::kDataBar) + Readable(params, 6));
+        return true;
+    }
+    ZintRequest request;
+    request.symbology = type->symbology;
+    request.standardHeight = true;
+    std::string prepared(data);
+    if (type->symbology == BARCODE_DBAR_EXP) {
+        if (!prepared.empty() && prepared[0] == '(') {
+            request.inputMode = GS1_MODE | GS1PARENS_MODE;
+        } else {
+            request.inputMode = GS1_MODE;
+        }
+    } else {
+        for (const char* prefix : {"(01)", "[01]"}) {
+            if (prepared.rfind(prefix, 0) == 0)
+                prepared.erase(0, 4);
+        }
+        if (type->code == 2) {
+            request.standardHeight = false;
+            request.height = 13;
+        }
+    }
+    std::string error;
+    const ModuleGrid grid = EncodeSymbol(request, prepared, error);
+    if (!error.empty()) {
+        Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 33 * m, data,
+                    std::string(type->name) + " 無法繪製 (" + error + "): " + Shown(data));
+        return true;
+    }
+    // Rows of a given height keep it; the others share what is left of the symbol's height.
+    float fixed = 0;
+    int shared = 0;
+    for (const float h : grid.rowHeights) {
+        if (h > 0) {
+            fixed += h;
+        } else {
+            ++shared;
+        }
+    }
+    const float rest = shared > 0 ? std::max(grid.height - fixed, 1.0f) / shared : 0;
+    std::vector<int> heights;
+    for (const float h : grid.rowHeights)
+        heights.push_back(static_cast<int>((h > 0 ? h : rest) * m + 0.5f));
+    DrawRows(grid, m, heights, std::string(type->name) + " " + Shown(data));
+    return true;
+}
+
+}  // namespace quern

@@ -1,0 +1,141 @@
+// Texts: resident bitmap fonts, scalable (outline) fonts and raster fonts, all drawn with a
+// monospaced face in the cells the printer gives each character.
+#include <algorithm>
+#include <cstdio>
+
+#include "commands/codes.h"
+#include "fields/numtext.h"
+#include "platform/monoface.h"
+#include "preview/interpreter.h"
+#include "preview/parameters.h"
+
+namespace quern {
+
+namespace {
+
+using param::Clamp;
+using param::NumberAt;
+
+// Cell width and height in dots at 8 dots per millimetre of each resident font, in the
+// order of code::kResidentFonts.
+struct CellSize {
+    int width, height;
+};
+constexpr CellSize kResidentFontCells[] = {
+    {5, 9},   {17, 17}, {24, 24}, {48, 48}, {48, 48}, {18, 30},
+    {28, 52}, {15, 22}, {20, 24}, {5, 9},   {8, 15},  {13, 20},
+};
+static_assert(std::size(kResidentFontCells) == std::size(code::kResidentFonts));
+
+// Characters that take two cells of a resident font.
+bool IsWide(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+}  // namespace
+
+bool PreviewInterpreter::ResidentFontText(const RawCommand& command, std::string_view text) {
+    const std::string_view font = command.body.substr(0, command.body.size() - text.size());
+    const CellSize* cell = nullptr;
+    for (std::size_t i = 0; i < std::size(code::kResidentFonts); ++i) {
+        if (font == code::kResidentFonts[i])
+            cell = &kResidentFontCells[i];
+    }
+    if (cell == nullptr)
+        return true;
+    const double scale = geometry_.dotsPerMm > 0 ? geometry_.dotsPerMm / 8.0 : 1.0;
+    const int width = static_cast<int>(cell->width * scale + 0.5) * magH_;
+    const int height = static_cast<int>(cell->height * scale + 0.5) * magV_;
+    DrawText(text, width, height, "文字 " + Shown(text));
+    Note("內建字型 " + std::string(font) + " 以等寬字型近似");
+    return true;
+}
+
+bool PreviewInterpreter::ScalableFontSettings(const RawCommand& command, std::string_view params) {
+    // spacing letter "," width "," height "," variation CR
+    std::size_t pos = 1;
+    std::optional<std::int64_t> w, h;
+    if (pos < params.size() && params[pos] == ',') {
+        ++pos;
+        w = NumberAt(params, pos);
+        if (pos < params.size() && params[pos] == ',') {
+            ++pos;
+            h = NumberAt(params, pos);
+        }
+    }
+    if (!w || !h) {
+        Unknown(command.body);
+        return true;
+    }
+    outlineWidth_ = Clamp(*w, 0, kMaxPreviewDots);
+    outlineHeight_ = Clamp(*h, 0, kMaxPreviewDots);
+    return true;
+}
+
+bool PreviewInterpreter::ScalableFontText(const RawCommand&, std::string_view text) {
+    DrawText(text, outlineWidth_, outlineHeight_, "向量字型文字");
+    Note("向量字型以等寬字型近似");
+    return true;
+}
+
+bool PreviewInterpreter::RasterFontText(const RawCommand& command, std::string_view params) {
+    // style letter, bold "," width "," height "," text
+    std::size_t pos = 1;
+    std::int64_t numbers[3] = {0, 0, 0};
+    for (auto& n : numbers) {
+        const auto v = NumberAt(params, pos);
+        if (!v || pos >= params.size() || params[pos] != ',') {
+            Unknown(command.body);
+            return true;
+        }
+        n = *v;
+        ++pos;
+    }
+    const std::string_view text = params.substr(pos);
+    DrawText(text, Clamp(numbers[1], 0, kMaxPreviewDots), Clamp(numbers[2], 0, kMaxPreviewDots),
+             "文字 " + Shown(text));
+    Note("點陣字型以等寬字型近似");
+    return true;
+}
+
+void PreviewInterpreter::DrawText(std::string_view text, int cellWidth, int cellHeight,
+                                  const std::string& what, std::int64_t u0, std::int64_t v0) {
+    EnsureCanvas();
+    if (cellWidth <= 0 || cellHeight <= 0 || Trim(text).empty())
+        return;
+    const std::u32string chars = codePage_.ToUnicode(text);
+    const DotRect whole{0, 0, canvas_.Width(), canvas_.Height()};
+    std::int64_t u = u0;
+    for (const char32_t c : chars) {
+        const int w = IsWide(c) ? cellWidth * 2 : cellWidth;
+        const DotRect cell = at_.ToCanvas({u, v0, u + w, v0 + cellHeight});
+        const bool visible = cell.x0 < whole.x1 && cell.x1 > 0 && cell.y0 < whole.y1 && cell.y1 > 0;
+        if (visible && c > 0x20 && !(c >= 0x7F && c <= 0xA0)) {
+            const std::vector<InkRun>* glyph = Face().Glyph(c, w, cellHeight);
+            if (glyph != nullptr) {
+                for (const InkRun& run : *glyph)
+                    FillLocal(u + run.x0, v0 + run.y, u + run.x1, v0 + run.y + 1);
+            } else {
+                // No face has the character (or the cell is too large to draw): its cell's
+                // outline stands in for it.
+                const std::int64_t t = std::max(1, std::min(w, cellHeight) / 12);
+                const std::int64_t top = v0 + t, bottom = v0 + cellHeight - t;
+                FillLocal(u + t, top, u + w - t, top + t);
+                FillLocal(u + t, bottom - t, u + w - t, bottom);
+                FillLocal(u + t, top, u + 2 * t, bottom);
+                FillLocal(u + w - 2 * t, top, u + w - t, bottom);
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+                Note(std::string("字元 ") + code + " 無法以字型繪製，以方框表示");
+            }
+        }
+        u += w + pitch_;
+    }
+    if (!what.empty())
+        CheckInside({u0, v0, std::max<std::int64_t>(u - pitch_, u0), v0 + cellHeight}, what);
+}
+
+}  // namespace quern
