@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "fields/numtext.h"
 #include "platform/error.h"
@@ -66,6 +67,21 @@ bool ParseDateTime(std::string_view t, double& out) {
     return ParseDate(t, out) || ParseTime(t, out);
 }
 
+// The name's bytes with ASCII letters in one case: equal for names that SameTextAscii matches.
+std::string FoldedName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        c = AsciiUpper(c);
+    return folded;
+}
+
+std::string KeyIndexName(std::string_view section, std::string_view key) {
+    std::string name = FoldedName(section);
+    name.push_back('\0');
+    name += FoldedName(key);
+    return name;
+}
+
 }  // namespace
 
 std::int32_t TKiroCustomIniFile::ReadInteger(std::string_view section, std::string_view key,
@@ -118,6 +134,8 @@ TKiroIniFile::TKiroIniFile(std::string fileName, std::string_view text)
 
 void TKiroIniFile::Reload() {
     sections_.clear();
+    sectionIndex_.clear();
+    keyIndex_.clear();
     if (FileName().empty() || !FileExists(FileName()))
         return;
     LoadFromText(ReadWholeFile(FileName()));
@@ -125,6 +143,8 @@ void TKiroIniFile::Reload() {
 
 void TKiroIniFile::LoadFromText(std::string_view text) {
     sections_.clear();
+    sectionIndex_.clear();
+    keyIndex_.clear();
     text = SkipByteOrderMark(text);
     const std::size_t nul = text.find('\0');
     if (nul != std::string_view::npos) {
@@ -143,27 +163,36 @@ void TKiroIniFile::LoadFromText(std::string_view text) {
             sections_.back().lines.emplace_back(line);
         }
     });
+    BuildIndex();
+}
+
+// The first section of a name wins, and within it the first line of a key; a later section
+// of a taken name is listed by ReadSections() but never answers a look-up.
+void TKiroIniFile::BuildIndex() {
+    sectionIndex_.reserve(sections_.size());
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        const Section& s = sections_[i];
+        if (!sectionIndex_.emplace(FoldedName(s.name), i).second)
+            continue;
+        for (std::size_t j = 0; j < s.lines.size(); ++j) {
+            const std::string_view line = s.lines[j];
+            const std::size_t eq = line.find('=');
+            if (eq != std::string_view::npos)
+                keyIndex_.emplace(KeyIndexName(s.name, line.substr(0, eq)), LinePlace{i, j});
+        }
+    }
 }
 
 const TKiroIniFile::Section* TKiroIniFile::FindSection(std::string_view name) const {
-    for (const auto& s : sections_) {
-        if (SameTextAscii(s.name, name))
-            return &s;
-    }
-    return nullptr;
+    const auto it = sectionIndex_.find(FoldedName(name));
+    return it != sectionIndex_.end() ? &sections_[it->second] : nullptr;
 }
 
 const std::string* TKiroIniFile::FindLine(std::string_view section, std::string_view key) const {
-    const Section* s = FindSection(section);
-    if (s == nullptr)
+    const auto it = keyIndex_.find(KeyIndexName(section, key));
+    if (it == keyIndex_.end())
         return nullptr;
-    for (const auto& line : s->lines) {
-        const std::size_t eq = line.find('=');
-        if (eq != std::string::npos && SameTextAscii(std::string_view(line).substr(0, eq), key)) {
-            return &line;
-        }
-    }
-    return nullptr;
+    return &sections_[it->second.section].lines[it->second.line];
 }
 
 std::string TKiroIniFile::ReadString(std::string_view section, std::string_view key,

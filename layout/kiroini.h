@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quern {
@@ -62,10 +63,20 @@ class TKiroIniFile : public TKiroCustomIniFile {
         std::string name;
         std::vector<std::string> lines;
     };
+    struct LinePlace {
+        std::size_t section;
+        std::size_t line;
+    };
+    void BuildIndex();
     const Section* FindSection(std::string_view name) const;
     const std::string* FindLine(std::string_view section, std::string_view key) const;
 
-    std::vector<Section> sections_;
+    std::vector<Section> sections_;  // in file order, later sections of a taken name included
+    // Case-folded section name -> its first section.
+    std::unordered_map<std::string, std::size_t> sectionIndex_;
+    // Case-folded section name, a 0x00 byte (never part of a layout) and the case-folded key
+    // -> the first line of that key in the name's first section.
+    std::unordered_map<std::string, LinePlace> keyIndex_;
 };
 
 // Splits text into lines at CR LF, lone CR and lone LF; a break at the very end adds no line.
