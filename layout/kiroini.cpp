@@ -75,12 +75,9 @@ std::string FoldedName(std::string_view name) {
     return folded;
 }
 
-std::string KeyIndexName(std::string_view section, std::string_view key) {
-    std::string name = FoldedName(section);
-    name.push_back('\0');
-    name += FoldedName(key);
-    return name;
-}
+// Sections with more keys than this get a hash index of their own; shorter ones are scanned,
+// which is faster than hashing at the sizes layouts have.
+constexpr std::size_t kScannedKeys = 16;
 
 }  // namespace
 
@@ -135,7 +132,6 @@ TKiroIniFile::TKiroIniFile(std::string fileName, std::string_view text)
 void TKiroIniFile::Reload() {
     sections_.clear();
     sectionIndex_.clear();
-    keyIndex_.clear();
     if (FileName().empty() || !FileExists(FileName()))
         return;
     LoadFromText(ReadWholeFile(FileName()));
@@ -144,7 +140,6 @@ void TKiroIniFile::Reload() {
 void TKiroIniFile::LoadFromText(std::string_view text) {
     sections_.clear();
     sectionIndex_.clear();
-    keyIndex_.clear();
     text = SkipByteOrderMark(text);
     const std::size_t nul = text.find('\0');
     if (nul != std::string_view::npos) {
@@ -158,7 +153,7 @@ void TKiroIniFile::LoadFromText(std::string_view text) {
         if (line.empty() || line.front() == ';')
             return;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            sections_.push_back({std::string(line.substr(1, line.size() - 2)), {}});
+            sections_.push_back({std::string(line.substr(1, line.size() - 2)), {}, {}, {}});
         } else if (!sections_.empty()) {
             sections_.back().lines.emplace_back(line);
         }
@@ -171,14 +166,30 @@ void TKiroIniFile::LoadFromText(std::string_view text) {
 void TKiroIniFile::BuildIndex() {
     sectionIndex_.reserve(sections_.size());
     for (std::size_t i = 0; i < sections_.size(); ++i) {
-        const Section& s = sections_[i];
+        Section& s = sections_[i];
         if (!sectionIndex_.emplace(FoldedName(s.name), i).second)
             continue;
         for (std::size_t j = 0; j < s.lines.size(); ++j) {
             const std::string_view line = s.lines[j];
             const std::size_t eq = line.find('=');
-            if (eq != std::string_view::npos)
-                keyIndex_.emplace(KeyIndexName(s.name, line.substr(0, eq)), LinePlace{i, j});
+            if (eq == std::string_view::npos)
+                continue;
+            std::string folded = FoldedName(line.substr(0, eq));
+            if (s.keys.size() < kScannedKeys) {
+                bool taken = false;
+                for (const auto& k : s.keys)
+                    taken = taken || k.foldedKey == folded;
+                if (taken)
+                    continue;
+            } else {
+                if (s.keyIndex.empty()) {
+                    for (std::size_t k = 0; k < s.keys.size(); ++k)
+                        s.keyIndex.emplace(s.keys[k].foldedKey, k);
+                }
+                if (!s.keyIndex.emplace(folded, s.keys.size()).second)
+                    continue;
+            }
+            s.keys.push_back({std::move(folded), j});
         }
     }
 }
@@ -189,10 +200,19 @@ const TKiroIniFile::Section* TKiroIniFile::FindSection(std::string_view name) co
 }
 
 const std::string* TKiroIniFile::FindLine(std::string_view section, std::string_view key) const {
-    const auto it = keyIndex_.find(KeyIndexName(section, key));
-    if (it == keyIndex_.end())
+    const Section* s = FindSection(section);
+    if (s == nullptr)
         return nullptr;
-    return &sections_[it->second.section].lines[it->second.line];
+    const std::string folded = FoldedName(key);
+    if (!s->keyIndex.empty()) {
+        const auto it = s->keyIndex.find(folded);
+        return it != s->keyIndex.end() ? &s->lines[s->keys[it->second].line] : nullptr;
+    }
+    for (const auto& k : s->keys) {
+        if (k.foldedKey == folded)
+            return &s->lines[k.line];
+    }
+    return nullptr;
 }
 
 std::string TKiroIniFile::ReadString(std::string_view section, std::string_view key,

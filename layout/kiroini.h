@@ -59,24 +59,27 @@ class TKiroIniFile : public TKiroCustomIniFile {
     void LoadFromText(std::string_view text);
 
   private:
+    // A key's case-folded name and the index of its first line in the section.
+    struct KeyPlace {
+        std::string foldedKey;
+        std::size_t line;
+    };
     struct Section {
         std::string name;
         std::vector<std::string> lines;
-    };
-    struct LinePlace {
-        std::size_t section;
-        std::size_t line;
+        // The keys of a name's first section, each once; a later section of a taken name
+        // answers no look-up and keeps these empty.
+        std::vector<KeyPlace> keys;
+        // Folded key -> index into keys, built only for sections too long to scan.
+        std::unordered_map<std::string, std::size_t> keyIndex;
     };
     void BuildIndex();
     const Section* FindSection(std::string_view name) const;
     const std::string* FindLine(std::string_view section, std::string_view key) const;
 
-    std::vector<Section> sections_;  // in file order, later sections of a taken name included
+    std::vector<Section> sections_;  // in file order
     // Case-folded section name -> its first section.
     std::unordered_map<std::string, std::size_t> sectionIndex_;
-    // Case-folded section name, a 0x00 byte (never part of a layout) and the case-folded key
-    // -> the first line of that key in the name's first section.
-    std::unordered_map<std::string, LinePlace> keyIndex_;
 };
 
 // Splits text into lines at CR LF, lone CR and lone LF; a break at the very end adds no line.

@@ -161,7 +161,12 @@ TEST(KiroIniFile, LookUpsFollowFirstSectionAndFirstKeyAmongManySections) {
         "[S7]\nK=late\nOnlyLate=1\n"
         "[dup]\nkey=first\nKEY=second\nOther=x\n"
         "[\xC3\xA9t\xC3\xA9]\nA=lower\n[\xC3\x89T\xC3\x89]\nA=upper\n"
-        "[Mixed_Case-1]\n=empty name\nNoEquals\n";
+        "[Mixed_Case-1]\n=empty name\nNoEquals\n"
+        "[wide]\n";
+    for (int i = 0; i < 40; ++i) {
+        text += "K" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    }
+    text += "k5=again\nk30=again\n";
     const TKiroIniFile ini("many.ini", text);
     struct Case {
         const char* section;
@@ -180,6 +185,10 @@ TEST(KiroIniFile, LookUpsFollowFirstSectionAndFirstKeyAmongManySections) {
         {"mixed_case-1", "", "empty name"},
         {"Mixed_Case-1", "NoEquals", "-"},
         {"s3000", "K", "-"},
+        {"WIDE", "k5", "5"},  // a section too long to scan has its own index
+        {"wide", "K30", "30"},
+        {"wide", "k39", "39"},
+        {"wide", "K40", "-"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -187,7 +196,7 @@ TEST(KiroIniFile, LookUpsFollowFirstSectionAndFirstKeyAmongManySections) {
         EXPECT_EQ(ini.ReadString(c.section, c.key, "-"), c.want);
         EXPECT_EQ(ini.ValueExists(c.section, c.key), std::string(c.want) != "-");
     }
-    EXPECT_EQ(ini.ReadSections().size(), 3000u + 5u);
+    EXPECT_EQ(ini.ReadSections().size(), 3000u + 6u);
     EXPECT_EQ(ini.ReadSectionValues("s7"), (std::vector<std::string>{"K=7"}));
     EXPECT_EQ(ini.ReadSection("DUP"), (std::vector<std::string>{"key", "KEY", "Other"}));
 }
