@@ -1,5 +1,6 @@
 #include "layout/kiroini.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -176,10 +177,8 @@ void TKiroIniFile::BuildIndex() {
                 continue;
             std::string folded = FoldedName(line.substr(0, eq));
             if (s.keys.size() < kScannedKeys) {
-                bool taken = false;
-                for (const auto& k : s.keys)
-                    taken = taken || k.foldedKey == folded;
-                if (taken)
+                if (std::ranges::any_of(s.keys,
+                                        [&](const KeyPlace& k) { return k.foldedKey == folded; }))
                     continue;
             } else {
                 if (s.keyIndex.empty()) {
