@@ -1,7 +1,9 @@
 #include "layout/kiroini.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "fields/numtext.h"
 #include "platform/error.h"
@@ -66,6 +68,18 @@ bool ParseDateTime(std::string_view t, double& out) {
     return ParseDate(t, out) || ParseTime(t, out);
 }
 
+// The name's bytes with ASCII letters in one case: equal for names that SameTextAscii matches.
+std::string FoldedName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        c = AsciiUpper(c);
+    return folded;
+}
+
+// Sections with more keys than this get a hash index of their own; shorter ones are scanned,
+// which is faster than hashing at the sizes layouts have.
+constexpr std::size_t kScannedKeys = 16;
+
 }  // namespace
 
 std::int32_t TKiroCustomIniFile::ReadInteger(std::string_view section, std::string_view key,
@@ -118,6 +132,7 @@ TKiroIniFile::TKiroIniFile(std::string fileName, std::string_view text)
 
 void TKiroIniFile::Reload() {
     sections_.clear();
+    sectionIndex_.clear();
     if (FileName().empty() || !FileExists(FileName()))
         return;
     LoadFromText(ReadWholeFile(FileName()));
@@ -125,6 +140,7 @@ void TKiroIniFile::Reload() {
 
 void TKiroIniFile::LoadFromText(std::string_view text) {
     sections_.clear();
+    sectionIndex_.clear();
     text = SkipByteOrderMark(text);
     const std::size_t nul = text.find('\0');
     if (nul != std::string_view::npos) {
@@ -138,30 +154,62 @@ void TKiroIniFile::LoadFromText(std::string_view text) {
         if (line.empty() || line.front() == ';')
             return;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            sections_.push_back({std::string(line.substr(1, line.size() - 2)), {}});
+            sections_.push_back({std::string(line.substr(1, line.size() - 2)), {}, {}, {}});
         } else if (!sections_.empty()) {
             sections_.back().lines.emplace_back(line);
         }
     });
+    BuildIndex();
+}
+
+// The first section of a name wins, and within it the first line of a key; a later section
+// of a taken name is listed by ReadSections() but never answers a look-up.
+void TKiroIniFile::BuildIndex() {
+    sectionIndex_.reserve(sections_.size());
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        Section& s = sections_[i];
+        if (!sectionIndex_.emplace(FoldedName(s.name), i).second)
+            continue;
+        for (std::size_t j = 0; j < s.lines.size(); ++j) {
+            const std::string_view line = s.lines[j];
+            const std::size_t eq = line.find('=');
+            if (eq == std::string_view::npos)
+                continue;
+            std::string folded = FoldedName(line.substr(0, eq));
+            if (s.keys.size() < kScannedKeys) {
+                if (std::ranges::any_of(s.keys,
+                                        [&](const KeyPlace& k) { return k.foldedKey == folded; }))
+                    continue;
+            } else {
+                if (s.keyIndex.empty()) {
+                    for (std::size_t k = 0; k < s.keys.size(); ++k)
+                        s.keyIndex.emplace(s.keys[k].foldedKey, k);
+                }
+                if (!s.keyIndex.emplace(folded, s.keys.size()).second)
+                    continue;
+            }
+            s.keys.push_back({std::move(folded), j});
+        }
+    }
 }
 
 const TKiroIniFile::Section* TKiroIniFile::FindSection(std::string_view name) const {
-    for (const auto& s : sections_) {
-        if (SameTextAscii(s.name, name))
-            return &s;
-    }
-    return nullptr;
+    const auto it = sectionIndex_.find(FoldedName(name));
+    return it != sectionIndex_.end() ? &sections_[it->second] : nullptr;
 }
 
 const std::string* TKiroIniFile::FindLine(std::string_view section, std::string_view key) const {
     const Section* s = FindSection(section);
     if (s == nullptr)
         return nullptr;
-    for (const auto& line : s->lines) {
-        const std::size_t eq = line.find('=');
-        if (eq != std::string::npos && SameTextAscii(std::string_view(line).substr(0, eq), key)) {
-            return &line;
-        }
+    const std::string folded = FoldedName(key);
+    if (!s->keyIndex.empty()) {
+        const auto it = s->keyIndex.find(folded);
+        return it != s->keyIndex.end() ? &s->lines[s->keys[it->second].line] : nullptr;
+    }
+    for (const auto& k : s->keys) {
+        if (k.foldedKey == folded)
+            return &s->lines[k.line];
     }
     return nullptr;
 }

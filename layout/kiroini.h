@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quern {
@@ -58,14 +59,27 @@ class TKiroIniFile : public TKiroCustomIniFile {
     void LoadFromText(std::string_view text);
 
   private:
+    // A key's case-folded name and the index of its first line in the section.
+    struct KeyPlace {
+        std::string foldedKey;
+        std::size_t line;
+    };
     struct Section {
         std::string name;
         std::vector<std::string> lines;
+        // The keys of a name's first section, each once; a later section of a taken name
+        // answers no look-up and keeps these empty.
+        std::vector<KeyPlace> keys;
+        // Folded key -> index into keys, built only for sections too long to scan.
+        std::unordered_map<std::string, std::size_t> keyIndex;
     };
+    void BuildIndex();
     const Section* FindSection(std::string_view name) const;
     const std::string* FindLine(std::string_view section, std::string_view key) const;
 
-    std::vector<Section> sections_;
+    std::vector<Section> sections_;  // in file order
+    // Case-folded section name -> its first section.
+    std::unordered_map<std::string, std::size_t> sectionIndex_;
 };
 
 // Splits text into lines at CR LF, lone CR and lone LF; a break at the very end adds no line.

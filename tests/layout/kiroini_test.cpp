@@ -146,3 +146,69 @@ TEST(KiroIniFile, RandomAndTruncatedTextIsSafe) {
 
 }  // namespace
 }  // namespace quern
+
+namespace quern {
+namespace {
+
+// Look-ups go through an index built at load time; it must answer exactly as a scan of the
+// file would: the first section of a name, the first line of a key in it, ASCII-only folding.
+TEST(KiroIniFile, LookUpsFollowFirstSectionAndFirstKeyAmongManySections) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        text += "[s" + std::to_string(i) + "]\nK=" + std::to_string(i) + "\n";
+    }
+    text +=
+        "[S7]\nK=late\nOnlyLate=1\n"
+        "[dup]\nkey=first\nKEY=second\nOther=x\n"
+        "[\xC3\xA9t\xC3\xA9]\nA=lower\n[\xC3\x89T\xC3\x89]\nA=upper\n"
+        "[Mixed_Case-1]\n=empty name\nNoEquals\n"
+        "[wide]\n";
+    for (int i = 0; i < 40; ++i) {
+        text += "K" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    }
+    text += "k5=again\nk30=again\n";
+    const TKiroIniFile ini("many.ini", text);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"s0", "K", "0"},
+        {"S2999", "k", "2999"},
+        {"s7", "K", "7"},               // a later [S7] does not replace the first
+        {"S7", "OnlyLate", "-"},        // nor add keys to it
+        {"DUP", "Key", "first"},        // the first line of a key wins, case folded
+        {"dup", "other", "x"},
+        {"\xC3\xA9t\xC3\xA9", "a", "lower"},  // bytes above 0x7F are not folded
+        {"\xC3\x89T\xC3\x89", "A", "upper"},
+        {"mixed_case-1", "", "empty name"},
+        {"Mixed_Case-1", "NoEquals", "-"},
+        {"s3000", "K", "-"},
+        {"WIDE", "k5", "5"},  // a section too long to scan has its own index
+        {"wide", "K30", "30"},
+        {"wide", "k39", "39"},
+        {"wide", "K40", "-"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ": [" << c.section << "] " << c.key);
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "-"), c.want);
+        EXPECT_EQ(ini.ValueExists(c.section, c.key), std::string(c.want) != "-");
+    }
+    EXPECT_EQ(ini.ReadSections().size(), 3000u + 6u);
+    EXPECT_EQ(ini.ReadSectionValues("s7"), (std::vector<std::string>{"K=7"}));
+    EXPECT_EQ(ini.ReadSection("DUP"), (std::vector<std::string>{"key", "KEY", "Other"}));
+}
+
+// A reload or a second text replaces the index, leaving nothing of the first layout.
+TEST(KiroIniFile, LoadingNewTextForgetsTheOldIndex) {
+    TKiroIniFile ini("t.ini", "[A]\nK=1\n[B]\nK=2\n");
+    ini.LoadFromText("[B]\nK=3\n");
+    EXPECT_EQ(ini.ReadString("A", "K", "-"), "-");
+    EXPECT_EQ(ini.ReadString("B", "K", "-"), "3");
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"B"}));
+}
+
+}  // namespace
+}  // namespace quern
