@@ -122,10 +122,10 @@ void PreviewInterpreter::DrawText(std::string_view text, int cellWidth, int cell
         // Shaping a glyph costs about its cell's area (cells too large are not shaped): that
         // counts against the label's budget.
         const bool shaped = w <= MonoFace::kMaxCell && cellHeight <= MonoFace::kMaxCell;
-        if (visible && c > 0x20 && !(c >= 0x7F && c <= 0xA0) &&
-            !canvas_.Spend(shaped ? static_cast<std::int64_t>(w) * cellHeight : 0)) {
+        const bool drawn = visible && c > 0x20 && !(c >= 0x7F && c <= 0xA0);
+        if (drawn && !canvas_.Spend(shaped ? static_cast<std::int64_t>(w) * cellHeight : 0)) {
             NoteOverBudget();
-        } else if (visible && c > 0x20 && !(c >= 0x7F && c <= 0xA0)) {
+        } else if (drawn) {
             const std::vector<InkRun>* glyph = Face().Glyph(c, w, cellHeight);
             if (glyph != nullptr) {
                 for (const InkRun& run : *glyph)
