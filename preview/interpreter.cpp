@@ -540,8 +540,8 @@ void PreviewInterpreter::Placeholder(int width, int height, std::string_view tex
     // The data, small, inside the box.
     if (width > 12 && height > 12) {
         const int cell = std::min(8, (height - 4) / 2);
-        DrawText(rfidTail_ ? std::string_view("****") : text, cell, std::min(15, height - 4), "",
-                 2, 2);
+        DrawText(rfidTail_ ? std::string_view("****") : text, cell, std::min(15, height - 4), "", 2,
+                 2);
     }
     Note(note);
     CheckInside({0, 0, width, height}, note);

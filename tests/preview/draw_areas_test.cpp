@@ -75,9 +75,9 @@ TEST(PreviewAreas, LinesBoxesReverseAndCopyAreasLandOnTheirDots) {
 TEST(PreviewAreas, CopiedAreasMatchADotByDotCopyWhereverTheyLand) {
     // Patterns at uneven columns, then one copy; the picture must equal the picture without the
     // copy, copied dot by dot from a snapshot of its source.
-    const std::string patterns =
-        Bytes("<ESC>H0004<ESC>V0006") + GraphicCommand(Pattern()) + Bytes("<ESC>H0023<ESC>V0011") +
-        GraphicCommand(Pattern()) + Bytes("<ESC>H0038<ESC>V0003") + GraphicCommand(Pattern());
+    const std::string patterns = Bytes("<ESC>H0004<ESC>V0006") + GraphicCommand(Pattern()) +
+                                 Bytes("<ESC>H0023<ESC>V0011") + GraphicCommand(Pattern()) +
+                                 Bytes("<ESC>H0038<ESC>V0003") + GraphicCommand(Pattern());
     struct Case {
         const char* what;
         DotRect from;  // left, top, right, bottom
@@ -98,17 +98,16 @@ TEST(PreviewAreas, CopiedAreasMatchADotByDotCopyWhereverTheyLand) {
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
         SCOPED_TRACE("row " + std::to_string(row) + ": " + c.what);
-        const std::string copy =
-            Bytes("<ESC>H" + std::to_string(c.x + 1) + "<ESC>V" + std::to_string(c.y + 1) +
-                  "<ESC>WDH" + std::to_string(c.from.x0) + "V" + std::to_string(c.from.y0) + "X" +
-                  std::to_string(c.from.x1 - c.from.x0) + "Y" +
-                  std::to_string(c.from.y1 - c.from.y0));
+        const std::string copy = Bytes(
+            "<ESC>H" + std::to_string(c.x + 1) + "<ESC>V" + std::to_string(c.y + 1) + "<ESC>WDH" +
+            std::to_string(c.from.x0) + "V" + std::to_string(c.from.y0) + "X" +
+            std::to_string(c.from.x1 - c.from.x0) + "Y" + std::to_string(c.from.y1 - c.from.y0));
         const auto copied = Render(OneLabel(patterns + copy), Geometry(80, 40));
         ASSERT_EQ(copied.labels.size(), 1u);
         const MonoBitmap& before = plain.labels[0].ink;
         MonoBitmap want = before;
-        for (auto y = std::max<std::int64_t>(c.from.y0, 0); y < std::min<std::int64_t>(c.from.y1, 40);
-             ++y) {
+        for (auto y = std::max<std::int64_t>(c.from.y0, 0);
+             y < std::min<std::int64_t>(c.from.y1, 40); ++y) {
             for (auto x = std::max<std::int64_t>(c.from.x0, 0);
                  x < std::min<std::int64_t>(c.from.x1, 80); ++x) {
                 want.SetPixelClipped(static_cast<int>(c.x + x - c.from.x0),
@@ -122,9 +121,9 @@ TEST(PreviewAreas, CopiedAreasMatchADotByDotCopyWhereverTheyLand) {
 
 TEST(PreviewAreas, DrawingPastTheLabelsWorkBudgetIsSkippedAndNoted) {
     // A 64 x 64 label may spend 16 times its area (65,536 dots) on drawing.
-    const std::string fullLine = "<ESC>FW64H0064";                 // 4,096 dots
-    const std::string invertAll = "<ESC>(0064,0064";               // 4,096 dots
-    const std::string copyDown = "<ESC>WDH0000V0000X0064Y0064";    // 63 rows land: 4,032 dots
+    const std::string fullLine = "<ESC>FW64H0064";               // 4,096 dots
+    const std::string invertAll = "<ESC>(0064,0064";             // 4,096 dots
+    const std::string copyDown = "<ESC>WDH0000V0000X0064Y0064";  // 63 rows land: 4,032 dots
     struct Case {
         const char* what;
         std::string commands;
@@ -134,8 +133,8 @@ TEST(PreviewAreas, DrawingPastTheLabelsWorkBudgetIsSkippedAndNoted) {
     const Case cases[] = {
         {"16 reverse areas over the label: within the budget", Repeated(invertAll, 16), 0, false},
         {"a 17th is skipped", Repeated(invertAll, 17), 0, true},
-        {"a reverse area after the budget is spent on lines",
-         Repeated(fullLine, 16) + invertAll, 64 * 64, true},
+        {"a reverse area after the budget is spent on lines", Repeated(fullLine, 16) + invertAll,
+         64 * 64, true},
         {"a line copied one row down 20 times: 16 copies fit",
          "<ESC>FW01H0064<ESC>V0002" + Repeated(copyDown, 20), 17 * 64, true},
         {"a text after the budget is spent", Repeated(invertAll, 16) + "<ESC>L0303<ESC>MAB", 0,
