@@ -4,6 +4,10 @@ and lines, a reverse area, a logo graphic, Code 128 and QR Code), each label dra
 written as a PNG picture with its row of the contact sheet.
 
 Usage: /usr/bin/python3 bench/preview_bench.py QUERN [LABELS...]   (default 100 and 2000)
+
+With --copy-area [COUNTS...] (default 0 1 4 16 64) it times instead one 20000 x 20000-dot
+label holding that many copy-area commands of the whole label (25 bytes each): the time of
+`--preview-job` and the time each command adds over the empty label.
 """
 import os
 import resource
@@ -59,8 +63,40 @@ def label(n):
     return b
 
 
+def copy_area_job(count):
+    """One 20000 x 20000-dot label with `count` copies of the whole label onto itself."""
+    b = cmd("A") + cmd("A1" + "20000" + "20000") + cmd("Z")
+    b += cmd("A") + cmd("H0001") + cmd("V0001") + cmd("FW10H20000")
+    b += cmd("WDH0000V0000X20000Y20000") * count
+    return b + cmd("Q1") + cmd("Z")
+
+
+def time_copy_areas(quern, counts):
+    base = None
+    for count in counts:
+        work = tempfile.mkdtemp(prefix="quern-preview-bench-")
+        try:
+            job = os.path.join(work, "job.prn")
+            with open(job, "wb") as f:
+                f.write(copy_area_job(count))
+            start = time.monotonic()
+            subprocess.run([quern, "--preview-job", job, os.path.join(work, "out")], check=True)
+            seconds = time.monotonic() - start
+            if count == 0:
+                base = seconds
+            per = ", %.3f s a command over the empty label" % ((seconds - base) / count) \
+                if count > 0 and base is not None else ""
+            print("%5d copy-area commands (%6d bytes): %7.2f s%s" % (
+                count, os.path.getsize(job), seconds, per))
+        finally:
+            shutil.rmtree(work)
+
+
 def main():
     quern = sys.argv[1]
+    if sys.argv[2:3] == ["--copy-area"]:
+        time_copy_areas(quern, [int(a) for a in sys.argv[3:]] or [0, 1, 4, 16, 64])
+        return
     counts = [int(a) for a in sys.argv[2:]] or [100, 2000]
     header = b"\0" * 10 + ESC + b"A" + cmd("AR") + cmd("A112000800") + ESC + b"Z" + b"\0" * 10
     for count in counts:

@@ -26,6 +26,14 @@ void PreviewCanvas::Reset(int width, int height) {
     } else {
         ink_ = MonoBitmap(width, height);
     }
+    workLeft_ = kWorkPerArea * width * height;
+}
+
+bool PreviewCanvas::Spend(std::int64_t dots) {
+    if (dots > workLeft_)
+        return false;
+    workLeft_ -= std::max<std::int64_t>(dots, 0);
+    return true;
 }
 
 DotRect PreviewCanvas::Clip(const DotRect& r) const {
@@ -52,49 +60,82 @@ void ForSpan(std::uint8_t* row, int x0, int x1, Op op) {
     op(row[last], tail);
 }
 
+// The eight stored bits of `row` (of `size` bytes) from bit `bit` on, for bit >= -7; bits
+// before the row's start read as 0.
+std::uint8_t EightBits(const std::uint8_t* row, std::size_t size, std::int64_t bit) {
+    if (bit < 0)
+        return static_cast<std::uint8_t>(row[0] >> -bit);
+    const auto at = static_cast<std::size_t>(bit >> 3);
+    const int shift = static_cast<int>(bit & 7);
+    if (shift == 0)
+        return row[at];
+    const unsigned next = at + 1 < size ? row[at + 1] : 0;
+    return static_cast<std::uint8_t>((row[at] << shift) | (next >> (8 - shift)));
+}
+
+std::int64_t Area(const DotRect& r) {
+    return (r.x1 - r.x0) * (r.y1 - r.y0);
+}
+
 }  // namespace
 
-void PreviewCanvas::Fill(const DotRect& r) {
+bool PreviewCanvas::Fill(const DotRect& r) {
     const DotRect c = Clip(r);
     if (c.Empty())
-        return;
+        return true;
+    if (!Spend(Area(c)))
+        return false;
     for (auto y = c.y0; y < c.y1; ++y) {
         ForSpan(ink_.Row(static_cast<int>(y)), static_cast<int>(c.x0), static_cast<int>(c.x1),
                 [](std::uint8_t& b, std::uint8_t mask) { b &= static_cast<std::uint8_t>(~mask); });
     }
+    return true;
 }
 
-void PreviewCanvas::Invert(const DotRect& r) {
+bool PreviewCanvas::Invert(const DotRect& r) {
     const DotRect c = Clip(r);
     if (c.Empty())
-        return;
+        return true;
+    if (!Spend(Area(c)))
+        return false;
     for (auto y = c.y0; y < c.y1; ++y) {
         ForSpan(ink_.Row(static_cast<int>(y)), static_cast<int>(c.x0), static_cast<int>(c.x1),
                 [](std::uint8_t& b, std::uint8_t mask) { b ^= mask; });
     }
+    return true;
 }
 
-void PreviewCanvas::Copy(const DotRect& from, std::int64_t x, std::int64_t y) {
+bool PreviewCanvas::Copy(const DotRect& from, std::int64_t x, std::int64_t y) {
     const DotRect src = Clip(from);
     if (src.Empty())
-        return;
-    // The source is read whole first, so that overlapping areas copy as they were.
-    const auto w = static_cast<int>(src.x1 - src.x0), h = static_cast<int>(src.y1 - src.y0);
-    std::vector<bool> bits(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    for (int j = 0; j < h; ++j) {
-        for (int i = 0; i < w; ++i) {
-            bits[static_cast<std::size_t>(j) * w + i] =
-                ink_.IsBlack(static_cast<int>(src.x0) + i, static_cast<int>(src.y0) + j);
-        }
-    }
+        return true;
+    // Where the source's top-left dot lands, and the part of the picture it covers.
     const std::int64_t dx = x + (src.x0 - from.x0), dy = y + (src.y0 - from.y0);
-    const DotRect to = Clip({dx, dy, dx + w, dy + h});
-    for (auto ty = to.y0; ty < to.y1; ++ty) {
-        for (auto tx = to.x0; tx < to.x1; ++tx) {
-            const auto i = static_cast<std::size_t>(tx - dx), j = static_cast<std::size_t>(ty - dy);
-            ink_.SetPixel(static_cast<int>(tx), static_cast<int>(ty), bits[j * w + i]);
-        }
+    const DotRect to = Clip({dx, dy, dx + (src.x1 - src.x0), dy + (src.y1 - src.y0)});
+    if (to.Empty())
+        return true;
+    if (!Spend(Area(to)))
+        return false;
+    // Row by row, a byte at a time. Each source row is taken whole before its target row is
+    // written, and the rows go in the order that reads every source row before it is
+    // overwritten, so overlapping areas copy as they were.
+    const auto stride = static_cast<std::size_t>(ink_.Stride());
+    std::vector<std::uint8_t> source(stride);
+    const std::int64_t shiftX = dx - src.x0, shiftY = dy - src.y0;
+    const bool bottomUp = shiftY > 0;
+    for (std::int64_t n = 0; n < to.y1 - to.y0; ++n) {
+        const std::int64_t ty = bottomUp ? to.y1 - 1 - n : to.y0 + n;
+        const std::uint8_t* sourceRow = ink_.Row(static_cast<int>(ty - shiftY));
+        std::copy(sourceRow, sourceRow + stride, source.begin());
+        std::uint8_t* row = ink_.Row(static_cast<int>(ty));
+        ForSpan(row, static_cast<int>(to.x0), static_cast<int>(to.x1),
+                [&](std::uint8_t& b, std::uint8_t mask) {
+                    const std::int64_t at = &b - row;
+                    const std::uint8_t bits = EightBits(source.data(), stride, at * 8 - shiftX);
+                    b = static_cast<std::uint8_t>((b & ~mask) | (bits & mask));
+                });
     }
+    return true;
 }
 
 }  // namespace quern

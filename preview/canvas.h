@@ -25,9 +25,17 @@ struct Placement {
     DotRect ToCanvas(const DotRect& local) const;
 };
 
+// Drawing work is bounded per picture so that a few bytes of commands cannot keep the preview
+// busy for hours: every Fill, Invert and Copy (and any Spend) costs the dots it touches after
+// clipping, so one operation costs at most the picture's area, and a picture may spend at most
+// kWorkPerArea times its area in all. Past that, further operations are skipped and return
+// false; the caller notes it.
 class PreviewCanvas {
   public:
-    // A white picture of that size; the memory of the previous picture is reused.
+    static constexpr std::int64_t kWorkPerArea = 16;
+
+    // A white picture of that size with its full work budget; the memory of the previous
+    // picture is reused.
     void Reset(int width, int height);
 
     int Width() const { return ink_.Width(); }
@@ -35,15 +43,20 @@ class PreviewCanvas {
     const MonoBitmap& Ink() const { return ink_; }
     bool IsInk(int x, int y) const { return ink_.IsBlack(x, y); }
 
-    void Fill(const DotRect& r);
-    void Invert(const DotRect& r);
+    // False when the budget did not allow the operation and nothing was drawn.
+    bool Fill(const DotRect& r);
+    bool Invert(const DotRect& r);
     // Copies the area (clipped to the picture) to the rectangle whose top-left is (x, y).
-    void Copy(const DotRect& from, std::int64_t x, std::int64_t y);
+    bool Copy(const DotRect& from, std::int64_t x, std::int64_t y);
+    // Takes `dots` of work from the budget (work done outside the canvas that grows with an
+    // area, such as drawing a glyph); false, taking nothing, when too little is left.
+    bool Spend(std::int64_t dots);
 
   private:
     DotRect Clip(const DotRect& r) const;
 
     MonoBitmap ink_;
+    std::int64_t workLeft_ = 0;
 };
 
 }  // namespace quern

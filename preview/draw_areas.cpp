@@ -81,7 +81,8 @@ bool PreviewInterpreter::ReverseArea(const RawCommand& command, std::string_view
     EnsureCanvas();
     const DotRect local{0, 0, std::min<std::int64_t>(*w, 4 * kMaxPreviewDots),
                         std::min<std::int64_t>(*h, 4 * kMaxPreviewDots)};
-    canvas_.Invert(at_.ToCanvas(local));
+    if (!canvas_.Invert(at_.ToCanvas(local)))
+        NoteOverBudget();
     CheckInside(local, "反白區域");
     return true;
 }
@@ -108,7 +109,8 @@ bool PreviewInterpreter::CopyArea(const RawCommand& command, std::string_view pa
     EnsureCanvas();
     const DotRect from{baseX_ + values[0], baseY_ + values[1], baseX_ + values[0] + values[2],
                        baseY_ + values[1] + values[3]};
-    canvas_.Copy(from, at_.x, at_.y);
+    if (!canvas_.Copy(from, at_.x, at_.y))
+        NoteOverBudget();
     const Placement saved = at_;
     at_.direction = 0;
     CheckInside({0, 0, values[2], values[3]}, "複製區域");

@@ -1,6 +1,7 @@
 // Texts: resident bitmap fonts, scalable (outline) fonts and raster fonts, all drawn with a
 // monospaced face in the cells the printer gives each character.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "commands/codes.h"
@@ -47,8 +48,13 @@ bool PreviewInterpreter::ResidentFontText(const RawCommand& command, std::string
     if (cell == nullptr)
         return true;
     const double scale = geometry_.dotsPerMm > 0 ? geometry_.dotsPerMm / 8.0 : 1.0;
-    const int width = static_cast<int>(cell->width * scale + 0.5) * magH_;
-    const int height = static_cast<int>(cell->height * scale + 0.5) * magV_;
+    // In double and clamped, so that no resolution or magnification overflows the cell.
+    const auto cellDots = [&](int dots, int magnification) {
+        const double d = std::floor(dots * scale + 0.5) * magnification;
+        return d < kMaxPreviewDots ? static_cast<int>(d) : kMaxPreviewDots;
+    };
+    const int width = cellDots(cell->width, magH_);
+    const int height = cellDots(cell->height, magV_);
     DrawText(text, width, height, "文字 " + Shown(text));
     Note("內建字型 " + std::string(font) + " 以等寬字型近似");
     return true;
@@ -113,7 +119,13 @@ void PreviewInterpreter::DrawText(std::string_view text, int cellWidth, int cell
         const int w = IsWide(c) ? cellWidth * 2 : cellWidth;
         const DotRect cell = at_.ToCanvas({u, v0, u + w, v0 + cellHeight});
         const bool visible = cell.x0 < whole.x1 && cell.x1 > 0 && cell.y0 < whole.y1 && cell.y1 > 0;
-        if (visible && c > 0x20 && !(c >= 0x7F && c <= 0xA0)) {
+        // Shaping a glyph costs about its cell's area (cells too large are not shaped): that
+        // counts against the label's budget.
+        const bool shaped = w <= MonoFace::kMaxCell && cellHeight <= MonoFace::kMaxCell;
+        const bool drawn = visible && c > 0x20 && !(c >= 0x7F && c <= 0xA0);
+        if (drawn && !canvas_.Spend(shaped ? static_cast<std::int64_t>(w) * cellHeight : 0)) {
+            NoteOverBudget();
+        } else if (drawn) {
             const std::vector<InkRun>* glyph = Face().Glyph(c, w, cellHeight);
             if (glyph != nullptr) {
                 for (const InkRun& run : *glyph)

@@ -25,6 +25,26 @@ using param::WholeNumber;
 
 constexpr std::size_t kMaxLegend = 100;
 constexpr std::size_t kMaxShown = 40;
+// The bytes of a command a note quotes at most.
+constexpr std::size_t kMaxQuoted = 16;
+
+// The EPC element of an RFID write's parameters ("e:z,d:" EPC, then optional "," elements,
+// ";"): its value, or nullopt when there is none.
+std::optional<std::string_view> RfidEpc(std::string_view params) {
+    const std::string_view elements = params.substr(0, params.find(';'));
+    std::size_t start = 0;
+    while (start <= elements.size()) {
+        const std::size_t comma = elements.find(',', start);
+        const std::string_view element = elements.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        if (element.substr(0, 2) == "d:")
+            return element.substr(2);
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    return std::nullopt;
+}
 
 // The rows and a row for each resident font code, longest code first. Two codes of the same
 // length never both begin one command, so their order does not matter.
@@ -169,10 +189,12 @@ void PreviewInterpreter::Command(const RawCommand& command) {
     if (!inFrame_)
         return;  // outside ESC A ... ESC Z the printer takes nothing
     if (command.cut && body.substr(0, code::kGraphic.size()) != code::kGraphic)
-        Note("指令過長或被截斷: <ESC>" + Readable(body, 16));
+        Note("指令過長或被截斷: <ESC>" + Quoted(body));
     for (const CommandHandler& handler : Handlers()) {
         if (body.substr(0, handler.code.size()) == handler.code &&
             (this->*handler.read)(command, body.substr(handler.code.size()))) {
+            if (handler.read != &PreviewInterpreter::RfidTag)
+                rfidSeen_ = false;
             return;
         }
     }
@@ -180,7 +202,18 @@ void PreviewInterpreter::Command(const RawCommand& command) {
 }
 
 void PreviewInterpreter::Unknown(std::string_view body) {
-    Note("無法辨識的指令，未繪製: <ESC>" + Readable(body, 16));
+    Note("無法辨識的指令，未繪製: <ESC>" + Quoted(body));
+}
+
+std::string PreviewInterpreter::Quoted(std::string_view body) const {
+    if (rfidSeen_ || rfidTail_)
+        return "(RFID 寫入之後的指令，內容不顯示)";
+    if (body.substr(0, code::kRfidWrite.size()) == code::kRfidWrite) {
+        const auto epc = RfidEpc(body.substr(code::kRfidWrite.size()));
+        return std::string(code::kRfidWrite) +
+               (epc ? " EPC " + Readable(*epc, kMaxQuoted) : std::string()) + " (其餘已遮蔽)";
+    }
+    return Readable(body, kMaxQuoted);
 }
 
 MonoFace& PreviewInterpreter::Face() {
@@ -189,7 +222,9 @@ MonoFace& PreviewInterpreter::Face() {
     return *face_;
 }
 
-void PreviewInterpreter::Note(const std::string& text) {
+void PreviewInterpreter::Note(const std::string& note) {
+    const std::string& text =
+        rfidTail_ ? std::string("RFID 寫入之後的指令可能是其資料的一部分: 說明不顯示") : note;
     if (legendSeen_.count(text) != 0)
         return;
     if (legend_.size() >= kMaxLegend) {
@@ -198,6 +233,11 @@ void PreviewInterpreter::Note(const std::string& text) {
     }
     legendSeen_.insert(text);
     legend_.push_back(text);
+}
+
+void PreviewInterpreter::NoteOverBudget() {
+    Note("繪圖量已達上限 (每張標籤為其面積的 " + IntText(PreviewCanvas::kWorkPerArea) +
+         " 倍): 其後的繪圖略過");
 }
 
 std::string PreviewInterpreter::Shown(std::string_view bytes) const {
@@ -250,6 +290,7 @@ void PreviewInterpreter::StartFrame() {
     varType_ = code::kBarcodeCode39[0];
     pendingSymbol_ = PendingSymbol::kNone;
     pendingMatrix_ = false;
+    rfidSeen_ = rfidTail_ = rfidTailToEnd_ = false;
 }
 
 bool PreviewInterpreter::LabelEnd(const RawCommand&, std::string_view) {
@@ -341,7 +382,13 @@ bool PreviewInterpreter::BaseReference(const RawCommand& command, std::string_vi
     }
     baseX_ = std::clamp<std::int64_t>(*h - 1, -kMaxPreviewDots, kMaxPreviewDots);
     baseY_ = std::clamp<std::int64_t>(*v - 1, -kMaxPreviewDots, kMaxPreviewDots);
+    PositionSet();
     return true;
+}
+
+void PreviewInterpreter::PositionSet() {
+    if (!rfidTailToEnd_)
+        rfidTail_ = false;
 }
 
 namespace {
@@ -358,16 +405,20 @@ std::optional<std::int64_t> PositionDot(std::string_view params) {
 
 bool PreviewInterpreter::Horizontal(const RawCommand&, std::string_view params) {
     const auto dot = PositionDot(params);
-    if (dot)
-        at_.x = baseX_ + *dot;
-    return dot.has_value();
+    if (!dot)
+        return false;
+    at_.x = baseX_ + *dot;
+    PositionSet();
+    return true;
 }
 
 bool PreviewInterpreter::Vertical(const RawCommand&, std::string_view params) {
     const auto dot = PositionDot(params);
-    if (dot)
-        at_.y = baseY_ + *dot;
-    return dot.has_value();
+    if (!dot)
+        return false;
+    at_.y = baseY_ + *dot;
+    PositionSet();
+    return true;
 }
 
 bool PreviewInterpreter::Direction(const RawCommand&, std::string_view params) {
@@ -408,32 +459,27 @@ bool PreviewInterpreter::PrinterSetting(const RawCommand&, std::string_view) {
     return true;
 }
 
-bool PreviewInterpreter::RfidTag(const RawCommand&, std::string_view params) {
+bool PreviewInterpreter::RfidTag(const RawCommand& command, std::string_view params) {
     // "e:z,d:" EPC, then optional elements ("," "i:" value), ";". Only the EPC is shown: the
     // other elements may hold access codes.
     const std::string_view body = params.substr(0, params.find(';'));
-    std::string epc;
-    bool haveEpc = false;
+    const auto epc = RfidEpc(params);
     int others = 0;
-    std::size_t start = 0;
-    while (start <= body.size()) {
-        const std::size_t comma = body.find(',', start);
-        const std::string_view element = body.substr(
-            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        if (!haveEpc && element.substr(0, 2) == "d:") {
-            epc = Shown(element.substr(2));
-            haveEpc = true;
-        } else if (haveEpc) {
-            ++others;
-        }
-        if (comma == std::string_view::npos)
-            break;
-        start = comma + 1;
+    if (epc) {
+        const std::size_t epcEnd =
+            static_cast<std::size_t>(epc->data() - body.data()) + epc->size();
+        for (std::size_t i = epcEnd; i < body.size(); ++i)
+            others += body[i] == ',' ? 1 : 0;
     }
-    std::string note = "RFID 標籤寫入 (不列印): EPC " + (haveEpc ? epc : std::string("(無)"));
+    std::string note = "RFID 標籤寫入 (不列印): EPC " + (epc ? Shown(*epc) : std::string("(無)"));
     if (others > 0)
         note += "；其他 " + IntText(others) + " 個欄位已遮蔽 (****)";
     Note(note);
+    // Without its final ";" the write was split by an ESC or cut: the rest of its data may
+    // come as any commands up to the label's end.
+    rfidSeen_ = rfidTail_ = true;
+    if (command.cut || params.empty() || params.back() != ';')
+        rfidTailToEnd_ = true;
     return true;
 }
 
@@ -441,7 +487,8 @@ bool PreviewInterpreter::RfidTag(const RawCommand&, std::string_view params) {
 
 void PreviewInterpreter::FillLocal(std::int64_t u0, std::int64_t v0, std::int64_t u1,
                                    std::int64_t v1) {
-    canvas_.Fill(at_.ToCanvas({u0, v0, u1, v1}));
+    if (!canvas_.Fill(at_.ToCanvas({u0, v0, u1, v1})))
+        NoteOverBudget();
 }
 
 void PreviewInterpreter::DrawRows(const ModuleGrid& grid, int moduleWidth,
@@ -493,7 +540,8 @@ void PreviewInterpreter::Placeholder(int width, int height, std::string_view tex
     // The data, small, inside the box.
     if (width > 12 && height > 12) {
         const int cell = std::min(8, (height - 4) / 2);
-        DrawText(text, cell, std::min(15, height - 4), "", 2, 2);
+        DrawText(rfidTail_ ? std::string_view("****") : text, cell, std::min(15, height - 4), "", 2,
+                 2);
     }
     Note(note);
     CheckInside({0, 0, width, height}, note);

@@ -150,8 +150,15 @@ class PreviewInterpreter {
     void CheckInside(const DotRect& local, const std::string& what);
     void Placeholder(int width, int height, std::string_view text, const std::string& note);
 
+    // Adds a line to the legend; inside the bytes after an RFID write (rfidTail_), any line
+    // is replaced by one that quotes nothing.
     void Note(const std::string& text);
+    // Notes that the canvas's work budget is spent and drawing was skipped.
+    void NoteOverBudget();
     std::string Shown(std::string_view bytes) const;
+    // A command's bytes (after ESC) as a note quotes them: never what follows an RFID write's
+    // EPC, nor anything of an unrecognised command after an RFID write in the label.
+    std::string Quoted(std::string_view body) const;
     MonoFace& Face();
 
     PreviewGeometry geometry_;
@@ -188,6 +195,16 @@ class PreviewInterpreter {
     std::string pendingSymbolParams_;
     bool pendingMatrix_ = false;
     std::string matrixParams_;
+    // An ESC inside an RFID write's data splits it: what follows reads as further commands
+    // that may hold its access and kill codes. After an RFID write no unrecognised command is
+    // quoted up to the next recognised command (rfidSeen_), and no note quotes anything
+    // (rfidTail_) up to the next position command, or to the label's end when the write lacks
+    // its final ";" (rfidTailToEnd_).
+    bool rfidSeen_ = false;
+    bool rfidTail_ = false;
+    bool rfidTailToEnd_ = false;
+    // Ends rfidTail_ at a position command unless it lasts to the label's end.
+    void PositionSet();
 };
 
 }  // namespace quern

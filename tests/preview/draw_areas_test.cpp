@@ -11,8 +11,26 @@ namespace {
 using test::Bytes;
 using test::ExpectInkIs;
 using test::Geometry;
+using test::GraphicCommand;
 using test::OneLabel;
+using test::Pattern;
 using test::Render;
+
+std::string Repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+int InkDots(const MonoBitmap& picture) {
+    int dots = 0;
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x)
+            dots += picture.IsBlack(x, y) ? 1 : 0;
+    }
+    return dots;
+}
 
 TEST(PreviewAreas, LinesBoxesReverseAndCopyAreasLandOnTheirDots) {
     struct Case {
@@ -51,6 +69,86 @@ TEST(PreviewAreas, LinesBoxesReverseAndCopyAreasLandOnTheirDots) {
         }
         ExpectInkIs(rendered.labels[0].ink, want, 0, 0);
         EXPECT_TRUE(rendered.labels[0].legend.empty());
+    }
+}
+
+TEST(PreviewAreas, CopiedAreasMatchADotByDotCopyWhereverTheyLand) {
+    // Patterns at uneven columns, then one copy; the picture must equal the picture without the
+    // copy, copied dot by dot from a snapshot of its source.
+    const std::string patterns = Bytes("<ESC>H0004<ESC>V0006") + GraphicCommand(Pattern()) +
+                                 Bytes("<ESC>H0023<ESC>V0011") + GraphicCommand(Pattern()) +
+                                 Bytes("<ESC>H0038<ESC>V0003") + GraphicCommand(Pattern());
+    struct Case {
+        const char* what;
+        DotRect from;  // left, top, right, bottom
+        int x, y;      // where it lands
+    };
+    const Case cases[] = {
+        {"down and right by a dot, overlapping", {3, 5, 50, 20}, 4, 6},
+        {"up and left by three dots, overlapping", {3, 5, 50, 20}, 0, 2},
+        {"along its own rows by nine dots", {3, 5, 50, 20}, 12, 5},
+        {"straight down by one row", {0, 2, 64, 20}, 0, 3},
+        {"byte-aligned columns", {8, 0, 40, 16}, 24, 20},
+        {"to the picture's far corner, clipped", {0, 0, 80, 40}, 70, 30},
+        {"from partly outside the picture", {-5, -5, 20, 20}, 41, 13},
+        {"narrower than a byte", {5, 6, 8, 14}, 61, 21},
+    };
+    const auto plain = Render(OneLabel(patterns), Geometry(80, 40));
+    ASSERT_EQ(plain.labels.size(), 1u);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE("row " + std::to_string(row) + ": " + c.what);
+        const std::string copy = Bytes(
+            "<ESC>H" + std::to_string(c.x + 1) + "<ESC>V" + std::to_string(c.y + 1) + "<ESC>WDH" +
+            std::to_string(c.from.x0) + "V" + std::to_string(c.from.y0) + "X" +
+            std::to_string(c.from.x1 - c.from.x0) + "Y" + std::to_string(c.from.y1 - c.from.y0));
+        const auto copied = Render(OneLabel(patterns + copy), Geometry(80, 40));
+        ASSERT_EQ(copied.labels.size(), 1u);
+        const MonoBitmap& before = plain.labels[0].ink;
+        MonoBitmap want = before;
+        for (auto y = std::max<std::int64_t>(c.from.y0, 0);
+             y < std::min<std::int64_t>(c.from.y1, 40); ++y) {
+            for (auto x = std::max<std::int64_t>(c.from.x0, 0);
+                 x < std::min<std::int64_t>(c.from.x1, 80); ++x) {
+                want.SetPixelClipped(static_cast<int>(c.x + x - c.from.x0),
+                                     static_cast<int>(c.y + y - c.from.y0),
+                                     before.IsBlack(static_cast<int>(x), static_cast<int>(y)));
+            }
+        }
+        ExpectInkIs(copied.labels[0].ink, want, 0, 0);
+    }
+}
+
+TEST(PreviewAreas, DrawingPastTheLabelsWorkBudgetIsSkippedAndNoted) {
+    // A 64 x 64 label may spend 16 times its area (65,536 dots) on drawing.
+    const std::string fullLine = "<ESC>FW64H0064";               // 4,096 dots
+    const std::string invertAll = "<ESC>(0064,0064";             // 4,096 dots
+    const std::string copyDown = "<ESC>WDH0000V0000X0064Y0064";  // 63 rows land: 4,032 dots
+    struct Case {
+        const char* what;
+        std::string commands;
+        int ink;  // dots
+        bool noted;
+    };
+    const Case cases[] = {
+        {"16 reverse areas over the label: within the budget", Repeated(invertAll, 16), 0, false},
+        {"a 17th is skipped", Repeated(invertAll, 17), 0, true},
+        {"a reverse area after the budget is spent on lines", Repeated(fullLine, 16) + invertAll,
+         64 * 64, true},
+        {"a line copied one row down 20 times: 16 copies fit",
+         "<ESC>FW01H0064<ESC>V0002" + Repeated(copyDown, 20), 17 * 64, true},
+        {"a text after the budget is spent", Repeated(invertAll, 16) + "<ESC>L0303<ESC>MAB", 0,
+         true},
+    };
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE("row " + std::to_string(row) + ": " + c.what);
+        const auto rendered =
+            Render(OneLabel(Bytes("<ESC>H0001<ESC>V0001" + c.commands)), Geometry(64, 64));
+        ASSERT_EQ(rendered.labels.size(), 1u);
+        EXPECT_EQ(InkDots(rendered.labels[0].ink), c.ink);
+        EXPECT_EQ(rendered.labels[0].LegendHas("繪圖量已達上限 (每張標籤為其面積的 16 倍)"),
+                  c.noted);
     }
 }
 

@@ -65,5 +65,17 @@ TEST(PreviewText, FillsTheCellsOfItsFont) {
     }
 }
 
+TEST(PreviewText, ResidentCellsStayInRangeAtAnyResolution) {
+    // A resolution so high that the magnified cell would overflow: it stays a cell too large
+    // to draw, not a wrapped number.
+    for (const double dotsPerMm : {3.4e7, 1e300}) {
+        SCOPED_TRACE(dotsPerMm);
+        const auto rendered = Render(OneLabel(Bytes("<ESC>L1212<ESC>H0001<ESC>V0001<ESC>XMA")),
+                                     Geometry(64, 64, 0, dotsPerMm));
+        ASSERT_EQ(rendered.labels.size(), 1u);
+        EXPECT_TRUE(rendered.labels[0].LegendHas("無法以字型繪製，以方框表示"));
+    }
+}
+
 }  // namespace
 }  // namespace quern

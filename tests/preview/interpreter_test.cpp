@@ -180,6 +180,46 @@ TEST(PreviewInterpreter, LegendListsWhatThePictureCannotShow) {
     }
 }
 
+TEST(PreviewInterpreter, NoNoteQuotesWhatFollowsAnRfidWritesEpc) {
+    // The access code "S3CR3T" must appear in no legend line and no note, whatever splits or
+    // cuts the write; the EPC itself stays shown. An ESC inside the EPC makes the rest of the
+    // write read as further commands.
+    const std::string farRight = "<ESC>H0190<ESC>V0001";
+    struct Case {
+        const char* what;
+        std::string job;
+    };
+    const Case cases[] = {
+        {"ESC in the EPC: the rest reads as an unknown command",
+         OneLabel(Bytes("<ESC>IP0e:z,d:30<ESC>34,i:S3CR3T;"))},
+        {"ESC in the EPC: the rest reads as a text, drawn past the label's edge",
+         OneLabel(Bytes(farRight + "<ESC>IP0e:z,d:30<ESC>M34,i:S3CR3T;"))},
+        {"ESC in the EPC: the rest reads as a barcode of no known type",
+         OneLabel(Bytes("<ESC>IP0e:z,d:30<ESC>BD9,i:S3CR3T;"))},
+        {"two ESC in the EPC, a position command between them",
+         OneLabel(Bytes("<ESC>IP0e:z,d:30<ESC>H0190<ESC>M34,i:S3CR3T;"))},
+        {"ESC after a \";\" in the EPC", OneLabel(Bytes("<ESC>IP0e:z,d:30;<ESC>X,i:S3CR3T;"))},
+        {"a write longer than the longest command kept, cut after its first bytes",
+         OneLabel(Bytes("<ESC>IP0e:z,d:30,i:S3CR3T") +
+                  std::string(CommandReader::kMaxCommand + (2 << 20), '0') + Bytes(";"))},
+    };
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE("row " + std::to_string(row) + ": " + c.what);
+        // In pieces, so that a write with no ESC for longer than the longest command is cut.
+        const auto rendered = Render(c.job, Geometry(200, 40), std::size_t{1} << 20);
+        std::vector<std::string> lines = rendered.notes;
+        for (const auto& label : rendered.labels)
+            lines.insert(lines.end(), label.legend.begin(), label.legend.end());
+        bool epcShown = false;
+        for (const auto& line : lines) {
+            EXPECT_EQ(line.find("S3"), std::string::npos) << line;
+            epcShown = epcShown || line.find("EPC 「30") != std::string::npos;
+        }
+        EXPECT_TRUE(epcShown || rendered.labels.empty());
+    }
+}
+
 TEST(PreviewInterpreter, PiecesOfAnySizeGiveTheSamePictures) {
     const std::string job =
         Bytes(
