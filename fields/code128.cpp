@@ -138,7 +138,7 @@ std::string Code128CharText(char c) {
     return std::string(1, c);
 }
 
-std::string Code128Subsets(std::string_view value) {
+std::string Code128SubsetsByRuns(std::string_view value) {
     if (value.size() < 2)
         return {};
     std::vector<Run> runs = SplitRuns(value);
@@ -171,6 +171,89 @@ std::string Code128Subsets(std::string_view value) {
         }
         out += run.text;
     }
+    return out;
+}
+
+namespace {
+
+// One character in its subset B form (see Code128CharText).
+void AppendCharText(std::string& out, char c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '>') {
+        out += ">J";
+    } else if (b >= 0x60 && b <= 0x7F) {
+        out += '>';
+        out += static_cast<char>(b - 0x40);
+    } else {
+        out += c;
+    }
+}
+
+// The end of the run that starts at `from`: digits, or anything but digits.
+std::size_t RunEnd(std::string_view value, std::size_t from) {
+    const bool digits = IsDigit(value[from]);
+    std::size_t end = from + 1;
+    while (end < value.size() && IsDigit(value[end]) == digits)
+        ++end;
+    return end;
+}
+
+}  // namespace
+
+// Runs of digits and of other characters alternate. A digit run of four or more goes to
+// subset C; when it is odd, one digit goes to subset B: its first digit to the run before
+// it when that run (with what it took already) is shorter than the run after it, else its
+// last digit to the front of the run after it (or to a run of its own at the end).
+void AppendCode128Subsets(std::string& out, std::string_view value) {
+    if (value.size() < 2)
+        return;
+    int current = 0;                 // subset of the run before, 0 at the start
+    std::size_t previousLength = 0;  // characters the run before carries
+    char carried = 0;                // a digit handed on to the next run, or 0
+    auto enter = [&](int subset) {
+        if (current == 0)
+            out += kStartCode[static_cast<std::size_t>(subset)];
+        else if (subset != current)
+            out += kSwitchCode[static_cast<std::size_t>(subset)];
+        current = subset;
+    };
+    for (std::size_t from = 0; from < value.size();) {
+        const std::size_t end = RunEnd(value, from);
+        std::size_t length = end - from;
+        if (!IsDigit(value[from]) || length <= 3) {
+            enter(kSubsetB);
+            if (carried != 0) {
+                out += carried;
+                carried = 0;
+                ++length;
+            }
+            for (std::size_t i = from; i < end; ++i)
+                AppendCharText(out, value[i]);
+        } else {
+            std::size_t first = from, last = end;
+            if (length % 2 == 1) {
+                const std::size_t nextLength = end < value.size() ? RunEnd(value, end) - end : 0;
+                if (current != 0 && previousLength < nextLength)
+                    out += value[first++];
+                else
+                    carried = value[--last];
+                --length;
+            }
+            enter(kSubsetC);
+            out.append(value.substr(first, last - first));
+        }
+        previousLength = length;
+        from = end;
+    }
+    if (carried != 0) {
+        enter(kSubsetB);
+        out += carried;
+    }
+}
+
+std::string Code128Subsets(std::string_view value) {
+    std::string out;
+    AppendCode128Subsets(out, value);
     return out;
 }
 

@@ -123,5 +123,30 @@ TEST(Code128Subsets, DecodesBackToTheValue) {
     }
 }
 
+// Random values whose digit runs come in every length: the one-pass coder must give what the
+// coder that splits runs first gives.
+TEST(Code128Subsets, OnePassCoderMatchesTheRunCoder) {
+    std::mt19937 random(18);
+    std::uniform_int_distribution<int> other(0x20, 0x80);
+    std::uniform_int_distribution<int> digit('0', '9');
+    std::uniform_int_distribution<int> length(0, 40);
+    std::uniform_int_distribution<int> share(1, 9);  // tenths of the characters that are digits
+    std::string value, appended;
+    for (int round = 0; round < 200000; ++round) {
+        value.clear();
+        std::bernoulli_distribution pickDigit(share(random) / 10.0);
+        const int n = length(random);
+        for (int i = 0; i < n; ++i)
+            value += static_cast<char>(pickDigit(random) ? digit(random) : other(random));
+        const std::string want = Code128SubsetsByRuns(value);
+        appended = "x";
+        AppendCode128Subsets(appended, value);
+        if (appended != "x" + want) {
+            ADD_FAILURE() << test::Readable(value) << ": " << test::Readable(appended);
+            return;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quern
