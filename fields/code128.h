@@ -29,10 +29,6 @@ std::string Code128Subsets(std::string_view value);
 // grows by.
 void AppendCode128Subsets(std::string& out, std::string_view value);
 
-// The earlier coder, which splits the value into runs first; kept until the one-pass coder
-// has been checked against it.
-std::string Code128SubsetsByRuns(std::string_view value);
-
 // Chooses subsets for a text that begins with a start code and may hold codes already:
 // digit pairs go to subset C, control characters to subset A, the rest to subset B; switch
 // codes are added where needed and codes that switch to the current subset are dropped.
