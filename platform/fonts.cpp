@@ -7,7 +7,10 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -113,6 +116,9 @@ class FreeTypeFont final : public HostFont {
     int strikeTop_ = 0;
     int strikeHeight_ = 1;
     std::unordered_map<char32_t, Glyph> glyphs_;
+    // The glyphs of ASCII characters in glyphs_, found without hashing (the map's elements
+    // stay where they are as it grows).
+    std::array<const Glyph*, 128> ascii_{};
 };
 
 FreeTypeFont::FreeTypeFont(FT_Library library, FcConfig* config, const FontRequest& request)
@@ -261,11 +267,16 @@ std::pair<std::size_t, FT_UInt> FreeTypeFont::Lookup(char32_t c) {
 }
 
 const Glyph& FreeTypeFont::GlyphOf(char32_t c) {
+    if (c < ascii_.size() && ascii_[c] != nullptr)
+        return *ascii_[c];
     auto found = glyphs_.find(c);
-    if (found != glyphs_.end())
-        return found->second;
-    const auto [slot, index] = Lookup(c);
-    return glyphs_.emplace(c, Render(slots_[slot].face, index, slots_[slot])).first->second;
+    if (found == glyphs_.end()) {
+        const auto [slot, index] = Lookup(c);
+        found = glyphs_.emplace(c, Render(slots_[slot].face, index, slots_[slot])).first;
+    }
+    if (c < ascii_.size())
+        ascii_[c] = &found->second;
+    return found->second;
 }
 
 Glyph FreeTypeFont::Render(FT_Face face, FT_UInt index, const FaceSlot& slot) {
@@ -327,6 +338,20 @@ int FreeTypeFont::TextWidth(std::u32string_view text, int extra) {
     return width;
 }
 
+std::uint64_t LoadBigEndian(const std::uint8_t* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+void StoreBigEndian(std::uint8_t* at, std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
+    std::memcpy(at, &word, sizeof word);
+}
+
 // Eight pixels of a glyph row from column `from` on (which may lie left of the row), in the
 // top bits first; columns outside the row are blank.
 std::uint8_t GlyphByte(const std::uint8_t* row, int pitch, int from) {
@@ -378,9 +403,15 @@ void FreeTypeFont::DrawLine(MonoBitmap& image, std::u32string_view text, int x, 
                 const std::uint64_t keep =
                     (~std::uint64_t{0} >> (from - left)) & ~(~std::uint64_t{0} >> (to - left));
                 const int first = from >> 3, last = (to - 1) >> 3;
+                const bool wholeWord = base >= 0 && base + 8 <= image.Stride();
                 for (int r = rowFrom; r < rowTo; ++r) {
                     const std::uint64_t ink = (g.words[static_cast<std::size_t>(r)] & keep) >> shift;
                     std::uint8_t* out = image.Row(top + r);
+                    if (wholeWord) {
+                        // Eight bytes of the row at once; those outside the clip get no ink.
+                        StoreBigEndian(out + base, LoadBigEndian(out + base) & ~ink);
+                        continue;
+                    }
                     for (int i = first; i <= last; ++i)
                         out[i] = static_cast<std::uint8_t>(out[i] & ~(ink >> (56 - 8 * (i - base))));
                 }
