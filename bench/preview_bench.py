@@ -92,21 +92,28 @@ def time_copy_areas(quern, counts):
             shutil.rmtree(work)
 
 
+HEADER = b"\0" * 10 + ESC + b"A" + cmd("AR") + cmd("A112000800") + ESC + b"Z" + b"\0" * 10
+
+
+def write_job(path, count):
+    """Writes a job of `count` labels to path."""
+    with open(path, "wb") as f:
+        f.write(HEADER)
+        for n in range(count):
+            f.write(label(n))
+
+
 def main():
     quern = sys.argv[1]
     if sys.argv[2:3] == ["--copy-area"]:
         time_copy_areas(quern, [int(a) for a in sys.argv[3:]] or [0, 1, 4, 16, 64])
         return
     counts = [int(a) for a in sys.argv[2:]] or [100, 2000]
-    header = b"\0" * 10 + ESC + b"A" + cmd("AR") + cmd("A112000800") + ESC + b"Z" + b"\0" * 10
     for count in counts:
         work = tempfile.mkdtemp(prefix="quern-preview-bench-")
         try:
             job = os.path.join(work, "job.prn")
-            with open(job, "wb") as f:
-                f.write(header)
-                for n in range(count):
-                    f.write(label(n))
+            write_job(job, count)
             before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
             start = time.monotonic()
             subprocess.run([quern, "--preview-job", job, os.path.join(work, "out")], check=True)

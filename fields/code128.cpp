@@ -19,23 +19,26 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// A stretch of the value whose characters share a class: digits (C) or anything else (B).
-struct Run {
-    int subset;
-    std::size_t length;  // value characters, not output bytes
-    std::string text;    // the output form of those characters
-};
-
-std::vector<Run> SplitRuns(std::string_view value) {
-    std::vector<Run> runs;
-    for (const char c : value) {
-        const int subset = IsDigit(c) ? kSubsetC : kSubsetB;
-        if (runs.empty() || runs.back().subset != subset)
-            runs.push_back({subset, 0, {}});
-        ++runs.back().length;
-        runs.back().text += Code128CharText(c);
+// One character in its subset B form as Code128CharText gives it.
+void AppendCharText(std::string& out, char c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '>') {
+        out += ">J";
+    } else if (b >= 0x60 && b <= 0x7F) {
+        out += '>';
+        out += static_cast<char>(b - 0x40);
+    } else {
+        out += c;
     }
-    return runs;
+}
+
+// The end of the run that starts at `from`: digits, or anything but digits.
+std::size_t RunEnd(std::string_view value, std::size_t from) {
+    const bool digits = IsDigit(value[from]);
+    std::size_t end = from + 1;
+    while (end < value.size() && IsDigit(value[end]) == digits)
+        ++end;
+    return end;
 }
 
 // Character marks of EncodeCode128Codes: the subset a character goes to (1-3), or the kind of
@@ -130,47 +133,65 @@ bool IsCode128Text(std::string_view value) {
 }
 
 std::string Code128CharText(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '>')
-        return ">J";
-    if (b >= 0x60 && b <= 0x7F)
-        return {'>', static_cast<char>(b - 0x40)};
-    return std::string(1, c);
+    std::string out;
+    AppendCharText(out, c);
+    return out;
+}
+
+// Runs of digits and of other characters alternate. A digit run of four or more goes to
+// subset C; when it is odd, one digit goes to subset B: its first digit to the run before
+// it when that run (with what it took already) is shorter than the run after it, else its
+// last digit to the front of the run after it (or to a run of its own at the end).
+void AppendCode128Subsets(std::string& out, std::string_view value) {
+    if (value.size() < 2)
+        return;
+    int current = 0;                 // subset of the run before, 0 at the start
+    std::size_t previousLength = 0;  // characters the run before carries
+    char carried = 0;                // a digit handed on to the next run, or 0
+    auto enter = [&](int subset) {
+        if (current == 0)
+            out += kStartCode[static_cast<std::size_t>(subset)];
+        else if (subset != current)
+            out += kSwitchCode[static_cast<std::size_t>(subset)];
+        current = subset;
+    };
+    for (std::size_t from = 0; from < value.size();) {
+        const std::size_t end = RunEnd(value, from);
+        std::size_t length = end - from;
+        if (!IsDigit(value[from]) || length <= 3) {
+            enter(kSubsetB);
+            if (carried != 0) {
+                out += carried;
+                carried = 0;
+                ++length;
+            }
+            for (std::size_t i = from; i < end; ++i)
+                AppendCharText(out, value[i]);
+        } else {
+            std::size_t first = from, last = end;
+            if (length % 2 == 1) {
+                const std::size_t nextLength = end < value.size() ? RunEnd(value, end) - end : 0;
+                if (current != 0 && previousLength < nextLength)
+                    out += value[first++];
+                else
+                    carried = value[--last];
+                --length;
+            }
+            enter(kSubsetC);
+            out.append(value.substr(first, last - first));
+        }
+        previousLength = length;
+        from = end;
+    }
+    if (carried != 0) {
+        enter(kSubsetB);
+        out += carried;
+    }
 }
 
 std::string Code128Subsets(std::string_view value) {
-    if (value.size() < 2)
-        return {};
-    std::vector<Run> runs = SplitRuns(value);
     std::string out;
-    for (std::size_t j = 0; j < runs.size(); ++j) {
-        if (runs[j].subset == kSubsetC && runs[j].length <= 3) {
-            runs[j].subset = kSubsetB;
-        } else if (runs[j].subset == kSubsetC && runs[j].length % 2 == 1) {
-            // One digit goes to a neighbouring subset B run: to the one already sent when it is
-            // the shorter, else to the next (made when there is none).
-            const std::size_t nextLength = j + 1 < runs.size() ? runs[j + 1].length : 0;
-            if (j > 0 && runs[j - 1].length < nextLength) {
-                out += runs[j].text.front();
-                runs[j].text.erase(0, 1);
-                ++runs[j - 1].length;
-            } else {
-                if (j + 1 == runs.size())
-                    runs.push_back({kSubsetB, 0, {}});
-                runs[j + 1].text.insert(0, 1, runs[j].text.back());
-                ++runs[j + 1].length;
-                runs[j].text.pop_back();
-            }
-            --runs[j].length;
-        }
-        const Run& run = runs[j];
-        if (j == 0) {
-            out += kStartCode[static_cast<std::size_t>(run.subset)];
-        } else if (run.subset != runs[j - 1].subset) {
-            out += kSwitchCode[static_cast<std::size_t>(run.subset)];
-        }
-        out += run.text;
-    }
+    AppendCode128Subsets(out, value);
     return out;
 }
 

@@ -25,6 +25,10 @@ std::string Code128CharText(char c);
 // shorter than two characters.
 std::string Code128Subsets(std::string_view value);
 
+// The same, appended to `out`: one pass over the value, nothing allocated beyond what `out`
+// grows by.
+void AppendCode128Subsets(std::string& out, std::string_view value);
+
 // Chooses subsets for a text that begins with a start code and may hold codes already:
 // digit pairs go to subset C, control characters to subset A, the rest to subset B; switch
 // codes are added where needed and codes that switch to the current subset are dropped.

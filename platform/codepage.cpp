@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
-#include <memory>
 
 #include "platform/error.h"
 
@@ -73,14 +72,30 @@ constexpr std::array<FontLanguageOf, 16> kFontLanguages = {{
     {"CP874", "th"},
 }};
 
-struct IconvClose {
-    void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
-};
-
 }  // namespace
+
+CodePage::Converter& CodePage::Converter::operator=(const Converter& other) {
+    // The code page it belonged to changes: the next conversion opens a converter anew.
+    if (this != &other && handle != nullptr) {
+        iconv_close(static_cast<iconv_t>(handle));
+        handle = nullptr;
+    }
+    return *this;
+}
+
+CodePage::Converter::~Converter() {
+    if (handle != nullptr)
+        iconv_close(static_cast<iconv_t>(handle));
+}
 
 CodePage::CodePage(std::string name) : name_(std::move(name)), kind_(Kind::SingleByte) {
     const std::string canon = Canonical(name_);
+    for (const auto& entry : kFontLanguages) {
+        if (canon == entry.name) {
+            fontLanguage_ = entry.lang;
+            break;
+        }
+    }
     if (canon == "UTF8") {
         kind_ = Kind::Utf8;
         return;
@@ -124,10 +139,15 @@ std::size_t CodePage::MultiByteLength(std::string_view text, std::size_t pos) co
 }
 
 std::u32string CodePage::ToUnicode(std::string_view text) const {
-    iconv_t opened = iconv_open("UTF-32LE", name_.c_str());
-    if (opened == reinterpret_cast<iconv_t>(-1))
-        throw QuernError("無法轉換字碼頁 " + name_);
-    const std::unique_ptr<void, IconvClose> cd(opened);
+    if (converter_.handle == nullptr) {
+        iconv_t cd = iconv_open("UTF-32LE", name_.c_str());
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            throw QuernError("無法轉換字碼頁 " + name_);
+        converter_.handle = cd;
+    }
+    const auto opened = static_cast<iconv_t>(converter_.handle);
+    // Each text starts in the initial shift state, whatever the last one left.
+    iconv(opened, nullptr, nullptr, nullptr, nullptr);
 
     std::u32string out;
     char buffer[512];
@@ -160,15 +180,6 @@ std::u32string CodePage::ToUnicode(std::string_view text) const {
     iconv(opened, nullptr, nullptr, &o, &outLeft);
     take(o);
     return out;
-}
-
-std::string CodePage::FontLanguage() const {
-    const std::string canon = Canonical(name_);
-    for (const auto& entry : kFontLanguages) {
-        if (canon == entry.name)
-            return entry.lang;
-    }
-    return {};
 }
 
 std::string Utf8FromUnicode(std::u32string_view text) {

@@ -28,20 +28,33 @@ class CodePage {
 
     // The text as Unicode code points, through iconv. A byte sequence that is no character
     // of the code page becomes "?" and the conversion goes on after it. A code page that
-    // iconv does not know raises an error.
+    // iconv does not know raises an error. The converter is opened on first use and kept, so
+    // one code page must not convert on two threads at once (a copy has its own converter).
     std::u32string ToUnicode(std::string_view text) const;
 
     // The language whose faces should supply characters that a chosen face lacks, as
     // fontconfig names it ("zh-tw" for Big5); empty when the code page says nothing.
-    std::string FontLanguage() const;
+    const std::string& FontLanguage() const { return fontLanguage_; }
 
   private:
+    // An iconv converter to UTF-32LE, or none yet. Copies start without one.
+    class Converter {
+      public:
+        Converter() = default;
+        Converter(const Converter&) {}
+        Converter& operator=(const Converter& other);
+        ~Converter();
+        void* handle = nullptr;
+    };
+
     std::size_t MultiByteLength(std::string_view text, std::size_t pos) const;
 
     std::string name_;
+    std::string fontLanguage_;
     Kind kind_;
     unsigned char leadLow_ = 0x81, leadHigh_ = 0xFE;  // double-byte lead bytes
     unsigned char leadLow2_ = 0, leadHigh2_ = 0;      // second lead range (Shift-JIS)
+    mutable Converter converter_;
 };
 
 // Unicode code points as UTF-8 (what fontconfig takes); code points that are no character

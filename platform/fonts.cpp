@@ -7,7 +7,10 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -60,7 +63,14 @@ struct Glyph {
     int pitch = 0;
     int advance = 0;
     std::vector<std::uint8_t> bits;
+    // The rows again as words, the first column in the top bit, for glyphs no wider than
+    // kWordGlyphWidth; empty for wider ones.
+    std::vector<std::uint64_t> words;
 };
+
+// Glyphs up to this width are drawn a row at a time: a row shifted to any position within
+// a byte still fits a 64-bit word.
+constexpr int kWordGlyphWidth = 56;
 
 // One face of a font's preference list, opened when a character first needs it.
 struct FaceSlot {
@@ -106,6 +116,9 @@ class FreeTypeFont final : public HostFont {
     int strikeTop_ = 0;
     int strikeHeight_ = 1;
     std::unordered_map<char32_t, Glyph> glyphs_;
+    // The glyphs of ASCII characters in glyphs_, found without hashing (the map's elements
+    // stay where they are as it grows).
+    std::array<const Glyph*, 128> ascii_{};
 };
 
 FreeTypeFont::FreeTypeFont(FT_Library library, FcConfig* config, const FontRequest& request)
@@ -254,11 +267,16 @@ std::pair<std::size_t, FT_UInt> FreeTypeFont::Lookup(char32_t c) {
 }
 
 const Glyph& FreeTypeFont::GlyphOf(char32_t c) {
+    if (c < ascii_.size() && ascii_[c] != nullptr)
+        return *ascii_[c];
     auto found = glyphs_.find(c);
-    if (found != glyphs_.end())
-        return found->second;
-    const auto [slot, index] = Lookup(c);
-    return glyphs_.emplace(c, Render(slots_[slot].face, index, slots_[slot])).first->second;
+    if (found == glyphs_.end()) {
+        const auto [slot, index] = Lookup(c);
+        found = glyphs_.emplace(c, Render(slots_[slot].face, index, slots_[slot])).first;
+    }
+    if (c < ascii_.size())
+        ascii_[c] = &found->second;
+    return found->second;
 }
 
 Glyph FreeTypeFont::Render(FT_Face face, FT_UInt index, const FaceSlot& slot) {
@@ -300,6 +318,16 @@ Glyph FreeTypeFont::Render(FT_Face face, FT_UInt index, const FaceSlot& slot) {
                 dst[x >> 3] = static_cast<std::uint8_t>(dst[x >> 3] | (0x80 >> (x & 7)));
         }
     }
+    if (glyph.width <= kWordGlyphWidth) {
+        glyph.words.assign(static_cast<std::size_t>(glyph.rows), 0);
+        for (int r = 0; r < glyph.rows; ++r) {
+            std::uint64_t word = 0;
+            for (int k = 0; k < glyph.pitch; ++k)
+                word |= std::uint64_t{glyph.bits[static_cast<std::size_t>(r) * glyph.pitch + k]}
+                        << (56 - 8 * k);
+            glyph.words[static_cast<std::size_t>(r)] = word;
+        }
+    }
     return glyph;
 }
 
@@ -310,30 +338,91 @@ int FreeTypeFont::TextWidth(std::u32string_view text, int extra) {
     return width;
 }
 
+std::uint64_t LoadBigEndian(const std::uint8_t* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+void StoreBigEndian(std::uint8_t* at, std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
+    std::memcpy(at, &word, sizeof word);
+}
+
+// Eight pixels of a glyph row from column `from` on (which may lie left of the row), in the
+// top bits first; columns outside the row are blank.
+std::uint8_t GlyphByte(const std::uint8_t* row, int pitch, int from) {
+    const int index = from >> 3;  // rounds down, also for a negative column
+    const int shift = from & 7;
+    const unsigned high = index >= 0 && index < pitch ? row[index] : 0;
+    const unsigned low = index + 1 >= 0 && index + 1 < pitch ? row[index + 1] : 0;
+    return static_cast<std::uint8_t>(((high << 8 | low) << shift) >> 8);
+}
+
+// Inks columns left to right - 1 of an image row, a byte of the image at a time: inkAt(c)
+// gives the eight pixels (1 = ink) of the byte whose first column is c + from.
+template <typename InkAt>
+void InkSpan(std::uint8_t* out, int left, int right, int from, InkAt inkAt) {
+    const int first = left >> 3, last = (right - 1) >> 3;
+    for (int i = first; i <= last; ++i) {
+        unsigned mask = 0xFF;
+        if (i == first)
+            mask &= 0xFFu >> (left & 7);
+        if (i == last)
+            mask &= (0xFFu << (7 - ((right - 1) & 7))) & 0xFF;
+        out[i] = static_cast<std::uint8_t>(out[i] & ~(inkAt(i * 8 - from) & mask));
+    }
+}
+
 void FreeTypeFont::DrawLine(MonoBitmap& image, std::u32string_view text, int x, int y, int extra,
                             const TextRect& clip) {
     const int x0 = std::max(clip.left, 0), y0 = std::max(clip.top, 0);
     const int x1 = std::min(clip.right, image.Width()), y1 = std::min(clip.bottom, image.Height());
     auto fill = [&](int left, int top, int width, int height) {
-        for (int yy = std::max(top, y0); yy < std::min(top + height, y1); ++yy) {
-            for (int xx = std::max(left, x0); xx < std::min(left + width, x1); ++xx)
-                image.SetPixel(xx, yy, true);
-        }
+        const int from = std::max(left, x0), to = std::min(left + width, x1);
+        if (from >= to)
+            return;
+        for (int yy = std::max(top, y0); yy < std::min(top + height, y1); ++yy)
+            InkSpan(image.Row(yy), from, to, 0, [](int) { return 0xFFu; });
     };
     const int baseline = y + ascent_;
     int pen = x;
     for (char32_t c : text) {
         const Glyph& g = GlyphOf(c);
         const int left = pen + g.left, top = baseline - g.top;
-        for (int r = 0; r < g.rows; ++r) {
-            const int yy = top + r;
-            if (yy < y0 || yy >= y1)
-                continue;
-            const std::uint8_t* row = g.bits.data() + static_cast<std::size_t>(r) * g.pitch;
-            for (int cx = 0; cx < g.width; ++cx) {
-                const int xx = left + cx;
-                if (xx >= x0 && xx < x1 && (row[cx >> 3] & (0x80 >> (cx & 7))) != 0)
-                    image.SetPixel(xx, yy, true);
+        const int from = std::max(left, x0), to = std::min(left + g.width, x1);
+        if (from < to) {
+            const int rowFrom = std::max(top, y0) - top, rowTo = std::min(top + g.rows, y1) - top;
+            if (!g.words.empty()) {
+                // Columns from - left to to - left of each row, shifted to the byte where the
+                // glyph's first column falls (which may lie left of the image).
+                const int base = left >> 3, shift = left & 7;
+                const std::uint64_t keep =
+                    (~std::uint64_t{0} >> (from - left)) & ~(~std::uint64_t{0} >> (to - left));
+                const int first = from >> 3, last = (to - 1) >> 3;
+                const bool wholeWord = base >= 0 && base + 8 <= image.Stride();
+                for (int r = rowFrom; r < rowTo; ++r) {
+                    const std::uint64_t ink = (g.words[static_cast<std::size_t>(r)] & keep) >> shift;
+                    std::uint8_t* out = image.Row(top + r);
+                    if (wholeWord) {
+                        // Eight bytes of the row at once; those outside the clip get no ink.
+                        StoreBigEndian(out + base, LoadBigEndian(out + base) & ~ink);
+                        continue;
+                    }
+                    for (int i = first; i <= last; ++i)
+                        out[i] = static_cast<std::uint8_t>(out[i] & ~(ink >> (56 - 8 * (i - base))));
+                }
+            } else {
+                for (int r = rowFrom; r < rowTo; ++r) {
+                    const std::uint8_t* row =
+                        g.bits.data() + static_cast<std::size_t>(r) * g.pitch;
+                    InkSpan(image.Row(top + r), from, to, left, [&](int column) -> unsigned {
+                        return GlyphByte(row, g.pitch, column);
+                    });
+                }
             }
         }
         pen += g.advance + extra;
@@ -426,7 +515,7 @@ void HostFont::DrawTextBox(MonoBitmap& image, std::u32string_view text, const Te
 struct FontEngine::Impl {
     FT_Library library = nullptr;
     FcConfig* config = nullptr;
-    std::map<std::string, std::unique_ptr<FreeTypeFont>> fonts;
+    std::map<FontRequest, std::unique_ptr<FreeTypeFont>> fonts;
 
     ~Impl() {
         fonts.clear();
@@ -454,19 +543,15 @@ FontEngine::FontEngine() : impl_(std::make_unique<Impl>()) {
 FontEngine::~FontEngine() = default;
 
 HostFont& FontEngine::Font(const FontRequest& request) {
-    std::string key = request.family;
-    for (int n :
-         {request.height, request.averageWidth, request.weight, static_cast<int>(request.italic),
-          static_cast<int>(request.underline), static_cast<int>(request.strikeOut)}) {
-        key += '\x1F';
-        key += std::to_string(n);
+    // Found without building anything: the same text object asks with the same request.
+    auto found = impl_->fonts.find(request);
+    if (found == impl_->fonts.end()) {
+        found = impl_->fonts
+                    .emplace(request, std::make_unique<FreeTypeFont>(impl_->library,
+                                                                     impl_->config, request))
+                    .first;
     }
-    key += '\x1F';
-    key += request.language;
-    auto& font = impl_->fonts[key];
-    if (!font)
-        font = std::make_unique<FreeTypeFont>(impl_->library, impl_->config, request);
-    return *font;
+    return *found->second;
 }
 
 }  // namespace quern

@@ -6,6 +6,7 @@
 // preference for the request, that has it.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,8 @@ struct FontRequest {
     // The language whose faces supply missing characters first (fontconfig's name, such as
     // "zh-tw"); empty for no preference.
     std::string language;
+
+    friend auto operator<=>(const FontRequest&, const FontRequest&) = default;
 };
 
 struct TextRect {

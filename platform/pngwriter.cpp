@@ -50,8 +50,8 @@ const char* EncodeRows(std::FILE* file, int width, int height, int colourType, i
         return state->message.c_str();
     }
     png_init_io(png, file);
-    // Label pictures are mostly flat areas: fast settings compress them well.
-    png_set_compression_level(png, 3);
+    // Label pictures are mostly flat areas: the fastest setting compresses them well.
+    png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                  bitDepth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,

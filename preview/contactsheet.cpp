@@ -91,6 +91,15 @@ PreviewFolder::PreviewFolder(std::string folder, const std::string& title)
 }
 
 PreviewFolder::~PreviewFolder() {
+    if (writer_.joinable()) {
+        {
+            // Pictures still waiting belong to a job that failed: they are dropped.
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        writer_.join();
+    }
     if (sheet_ != nullptr) {
         std::fclose(sheet_);
         std::remove(sheetPart_.c_str());
@@ -102,13 +111,21 @@ void PreviewFolder::Put(const std::string& text) {
         ThrowWriteError(sheetPart_, std::strerror(errno));
 }
 
-void PreviewFolder::Label(const PreviewLabel& label) {
-    const PreviewCanvas& canvas = *label.canvas;
-    const std::string name = PreviewFileName(label.number);
-    const int left = label.labelLeft;
+namespace {
+
+// Writes one label's picture. A label whose print area lies wholly on it is black and white,
+// one bit a dot as the canvas stores it; otherwise the columns outside the label are grey.
+void WritePicture(const std::string& path, const MonoBitmap& ink, int left) {
+    const int width = ink.Width();
+    const std::size_t bytes = (static_cast<std::size_t>(width) + 7) / 8;
+    if (left <= 0) {
+        WritePng(path, width, ink.Height(), PngColour::Mono,
+                 [&](int y, std::uint8_t* row) { std::memcpy(row, ink.Row(y), bytes); });
+        return;
+    }
     // Pixel values: 0 ink, 1 ink outside the label, 2 outside the label, 3 paper. Eight dots of
     // the canvas (stored 1 = paper) become two bytes of four values each.
-    static const auto kPaperOrInk = [] {
+    static constexpr auto kPaperOrInk = [] {
         std::array<std::uint16_t, 256> table{};
         for (int b = 0; b < 256; ++b) {
             std::uint16_t v = 0;
@@ -118,26 +135,92 @@ void PreviewFolder::Label(const PreviewLabel& label) {
         }
         return table;
     }();
-    const int width = canvas.Width();
-    WritePng(folder_ + "/" + name, width, canvas.Height(), PngColour::Grey4,
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) + 3) / 4;
+    WritePng(path, width, ink.Height(), PngColour::Grey4,
              [&](int y, std::uint8_t* row) {
-                 const std::uint8_t* bits = canvas.Ink().Row(y);
-                 const int bytes = (width + 7) / 8;
-                 for (int i = 0; i < bytes; ++i) {
+                 const std::uint8_t* bits = ink.Row(y);
+                 for (std::size_t i = 0; i < bytes; ++i) {
                      const std::uint16_t v = kPaperOrInk[bits[i]];
                      row[2 * i] = static_cast<std::uint8_t>(v >> 8);
-                     if (2 * i + 1 < (width + 3) / 4)
+                     if (2 * i + 1 < rowBytes)
                          row[2 * i + 1] = static_cast<std::uint8_t>(v);
                  }
                  // The columns outside the label: light grey, and dark grey where inked.
                  for (int x = 0; x < left; ++x) {
-                     const bool ink = (bits[x >> 3] & (0x80 >> (x & 7))) == 0;
+                     const bool black = (bits[x >> 3] & (0x80 >> (x & 7))) == 0;
                      const int shift = 6 - 2 * (x & 3);
                      std::uint8_t& b = row[x >> 2];
-                     b = static_cast<std::uint8_t>((b & ~(3 << shift)) | (ink ? 1 : 2) << shift);
+                     b = static_cast<std::uint8_t>((b & ~(3 << shift)) | (black ? 1 : 2) << shift);
                  }
              },
              {kInk, kInkOutsideLabel, kOutsideLabel, kPaper});
+}
+
+}  // namespace
+
+void PreviewFolder::Queue(const PreviewLabel& label, std::string path) {
+    Picture picture;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return failure_ || queue_.size() < kQueued; });
+        if (failure_)
+            std::rethrow_exception(failure_);
+        if (!spare_.empty()) {
+            picture.ink = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    picture.path = std::move(path);
+    picture.ink = label.canvas->Ink();  // into the spare's memory when it is large enough
+    picture.labelLeft = label.labelLeft;
+    {
+        // Only this thread adds pictures: there is still room.
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(picture));
+    }
+    changed_.notify_all();
+    if (!writer_.joinable())
+        writer_ = std::thread([this] { WritePictures(); });
+}
+
+void PreviewFolder::WritePictures() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (stop_)
+            return;
+        Picture picture = std::move(queue_.front());
+        queue_.pop_front();
+        writing_ = true;
+        lock.unlock();
+        std::exception_ptr failed;
+        try {
+            WritePicture(picture.path, picture.ink, picture.labelLeft);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        lock.lock();
+        writing_ = false;
+        if (failed && !failure_) {
+            failure_ = failed;
+            queue_.clear();  // the job stops at the error: the rest need not be written
+        }
+        spare_.push_back(std::move(picture.ink));
+        changed_.notify_all();
+    }
+}
+
+void PreviewFolder::WaitForPictures() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return failure_ || (queue_.empty() && !writing_); });
+    if (failure_)
+        std::rethrow_exception(failure_);
+}
+
+void PreviewFolder::Label(const PreviewLabel& label) {
+    const PreviewCanvas& canvas = *label.canvas;
+    const std::string name = PreviewFileName(label.number);
+    Queue(label, folder_ + "/" + name);
     const std::string number = IntText(label.number);
     std::string html = "<figure id=\"label-" + number + "\"><a href=\"" + name + "\"><img src=\"" +
                        name + "\" width=\"" + IntText(canvas.Width()) + "\" height=\"" +
@@ -155,6 +238,7 @@ void PreviewFolder::Label(const PreviewLabel& label) {
 }
 
 void PreviewFolder::Finish(const std::vector<std::string>& notes) {
+    WaitForPictures();
     std::string html = "</div>\n";
     if (!notes.empty()) {
         html += "<section class=\"notes\"><h2>整個工作</h2><ul>";

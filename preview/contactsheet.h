@@ -1,10 +1,16 @@
 // The preview folder: one PNG picture per label (label-00001.png, ...) and index.html, a
-// contact sheet that shows every label with its number, quantity and legend. Pictures and
-// sheet rows are written as each label completes.
+// contact sheet that shows every label with its number, quantity and legend. Sheet rows are
+// written as each label completes; pictures are encoded on a second thread while the next
+// label is drawn, a few labels behind at most, and all of them before the sheet is complete.
 #pragma once
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "preview/interpreter.h"
@@ -36,11 +42,36 @@ class PreviewFolder final : public PreviewLabelSink {
     void Finish(const std::vector<std::string>& notes) override;
 
   private:
+    // A label's picture waiting to be written: a copy of its canvas.
+    struct Picture {
+        std::string path;
+        MonoBitmap ink;
+        int labelLeft = 0;
+    };
+
     void Put(const std::string& text);
+    // Hands the picture to the writing thread; waits while kQueued pictures wait already.
+    // Raises the error of a picture written earlier, if one failed.
+    void Queue(const PreviewLabel& label, std::string path);
+    // Waits until every picture is written; raises the first error.
+    void WaitForPictures();
+    void WritePictures();
+
+    // Pictures that may wait for the writing thread besides the one it writes.
+    static constexpr std::size_t kQueued = 2;
 
     std::string folder_;
     std::string sheetPart_;
     std::FILE* sheet_ = nullptr;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Picture> queue_;     // oldest first
+    std::vector<MonoBitmap> spare_; // written pictures' memory, for the next copies
+    bool writing_ = false;          // the thread holds a picture
+    bool stop_ = false;
+    std::exception_ptr failure_;
+    std::thread writer_;            // started with the first label
 };
 
 }  // namespace quern

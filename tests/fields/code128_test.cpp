@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "support/bytes.h"
 
@@ -120,6 +121,85 @@ TEST(Code128Subsets, DecodesBackToTheValue) {
         SCOPED_TRACE(test::Readable(value));
         ASSERT_TRUE(IsCode128Text(value));
         EXPECT_BYTES(value, DecodeSubsets(Code128Subsets(value)));
+    }
+}
+
+// The coder as it first was, splitting the value into runs before it writes them: the
+// reference that the one-pass coder must agree with.
+std::string SubsetsByRuns(std::string_view value) {
+    constexpr int kSubsetB = 2, kSubsetC = 3;
+    constexpr std::string_view kStartCode[] = {"", ">G", ">H", ">I"};
+    constexpr std::string_view kSwitchCode[] = {"", ">E", ">D", ">C"};
+    struct Run {
+        int subset;
+        std::size_t length;  // value characters, not output bytes
+        std::string text;    // the output form of those characters
+    };
+    if (value.size() < 2)
+        return {};
+    std::vector<Run> runs;
+    for (const char c : value) {
+        const int subset = c >= '0' && c <= '9' ? kSubsetC : kSubsetB;
+        if (runs.empty() || runs.back().subset != subset)
+            runs.push_back({subset, 0, {}});
+        ++runs.back().length;
+        runs.back().text += Code128CharText(c);
+    }
+    std::string out;
+    for (std::size_t j = 0; j < runs.size(); ++j) {
+        if (runs[j].subset == kSubsetC && runs[j].length <= 3) {
+            runs[j].subset = kSubsetB;
+        } else if (runs[j].subset == kSubsetC && runs[j].length % 2 == 1) {
+            // One digit goes to a neighbouring subset B run: to the one already sent when it is
+            // the shorter, else to the next (made when there is none).
+            const std::size_t nextLength = j + 1 < runs.size() ? runs[j + 1].length : 0;
+            if (j > 0 && runs[j - 1].length < nextLength) {
+                out += runs[j].text.front();
+                runs[j].text.erase(0, 1);
+                ++runs[j - 1].length;
+            } else {
+                if (j + 1 == runs.size())
+                    runs.push_back({kSubsetB, 0, {}});
+                runs[j + 1].text.insert(0, 1, runs[j].text.back());
+                ++runs[j + 1].length;
+                runs[j].text.pop_back();
+            }
+            --runs[j].length;
+        }
+        const Run& run = runs[j];
+        if (j == 0) {
+            out += kStartCode[static_cast<std::size_t>(run.subset)];
+        } else if (run.subset != runs[j - 1].subset) {
+            out += kSwitchCode[static_cast<std::size_t>(run.subset)];
+        }
+        out += run.text;
+    }
+    return out;
+}
+
+
+// Random values whose digit runs come in every length: the one-pass coder must give what the
+// coder that splits runs first gives.
+TEST(Code128Subsets, OnePassCoderMatchesTheRunCoder) {
+    std::mt19937 random(18);
+    std::uniform_int_distribution<int> other(0x20, 0x80);
+    std::uniform_int_distribution<int> digit('0', '9');
+    std::uniform_int_distribution<int> length(0, 40);
+    std::uniform_int_distribution<int> share(1, 9);  // tenths of the characters that are digits
+    std::string value, appended;
+    for (int round = 0; round < 200000; ++round) {
+        value.clear();
+        std::bernoulli_distribution pickDigit(share(random) / 10.0);
+        const int n = length(random);
+        for (int i = 0; i < n; ++i)
+            value += static_cast<char>(pickDigit(random) ? digit(random) : other(random));
+        const std::string want = SubsetsByRuns(value);
+        appended = "x";
+        AppendCode128Subsets(appended, value);
+        if (appended != "x" + want) {
+            ADD_FAILURE() << test::Readable(value) << ": " << test::Readable(appended);
+            return;
+        }
     }
 }
 

@@ -39,6 +39,23 @@ TEST(CodePageToUnicode, UnknownCodePageIsAnError) {
     }
 }
 
+// The converter is kept from one text to the next: no text may inherit what the last one
+// left (a shift state, a bad byte), and a code page that is copied or assigned converts as
+// its new self.
+TEST(CodePageToUnicode, EachTextConvertsOnItsOwn) {
+    CodePage jis("ISO-2022-JP");
+    EXPECT_EQ(U"亜", jis.ToUnicode("\x1b$B\x30\x21"));  // ends in the double-byte state
+    EXPECT_EQ(U"0!", jis.ToUnicode("\x30\x21"));
+    CodePage big5("CP950");
+    EXPECT_EQ(U"ab?", big5.ToUnicode("ab\xa4"));
+    EXPECT_EQ(U"中", big5.ToUnicode("\xa4\xa4"));
+    const CodePage copy = big5;
+    EXPECT_EQ(U"中", copy.ToUnicode("\xa4\xa4"));
+    big5 = CodePage("UTF-8");
+    EXPECT_EQ(U"中", big5.ToUnicode("\xe4\xb8\xad"));
+    EXPECT_EQ(U"文", copy.ToUnicode("\xa4\xe5"));
+}
+
 TEST(CodePageToUnicode, FontLanguageFollowsTheCodePage) {
     EXPECT_EQ("zh-tw", CodePage("CP950").FontLanguage());
     EXPECT_EQ("zh-tw", CodePage("big5").FontLanguage());

@@ -191,6 +191,40 @@ TEST(FontEngine, UnderlineAndStrikeOutSpanTheLine) {
     }
 }
 
+// Text is drawn a byte of the image at a time: wherever the pen and the clip edges fall within
+// a byte, the clipped drawing must be the unclipped one cut to the clip rectangle.
+TEST(FontEngine, ClippedTextIsTheWholeTextCutToTheClip) {
+    for (const int size : {23, 90}) {  // glyphs narrower and wider than a 64-bit word
+        FontRequest request = Arial(size);
+        request.italic = true;  // glyphs that reach left of the pen
+        request.underline = true;
+        HostFont& font = Fonts().Font(request);
+        const std::u32string_view text = U"fjWg|i_";
+        const int width = font.TextWidth(text) + 40, height = font.LineHeight() + 6;
+        for (int pen = -13; pen <= 9; pen += 1) {
+            MonoBitmap whole(width, height);
+            font.DrawLine(whole, text, pen, 3, 0, TextRect{0, 0, width, height});
+            ASSERT_FALSE(FindInk(whole).Empty());
+            for (const TextRect clip :
+                 {TextRect{0, 0, width, height}, TextRect{3, 5, 17, 20}, TextRect{9, 0, 10, height},
+                  TextRect{-5, -5, 61, 14}, TextRect{15, 11, 100, height + 9},
+                  TextRect{24, 0, 24, 9}, TextRect{37, 2, width - 3, height - 1}}) {
+                SCOPED_TRACE(testing::Message() << "size " << size << ", pen " << pen << ", clip "
+                                                << clip.left << "," << clip.top << "-"
+                                                << clip.right << "," << clip.bottom);
+                MonoBitmap clipped(width, height);
+                font.DrawLine(clipped, text, pen, 3, 0, clip);
+                MonoBitmap want(width, height);
+                for (int y = std::max(clip.top, 0); y < std::min(clip.bottom, height); ++y) {
+                    for (int x = std::max(clip.left, 0); x < std::min(clip.right, width); ++x)
+                        want.SetPixel(x, y, whole.IsBlack(x, y));
+                }
+                ASSERT_EQ(want, clipped);  // padding bits of the rows included
+            }
+        }
+    }
+}
+
 // Lines of text found in an image: bands of one line height holding ink.
 int InkLines(const MonoBitmap& image, const HostFont& font) {
     int lines = 0;

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "layout/kirolabel.h"
+#include "platform/error.h"
 #include "preview/contactsheet.h"
 #include "preview/render.h"
 #include "support/bytes.h"
@@ -108,7 +110,6 @@ TEST(PreviewFolder, WritesEachPictureAsItsLabelCompletesAndEscapesTheJobsTexts) 
     preview.Feed(
         Bytes("<ESC>A<ESC>H0001<ESC>V0001<ESC>FW02H0040<ESC>H0012<ESC>V0012"
               "<ESC>IP0e:z,d:<script>x</script>,i:SECRET;<ESC>Q7<ESC>Z<ESC>A<ESC>Q"));
-    EXPECT_TRUE(std::filesystem::exists(dir / "sheet/label-00001.png"));
     EXPECT_FALSE(std::filesystem::exists(dir / "sheet/index.html"));
     preview.Feed(Bytes("1<ESC>Z"));
     preview.Finish();
@@ -128,6 +129,71 @@ TEST(PreviewFolder, WritesEachPictureAsItsLabelCompletesAndEscapesTheJobsTexts) 
     EXPECT_NE(sheet.find("數量 7"), std::string::npos);
     EXPECT_NE(sheet.find("src=\"label-00002.png\""), std::string::npos);
     EXPECT_EQ(PreviewFileName(123456), "label-123456.png");
+}
+
+// Label n of the job: a 3 x 2 box with its top-left dot at (5n - 1, 4n - 1) on the print area,
+// and quantity n.
+std::string NumberedLabel(int n) {
+    char text[80];
+    std::snprintf(text, sizeof text, "<ESC>A<ESC>H%04d<ESC>V%04d<ESC>FW02H0003<ESC>Q%d<ESC>Z", 5 * n,
+                  4 * n, n);
+    return Bytes(text);
+}
+
+// Pictures are written on a second thread: each shows its own label even though the canvas
+// is drawn anew meanwhile, they keep up within a few labels, and a label that lies wholly on
+// its print area is a 1-bit black-and-white picture.
+TEST(PreviewFolder, WritesEveryPictureOfItsOwnLabelAFewLabelsBehindAtMost) {
+    for (const int left : {0, 3}) {
+        SCOPED_TRACE(testing::Message() << "columns outside the label: " << left);
+        TempDir dir;
+        PreviewFolder folder(dir / "out", "job.prn");
+        PreviewInterpreter preview(test::Geometry(64, 48, left), CodePage("UTF-8"), folder);
+        const int labels = 9;
+        for (int n = 1; n <= labels; ++n) {
+            preview.Feed(NumberedLabel(n));
+            // Label n ends when the next bytes come; of those before, two may wait and one be
+            // written: the one before those is done.
+            if (n > 4) {
+                EXPECT_TRUE(std::filesystem::exists(dir / ("out/" + PreviewFileName(n - 4))));
+            }
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "out/index.html"));
+        preview.Finish();
+        for (int n = 1; n <= labels; ++n) {
+            const std::string path = dir / ("out/" + PreviewFileName(n));
+            const GreyPicture picture = ReadPng(path);
+            ASSERT_EQ(picture.width, 64);
+            const DotRect box = test::InkBox(picture.Ink(0, 0, 64, 48));
+            EXPECT_EQ(box.x0, 5 * n - 1) << n;
+            EXPECT_EQ(box.y0, 4 * n - 1) << n;
+            EXPECT_EQ(box.x1 - box.x0, 3) << n;
+            const std::string bytes = ReadFile(path);
+            ASSERT_GT(bytes.size(), 26u);
+            EXPECT_EQ(bytes[24], left == 0 ? 1 : 2) << "bit depth";
+            EXPECT_EQ(bytes[25], left == 0 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE);
+        }
+        EXPECT_NE(ReadFile(dir / "out/index.html").find("數量 9"), std::string::npos);
+    }
+}
+
+TEST(PreviewFolder, APictureThatCannotBeWrittenStopsThePreview) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "out/label-00002.png");  // in the way
+    std::string message;
+    try {
+        PreviewFolder folder(dir / "out", "job.prn");
+        PreviewInterpreter preview(test::Geometry(64, 48), CodePage("UTF-8"), folder);
+        for (int n = 1; n <= 6; ++n)
+            preview.Feed(NumberedLabel(n));
+        preview.Finish();
+    } catch (const QuernError& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message.rfind("寫入失敗 " + dir / "out/label-00002.png", 0), 0u) << message;
+    EXPECT_TRUE(std::filesystem::exists(dir / "out/label-00001.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/index.html"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/index.html.part"));
 }
 
 TEST(PreviewCommandLine, PreviewsJobFilesAtTheSizeAsked) {
