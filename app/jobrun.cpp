@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/records.h"
+#include "commands/writer.h"
 #include "fields/numtext.h"
 #include "layout/kirolabel.h"
 #include "platform/error.h"
@@ -13,7 +14,6 @@ namespace quern {
 
 namespace {
 
-const std::string kTenZeros(10, '\0');
 // Without a job split, bytes are handed on in blocks of about this size.
 constexpr std::size_t kWriteBlock = 1 << 20;
 
@@ -56,7 +56,8 @@ std::string RecordContext(std::int64_t line, const TKiroObject* object) {
 
 void TKiroGIN::Run(JobSink& sink) {
     RecordReader records(DataFileName);
-    std::string out = kTenZeros;
+    std::string out;
+    AppendJobGap(out);
     std::int32_t j = 0;
     std::int32_t i = 0;
     std::string_view record;
@@ -65,19 +66,12 @@ void TKiroGIN::Run(JobSink& sink) {
         try {
             if (i == 0) {
                 out += JobHeader();
-                out += kTenZeros;
+                AppendJobGap(out);
             }
             const std::int32_t quantity = QuantityOf(Label, record);
             AppendLabelBody(record, out, &current);
             const bool last = !records.HasMore();
-            if (Label.Cutter == 0) {
-                out += {ESC, '\0', '0', ESC, 'Q'};
-                out += IntText(quantity);
-            } else {
-                // The number of records only matters for telling the last one.
-                out += CutTail(i, last ? i + 1 : i + 2, quantity);
-            }
-            out += {ESC, 'Z'};
+            AppendLabelTail(out, {Label.Cutter, Label.CutMode}, i, last, quantity);
 
             if (Label.JobSplit <= 0) {
                 if (out.size() >= kWriteBlock) {
@@ -92,7 +86,7 @@ void TKiroGIN::Run(JobSink& sink) {
                 sink.Write(out);
                 out.clear();
                 if (!last)
-                    out = kTenZeros;
+                    AppendJobGap(out);
             } else {
                 ++j;
             }
@@ -107,8 +101,8 @@ void TKiroGIN::Run(JobSink& sink) {
         sink.Write(out);
 
     if (Label.ClearMemory == 1 && (Label.NRFamily || Label.NUFamily)) {
-        std::string clear(100, '\0');
-        clear += {ESC, 'A', ESC, '*', ESC, 'Z'};
+        std::string clear;
+        AppendClearMemory(clear);
         sink.Write(clear);
     }
     sink.Finish();

@@ -351,44 +351,4 @@ std::string TKiroGIN::LabelBody(std::string_view record) const {
     return body;
 }
 
-std::string TKiroGIN::CutTail(std::int32_t i, std::int32_t n, std::int32_t q) const {
-    return Label.CutMode == 1 ? CutTailMode1(i, n, q) : CutTailDefault(i, n, q);
-}
-
-std::string TKiroGIN::CutTailDefault(std::int32_t i, std::int32_t n, std::int32_t q) const {
-    std::string out{ESC, '~', 'A'};
-    if (Label.Cutter == -1) {
-        if (i == n - 1) {
-            AppendPadded(out, q, 4);
-        } else {
-            out += '0';
-        }
-    } else {
-        AppendPadded(out, Label.Cutter, 4);
-    }
-    out += {ESC, 'Q'};
-    out += IntText(q);
-    return out;
-}
-
-std::string TKiroGIN::CutTailMode1(std::int32_t i, std::int32_t n, std::int32_t q) const {
-    const bool last = i == n - 1;
-    std::string out{ESC, '\0'};
-    if (Label.Cutter == -1 && last) {
-        AppendPadded(out, q, 4);
-        out += {ESC, 'Q', '1'};
-    } else if (Label.Cutter == -1) {
-        out += {'0', ESC, 'Q'};
-        out += IntText(q);
-    } else if (Label.Cutter == 1) {
-        out += {'0', '0', '0', '1', ESC, 'Q'};
-        out += IntText(q);
-    } else {
-        const bool cut = last || (Label.Cutter != 0 && (i + 1) % Label.Cutter == 0);
-        AppendPadded(out, cut ? 1 : 0, 4);
-        out += {ESC, 'Q', '1'};
-    }
-    return out;
-}
-
 }  // namespace quern

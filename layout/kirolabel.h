@@ -192,11 +192,6 @@ class TKiroGIN {
     void AppendLabelBody(std::string_view record, std::string& out,
                          const TKiroObject** current = nullptr) const;
 
-    // The cut sequence before ESC "Z" (index i of n records, quantity q).
-    std::string CutTail(std::int32_t i, std::int32_t n, std::int32_t q) const;
-    std::string CutTailDefault(std::int32_t i, std::int32_t n, std::int32_t q) const;
-    std::string CutTailMode1(std::int32_t i, std::int32_t n, std::int32_t q) const;
-
     // Object generators: the command string of one object for one record; empty when the
     // object prints nothing on this label.
     std::string IntFontCommands(const TKiroIntFont& o, std::string_view record) const;

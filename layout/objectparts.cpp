@@ -16,21 +16,4 @@ DotPosition PositionDots(const TKiroGIN& gin, const TKiroObject& object) {
             gin.Label.Dots(object.Vertical)};
 }
 
-void AppendDirection(std::string& out, std::int32_t code) {
-    out += {ESC, '%'};
-    out += IntText(code);
-}
-
-void AppendPosition(std::string& out, std::int64_t h, std::int64_t v) {
-    out += {ESC, 'H'};
-    AppendPadded(out, h, 4);
-    out += {ESC, 'V'};
-    AppendPadded(out, v, 4);
-}
-
-void AppendPitch(std::string& out, std::int32_t pitch) {
-    out += {ESC, 'P'};
-    AppendPadded(out, pitch, 2);
-}
-
 }  // namespace quern

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands/writer.h"
+
 namespace quern {
 
 class TKiroGIN;
@@ -23,12 +25,5 @@ struct DotPosition {
     std::int64_t v = 0;
 };
 DotPosition PositionDots(const TKiroGIN& gin, const TKiroObject& object);
-
-// ESC "%" and the direction code in plain decimal.
-void AppendDirection(std::string& out, std::int32_t code);
-// ESC "H" and ESC "V", each position in at least four digits.
-void AppendPosition(std::string& out, std::int64_t h, std::int64_t v);
-// ESC "P" and the character pitch in at least two digits.
-void AppendPitch(std::string& out, std::int32_t pitch);
 
 }  // namespace quern

@@ -20,10 +20,4 @@ MonoBitmap RotateBitmap(const MonoBitmap& image, std::int32_t code);
 // 1 = black. Columns past the last whole byte are not sent.
 std::string BitmapToGraphicData(const MonoBitmap& image);
 
-// The graphic placement sequence: ESC "%" r, ESC "H" h, ESC "V" v (at least four digits),
-// ESC "GB" with bytes per row and bands of eight rows (at least three digits each), then the
-// graphic data. h and v are the values sent (the caller's dot positions plus 1).
-void AppendGraphicPlacement(std::string& out, std::int32_t rotation, std::int32_t h, std::int32_t v,
-                            const MonoBitmap& image);
-
 }  // namespace quern

@@ -9,6 +9,7 @@
 #include "platform/fonts.h"
 #include "platform/png.h"
 #include "raster/ean13.h"
+#include "commands/writer.h"
 #include "raster/graphicdata.h"
 
 namespace quern {

@@ -2,6 +2,7 @@
 
 #include "layout/kirolabel.h"
 #include "platform/files.h"
+#include "commands/writer.h"
 #include "raster/graphicdata.h"
 
 namespace quern {

@@ -1,5 +1,6 @@
 #include "layout/objects/modelsettings.h"
 
+#include "commands/writer.h"
 #include "fields/numtext.h"
 #include "layout/kirolabel.h"
 
@@ -11,14 +12,6 @@ namespace {
 std::string ReadSettingText(const TKiroIniFile& ini, const std::string& section,
                             std::string_view key, std::string_view def) {
     return ini.ReadString(section, key, def).substr(0, 255);
-}
-
-// ESC "A" ESC <code> <value> ESC "Z": one command framed on its own.
-void AppendFramed(std::string& out, std::string_view code, std::string_view value) {
-    out += {ESC, 'A', ESC};
-    out += code;
-    out += value;
-    out += {ESC, 'Z'};
 }
 
 }  // namespace

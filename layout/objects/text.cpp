@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "platform/fonts.h"
 #include "platform/png.h"
+#include "commands/writer.h"
 #include "raster/graphicdata.h"
 #include "raster/truetype.h"
 

@@ -7,6 +7,7 @@
 #include "layout/kirolabel.h"
 #include "platform/error.h"
 #include "platform/fonts.h"
+#include "commands/writer.h"
 #include "raster/graphicdata.h"
 #include "support/bytes.h"
 #include "support/graphics.h"
