@@ -9,9 +9,6 @@
 
 namespace quern {
 
-// The byte that starts every printer command.
-inline constexpr char ESC = '\x1B';
-
 // Integer text: leading blanks (0x20 only), optional sign, then decimal digits or a
 // hexadecimal prefix ("$", "x", "X", "0x", "0X") with hex digits; nothing after. Decimal
 // values must fit in 32 bits signed; hexadecimal values in 32 bits, read as two's complement.

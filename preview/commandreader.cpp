@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "commands/codes.h"
 #include "fields/numtext.h"
 
 namespace quern {
@@ -75,7 +76,7 @@ std::size_t CommandReader::CommandEnd(std::size_t body, bool atEnd, bool& cut) {
     };
     auto toNextEsc = [&]() -> std::size_t {
         const std::size_t from = std::max(body, noEscBefore_);
-        const void* esc = std::memchr(b.data() + from, ESC, size - from);
+        const void* esc = std::memchr(b.data() + from, code::kEsc, size - from);
         if (esc != nullptr)
             return static_cast<std::size_t>(static_cast<const char*>(esc) - b.data());
         noEscBefore_ = size;
@@ -134,8 +135,8 @@ bool CommandReader::Next(bool atEnd) {
     }
     if (pos_ >= size)
         return false;
-    if (skipToEsc_ || buffer_[pos_] != ESC) {
-        const void* esc = std::memchr(buffer_.data() + pos_, ESC, size - pos_);
+    if (skipToEsc_ || buffer_[pos_] != code::kEsc) {
+        const void* esc = std::memchr(buffer_.data() + pos_, code::kEsc, size - pos_);
         const std::size_t end =
             esc != nullptr
                 ? static_cast<std::size_t>(static_cast<const char*>(esc) - buffer_.data())

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "fields/kirofnc.h"
+#include "fields/check_digit.h"
 #include "fields/numtext.h"
 
 namespace quern {
@@ -85,8 +85,8 @@ MonoBitmap DrawEAN13Bitmap(std::string_view value, const Ean13Drawing& drawing, 
         digits[i] = StrToInt(std::string_view(v).substr(i, 1));
 
     const int h = std::max(drawing.height, kMinBarHeight);
-    const int guard = drawing.readable ? h + drawing.desceder : h;
-    MonoBitmap image(kModules, drawing.readable ? h + drawing.desceder + 4 : h);
+    const int guard = drawing.readable ? h + drawing.guardBarExtension : h;
+    MonoBitmap image(kModules, drawing.readable ? h + drawing.guardBarExtension + 4 : h);
     const std::array<bool, 95> modules = Ean13Modules(digits);
     for (int x = 0; x < kModules; ++x) {
         if (!modules[static_cast<std::size_t>(x)])

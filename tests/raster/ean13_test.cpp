@@ -17,11 +17,11 @@ FontEngine& Fonts() {
     return fonts;
 }
 
-Ean13Drawing Drawing(int width, int height, int desceder, bool readable) {
+Ean13Drawing Drawing(int width, int height, int guardBarExtension, bool readable) {
     Ean13Drawing d;
     d.width = width;
     d.height = height;
-    d.desceder = desceder;
+    d.guardBarExtension = guardBarExtension;
     d.readable = readable;
     d.font.family = "arial";
     return d;

@@ -9,7 +9,7 @@ namespace quern::test {
 namespace {
 
 void Check(const ObjectCase& c) {
-    ExpectCommands<TKiroPDF417, &TKiroGIN::PDF417Commands>("P1", c);
+    ExpectCommands<Pdf417>("P1", c);
 }
 
 TEST(PDF417Commands, WorkedExample) {
@@ -55,10 +55,10 @@ TEST(PDF417Commands, DataFromFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_BYTES(c.want, (FirstObjectCommands<TKiroPDF417, &TKiroGIN::PDF417Commands>(
+        EXPECT_BYTES(c.want, (FirstObjectCommands<Pdf417>(
                                  layout, c.record)));
     }
-    EXPECT_EQ((CommandsError<TKiroPDF417, &TKiroGIN::PDF417Commands>(layout, dir / "none.txt")),
+    EXPECT_EQ((CommandsError<Pdf417>(layout, dir / "none.txt")),
               "找不到資料檔 " + dir / "none.txt");
 }
 
