@@ -41,7 +41,7 @@ std::string Label(const std::string& tail) {
     return Bytes("<ESC>A" + tail + "<ESC>Z");
 }
 
-TEST(JobRun, FramingOfAJobWithoutSplit) {
+TEST(JobRunner, FramingOfAJobWithoutSplit) {
     const Job job = RunJob("", "a\r\nb\nc\rd\n");
     ASSERT_EQ(job.writes.size(), 1u);
     const std::string label = Label("<ESC><NUL>0<ESC>Q1");
@@ -49,7 +49,7 @@ TEST(JobRun, FramingOfAJobWithoutSplit) {
     EXPECT_TRUE(job.finished);
 }
 
-TEST(JobRun, RecordsOfTheDataFile) {
+TEST(JobRunner, RecordsOfTheDataFile) {
     struct Case {
         const char* what;
         std::string data;
@@ -76,20 +76,20 @@ TEST(JobRun, RecordsOfTheDataFile) {
     }
 }
 
-TEST(JobRun, EmptyDataFileSendsTheLeadingZerosOnly) {
+TEST(JobRunner, EmptyDataFileSendsTheLeadingZerosOnly) {
     const Job job = RunJob("ClearMemory=1\n", "");
     EXPECT_BYTES(kZeros + std::string(100, '\0') + Bytes("<ESC>A<ESC>*<ESC>Z"), job.Whole());
     EXPECT_TRUE(job.finished);
 }
 
-TEST(JobRun, ByteOrderMarkIsNotPartOfTheFirstRecord) {
+TEST(JobRunner, ByteOrderMarkIsNotPartOfTheFirstRecord) {
     const Job job = RunJob("QtyFixed=0\nQtyStart=1\nQtyLength=2\n",
                            "\xEF\xBB\xBF"
                            "12\r\n");
     EXPECT_NE(job.Whole().find(Bytes("<ESC>Q12<ESC>Z")), std::string::npos);
 }
 
-TEST(JobRun, Quantities) {
+TEST(JobRunner, Quantities) {
     struct Case {
         const char* what;
         const char* keys;
@@ -125,7 +125,7 @@ TEST(JobRun, Quantities) {
     }
 }
 
-TEST(JobRun, DelimitedQuantityNeedsAFieldNumber) {
+TEST(JobRunner, DelimitedQuantityNeedsAFieldNumber) {
     try {
         RunJob("QtyFixed=0\nFormat=CSV\nQtyStart=0\n", "1,2\r\n");
         ADD_FAILURE() << "no error";
@@ -135,7 +135,7 @@ TEST(JobRun, DelimitedQuantityNeedsAFieldNumber) {
     }
 }
 
-TEST(JobRun, CutTails) {
+TEST(JobRunner, CutTails) {
     struct Case {
         const char* what;
         const char* keys;
@@ -191,7 +191,7 @@ TEST(JobRun, CutTails) {
     }
 }
 
-TEST(JobRun, JobSplitGroups) {
+TEST(JobRunner, JobSplitGroups) {
     const std::string label = Label("<ESC><NUL>0<ESC>Q1");
     struct Case {
         int split, records;
@@ -214,7 +214,7 @@ TEST(JobRun, JobSplitGroups) {
     }
 }
 
-TEST(JobRun, ClearMemoryEndsTheJobForTheFamiliesOnly) {
+TEST(JobRunner, ClearMemoryEndsTheJobForTheFamiliesOnly) {
     const std::string clear = std::string(100, '\0') + Bytes("<ESC>A<ESC>*<ESC>Z");
     const Job nr = RunJob("ClearMemory=1\n", "r\n");
     ASSERT_EQ(nr.writes.size(), 2u);
@@ -230,7 +230,7 @@ TEST(JobRun, ClearMemoryEndsTheJobForTheFamiliesOnly) {
     EXPECT_TRUE(sink.finished);
 }
 
-TEST(JobRun, ErrorsSayWhichRecordAndSection) {
+TEST(JobRunner, ErrorsSayWhichRecordAndSection) {
     try {
         RunJob("Format=CSV\n", "1,2\r\n3,4\r\n", "[I1]\nText=F1\n[I2]\nText=F0\n");
         ADD_FAILURE() << "no error";
@@ -246,7 +246,7 @@ TEST(JobRun, ErrorsSayWhichRecordAndSection) {
     }
 }
 
-TEST(JobRun, LongJobsAreWrittenInBlocksWithTheSameBytes) {
+TEST(JobRunner, LongJobsAreWrittenInBlocksWithTheSameBytes) {
     std::string data;
     for (int i = 0; i < 60000; ++i)
         data += "record " + std::to_string(i) + "\n";
@@ -260,7 +260,7 @@ TEST(JobRun, LongJobsAreWrittenInBlocksWithTheSameBytes) {
     EXPECT_BYTES(want, job.Whole());
 }
 
-TEST(JobRun, RunOnQueueFindsTheQueueAndStartsOneJob) {
+TEST(JobRunner, RunOnQueueFindsTheQueueAndStartsOneJob) {
     test::TempDir dir;
     test::FakePrintSystem printers;
     printers.names = {"other", "NR-Test Printer"};

@@ -57,7 +57,7 @@ TEST(Ean13, SymbolsDecodeToTheirDigits) {
     }
 }
 
-// Modules at 3 dots each (d = 8, Width 35.625 mm, Height 15 mm, Desceder 2 mm).
+// Modules at 3 dots each (d = 8, Width 35.625 mm, Height 15 mm, guard bars 2 mm longer).
 TEST(Ean13, ModuleLayoutAndSizes) {
     const MonoBitmap bars = DrawEAN13Bitmap("590123412345", Drawing(285, 120, 16, false), Fonts());
     ASSERT_EQ(285, bars.Width());

@@ -7,7 +7,7 @@
 namespace quern::test {
 namespace {
 
-TEST(CopyAreaCommands, Areas) {
+TEST(CopyArea, Areas) {
     const ObjectCase cases[] = {
         {"worked example: 20 x 10 mm from 0, 0 to 10 mm, 5 mm",
          "Horizontal=10\nVertical=5\nLeft=0\nTop=0\nWidth=20\nHeight=10\n",

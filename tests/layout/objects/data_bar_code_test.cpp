@@ -8,7 +8,7 @@
 namespace quern {
 namespace {
 
-TEST(EUCode, LoadsKeysAndDefaults) {
+TEST(DataBarCode, LoadsKeysAndDefaults) {
     LabelCommandBuilder gin(LabelEnvironment{});
     gin.layout.LoadFromText(
         "[EU1]\n"
@@ -36,7 +36,7 @@ TEST(EUCode, LoadsKeysAndDefaults) {
     EXPECT_EQ(static_cast<const DataBarCode&>(gin.layout.objects.Items(2)).valueType, 'C');
 }
 
-TEST(EUCode, Commands) {
+TEST(DataBarCode, Commands) {
     const test::ObjectCase cases[] = {
         {"defaults", "TEXT=1,20\n", "0112345678901",
          "<ESC>%0<ESC>H0002<ESC>V0001<ESC>EU0106060112345678901"},

@@ -12,12 +12,12 @@ void Check(const ObjectCase& c) {
     ExpectCommands<DataMatrix>("M1", c);
 }
 
-TEST(DataMatrixCommands, WorkedExample) {
+TEST(DataMatrix, WorkedExample) {
     Check({"defaults at 0/0 with the value ABC", "TEXT=1,3\n", "ABC",
            "<ESC>%0<ESC>H0002<ESC>V0001<ESC>BX05051010000000001<ESC>DCABC"});
 }
 
-TEST(DataMatrixCommands, InlineData) {
+TEST(DataMatrix, InlineData) {
     const ObjectCase cases[] = {
         {"parameters sent as written",
          "Horizontal=1\nVertical=1\nRotate=1\nFormatID=6\nErrorCorrectionLevel=200\n"
@@ -37,7 +37,7 @@ TEST(DataMatrixCommands, InlineData) {
 
 // A bare file name is looked for beside the program, one with a folder is used as written, and
 // a missing file stops the job instead of encoding its path into the symbol.
-TEST(DataMatrixCommands, DataFiles) {
+TEST(DataMatrix, DataFiles) {
     const TempDir program, work;
     const std::string bytes = Bytes("<NUL>dm<ESC>1<CR><LF>");
     program.Write("DM1.TXT", bytes);

@@ -40,7 +40,7 @@ bool Black(const MonoBitmap& image, int x, int y) {
     return x >= 0 && y >= 0 && x < image.Width() && y < image.Height() && image.IsBlack(x, y);
 }
 
-TEST(DrawnBarcode, PlacementSizesAndSymbol) {
+TEST(DrawnEan13, PlacementSizesAndSymbol) {
     struct Case {
         const char* what;
         std::string keys;
@@ -90,7 +90,7 @@ TEST(DrawnBarcode, PlacementSizesAndSymbol) {
     EXPECT_TRUE(FindInk(p.image, 0, 140, p.image.Width(), 144).Empty());  // the padding
 }
 
-TEST(DrawnBarcode, NothingOrAnError) {
+TEST(DrawnEan13, NothingOrAnError) {
     BarcodeRun ean("Width=23.75\nHeight=2\nTEXT=1,13\n");
     EXPECT_EQ("", ean.Commands("             "));
     EXPECT_EQ("", BarcodeRun("CodeType=1\nWidth=23.75\nTEXT=1,13\n").Commands("5901234123457"));
@@ -102,7 +102,7 @@ TEST(DrawnBarcode, NothingOrAnError) {
     }
 }
 
-TEST(DrawnBarcode, DigitsFont) {
+TEST(DrawnEan13, DigitsFont) {
     // A tall band under the bars, so that no digit is clipped.
     const std::string symbol = "Width=23.75\nHeight=5\nDesceder=6\nTEXT=1,12\n";
     auto digitInk = [&](const std::string& keys) {

@@ -61,7 +61,7 @@ int Measure(std::u32string_view text, int height, int averageWidth = 0, int extr
     return Fonts().Font(r).TextWidth(text, extra);
 }
 
-TEST(TrueTypeText, ImageSizeRules) {
+TEST(HostFontText, ImageSizeRules) {
     const std::u32string_view text = U"Label 123";
     const std::string value = "TEXT=\"Label 123\"\n";
     // Liberation Sans: a cell is 2288/2048 of the character height.
@@ -111,7 +111,7 @@ TEST(TrueTypeText, ImageSizeRules) {
     }
 }
 
-TEST(TrueTypeText, PlacementAndRotation) {
+TEST(HostFontText, PlacementAndRotation) {
     const std::string text = "TEXT=\"Rotate me please\"\n";
     const Placement upright = TextRun(Layout("Horizontal=10\nVertical=20\n" + text)).Place();
     const int w = upright.image.Width(), h = upright.image.Height();
@@ -151,7 +151,7 @@ TEST(TrueTypeText, PlacementAndRotation) {
                  TextRun(Layout("Rotate=45\nHorizontal=10\nVertical=20\n" + text)).Commands());
 }
 
-TEST(TrueTypeText, AlignmentInsideTheBox) {
+TEST(HostFontText, AlignmentInsideTheBox) {
     const std::string box = "RectWidth=20\nRectHeight=5\nTEXT=\"Short\"\n";
     const Placement left = TextRun(Layout(box)).Place();
     const Ink l = FindInk(left.image);
@@ -168,7 +168,7 @@ TEST(TrueTypeText, AlignmentInsideTheBox) {
     EXPECT_NEAR(75, (c.left + c.right) / 2.0, 2);
 }
 
-TEST(TrueTypeText, WordWrapBreaksLinesInsideTheBox) {
+TEST(HostFontText, WordWrapBreaksLinesInsideTheBox) {
     const std::string box = "RectWidth=20\nRectHeight=12\nTEXT=\"one two three four five six\"\n";
     auto lines = [](const MonoBitmap& image) {
         int n = 0;
@@ -184,7 +184,7 @@ TEST(TrueTypeText, WordWrapBreaksLinesInsideTheBox) {
     EXPECT_LE(FindInk(oneLine).right, 150);  // clipped to the box
 }
 
-TEST(TrueTypeText, ValuesThatPrintNothingOrSomething) {
+TEST(HostFontText, ValuesThatPrintNothingOrSomething) {
     // Fixed-length records: columns 1 to 10.
     TextRun run(Layout("TEXT=1,10\n"));
     EXPECT_EQ("", run.Commands("          rest"));
@@ -203,7 +203,7 @@ TEST(TrueTypeText, ValuesThatPrintNothingOrSomething) {
                  TextRun(Layout("RectWidth=20\nTEXT=\"x\"\n")).Commands());
 }
 
-TEST(TrueTypeText, ComposingErrorsStopTheRunWithTheSectionName) {
+TEST(HostFontText, ComposingErrorsStopTheRunWithTheSectionName) {
     const std::string delimited = "Format=Delimited\n";
     struct Case {
         const char* what;
@@ -224,7 +224,7 @@ TEST(TrueTypeText, ComposingErrorsStopTheRunWithTheSectionName) {
     EXPECT_EQ("", TextRun(Layout("FONTSIZE=10\n")).Commands("abc"));
 }
 
-TEST(TrueTypeText, Big5TextDrawsItsOwnGlyphs) {
+TEST(HostFontText, Big5TextDrawsItsOwnGlyphs) {
     // 中 (A4A4) and 文 (A4E5) in a face that has no Chinese, and the face name in Big5.
     TextRun arial(Layout("FONTNAME=arial\nTEXT=1,10\n"));
     const MonoBitmap zhong = arial.Place("\xa4\xa4").image;
@@ -249,7 +249,7 @@ TEST(TrueTypeText, Big5TextDrawsItsOwnGlyphs) {
     EXPECT_FALSE(ming == TextRun(Layout("TEXT=\"Ag\"\n")).Place().image);
 }
 
-TEST(TrueTypeText, WeightAndLines) {
+TEST(HostFontText, WeightAndLines) {
     const std::string text = "FONTSIZE=15\nTEXT=\"Heavy line\"\n";
     const MonoBitmap normal = TextRun(Layout(text)).Place().image;
     struct Case {
@@ -292,7 +292,7 @@ TEST(TrueTypeText, WeightAndLines) {
     EXPECT_GE(line.right, all.right - 3);
 }
 
-TEST(TrueTypeText, SameTextIsDrawnOnceAndGivesTheSameBytes) {
+TEST(HostFontText, SameTextIsDrawnOnceAndGivesTheSameBytes) {
     test::TempDir pictures;
     LabelEnvironment env;
     env.debugPngDir = pictures.Path();

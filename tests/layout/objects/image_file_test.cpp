@@ -1,4 +1,4 @@
-// Graphic file objects: real pictures made by Pillow and ImageMagick (tests/fixtures/graphy,
+// Graphic file objects: real pictures made by Pillow and ImageMagick (tests/fixtures/images,
 // see make_fixtures.py there), checked dot by dot against the pixel tables written beside them.
 #include "layout/objects/image_file.h"
 
@@ -24,9 +24,9 @@ std::string Layout(const std::string& keys) {
            keys;
 }
 
-class Graphy {
+class ImageRun {
   public:
-    explicit Graphy(const std::string& keys) : gin_(LabelEnvironment{}) {
+    explicit ImageRun(const std::string& keys) : gin_(LabelEnvironment{}) {
         gin_.layout.LoadFromText(Layout(keys));
     }
     const ImageFile& Object() const {
@@ -41,11 +41,11 @@ class Graphy {
 };
 
 std::string Commands(const std::string& keys, const std::string& record) {
-    return Graphy(keys).Commands(record);
+    return ImageRun(keys).Commands(record);
 }
 
-TEST(GraphyLoader, ReadsItsKeys) {
-    Graphy all("WIDTH=25\nHEIGHT=10\nRotate=270\n");
+TEST(ImageFile, ReadsItsKeys) {
+    ImageRun all("WIDTH=25\nHEIGHT=10\nRotate=270\n");
     EXPECT_EQ(all.Object().horizontalMm, 10.0);
     EXPECT_EQ(all.Object().verticalMm, 20.0);
     EXPECT_EQ(all.Object().widthMm, 25);
@@ -63,7 +63,7 @@ TEST(GraphyLoader, ReadsItsKeys) {
     EXPECT_EQ(ComposeFixedValue(bare.fileName, 'C', "x"), "NO DATA");
 }
 
-TEST(GraphicFileCommands, PrintsPicturesDotForDot) {
+TEST(ImageFile, PrintsPicturesDotForDot) {
     struct Case {
         const char* what;
         const char* file;
@@ -116,7 +116,7 @@ TEST(GraphicFileCommands, PrintsPicturesDotForDot) {
         Grid want = Stretched(LoadPixelTable(c.table), c.width, c.height, c.mono);
         if (c.rotation > 0)
             want = Rotated(want, c.rotation);
-        const Placement got = OnlyPlacement(Commands(c.keys, GraphyFixture(c.file)));
+        const Placement got = OnlyPlacement(Commands(c.keys, ImageFixture(c.file)));
         EXPECT_EQ(got.rotation, 0);
         EXPECT_EQ(got.h, c.h);
         EXPECT_EQ(got.v, c.v);
@@ -125,11 +125,11 @@ TEST(GraphicFileCommands, PrintsPicturesDotForDot) {
     }
 }
 
-TEST(GraphicFileCommands, HalfSizeLineDrawingKeepsItsLines) {
+TEST(ImageFile, HalfSizeLineDrawingKeepsItsLines) {
     for (const char* file : {"lines.bmp", "lines.pcx"}) {
         SCOPED_TRACE(file);
         const Grid got =
-            GridOf(OnlyPlacement(Commands("WIDTH=4\nHEIGHT=3\n", GraphyFixture(file))).image);
+            GridOf(OnlyPlacement(Commands("WIDTH=4\nHEIGHT=3\n", ImageFixture(file))).image);
         ASSERT_EQ(got.size(), 24u);
         // Source lines at columns 9, 21, 33 and rows 13, 27, 41, each one dot thin.
         for (int x : {4, 10, 16}) {
@@ -141,19 +141,19 @@ TEST(GraphicFileCommands, HalfSizeLineDrawingKeepsItsLines) {
     }
 }
 
-TEST(GraphicFileCommands, NamesAreTrimmedAndExtensionsMatchInAnyCase) {
+TEST(ImageFile, NamesAreTrimmedAndExtensionsMatchInAnyCase) {
     TempDir dir;
-    const std::string upper = dir.Write("LINES.PCX", ReadFile(GraphyFixture("lines.pcx")));
-    const std::string want = Commands("", GraphyFixture("lines.pcx"));
+    const std::string upper = dir.Write("LINES.PCX", ReadFile(ImageFixture("lines.pcx")));
+    const std::string want = Commands("", ImageFixture("lines.pcx"));
     ASSERT_FALSE(want.empty());
     EXPECT_BYTES(want, Commands("", upper));
     EXPECT_BYTES(want, Commands("", "  " + upper + " \t"));
 }
 
-TEST(GraphicFileCommands, PrintsNothing) {
+TEST(ImageFile, PrintsNothing) {
     TempDir dir;
     const std::string png = dir.Write("logo.png", "not a picture");
-    const std::string jpeg = dir.Write("photo.jpeg", ReadFile(GraphyFixture("photo.jpg")));
+    const std::string jpeg = dir.Write("photo.jpeg", ReadFile(ImageFixture("photo.jpg")));
     std::filesystem::create_directory(dir / "folder.bmp");
     struct Case {
         const char* what;
@@ -164,10 +164,10 @@ TEST(GraphicFileCommands, PrintsNothing) {
         {"missing file", "", dir / "none.bmp"},
         {"empty name", "", "   "},
         {"a folder", "", dir / "folder.bmp"},
-        {"20 x 0 mm: no rows", "WIDTH=20\nHEIGHT=0\n", GraphyFixture("photo.bmp")},
+        {"20 x 0 mm: no rows", "WIDTH=20\nHEIGHT=0\n", ImageFixture("photo.bmp")},
         {"other extension, no size", "", png},
         {".jpeg is not a JPEG extension", "", jpeg},
-        {"rotation 45: no image", "Rotate=45\n", GraphyFixture("photo.bmp")},
+        {"rotation 45: no image", "Rotate=45\n", ImageFixture("photo.bmp")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -175,10 +175,10 @@ TEST(GraphicFileCommands, PrintsNothing) {
     }
 }
 
-TEST(GraphicFileCommands, PrintsWhiteAreas) {
+TEST(ImageFile, PrintsWhiteAreas) {
     TempDir dir;
     const std::string png = dir.Write("logo.png", "not a picture");
-    std::string unencoded = ReadFile(GraphyFixture("lines.pcx"));
+    std::string unencoded = ReadFile(ImageFixture("lines.pcx"));
     unencoded[2] = 0;
     const std::string raw = dir.Write("raw.pcx", unencoded);
     const std::string white16x8 =
@@ -191,17 +191,17 @@ TEST(GraphicFileCommands, PrintsWhiteAreas) {
     EXPECT_TRUE(diff.empty()) << "a PCX file not run-length encoded is white: " << diff;
 }
 
-TEST(GraphicFileCommands, DamagedFilesStopTheRun) {
+TEST(ImageFile, DamagedFilesStopTheRun) {
     TempDir dir;
-    const std::string jpg = ReadFile(GraphyFixture("photo.jpg"));
-    const std::string bmp = ReadFile(GraphyFixture("photo.bmp"));
+    const std::string jpg = ReadFile(ImageFixture("photo.jpg"));
+    const std::string bmp = ReadFile(ImageFixture("photo.bmp"));
     struct Case {
         const char* what;
         std::string file;
         std::string message;
     };
     const Case cases[] = {
-        {"PCX of three planes", GraphyFixture("rgb.pcx"), "PCX圖檔 要為單色"},
+        {"PCX of three planes", ImageFixture("rgb.pcx"), "PCX圖檔 要為單色"},
         {"PCX shorter than its header", dir.Write("short.pcx", std::string(100, '\x0A')),
          "Stream read error"},
         {"BMP cut short", dir.Write("cut.bmp", bmp.substr(0, bmp.size() / 2)),
@@ -224,18 +224,18 @@ TEST(GraphicFileCommands, DamagedFilesStopTheRun) {
     }
 }
 
-TEST(GraphicFileCommands, ReadsAFileOnceAndAgainWhenItChanges) {
+TEST(ImageFile, ReadsAFileOnceAndAgainWhenItChanges) {
     TempDir dir;
-    const std::string name = dir.Write("pic.bmp", ReadFile(GraphyFixture("photo.bmp")));
-    const std::string photo = Commands("", GraphyFixture("photo.bmp"));
-    const std::string lines = Commands("", GraphyFixture("lines.bmp"));
+    const std::string name = dir.Write("pic.bmp", ReadFile(ImageFixture("photo.bmp")));
+    const std::string photo = Commands("", ImageFixture("photo.bmp"));
+    const std::string lines = Commands("", ImageFixture("lines.bmp"));
 
-    Graphy object("");
+    ImageRun object("");
     EXPECT_BYTES(photo, object.Commands(name));
     EXPECT_BYTES(photo, object.Commands(name));
-    dir.Write("pic.bmp", ReadFile(GraphyFixture("lines.bmp")));
+    dir.Write("pic.bmp", ReadFile(ImageFixture("lines.bmp")));
     EXPECT_BYTES(lines, object.Commands(name));
-    EXPECT_BYTES(photo, object.Commands(GraphyFixture("photo.bmp")));
+    EXPECT_BYTES(photo, object.Commands(ImageFixture("photo.bmp")));
 }
 
 }  // namespace

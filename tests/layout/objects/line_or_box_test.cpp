@@ -11,13 +11,13 @@ void Check(const ObjectCase& c) {
     ExpectCommands<LineOrBox>("L1", c);
 }
 
-TEST(LineBoxCommands, WorkedExample) {
+TEST(LineOrBox, WorkedExample) {
     Check({"box 30 x 20 mm at 10 mm, 5 mm, thicknesses 2 and 3",
            "Horizontal=10\nVertical=5\nHThickness=2\nHLength=30\nVThickness=3\nVLength=20\n",
            "the record is not used", "<ESC>%0<ESC>H0082<ESC>V0042<ESC>FW0302V0160H0240"});
 }
 
-TEST(LineBoxCommands, LinesAndBoxes) {
+TEST(LineOrBox, LinesAndBoxes) {
     const ObjectCase cases[] = {
         {"no keys: a horizontal line of length 0 at 0 mm", "", "",
          "<ESC>%0<ESC>H0002<ESC>V0002<ESC>FW00H0000"},
@@ -45,7 +45,7 @@ TEST(LineBoxCommands, LinesAndBoxes) {
         Check(c);
 }
 
-TEST(LineBoxCommands, NegativeLengthDrawsNothing) {
+TEST(LineOrBox, NegativeLengthDrawsNothing) {
     const ObjectCase cases[] = {
         {"negative HLength, VLength not 0", "HLength=-30\nVLength=20\n", "", ""},
         {"negative VLength, HLength not 0", "HLength=30\nVLength=-20\n", "", ""},

@@ -13,7 +13,7 @@ void Check(const ObjectCase& c) {
     ExpectCommands<MicroPdf417>("p1", c);
 }
 
-TEST(MicroPDF417Commands, SectionsStartingWithLowerCasePAreMicroPDF417) {
+TEST(MicroPdf417, SectionsStartingWithLowerCasePAreMicroPDF417) {
     LabelCommandBuilder gin(LabelEnvironment{});
     gin.layout.LoadFromText(std::string(kNRPrinter) + "[pdf]\nTEXT=1,1\n[PDF]\nTEXT=1,1\n");
     ASSERT_EQ(gin.layout.objects.Count(), 2);
@@ -21,12 +21,12 @@ TEST(MicroPDF417Commands, SectionsStartingWithLowerCasePAreMicroPDF417) {
     EXPECT_NE(dynamic_cast<const Pdf417*>(&gin.layout.objects.Items(1)), nullptr);
 }
 
-TEST(MicroPDF417Commands, WorkedExample) {
+TEST(MicroPdf417, WorkedExample) {
     Check({"defaults at 0/0 with the value ABC", "TEXT=1,3\n", "ABC",
            "<ESC>%0<ESC>H0002<ESC>V0001<ESC>2D12,02,04,1,14<ESC>DN0003,ABC"});
 }
 
-TEST(MicroPDF417Commands, InlineData) {
+TEST(MicroPdf417, InlineData) {
     const ObjectCase cases[] = {
         {"parameters sent as written",
          "Horizontal=1\nVertical=2\nRotate=2\nMinWidth=2\nMinHeight=0x4\nQtyLine=\n"
@@ -41,7 +41,7 @@ TEST(MicroPDF417Commands, InlineData) {
         Check(c);
 }
 
-TEST(MicroPDF417Commands, FileDataFollowsWithoutCount) {
+TEST(MicroPdf417, FileDataFollowsWithoutCount) {
     const TempDir dir;
     const std::string bytes = Bytes("<NUL>mp<ESC>df<CR><LF>");
     const std::string symbol = Bytes("<ESC>%0<ESC>H0002<ESC>V0001<ESC>2D12,02,04,1,14");

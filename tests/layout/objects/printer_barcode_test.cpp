@@ -23,7 +23,7 @@ std::string Commands(const std::string& keys, std::string_view record, int dpi =
                                record);
 }
 
-TEST(Barcode, LoadsKeysAndDefaults) {
+TEST(PrinterBarcode, LoadsKeysAndDefaults) {
     LabelCommandBuilder gin(LabelEnvironment{});
     gin.layout.LoadFromText(std::string(kPrinter) +
                            "[B1]\n"
@@ -65,7 +65,7 @@ TEST(Barcode, LoadsKeysAndDefaults) {
     EXPECT_EQ(e.rotation.code, 2);
 }
 
-TEST(Barcode, CommandsByTypeAndKeys) {
+TEST(PrinterBarcode, CommandsByTypeAndKeys) {
     const test::ObjectCase cases[] = {
         {"defaults", "TEXT=1,9\n", "1234", "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DG01080>I1234"},
         {"ratio 1:3", "RATIO=1:3\nTEXT=1,9\n", "1234",
@@ -123,7 +123,7 @@ TEST(Barcode, CommandsByTypeAndKeys) {
         test::ExpectCommands<PrinterBarcode>("B1", c);
 }
 
-TEST(Barcode, CentresAtTwelveDotsPerMillimetre) {
+TEST(PrinterBarcode, CentresAtTwelveDotsPerMillimetre) {
     struct Case {
         const char* what;
         std::string keys;
@@ -157,7 +157,7 @@ TEST(Barcode, CentresAtTwelveDotsPerMillimetre) {
     }
 }
 
-TEST(Barcode, FailedGS1CheckAffectsOneRecordOnly) {
+TEST(PrinterBarcode, FailedGS1CheckAffectsOneRecordOnly) {
     LabelCommandBuilder gin(LabelEnvironment{});
     gin.layout.LoadFromText(std::string(kPrinter) + "[B1]\nTEXT=1,40\nBARCODE=U\n");
     const std::string at = "<ESC>A<ESC>%0<ESC>H0002<ESC>V0001<ESC>";

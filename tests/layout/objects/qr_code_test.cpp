@@ -19,12 +19,12 @@ std::string Commands(const std::string& keys, std::string_view record) {
 
 const std::string kDefaultSymbol = Bytes("<ESC>%0<ESC>H0002<ESC>V0001<ESC>2D30,L,02,C,1<CR><LF>");
 
-TEST(QRCodeCommands, WorkedExample) {
+TEST(QrCode, WorkedExample) {
     Check({"defaults at 0/0 with the value ABC", "TEXT=1,3\n", "ABC",
            "<ESC>%0<ESC>H0002<ESC>V0001<ESC>2D30,L,02,C,1<CR><LF><ESC>DN0003,ABC"});
 }
 
-TEST(QRCodeCommands, InlineData) {
+TEST(QrCode, InlineData) {
     const ObjectCase cases[] = {
         {"every key; rotation sent as written",
          "Horizontal=10\nVertical=5.0625\nRotate=90\nERRLEVEL=H\nCELLSIZE=123\nCONNECTMODE=0\n"
@@ -49,7 +49,7 @@ TEST(QRCodeCommands, InlineData) {
     EXPECT_BYTES(kDefaultSymbol + Bytes("<ESC>DN12345,") + big, Commands("TEXT=1,20000\n", big));
 }
 
-TEST(QRCodeCommands, DataFromFile) {
+TEST(QrCode, DataFromFile) {
     const TempDir dir;
     std::string bytes;
     for (int i = 0; i < 1234; ++i)

@@ -11,14 +11,14 @@ void Check(const ObjectCase& c) {
     ExpectCommands<RasterFontText>("A1", c);
 }
 
-TEST(RasierFontCommands, WorkedExample) {
+TEST(RasterFontText, WorkedExample) {
     Check({"10 mm, 5 mm, style A, not bold, 16 x 16",
            "Horizontal=10\nVertical=5\nRotate=0\nFontStyle=A\nFontBold=0\nFontWidth=16\n"
            "FontHeight=16\nTEXT=1,3\n",
            "ABC", "<ESC>%0<ESC>H0082<ESC>V0041<ESC>RDA00,016,016,ABC"});
 }
 
-TEST(RasierFontCommands, KeysAndDefaults) {
+TEST(RasterFontText, KeysAndDefaults) {
     const ObjectCase cases[] = {
         {"no keys: style A, 16 x 16, NO DATA", "", "",
          "<ESC>%0<ESC>H0002<ESC>V0001<ESC>RDA00,016,016,NO DATA"},
@@ -45,7 +45,7 @@ TEST(RasierFontCommands, KeysAndDefaults) {
         Check(c);
 }
 
-TEST(RasierFontCommands, EmptyOrBlankValueStillGivesTheCommand) {
+TEST(RasterFontText, EmptyOrBlankValueStillGivesTheCommand) {
     const ObjectCase cases[] = {
         {"empty value", "TEXT=5,3\n", "ABC", "<ESC>%0<ESC>H0002<ESC>V0001<ESC>RDA00,016,016,"},
         {"blanks are sent", "TEXT=1,2\n", "  ", "<ESC>%0<ESC>H0002<ESC>V0001<ESC>RDA00,016,016,  "},

@@ -11,14 +11,14 @@ void Check(const ObjectCase& c) {
     ExpectCommands<ResidentFontText>("I1", c);
 }
 
-TEST(IntFontCommands, WorkedExample) {
+TEST(ResidentFontText, WorkedExample) {
     Check({"10 mm, 5 mm, magnification 1x2, pitch 2, font M",
            "Horizontal=10\nVertical=5\nRotate=0\nHExpansion=1\nVExpansion=2\nPitch=2\nFont=M\n"
            "Text=1,3\n",
            "ABC", "<ESC>%0<ESC>L0102<ESC>H0082<ESC>V0041<ESC>P02<ESC>MABC"});
 }
 
-TEST(IntFontCommands, KeysAndDefaults) {
+TEST(ResidentFontText, KeysAndDefaults) {
     const ObjectCase cases[] = {
         {"no keys but the value: position 0 mm, 1x1, pitch 0, font M", "Text=\"X1\"\n", "",
          "<ESC>%0<ESC>L0101<ESC>H0002<ESC>V0001<ESC>P00<ESC>MX1"},
@@ -46,7 +46,7 @@ TEST(IntFontCommands, KeysAndDefaults) {
         Check(c);
 }
 
-TEST(IntFontCommands, PositionsRoundHalvesAwayFromZeroAndAddOne) {
+TEST(ResidentFontText, PositionsRoundHalvesAwayFromZeroAndAddOne) {
     const ObjectCase cases[] = {
         {"80.5 dots round up to 81: Hd 82, sent 83", "Horizontal=10.0625\nText=\"X1\"\n", "",
          "<ESC>%0<ESC>L0101<ESC>H0083<ESC>V0001<ESC>P00<ESC>MX1"},
@@ -63,7 +63,7 @@ TEST(IntFontCommands, PositionsRoundHalvesAwayFromZeroAndAddOne) {
         Check(c);
 }
 
-TEST(IntFontCommands, EmptyOrBlankValuePrintsNothing) {
+TEST(ResidentFontText, EmptyOrBlankValuePrintsNothing) {
     const ObjectCase cases[] = {
         {"blanks only", "Text=1,4\n", "    ", ""},
         {"tabs and blanks only", "Text=1,3\n", "\t \t", ""},
@@ -76,7 +76,7 @@ TEST(IntFontCommands, EmptyOrBlankValuePrintsNothing) {
         Check(c);
 }
 
-TEST(IntFontCommands, TemplateTooShortPrintsNoData) {
+TEST(ResidentFontText, TemplateTooShortPrintsNoData) {
     const ObjectCase cases[] = {
         {"no Text key", "Font=M\n", "ABC",
          "<ESC>%0<ESC>L0101<ESC>H0002<ESC>V0001<ESC>P00<ESC>MNO DATA"},
@@ -87,7 +87,7 @@ TEST(IntFontCommands, TemplateTooShortPrintsNoData) {
         Check(c);
 }
 
-TEST(IntFontCommands, DelimitedRecordsTakeTheirFieldsByNumber) {
+TEST(ResidentFontText, DelimitedRecordsTakeTheirFieldsByNumber) {
     Check({"field 2 of a delimited record", "Text=F2\n", "x,ABC",
            "<ESC>%0<ESC>L0101<ESC>H0002<ESC>V0001<ESC>P00<ESC>MABC",
            "[Printer]\nDevice=NR-Test\nFormat=Delimited\n"});

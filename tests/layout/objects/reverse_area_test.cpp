@@ -7,7 +7,7 @@
 namespace quern::test {
 namespace {
 
-TEST(ReverseCommands, Areas) {
+TEST(ReverseArea, Areas) {
     const ObjectCase cases[] = {
         {"worked example: 20 x 10 mm at 10 mm, 5 mm",
          "Horizontal=10\nVertical=5\nWidth=20\nHeight=10\n", "the record is not used",

@@ -13,12 +13,12 @@ void Check(const ObjectCase& c) {
 
 constexpr std::string_view kCSVPrinter = "[Printer]\nDevice=NR-Test\nFormat=CSV\n";
 
-TEST(UHFCommands, WorkedExample) {
+TEST(RfidTag, WorkedExample) {
     Check({"EPC from the record, blank literals for TID and access code",
            "EPC=1,8\nTID=\" \"\nAccessCode=\" \"\n", "3034257B0000", "<ESC>IP0e:z,d:3034257B;"});
 }
 
-TEST(UHFCommands, Elements) {
+TEST(RfidTag, Elements) {
     const ObjectCase cases[] = {
         {"TID and access code from the record", "EPC=1,4\nTID=5,4\nAccessCode=9,8\n",
          "E200T123C0DE1234", "<ESC>IP0e:z,d:E200,i:T123,i:C0DE1234;"},
@@ -39,7 +39,7 @@ TEST(UHFCommands, Elements) {
         Check(c);
 }
 
-TEST(UHFCommands, AccessCodeNeverAppearsInAnErrorMessage) {
+TEST(RfidTag, AccessCodeNeverAppearsInAnErrorMessage) {
     struct Case {
         const char* what;
         std::string layout;

@@ -11,14 +11,14 @@ void Check(const ObjectCase& c) {
     ExpectCommands<ScalableFontText>("V1", c);
 }
 
-TEST(VectorFontCommands, WorkedExample) {
+TEST(ScalableFontText, WorkedExample) {
     Check({"10 mm, 5 mm, 3 x 4 mm, spacing A, variation 0, pitch 1",
            "Horizontal=10\nVertical=5\nRotate=0\nSpacing=A\nFontWidth=3\nFontHeight=4\n"
            "FontVariation=0\nPitch=1\nTEXT=1,3\n",
            "ABC", "<ESC>%0<ESC>H0081<ESC>V0040<ESC>P01<ESC>$A,24,32,0<CR><ESC>$=ABC"});
 }
 
-TEST(VectorFontCommands, KeysAndDefaults) {
+TEST(ScalableFontText, KeysAndDefaults) {
     const ObjectCase cases[] = {
         {"no keys: 50 x 50 mm, pitch 1, NO DATA", "", "",
          "<ESC>%0<ESC>H0001<ESC>V0000<ESC>P01<ESC>$A,400,400,0<CR><ESC>$=NO DATA"},
@@ -40,7 +40,7 @@ TEST(VectorFontCommands, KeysAndDefaults) {
         Check(c);
 }
 
-TEST(VectorFontCommands, PositionsAsTheyAre) {
+TEST(ScalableFontText, PositionsAsTheyAre) {
     const ObjectCase cases[] = {
         {"80.5 dots round up to 81: Hd 82, no further 1",
          "Horizontal=10.0625\nVertical=0.0625\nFontWidth=1\nFontHeight=1\nTEXT=\"X1\"\n", "",
@@ -53,7 +53,7 @@ TEST(VectorFontCommands, PositionsAsTheyAre) {
         Check(c);
 }
 
-TEST(VectorFontCommands, EmptyOrBlankValueStillGivesTheCommand) {
+TEST(ScalableFontText, EmptyOrBlankValueStillGivesTheCommand) {
     const ObjectCase cases[] = {
         {"empty value", "FontWidth=1\nFontHeight=1\nTEXT=5,3\n", "ABC",
          "<ESC>%0<ESC>H0001<ESC>V0000<ESC>P01<ESC>$A,8,8,0<CR><ESC>$="},

@@ -8,7 +8,7 @@
 namespace quern {
 namespace {
 
-TEST(VarBarCode, LoadsKeysAndDefaults) {
+TEST(VariableRatioBarcode, LoadsKeysAndDefaults) {
     LabelCommandBuilder gin(LabelEnvironment{});
     gin.layout.LoadFromText(
         "[E1]\n"
@@ -47,7 +47,7 @@ TEST(VarBarCode, LoadsKeysAndDefaults) {
     EXPECT_EQ(e.valueType, 'C');
 }
 
-TEST(VarBarCode, Commands) {
+TEST(VariableRatioBarcode, Commands) {
     const test::ObjectCase cases[] = {
         {"defaults", "TEXT=1,9\n", "AB",
          "<ESC>%0<ESC>H0001<ESC>V0000<ESC>BT101020102<CR><LF><ESC>BW02080*AB*"},

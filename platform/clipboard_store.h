@@ -10,7 +10,7 @@
 
 namespace quern {
 
-class Clipboard {
+class ClipboardStore {
   public:
     static constexpr std::uint32_t kBitmapFormat = 2;
 

@@ -1,4 +1,4 @@
-#include "raster/pcximage.h"
+#include "raster/pcx_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ ColorImage RandomImage(int width, int height, std::mt19937& rnd) {
 
 // The colours of a fixture's "rrggbb" table.
 ColorImage LoadColourTable(const std::string& name) {
-    std::ifstream in(GraphyFixture(name + ".txt"));
+    std::ifstream in(ImageFixture(name + ".txt"));
     int w = 0, h = 0;
     in >> w >> h;
     ColorImage image(w, h);
@@ -100,23 +100,23 @@ TEST(EncodePlaneLine, RunsOfUpTo63AndHighSingleBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string out;
-        TPCXImage::EncodePlaneLine(reinterpret_cast<const std::uint8_t*>(c.line.data()),
+        PcxImage::EncodePlaneLine(reinterpret_cast<const std::uint8_t*>(c.line.data()),
                                    c.line.size(), out);
         EXPECT_BYTES(Bytes(c.want), out);
     }
 }
 
-TEST(TPCXImage, EncodesEachPlaneLineOnItsOwn) {
-    TPCXImage pcx;
+TEST(PcxImage, EncodesEachPlaneLineOnItsOwn) {
+    PcxImage pcx;
     pcx.Image() = ColorImage(3, 1);
     pcx.Image().SetPixel(0, 0, {7, 0xC5, 0});
     pcx.Image().SetPixel(1, 0, {7, 0x10, 1});
     pcx.Image().SetPixel(2, 0, {7, 0x10, 2});
     pcx.EncodeImage();
-    EXPECT_BYTES(Bytes("<xC3><x07><xC1><xC5><xC2><x10><NUL><x01><x02>"), pcx.File().Data);
+    EXPECT_BYTES(Bytes("<xC3><x07><xC1><xC5><xC2><x10><NUL><x01><x02>"), pcx.File().data);
 }
 
-TEST(TPCXFile, ChecksTheHeader) {
+TEST(PcxFile, ChecksTheHeader) {
     struct Case {
         const char* what;
         std::string file;
@@ -139,20 +139,20 @@ TEST(TPCXFile, ChecksTheHeader) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TPCXFile file;
+        PcxFile file;
         std::istringstream stream(c.file);
         if (c.message.empty()) {
             file.ReadPCXStream(stream);
-            EXPECT_EQ(file.Width, c.width);
-            EXPECT_EQ(file.Height, c.height);
-            EXPECT_EQ(file.Data, c.file.substr(128));
+            EXPECT_EQ(file.width, c.width);
+            EXPECT_EQ(file.height, c.height);
+            EXPECT_EQ(file.data, c.file.substr(128));
         } else {
             EXPECT_EQ(ErrorOf([&] { file.ReadPCXStream(stream); }), c.message);
         }
     }
 }
 
-TEST(TPCXImage, RefusesDataThatDoesNotFitTheLines) {
+TEST(PcxImage, RefusesDataThatDoesNotFitTheLines) {
     TempDir dir;
     struct Case {
         const char* what;
@@ -171,24 +171,24 @@ TEST(TPCXImage, RefusesDataThatDoesNotFitTheLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TPCXImage pcx;
+        PcxImage pcx;
         EXPECT_EQ(ErrorOf([&] { pcx.LoadFromFile(dir.Write("bad.pcx", c.file)); }), c.message);
     }
 }
 
-TEST(TPCXImage, ReadsC0AsAPlainByte) {
+TEST(PcxImage, ReadsC0AsAPlainByte) {
     TempDir dir;
-    TPCXImage pcx;
+    PcxImage pcx;
     pcx.LoadFromFile(dir.Write("c0.pcx", Header(0, 0, 0, 0) + Bytes("<xC0><x01><x02>")));
     EXPECT_EQ(pcx.Image().Pixel(0, 0), (Rgb{0xC0, 1, 2}));
 }
 
-TEST(TPCXImage, ReadsFilesOfAnotherWriter) {
+TEST(PcxImage, ReadsFilesOfAnotherWriter) {
     // Pillow pads odd plane lines to an even length, as the format asks.
     for (const char* name : {"rgb", "rgb-odd"}) {
         SCOPED_TRACE(name);
-        TPCXImage pcx;
-        pcx.LoadFromFile(GraphyFixture(std::string(name) + ".pcx"));
+        PcxImage pcx;
+        pcx.LoadFromFile(ImageFixture(std::string(name) + ".pcx"));
         const ColorImage want = LoadColourTable(name);
         EXPECT_EQ(pcx.Width(), want.Width());
         EXPECT_EQ(pcx.Height(), want.Height());
@@ -196,7 +196,7 @@ TEST(TPCXImage, ReadsFilesOfAnotherWriter) {
     }
 }
 
-TEST(TPCXImage, SavedFilesReadBackUnchanged) {
+TEST(PcxImage, SavedFilesReadBackUnchanged) {
     TempDir dir;
     std::mt19937 rnd(8);
     const struct {
@@ -204,22 +204,22 @@ TEST(TPCXImage, SavedFilesReadBackUnchanged) {
     } sizes[] = {{1, 1}, {3, 2}, {17, 9}, {64, 5}, {130, 7}, {4095, 2}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
-        TPCXImage saved;
+        PcxImage saved;
         saved.Image() = RandomImage(size.width, size.height, rnd);
         saved.SaveToFile(dir / "round.pcx");
-        EXPECT_EQ(saved.File().Data, "") << "the encoded data is let go after saving";
+        EXPECT_EQ(saved.File().data, "") << "the encoded data is let go after saving";
         EXPECT_EQ(saved.Width(), size.width);
 
-        TPCXImage loaded;
+        PcxImage loaded;
         loaded.LoadFromFile(dir / "round.pcx");
         EXPECT_TRUE(loaded.Image() == saved.Image());
     }
 }
 
-TEST(TPCXImage, SavedFilesOpenInAnotherReader) {
+TEST(PcxImage, SavedFilesOpenInAnotherReader) {
     TempDir dir;
     std::mt19937 rnd(5);
-    TPCXImage saved;
+    PcxImage saved;
     saved.Image() = RandomImage(31, 6, rnd);  // odd width
     saved.SaveToFile(dir / "ours.pcx");
 
@@ -250,25 +250,25 @@ TEST(TPCXImage, SavedFilesOpenInAnotherReader) {
     }
 }
 
-TEST(TPCXImage, SavingRefusesImagesItCannotWrite) {
+TEST(PcxImage, SavingRefusesImagesItCannotWrite) {
     TempDir dir;
-    TPCXImage empty;
+    PcxImage empty;
     EXPECT_EQ(ErrorOf([&] { empty.SaveToFile(dir / "e.pcx"); }), "The bitmap is empty");
-    TPCXImage wide;
+    PcxImage wide;
     wide.Image() = ColorImage(4096, 1);
     EXPECT_EQ(ErrorOf([&] { wide.SaveToFile(dir / "w.pcx"); }),
               "Width of PCX image too large to handle");
-    TPCXImage tall;
+    PcxImage tall;
     tall.Image() = ColorImage(1, 65537);
     EXPECT_EQ(ErrorOf([&] { tall.SaveToFile(dir / "t.pcx"); }),
               "Height of PCX image too large to handle");
 }
 
-TEST(TPCXImage, AssignsBitmapsAndPictures) {
+TEST(PcxImage, AssignsBitmapsAndPictures) {
     BitmapGraphic bitmap(ColorImage(200, 100));
     bitmap.Image.SetPixel(199, 99, {1, 2, 3});
 
-    TPCXImage pcx;
+    PcxImage pcx;
     pcx.Assign(bitmap);
     EXPECT_TRUE(pcx.Image() == bitmap.Image);
     EXPECT_EQ(pcx.Width(), 0) << "the size of the last file read";
@@ -276,7 +276,7 @@ TEST(TPCXImage, AssignsBitmapsAndPictures) {
 
     Picture picture;
     picture.SetGraphic(std::make_unique<BitmapGraphic>(bitmap.Image));
-    TPCXImage fromPicture;
+    PcxImage fromPicture;
     fromPicture.Assign(picture);
     EXPECT_TRUE(fromPicture.Image() == bitmap.Image);
 
@@ -292,13 +292,13 @@ TEST(TPCXImage, AssignsBitmapsAndPictures) {
     ASSERT_NE(bare.GetGraphic(), nullptr) << "a picture without a graphic gets a bitmap";
     EXPECT_TRUE(dynamic_cast<BitmapGraphic&>(*bare.GetGraphic()).Image == bitmap.Image);
 
-    TPCXImage other;
+    PcxImage other;
     EXPECT_EQ(ErrorOf([&] { pcx.Assign(other); }), "Can only Assign a TBitmap or a TPicture");
     EXPECT_EQ(ErrorOf([&] { pcx.AssignTo(other); }), "Can only AssignTo a TBitmap");
 }
 
-TEST(TPCXImage, ResizesAndDraws) {
-    TPCXImage pcx;
+TEST(PcxImage, ResizesAndDraws) {
+    PcxImage pcx;
     pcx.Image() = ColorImage(2, 1);
     pcx.Image().SetPixel(0, 0, kBlack);
     pcx.SetWidth(-1);
@@ -320,15 +320,15 @@ TEST(TPCXImage, ResizesAndDraws) {
 TEST(PictureRegistry, LoadsPCXFilesThroughTheRegisteredClass) {
     TempDir dir;
     PictureRegistry registry;
-    Clipboard clipboard;
+    ClipboardStore clipboard;
     RegisterPCXImage(registry, clipboard);
     ASSERT_NE(registry.Find("pcx"), nullptr);
     EXPECT_EQ(registry.Find("pcx")->description, "PC PaintBrush bitmap");
 
-    const std::string file = dir.Write("LOGO.PCX", ReadFile(GraphyFixture("rgb.pcx")));
+    const std::string file = dir.Write("LOGO.PCX", ReadFile(ImageFixture("rgb.pcx")));
     Picture picture;
     picture.LoadFromFile(file, registry);
-    const auto* pcx = dynamic_cast<const TPCXImage*>(picture.GetGraphic());
+    const auto* pcx = dynamic_cast<const PcxImage*>(picture.GetGraphic());
     ASSERT_NE(pcx, nullptr);
     EXPECT_TRUE(pcx->Image() == LoadColourTable("rgb"));
     EXPECT_EQ(picture.Width(), 30);
@@ -338,34 +338,34 @@ TEST(PictureRegistry, LoadsPCXFilesThroughTheRegisteredClass) {
               "Unknown picture file extension (.PCX)");
 }
 
-TEST(TPCXImage, GoesThroughTheClipboard) {
-    Clipboard clipboard;
+TEST(PcxImage, GoesThroughTheClipboard) {
+    ClipboardStore clipboard;
     std::mt19937 rnd(3);
-    TPCXImage source;
+    PcxImage source;
     source.Image() = RandomImage(9, 4, rnd);
     std::uint32_t format = 0;
     std::string data;
     source.SaveToClipboardFormat(clipboard, format, data);
-    EXPECT_EQ(format, Clipboard::kBitmapFormat);
+    EXPECT_EQ(format, ClipboardStore::kBitmapFormat);
 
-    const std::uint32_t pcxFormat = TPCXImage::ClipboardFormat(clipboard);
-    TPCXImage fromPcx;
+    const std::uint32_t pcxFormat = PcxImage::ClipboardFormat(clipboard);
+    PcxImage fromPcx;
     fromPcx.LoadFromClipboardFormat(clipboard, pcxFormat, nullptr);
     EXPECT_EQ(fromPcx.Width(), 9) << "the header is read";
     EXPECT_TRUE(fromPcx.Empty()) << "but not decoded";
     fromPcx.DecodeImage();
     EXPECT_TRUE(fromPcx.Image() == source.Image());
 
-    TPCXImage fromBitmap;
+    PcxImage fromBitmap;
     fromBitmap.LoadFromClipboardFormat(clipboard, format, &data);
     EXPECT_TRUE(fromBitmap.Image() == source.Image());
 
-    TPCXImage nothing;
+    PcxImage nothing;
     EXPECT_EQ(ErrorOf([&] { nothing.LoadFromClipboardFormat(clipboard, 77, nullptr); }),
               "Loading from clipboard failed");
-    Clipboard untouched;
+    ClipboardStore untouched;
     nothing.SaveToClipboardFormat(untouched, format, data);
-    EXPECT_EQ(untouched.GetData(TPCXImage::ClipboardFormat(untouched)), nullptr)
+    EXPECT_EQ(untouched.GetData(PcxImage::ClipboardFormat(untouched)), nullptr)
         << "an empty image puts nothing on the clipboard";
 }
 

@@ -1,4 +1,4 @@
-#include "raster/picture.h"
+#include "raster/picture_registry.h"
 
 #include <algorithm>
 #include <istream>

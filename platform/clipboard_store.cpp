@@ -1,8 +1,8 @@
-#include "platform/clipboard.h"
+#include "platform/clipboard_store.h"
 
 namespace quern {
 
-std::uint32_t Clipboard::RegisterFormat(std::string_view name) {
+std::uint32_t ClipboardStore::RegisterFormat(std::string_view name) {
     if (const auto found = formats_.find(name); found != formats_.end())
         return found->second;
     const auto format = kFirstRegisteredFormat + static_cast<std::uint32_t>(formats_.size());
@@ -10,11 +10,11 @@ std::uint32_t Clipboard::RegisterFormat(std::string_view name) {
     return format;
 }
 
-void Clipboard::SetData(std::uint32_t format, std::string_view bytes) {
+void ClipboardStore::SetData(std::uint32_t format, std::string_view bytes) {
     data_[format] = std::string(bytes);
 }
 
-const std::string* Clipboard::GetData(std::uint32_t format) const {
+const std::string* ClipboardStore::GetData(std::uint32_t format) const {
     const auto found = data_.find(format);
     return found == data_.end() ? nullptr : &found->second;
 }

@@ -1,4 +1,4 @@
-#include "raster/pcximage.h"
+#include "raster/pcx_codec.h"
 
 #include <algorithm>
 #include <istream>
@@ -28,54 +28,54 @@ constexpr std::size_t kMaxRun = 63;
 
 }  // namespace
 
-std::uint32_t TPCXFile::Field(std::size_t offset) const {
-    return Word(Header.data(), offset);
+std::uint32_t PcxFile::Field(std::size_t offset) const {
+    return Word(header.data(), offset);
 }
 
-void TPCXFile::SetField(std::size_t offset, std::uint32_t value) {
-    Header[offset] = static_cast<std::uint8_t>(value & 0xFF);
-    Header[offset + 1] = static_cast<std::uint8_t>(value >> 8 & 0xFF);
+void PcxFile::SetField(std::size_t offset, std::uint32_t value) {
+    header[offset] = static_cast<std::uint8_t>(value & 0xFF);
+    header[offset + 1] = static_cast<std::uint8_t>(value >> 8 & 0xFF);
 }
 
-void TPCXFile::ReadPCXStream(std::istream& stream) {
-    stream.read(reinterpret_cast<char*>(Header.data()), kHeaderSize);
+void PcxFile::ReadPCXStream(std::istream& stream) {
+    stream.read(reinterpret_cast<char*>(header.data()), kHeaderSize);
     if (stream.gcount() != static_cast<std::streamsize>(kHeaderSize))
         Fail("Stream read error");
-    if (Header[kManufacturer] != 10)
+    if (header[kManufacturer] != 10)
         Fail("Illegal identification byte in PCX file header");
-    if (Header[kVersion] != 5)
+    if (header[kVersion] != 5)
         Fail("Only PC Paintbrush (plus) V3.0 and higher are supported");
-    Width = static_cast<std::int32_t>(Field(kXMax)) - static_cast<std::int32_t>(Field(kXMin)) + 1;
-    if (Width < 0)
+    width = static_cast<std::int32_t>(Field(kXMax)) - static_cast<std::int32_t>(Field(kXMin)) + 1;
+    if (width < 0)
         Fail("Illegal width entry in PCX file header");
-    Height = static_cast<std::int32_t>(Field(kYMax)) - static_cast<std::int32_t>(Field(kYMin)) + 1;
-    if (Height < 0)
+    height = static_cast<std::int32_t>(Field(kYMax)) - static_cast<std::int32_t>(Field(kYMin)) + 1;
+    if (height < 0)
         Fail("Illegal height entry in PCX file header");
-    if (Width > kMaxWidth)
+    if (width > kMaxWidth)
         Fail("Width of PCX image too large to handle");
-    Data.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    data.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
-void TPCXFile::WritePCXStream(std::ostream& stream) const {
-    stream.write(reinterpret_cast<const char*>(Header.data()), kHeaderSize);
-    stream.write(Data.data(), static_cast<std::streamsize>(Data.size()));
+void PcxFile::WritePCXStream(std::ostream& stream) const {
+    stream.write(reinterpret_cast<const char*>(header.data()), kHeaderSize);
+    stream.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
-void TPCXFile::ReadPCXFile(const std::string& fileName) {
+void PcxFile::ReadPCXFile(const std::string& fileName) {
     std::istringstream stream(ReadWholeFile(fileName));
     ReadPCXStream(stream);
 }
 
-std::uint32_t TPCXImage::ClipboardFormat(Clipboard& clipboard) {
+std::uint32_t PcxImage::ClipboardFormat(ClipboardStore& clipboard) {
     return clipboard.RegisterFormat("PCX");
 }
 
-void TPCXImage::LoadFromFile(const std::string& fileName) {
+void PcxImage::LoadFromFile(const std::string& fileName) {
     file_.ReadPCXFile(fileName);
     DecodeImage();
 }
 
-void TPCXImage::SaveToFile(const std::string& fileName) {
+void PcxImage::SaveToFile(const std::string& fileName) {
     if (image_.Empty())
         Fail("The bitmap is empty");
     FillSaveHeader();
@@ -83,66 +83,66 @@ void TPCXImage::SaveToFile(const std::string& fileName) {
     std::ostringstream stream;
     file_.WritePCXStream(stream);
     WriteWholeFile(fileName, stream.str());
-    file_.Data.clear();
+    file_.data.clear();
 }
 
-void TPCXImage::LoadFromStream(std::istream& stream) {
+void PcxImage::LoadFromStream(std::istream& stream) {
     file_.ReadPCXStream(stream);
 }
 
-void TPCXImage::SaveToStream(std::ostream& stream) const {
+void PcxImage::SaveToStream(std::ostream& stream) const {
     file_.WritePCXStream(stream);
 }
 
-void TPCXImage::SetWidth(int width) {
+void PcxImage::SetWidth(int width) {
     if (width >= 0)
         image_.Resize(width, image_.Height());
 }
 
-void TPCXImage::SetHeight(int height) {
+void PcxImage::SetHeight(int height) {
     if (height >= 0)
         image_.Resize(image_.Width(), height);
 }
 
-void TPCXImage::Draw(ColorImage& canvas, int x, int y, int w, int h) const {
+void PcxImage::Draw(ColorImage& canvas, int x, int y, int w, int h) const {
     StretchDraw(image_, canvas, x, y, w, h);
 }
 
-void TPCXImage::Assign(const Graphic& source) {
+void PcxImage::Assign(const Graphic& source) {
     const auto* bitmap = dynamic_cast<const BitmapGraphic*>(&source);
     if (bitmap == nullptr)
         Fail("Can only Assign a TBitmap or a TPicture");
     image_ = bitmap->Image;
 }
 
-void TPCXImage::Assign(const Picture& source) {
+void PcxImage::Assign(const Picture& source) {
     image_ = ColorImage(source.Width(), source.Height());
     if (const Graphic* graphic = source.GetGraphic())
         graphic->Draw(image_, 0, 0, graphic->Width(), graphic->Height());
 }
 
-void TPCXImage::AssignTo(Graphic& destination) const {
+void PcxImage::AssignTo(Graphic& destination) const {
     auto* bitmap = dynamic_cast<BitmapGraphic*>(&destination);
     if (bitmap == nullptr)
         Fail("Can only AssignTo a TBitmap");
     bitmap->Image = image_;
 }
 
-void TPCXImage::AssignTo(Picture& destination) const {
+void PcxImage::AssignTo(Picture& destination) const {
     if (Graphic* graphic = destination.GetGraphic())
         graphic->Assign(BitmapGraphic(image_));
     else
         destination.SetGraphic(std::make_unique<BitmapGraphic>(image_));
 }
 
-void TPCXImage::LoadFromClipboardFormat(Clipboard& clipboard, std::uint32_t format,
+void PcxImage::LoadFromClipboardFormat(ClipboardStore& clipboard, std::uint32_t format,
                                         const std::string* data) {
     if (data == nullptr || data->empty())
         data = clipboard.GetData(format);
     if (data != nullptr && format == ClipboardFormat(clipboard)) {
         std::istringstream stream(*data);
         LoadFromStream(stream);
-    } else if (data != nullptr && format == Clipboard::kBitmapFormat) {
+    } else if (data != nullptr && format == ClipboardStore::kBitmapFormat) {
         BitmapGraphic bitmap;
         std::istringstream stream(*data);
         bitmap.LoadFromStream(stream);
@@ -152,16 +152,16 @@ void TPCXImage::LoadFromClipboardFormat(Clipboard& clipboard, std::uint32_t form
     }
 }
 
-void TPCXImage::SaveToClipboardFormat(Clipboard& clipboard, std::uint32_t& format,
+void PcxImage::SaveToClipboardFormat(ClipboardStore& clipboard, std::uint32_t& format,
                                       std::string& data) const {
     if (image_.Empty())
         return;
     std::ostringstream bitmap;
     BitmapGraphic(image_).SaveToStream(bitmap);
-    format = Clipboard::kBitmapFormat;
+    format = ClipboardStore::kBitmapFormat;
     data = bitmap.str();
     // The PCX file of the image as it is now, whatever file was read before.
-    TPCXImage copy;
+    PcxImage copy;
     copy.image_ = image_;
     copy.FillSaveHeader();
     copy.EncodeImage();
@@ -170,11 +170,11 @@ void TPCXImage::SaveToClipboardFormat(Clipboard& clipboard, std::uint32_t& forma
     clipboard.SetData(ClipboardFormat(clipboard), pcx.str());
 }
 
-void TPCXImage::DecodeImage() {
+void PcxImage::DecodeImage() {
     // Plane lines are padded to the bytes-per-line field in files that follow the format;
     // files without the padding take exactly the width. Padded data read as unpadded runs out
     // or breaks a line, and the other way round, so the first reading that holds wins.
-    const std::size_t width = static_cast<std::size_t>(std::max(file_.Width, 0));
+    const std::size_t width = static_cast<std::size_t>(std::max(file_.width, 0));
     const std::size_t padded = file_.Field(kBytesPerLine);
     if (width > 0 && padded > width) {
         try {
@@ -186,15 +186,15 @@ void TPCXImage::DecodeImage() {
     DecodeLines(width);
 }
 
-void TPCXImage::DecodeLines(std::size_t lineLength) {
-    image_ = ColorImage(file_.Width, file_.Height);
+void PcxImage::DecodeLines(std::size_t lineLength) {
+    image_ = ColorImage(file_.width, file_.height);
     // Rows of a 0-wide image are still read: their data must fit too.
-    const std::string& data = file_.Data;
+    const std::string& data = file_.data;
     std::size_t pos = 0;
     std::vector<std::uint8_t> lines[kPlaneCount];
     for (auto& line : lines)
         line.assign(lineLength + kMaxRun, 0);
-    for (int y = 0; y < file_.Height; ++y) {
+    for (int y = 0; y < file_.height; ++y) {
         for (auto& line : lines) {
             std::size_t produced = 0;
             do {
@@ -226,8 +226,8 @@ void TPCXImage::DecodeLines(std::size_t lineLength) {
     }
 }
 
-void TPCXImage::EncodeImage() {
-    file_.Data.clear();
+void PcxImage::EncodeImage() {
+    file_.data.clear();
     const auto width = static_cast<std::size_t>(image_.Width());
     std::vector<std::uint8_t> lines[kPlaneCount];
     for (auto& line : lines)
@@ -239,37 +239,37 @@ void TPCXImage::EncodeImage() {
                 line[x] = *row++;
         }
         for (const auto& line : lines)
-            EncodePlaneLine(line.data(), width, file_.Data);
+            EncodePlaneLine(line.data(), width, file_.data);
     }
 }
 
-void TPCXImage::FillSaveHeader() {
+void PcxImage::FillSaveHeader() {
     const std::int32_t width = image_.Width(), height = image_.Height();
-    if (width > TPCXFile::kMaxWidth)
+    if (width > PcxFile::kMaxWidth)
         Fail("Width of PCX image too large to handle");
     if (height > kMaxHeight)
         Fail("Height of PCX image too large to handle");
-    file_.Header.fill(0);
-    file_.Header[kManufacturer] = 10;
-    file_.Header[kVersion] = 5;
-    file_.Header[kEncoding] = 1;
-    file_.Header[kBitsPerPixel] = 8;
+    file_.header.fill(0);
+    file_.header[kManufacturer] = 10;
+    file_.header[kVersion] = 5;
+    file_.header[kEncoding] = 1;
+    file_.header[kBitsPerPixel] = 8;
     file_.SetField(kXMin, 0);
     file_.SetField(kYMin, 0);
     file_.SetField(kXMax, static_cast<std::uint32_t>(width - 1));
     file_.SetField(kYMax, static_cast<std::uint32_t>(height - 1));
     file_.SetField(kHorizontalDpi, 72);
     file_.SetField(kVerticalDpi, 72);
-    file_.Header[kPlanes] = kPlaneCount;
+    file_.header[kPlanes] = kPlaneCount;
     // Each plane line is written as exactly `width` bytes, so the field says that; a rounded-up
     // even count would make other readers take a byte of the next line as padding.
     file_.SetField(kBytesPerLine, static_cast<std::uint32_t>(width));
     file_.SetField(kPaletteInfo, 1);
-    file_.Width = width;
-    file_.Height = height;
+    file_.width = width;
+    file_.height = height;
 }
 
-void TPCXImage::EncodePlaneLine(const std::uint8_t* line, std::size_t width, std::string& out) {
+void PcxImage::EncodePlaneLine(const std::uint8_t* line, std::size_t width, std::string& out) {
     std::size_t i = 0;
     while (i < width) {
         const std::uint8_t v = line[i];
@@ -288,14 +288,14 @@ void TPCXImage::EncodePlaneLine(const std::uint8_t* line, std::size_t width, std
 namespace {
 
 std::unique_ptr<Graphic> NewPCXImage() {
-    return std::make_unique<TPCXImage>();
+    return std::make_unique<PcxImage>();
 }
 
 }  // namespace
 
-void RegisterPCXImage(PictureRegistry& registry, Clipboard& clipboard) {
+void RegisterPCXImage(PictureRegistry& registry, ClipboardStore& clipboard) {
     registry.Register("PCX", "PC PaintBrush bitmap", &NewPCXImage);
-    TPCXImage::ClipboardFormat(clipboard);
+    PcxImage::ClipboardFormat(clipboard);
 }
 
 void UnregisterPCXImage(PictureRegistry& registry) {

@@ -7,24 +7,24 @@
 #include <iosfwd>
 #include <string>
 
-#include "platform/clipboard.h"
+#include "platform/clipboard_store.h"
 #include "platform/image.h"
 #include "raster/pcxheader.h"
-#include "raster/picture.h"
+#include "raster/picture_registry.h"
 
 namespace quern {
 
 // One PCX file: its header as read or as filled for saving, and the encoded data after it.
-class TPCXFile {
+class PcxFile {
   public:
     static constexpr std::size_t kHeaderSize = pcx::kHeaderSize;
     static constexpr std::int32_t kMaxWidth = 4095;
 
     // Xmax − Xmin + 1 and Ymax − Ymin + 1 of the header held.
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
-    std::array<std::uint8_t, kHeaderSize> Header{};
-    std::string Data;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::array<std::uint8_t, kHeaderSize> header{};
+    std::string data;
 
     // Reads and checks the header, then reads the rest of the stream as data.
     void ReadPCXStream(std::istream& stream);
@@ -36,10 +36,10 @@ class TPCXFile {
     void SetField(std::size_t offset, std::uint32_t value);
 };
 
-class TPCXImage : public Graphic {
+class PcxImage : public Graphic {
   public:
     // The clipboard format that carries PCX files.
-    static std::uint32_t ClipboardFormat(Clipboard& clipboard);
+    static std::uint32_t ClipboardFormat(ClipboardStore& clipboard);
 
     void LoadFromFile(const std::string& fileName) override;
     // Refuses an empty image ("The bitmap is empty"); encodes the image into a new file.
@@ -48,8 +48,8 @@ class TPCXImage : public Graphic {
     void LoadFromStream(std::istream& stream) override;
     void SaveToStream(std::ostream& stream) const override;
     // The size in the header held (of the last file read or saved), not the image's.
-    int Width() const override { return file_.Width; }
-    int Height() const override { return file_.Height; }
+    int Width() const override { return file_.width; }
+    int Height() const override { return file_.height; }
     // Resize the image; negative values are ignored.
     void SetWidth(int width) override;
     void SetHeight(int height) override;
@@ -67,11 +67,11 @@ class TPCXImage : public Graphic {
     // Data of the PCX clipboard format is read as by LoadFromStream, bitmap data is assigned;
     // anything else raises "Loading from clipboard failed". Without data the clipboard's data
     // of the format is taken.
-    void LoadFromClipboardFormat(Clipboard& clipboard, std::uint32_t format,
+    void LoadFromClipboardFormat(ClipboardStore& clipboard, std::uint32_t format,
                                  const std::string* data);
     // Hands back the bitmap format and the image as a BMP file, and puts the image as a PCX
     // file on the clipboard. Nothing happens when the image is empty.
-    void SaveToClipboardFormat(Clipboard& clipboard, std::uint32_t& format,
+    void SaveToClipboardFormat(ClipboardStore& clipboard, std::uint32_t& format,
                                std::string& data) const;
 
     // The data decoded into the image; the header's size gives the image's.
@@ -86,18 +86,18 @@ class TPCXImage : public Graphic {
 
     const ColorImage& Image() const { return image_; }
     ColorImage& Image() { return image_; }
-    const TPCXFile& File() const { return file_; }
-    TPCXFile& File() { return file_; }
+    const PcxFile& File() const { return file_; }
+    PcxFile& File() { return file_; }
 
   private:
     void DecodeLines(std::size_t lineLength);
 
     ColorImage image_;
-    TPCXFile file_;
+    PcxFile file_;
 };
 
 // Registers the class for the extension "PCX" and its clipboard format.
-void RegisterPCXImage(PictureRegistry& registry, Clipboard& clipboard);
+void RegisterPCXImage(PictureRegistry& registry, ClipboardStore& clipboard);
 void UnregisterPCXImage(PictureRegistry& registry);
 
 }  // namespace quern
