@@ -18,7 +18,8 @@ constexpr bool kAlphanumeric = false;
 
 // Application identifiers with their data: fixed or variable length (the exact length, or the
 // most), digits only or any characters.
-constexpr std::array<ApplicationIdentifier, 70> kApplicationIdentifiers = {{
+// Source: GS1 General Specifications, application identifier table.
+constexpr ApplicationIdentifier kApplicationIdentifiers[] = {
     {"00", kFixed, kNumeric, 18},
     {"01", kFixed, kNumeric, 14},
     {"02", kFixed, kNumeric, 14},
@@ -89,7 +90,7 @@ constexpr std::array<ApplicationIdentifier, 70> kApplicationIdentifiers = {{
     {"97", kVariable, kAlphanumeric, 30},
     {"98", kVariable, kAlphanumeric, 30},
     {"99", kVariable, kAlphanumeric, 30},
-}};
+};
 
 // Identifiers known by their number (measures with a decimal point position, and amounts).
 struct IdentifierRange {
@@ -99,13 +100,14 @@ struct IdentifierRange {
     std::size_t length;
 };
 
-constexpr std::array<IdentifierRange, 5> kIdentifierRanges = {{
+// Source: GS1 General Specifications, application identifier table (measure identifiers).
+constexpr IdentifierRange kIdentifierRanges[] = {
     {3100, 3169, kFixed, 6},
     {3200, 3379, kFixed, 6},
     {3400, 3579, kFixed, 6},
     {3600, 3699, kFixed, 6},
     {3900, 3939, kVariable, 15},
-}};
+};
 
 struct Group {
     ApplicationIdentifier ai;

@@ -45,7 +45,7 @@ ValueTemplate Literal(std::string source, std::string_view text) {
     return tpl;
 }
 
-// Thousands grouped with ",", as "%4.0n" then trimmed gives it.
+// Thousands grouped with "," (-1,234,567), no blanks around.
 std::string GroupThousands(std::int32_t value) {
     const std::string digits = IntText(value < 0 ? -static_cast<long long>(value) : value);
     std::string out = value < 0 ? "-" : "";

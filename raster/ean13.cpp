@@ -12,6 +12,7 @@ namespace quern {
 namespace {
 
 // Number sets A, B and C: the seven modules of each digit, 1 = bar.
+// Source: GS1 General Specifications, EAN/UPC symbol encodation tables.
 constexpr std::array<const char*, 10> kSetA = {
     "0001101", "0011001", "0010011", "0111101", "0100011",
     "0110001", "0101111", "0111011", "0110111", "0001011",
@@ -24,7 +25,7 @@ constexpr std::array<const char*, 10> kSetC = {
     "1110010", "1100110", "1101100", "1000010", "1011100",
     "1001110", "1010000", "1000100", "1001000", "1110100",
 };
-// The number sets of the left half's six digits, chosen by the leading digit.
+// The number sets of the left half's six digits, chosen by the leading digit (same source).
 constexpr std::array<const char*, 10> kLeftHalfSets = {
     "AAAAAA", "AABABB", "AABBAB", "AABBBA", "ABAABB",
     "ABBAAB", "ABBBAA", "ABABAB", "ABABBA", "ABBABA",

@@ -16,7 +16,7 @@ std::int32_t RoundUpTo8(std::int32_t n);
 // any other code gives an empty image.
 MonoBitmap RotateBitmap(const MonoBitmap& image, std::int32_t code);
 
-// Rows top first, Width div 8 bytes a row, the leftmost dot in the most significant bit,
+// Rows top first, Width() / 8 bytes a row, the leftmost dot in the most significant bit,
 // 1 = black. Columns past the last whole byte are not sent.
 std::string BitmapToGraphicData(const MonoBitmap& image);
 

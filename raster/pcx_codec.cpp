@@ -112,7 +112,7 @@ void PcxImage::Assign(const Graphic& source) {
     const auto* bitmap = dynamic_cast<const BitmapGraphic*>(&source);
     if (bitmap == nullptr)
         Fail("Can only Assign a TBitmap or a TPicture");
-    image_ = bitmap->Image;
+    image_ = bitmap->image;
 }
 
 void PcxImage::Assign(const Picture& source) {
@@ -125,7 +125,7 @@ void PcxImage::AssignTo(Graphic& destination) const {
     auto* bitmap = dynamic_cast<BitmapGraphic*>(&destination);
     if (bitmap == nullptr)
         Fail("Can only AssignTo a TBitmap");
-    bitmap->Image = image_;
+    bitmap->image = image_;
 }
 
 void PcxImage::AssignTo(Picture& destination) const {

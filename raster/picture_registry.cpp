@@ -13,41 +13,41 @@
 namespace quern {
 
 void BitmapGraphic::LoadFromFile(const std::string& fileName) {
-    Image = ToColorImage(LoadBMPFile(fileName));
+    image = ToColorImage(LoadBMPFile(fileName));
 }
 
 void BitmapGraphic::SaveToFile(const std::string& fileName) {
-    WriteWholeFile(fileName, EncodeBMP(Image));
+    WriteWholeFile(fileName, EncodeBMP(image));
 }
 
 void BitmapGraphic::LoadFromStream(std::istream& stream) {
     const std::string bytes{std::istreambuf_iterator<char>(stream),
                             std::istreambuf_iterator<char>()};
-    Image = ToColorImage(ReadBMP(bytes));
+    image = ToColorImage(ReadBMP(bytes));
 }
 
 void BitmapGraphic::SaveToStream(std::ostream& stream) const {
-    const std::string bytes = EncodeBMP(Image);
+    const std::string bytes = EncodeBMP(image);
     stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 void BitmapGraphic::SetWidth(int width) {
     if (width >= 0)
-        Image.Resize(width, Image.Height());
+        image.Resize(width, image.Height());
 }
 
 void BitmapGraphic::SetHeight(int height) {
     if (height >= 0)
-        Image.Resize(Image.Width(), height);
+        image.Resize(image.Width(), height);
 }
 
 void BitmapGraphic::Draw(ColorImage& canvas, int x, int y, int w, int h) const {
-    StretchDraw(Image, canvas, x, y, w, h);
+    StretchDraw(image, canvas, x, y, w, h);
 }
 
 void BitmapGraphic::Assign(const Graphic& source) {
     if (const auto* bitmap = dynamic_cast<const BitmapGraphic*>(&source))
-        Image = bitmap->Image;
+        image = bitmap->image;
     else
         source.AssignTo(*this);
 }

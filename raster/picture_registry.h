@@ -38,23 +38,23 @@ class Graphic {
 class BitmapGraphic : public Graphic {
   public:
     BitmapGraphic() = default;
-    explicit BitmapGraphic(ColorImage image) : Image(std::move(image)) {}
+    explicit BitmapGraphic(ColorImage bitmap) : image(std::move(bitmap)) {}
 
     void LoadFromFile(const std::string& fileName) override;
     void SaveToFile(const std::string& fileName) override;
     void LoadFromStream(std::istream& stream) override;
     void SaveToStream(std::ostream& stream) const override;
-    int Width() const override { return Image.Width(); }
-    int Height() const override { return Image.Height(); }
+    int Width() const override { return image.Width(); }
+    int Height() const override { return image.Height(); }
     void SetWidth(int width) override;
     void SetHeight(int height) override;
-    bool Empty() const override { return Image.Empty(); }
+    bool Empty() const override { return image.Empty(); }
     void Draw(ColorImage& canvas, int x, int y, int w, int h) const override;
     // A bitmap is copied; any other picture hands itself over (its AssignTo).
     void Assign(const Graphic& source) override;
     void AssignTo(Graphic& destination) const override;
 
-    ColorImage Image;
+    ColorImage image;
 };
 
 // The picture classes by file extension.

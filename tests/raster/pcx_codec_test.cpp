@@ -266,31 +266,31 @@ TEST(PcxImage, SavingRefusesImagesItCannotWrite) {
 
 TEST(PcxImage, AssignsBitmapsAndPictures) {
     BitmapGraphic bitmap(ColorImage(200, 100));
-    bitmap.Image.SetPixel(199, 99, {1, 2, 3});
+    bitmap.image.SetPixel(199, 99, {1, 2, 3});
 
     PcxImage pcx;
     pcx.Assign(bitmap);
-    EXPECT_TRUE(pcx.Image() == bitmap.Image);
+    EXPECT_TRUE(pcx.Image() == bitmap.image);
     EXPECT_EQ(pcx.Width(), 0) << "the size of the last file read";
     EXPECT_FALSE(pcx.Empty());
 
     Picture picture;
-    picture.SetGraphic(std::make_unique<BitmapGraphic>(bitmap.Image));
+    picture.SetGraphic(std::make_unique<BitmapGraphic>(bitmap.image));
     PcxImage fromPicture;
     fromPicture.Assign(picture);
-    EXPECT_TRUE(fromPicture.Image() == bitmap.Image);
+    EXPECT_TRUE(fromPicture.Image() == bitmap.image);
 
     BitmapGraphic copy;
     pcx.AssignTo(copy);
-    EXPECT_TRUE(copy.Image == bitmap.Image);
-    copy.Image = ColorImage();
+    EXPECT_TRUE(copy.image == bitmap.image);
+    copy.image = ColorImage();
     copy.Assign(pcx);  // a bitmap takes any picture through the picture's AssignTo
-    EXPECT_TRUE(copy.Image == bitmap.Image);
+    EXPECT_TRUE(copy.image == bitmap.image);
 
     Picture bare;
     pcx.AssignTo(bare);
     ASSERT_NE(bare.GetGraphic(), nullptr) << "a picture without a graphic gets a bitmap";
-    EXPECT_TRUE(dynamic_cast<BitmapGraphic&>(*bare.GetGraphic()).Image == bitmap.Image);
+    EXPECT_TRUE(dynamic_cast<BitmapGraphic&>(*bare.GetGraphic()).image == bitmap.image);
 
     PcxImage other;
     EXPECT_EQ(ErrorOf([&] { pcx.Assign(other); }), "Can only Assign a TBitmap or a TPicture");
