@@ -1,6 +1,5 @@
 #include "fields/gs1128.h"
 
-#include <array>
 #include <vector>
 
 #include "fields/code128.h"
