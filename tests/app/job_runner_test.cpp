@@ -63,8 +63,9 @@ TEST(JobRunner, RecordsOfTheDataFile) {
         {"a byte-order mark is not a record", "\xEF\xBB\xBF", 0},
         {"only a break", "\n", 1},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         const Job job = RunJob("", c.data);
         const std::string whole = job.Whole();
         int labels = 0;
@@ -118,8 +119,9 @@ TEST(JobRunner, Quantities) {
         {"delimited: empty field", "QtyFixed=0\nFormat=CSV\nQtyStart=2\n", "a,,3",
          "<ESC><NUL>0<ESC>Q0"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         const Job job = RunJob(c.keys, std::string(c.record) + "\r\n");
         EXPECT_BYTES(kZeros + job.header + kZeros + Label(c.tail), job.Whole());
     }
@@ -175,8 +177,9 @@ TEST(JobRunner, CutTails) {
         {"negative cutter", "Cutter=-5\n", 1, {"<ESC>~A-0005<ESC>Q1"}},
         {"cut mode 2 is the default form", "Cutter=4\nCutMode=2\n", 1, {"<ESC>~A0004<ESC>Q1"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         std::string data;
         for (int i = 0; i < c.records; ++i)
             data += "r\r\n";

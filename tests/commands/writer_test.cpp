@@ -35,8 +35,9 @@ TEST(GraphicPlacement, SizesAndPositions) {
         {"negative and long positions", 8, 8, -5, 12345,
          "<ESC>%0<ESC>H-0005<ESC>V12345<ESC>GB001001", 8},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         MonoBitmap image(c.width, c.height);
         image.FillRect(0, 0, c.width, c.height, true);
         std::string out;
@@ -58,6 +59,45 @@ TEST(GraphicPlacement, EscapeAndZeroBytesInTheDataPassUnchanged) {
     EXPECT_BYTES(Bytes("<ESC>A<ESC>%0<ESC>H0002<ESC>V0003<ESC>GB002001<ESC><NUL>") +
                      std::string(14, '\0') + Bytes("<ESC>Q1<ESC>Z"),
                  out);
+}
+
+TEST(LabelTail, CutterCountAndModeDecideTheTail) {
+    struct Case {
+        CutSettings cut;
+        int index;
+        bool last;
+        int quantity;
+        const char* want;
+    };
+    const Case cases[] = {
+        /* 0*/ {{0, 0}, 0, false, 3, "<ESC><NUL>0<ESC>Q3<ESC>Z"},
+        /* 1*/ {{0, 1}, 4, true, 2, "<ESC><NUL>0<ESC>Q2<ESC>Z"},  // no cutter: the mode is not read
+        /* 2*/ {{3, 0}, 0, false, 2, "<ESC>~A0003<ESC>Q2<ESC>Z"},
+        /* 3*/ {{-1, 0}, 0, false, 2, "<ESC>~A0<ESC>Q2<ESC>Z"},
+        /* 4*/ {{-1, 0}, 1, true, 2, "<ESC>~A0002<ESC>Q2<ESC>Z"},
+        /* 5*/ {{2, 1}, 0, false, 1, "<ESC><NUL>0000<ESC>Q1<ESC>Z"},
+        /* 6*/ {{2, 1}, 1, false, 1, "<ESC><NUL>0001<ESC>Q1<ESC>Z"},
+        /* 7*/ {{2, 1}, 2, true, 1, "<ESC><NUL>0001<ESC>Q1<ESC>Z"},
+        /* 8*/ {{-1, 1}, 0, false, 3, "<ESC><NUL>0<ESC>Q3<ESC>Z"},
+        /* 9*/ {{-1, 1}, 1, true, 3, "<ESC><NUL>0003<ESC>Q1<ESC>Z"},
+        /*10*/ {{1, 1}, 0, false, 3, "<ESC><NUL>0001<ESC>Q3<ESC>Z"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        const Case& c = cases[i];
+        std::string out;
+        AppendLabelTail(out, c.cut, c.index, c.last, c.quantity);
+        EXPECT_BYTES(Bytes(c.want), out);
+    }
+}
+
+TEST(JobFrame, GapAndMemoryClear) {
+    std::string out;
+    AppendJobGap(out);
+    EXPECT_BYTES(std::string(10, '\0'), out);
+    out.clear();
+    AppendClearMemory(out);
+    EXPECT_BYTES(std::string(100, '\0') + Bytes("<ESC>A<ESC>*<ESC>Z"), out);
 }
 
 }  // namespace

@@ -63,8 +63,9 @@ TEST(ComposeFixedValue, Table) {
         {"1,5", 'N', "12 ab", "12 ab"},
         {R"(1,3," ",4,3)", 'A', " a  b ", "a b"},  // each field trimmed, then the whole
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.tpl) + " | " + c.letter + " | " + c.record);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (std::string(c.tpl) + " | " + c.letter + " | " + c.record));
         EXPECT_EQ(Fixed(c.tpl, c.letter, c.record), c.want);
     }
 }
@@ -78,8 +79,9 @@ TEST(AppendCheckDigit, Table) {
         {"1,14", '1', "AB590123412345", "AB5901234123457"},
         {"1,6", '4', "120001", "1200012"},  // d6 0-2: 0 d1 d2 d6 0000 d3 d4 d5
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.record);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.record));
         EXPECT_EQ(Fixed(c.tpl, c.letter, c.record), c.want);
     }
     EXPECT_EQ(AppendCheckDigit(4, "123453"), "1234531");  // 3: 0 d1 d2 d3 00000 d4 d5
@@ -96,8 +98,9 @@ TEST(AppendCheckDigit, Table) {
         {"empty", 3, "", "'' is not a valid integer value"},
         {"letter among the digits", 1, "59012341234X", "'X' is not a valid integer value"},
     };
-    for (const auto& b : bad) {
-        SCOPED_TRACE(b.what);
+    for (std::size_t row = 0; row < std::size(bad); ++row) {
+        const auto& b = bad[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (b.what));
         try {
             AppendCheckDigit(b.selector, b.text);
             ADD_FAILURE() << "no error";
@@ -121,8 +124,9 @@ TEST(ComposeDelimitedValue, Table) {
         {"F2", 'U', "a,bc", "BC"},
         {"F1", '$', "1234567", "1,234,567"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.tpl) + " | " + c.record);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (std::string(c.tpl) + " | " + c.record));
         EXPECT_EQ(Delimited(c.tpl, c.letter, ',', c.record), c.want);
     }
     EXPECT_EQ(Delimited("F2,F3", 'C', '\t', "A\t\tC"), "");
@@ -152,8 +156,9 @@ TEST(ComposeDelimitedValue, BadFieldNumbersStopTheRun) {
         {"F0", "List index out of bounds (-1)"},
         {"F-2", "List index out of bounds (-3)"},
     };
-    for (const auto& b : bad) {
-        SCOPED_TRACE(b.tpl);
+    for (std::size_t row = 0; row < std::size(bad); ++row) {
+        const auto& b = bad[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (b.tpl));
         try {
             Delimited(b.tpl, 'C', ',', "a,b");
             ADD_FAILURE() << "no error";

@@ -53,8 +53,9 @@ TEST(PrinterSection, DerivedValues) {
         {"defaults: 32 x 32 mm", "Device=NR\n", 203, 8, 256, 256, 832, 0},
         {"600 dpi", "Device=NR\nWidth=10\n", 600, 24, 240, 768, 2496, 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         LabelEnvironment env;
         env.dpi = c.dpi;
         LabelLayout label(env);
@@ -114,8 +115,9 @@ TEST(PrinterSection, DelimiterForms) {
         {"0x09", '\t'}, {"0x7C", '|'}, {"0x9", 9}, {"0x7C7", '|'},
         {";;", ';'},    {"0X09", '0'}, {"|", '|'}, {"", ','},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.value);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.value));
         LabelLayout label(LabelEnvironment{});
         label.LoadFromText(std::string("[Printer]\nDelimitedChar=") + c.value + "\n");
         EXPECT_EQ(label.delimiter, c.want);
@@ -156,8 +158,9 @@ TEST(FindPrinter, ExactFirstThenPrefixIgnoringAsciiCase) {
         {{"\xC3\xA9tiquette"}, "\xC3\x89TIQUETTE", -1},  // only ASCII letters fold
         {{}, "", -1},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.wanted);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.wanted));
         printers.names = c.names;
         EXPECT_EQ(label.FindPrinter(c.wanted), c.index);
     }

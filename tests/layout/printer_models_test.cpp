@@ -125,8 +125,9 @@ TEST(JobHeader, ModelSectionsAndCommonHeader) {
          "<ESC>A<ESC>AR<ESC>CS3<ESC>#E3B<ESC>A104000800<ESC>W12<ESC>Z"},
         {"ZeroSlash -1 sends nothing", kNRPrinter + "ZeroSlash=-1\n", 0, kFamilyCommon},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         LabelEnvironment env;
         env.dpi = c.dpi;
         LabelCommandBuilder gin(env);
@@ -152,8 +153,9 @@ TEST(JobHeader, ModelSectionsSetTheFamilyBeforeTheOffset) {
         {"KSeries section is read after the offset", "[KSeries]\n", false, false, false, true, 432,
          832},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         LabelCommandBuilder gin(LabelEnvironment{});
         gin.layout.LoadFromText(kPlainPrinter + c.sections + "[I1]\n");
         const LabelLayout& l = gin.layout;
@@ -204,8 +206,9 @@ TEST(JobHeader, ModelDarknessRangeTakesTheLastSeriesPresent) {
         {"NU before NS in the file still wins", "[NU48]\nPrintDarkness=D\n[NS40]\n", "D"},
         {"KSeries alone", "[KSeries]\nDarkNessRange=E\n", "E"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         LabelCommandBuilder gin(LabelEnvironment{});
         gin.layout.LoadFromText(kNRPrinter + c.sections);
         EXPECT_EQ(ModelDarknessRange(gin.layout.models), c.want);

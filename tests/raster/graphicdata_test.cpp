@@ -32,8 +32,9 @@ TEST(RotateBitmap, MovesEveryDotAndResizes) {
         {"270: (0, 0) to the top right", 16, 8, 3, 0, 0, 8, 16, 7, 0},
         {"270: (3, 5)", 16, 8, 3, 3, 5, 8, 16, 2, 3},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         MonoBitmap image(c.width, c.height);
         image.SetPixel(c.x, c.y, true);
         const MonoBitmap turned = RotateBitmap(image, c.code);

@@ -97,8 +97,9 @@ TEST(EncodePlaneLine, RunsOfUpTo63AndHighSingleBytes) {
         {"65: a full run and a run of 2", std::string(65, 'a'), "<xFF>a<xC2>a"},
         {"an empty line", "", ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         std::string out;
         PcxImage::EncodePlaneLine(reinterpret_cast<const std::uint8_t*>(c.line.data()),
                                    c.line.size(), out);
@@ -137,8 +138,9 @@ TEST(PcxFile, ChecksTheHeader) {
         {"Xmin 10, Xmax 9: width 0", Header(10, 3, 9, 3), "", 0, 1},
         {"corners away from 0", Header(5, 7, 14, 26), "", 10, 20},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         PcxFile file;
         std::istringstream stream(c.file);
         if (c.message.empty()) {
@@ -169,8 +171,9 @@ TEST(PcxImage, RefusesDataThatDoesNotFitTheLines) {
         {"data ending inside a run", Header(0, 0, 1, 0) + Bytes("<xC2>"),
          "Unexpected end of PCX data"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         PcxImage pcx;
         EXPECT_EQ(ErrorOf([&] { pcx.LoadFromFile(dir.Write("bad.pcx", c.file)); }), c.message);
     }
@@ -202,8 +205,9 @@ TEST(PcxImage, SavedFilesReadBackUnchanged) {
     const struct {
         int width, height;
     } sizes[] = {{1, 1}, {3, 2}, {17, 9}, {64, 5}, {130, 7}, {4095, 2}};
-    for (const auto& size : sizes) {
-        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    for (std::size_t row = 0; row < std::size(sizes); ++row) {
+        const auto& size = sizes[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (std::to_string(size.width) + " x " + std::to_string(size.height)));
         PcxImage saved;
         saved.Image() = RandomImage(size.width, size.height, rnd);
         saved.SaveToFile(dir / "round.pcx");

@@ -60,8 +60,9 @@ TEST(DataMatrix, DataFiles) {
         {"a name with a folder is used as written", elsewhere, "elsewhere"},
         {"an empty file is sent empty", "EMPTY.TXT", ""},
     };
-    for (const Found& c : found) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(found); ++row) {
+        const auto& c = found[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         EXPECT_BYTES(header + c.want, gin.ObjectCommands(object, c.record));
     }
 
@@ -74,8 +75,9 @@ TEST(DataMatrix, DataFiles) {
         {"bare name", "NONE.TXT", program / "NONE.TXT"},
         {"name with a folder", work / "NONE.TXT", work / "NONE.TXT"},
     };
-    for (const Missing& c : missing) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(missing); ++row) {
+        const auto& c = missing[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         std::string message = "(no error)";
         try {
             gin.ObjectCommands(object, c.record);

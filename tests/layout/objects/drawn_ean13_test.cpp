@@ -64,8 +64,9 @@ TEST(DrawnEan13, PlacementSizesAndSymbol) {
          "Horizontal=10\nVertical=5\nWidth=35.625\nHeight=15\nDesceder=2\nTEXT=1,12\n",
          "590123412345", "<ESC>%0<ESC>H0082<ESC>V0041<ESC>GB", 285, 120, 136, "5901234123457"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         BarcodeRun run(c.keys);
         const std::string start = test::Bytes(c.wantStart);
         EXPECT_BYTES(start, run.Commands(c.record).substr(0, start.size()));
@@ -123,8 +124,9 @@ TEST(DrawnEan13, DigitsFont) {
         {"FONTHEIGHT with FONTWIDTH: a 30-dot cell", "FONTHEIGHT=30\nFONTWIDTH=8\n",
          30 * 1409 / 2288.0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         const test::Ink ink = digitInk(c.keys);
         EXPECT_NEAR(c.wantHeight, ink.bottom - ink.top, 1.0);
     }

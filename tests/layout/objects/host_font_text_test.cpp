@@ -102,8 +102,9 @@ TEST(HostFontText, ImageSizeRules) {
         {"BarcodeFix without RectWidth: the text's own size",
          "BarcodeFix=1\nBCTEXT=\"5901234123457\"\n", 0, RoundUpTo8(Measure(text, 27)), 32},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         const Placement p = TextRun(Layout(c.keys + value), c.dpi).Place();
         EXPECT_EQ(c.wantWidth, p.image.Width());
         EXPECT_EQ(c.wantHeight, p.image.Height());
@@ -137,8 +138,9 @@ TEST(HostFontText, PlacementAndRotation) {
          161},
         {"270 clamped", "Rotate=270\nHorizontal=1\nVertical=20\n", 3, 2, 161},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         const Placement p = TextRun(Layout(c.keys + text)).Place();
         EXPECT_EQ(0, p.rotation);  // turned on the host
         EXPECT_EQ(c.wantH, p.h);
@@ -214,8 +216,9 @@ TEST(HostFontText, ComposingErrorsStopTheRunWithTheSectionName) {
         {"no BCTEXT key with BarcodeFix", "BarcodeFix=1\nTEXT=F1\n"},
         {"a field number that is no number", "TEXT=Fxy\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         EXPECT_EQ("format error: [T1]",
                   (test::CommandsError<HostFontText>(
                       Layout(c.keys, delimited), "a,b")));
@@ -264,8 +267,9 @@ TEST(HostFontText, WeightAndLines) {
         {"only the low byte counts", "FONTITALIC=256\n", false},
     };
     const int normalInk = FindInk(normal).count;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         const MonoBitmap image = TextRun(Layout(c.keys + text)).Place().image;
         if (c.heavier)
             EXPECT_GT(FindInk(image).count, normalInk * 1.15);

@@ -111,8 +111,9 @@ TEST(ImageFile, PrintsPicturesDotForDot) {
         {"90 past the top edge: placed at 1", "logo.pcx", "logo",
          "WIDTH=25\nHEIGHT=10\nRotate=90\n", 200, 80, true, 1, 82, 2},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         Grid want = Stretched(LoadPixelTable(c.table), c.width, c.height, c.mono);
         if (c.rotation > 0)
             want = Rotated(want, c.rotation);
@@ -169,8 +170,9 @@ TEST(ImageFile, PrintsNothing) {
         {".jpeg is not a JPEG extension", "", jpeg},
         {"rotation 45: no image", "Rotate=45\n", ImageFixture("photo.bmp")},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         EXPECT_BYTES("", Commands(c.keys, c.record));
     }
 }
@@ -213,8 +215,9 @@ TEST(ImageFile, DamagedFilesStopTheRun) {
         {"JPEG cut short", dir.Write("cut.jpg", jpg.substr(0, jpg.size() / 2)),
          "JPEG error: Premature end of JPEG file"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         try {
             Commands("", c.file);
             ADD_FAILURE() << "no error";

@@ -55,8 +55,9 @@ TEST(MicroPdf417, FileDataFollowsWithoutCount) {
         {"every byte, no count", dir.Write("full.bin", bytes), symbol + Bytes("<ESC>DN") + bytes},
         {"a blank file sends no data part", dir.Write("blank.txt", Bytes("<TAB> ")), symbol},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         EXPECT_BYTES(c.want, (FirstObjectCommands<MicroPdf417>(
                                  layout, c.record)));
     }

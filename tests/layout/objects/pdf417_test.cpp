@@ -53,8 +53,9 @@ TEST(Pdf417, DataFromFile) {
          symbol},
         {"an empty value names no file", ",x", ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         EXPECT_BYTES(c.want, (FirstObjectCommands<Pdf417>(
                                  layout, c.record)));
     }

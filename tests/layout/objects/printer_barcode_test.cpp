@@ -149,8 +149,9 @@ TEST(PrinterBarcode, CentresAtTwelveDotsPerMillimetre) {
         {"Code 39 is not centred", "BARCODE=1\nALIGNMENT=1\n", "ABCDEFGHIJ", 300, "0002"},
         {"GS1-128 error is not centred", "BARCODE=U\nALIGNMENT=1\n", "(01)1", 300, "0002"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         const std::string got = Commands(c.keys, c.record, c.dpi);
         const std::string want = Bytes("<ESC>%0<ESC>H" + c.h + "<ESC>V0001<ESC>");
         EXPECT_BYTES(want, got.substr(0, want.size()));

@@ -69,8 +69,9 @@ TEST(QrCode, DataFromFile) {
         {"empty file: no command", dir.Write("empty.txt", ""), ""},
     };
     const std::string keys = "FileName=1\nTEXT=1,500\n";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         EXPECT_BYTES(c.want, Commands(keys, c.record));
     }
     EXPECT_EQ((CommandsError<QrCode>(

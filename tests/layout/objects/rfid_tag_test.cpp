@@ -53,8 +53,9 @@ TEST(RfidTag, AccessCodeNeverAppearsInAnErrorMessage) {
         {"code written as a field item",
          std::string(kCSVPrinter) + "[U1]\nEPC=F1\nAccessCode=S3CR3T77\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         EXPECT_EQ((CommandsError<RfidTag>(c.layout, "x")),
                   "無法組成 RFID 存取碼 (AccessCode)");
     }

@@ -29,8 +29,9 @@ TEST(SymbolData, ReplacesControlEscapesInAnyCase) {
         {"a replaced byte completes nothing", "&h&h0141", Bytes("&h<x01>41")},
         {"double-byte text passes", "\xA4\xA4&h1d\xA4\xE5", "\xA4\xA4\x1D\xA4\xE5"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         EXPECT_BYTES(c.want, ReplaceControlEscapes(c.value));
     }
 }
@@ -60,8 +61,9 @@ TEST(SymbolData, MissingDataFileStopsTheJobWithItsPath) {
         {"empty name", ""},
         {"zero byte in the name", dir.Write("a", "x") + std::string(1, '\0') + "b"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         std::string message = "(no error)";
         try {
             SymbolData(true, c.path);
