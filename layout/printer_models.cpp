@@ -48,6 +48,8 @@ void NrSettings::Load(const SectionReader& s) {
 }
 
 void NrSettings::AppendHeader(std::string& out) const {
+    // Each key goes out under the code the printers have always received it with: PrintMode
+    // after "CP", SensorType after "CI", BackFeed after "CE".
     AppendFramed(out, code::kHeadOffset, IntText(printMode));
     AppendFramed(out, code::kBackFeed, IntText(sensorType));
     AppendFramed(out, code::kPrintMode, IntText(backFeed));

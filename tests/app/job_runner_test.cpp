@@ -29,12 +29,12 @@ struct Job {
 Job RunJob(const std::string& printerKeys, const std::string& data,
            const std::string& objects = "") {
     test::TempDir dir;
-    JobRunner gin(LabelEnvironment{});
-    gin.commands.layout.LoadFromText("[Printer]\nDevice=NR-Test\n" + printerKeys + objects);
-    gin.dataFileName = dir.Write("data.txt", data);
+    JobRunner job(LabelEnvironment{});
+    job.commands.layout.LoadFromText("[Printer]\nDevice=NR-Test\n" + printerKeys + objects);
+    job.dataFileName = dir.Write("data.txt", data);
     test::MemorySink sink;
-    gin.Run(sink);
-    return {gin.commands.JobHeader(), sink.writes, sink.finished};
+    job.Run(sink);
+    return {job.commands.JobHeader(), sink.writes, sink.finished};
 }
 
 std::string Label(const std::string& tail) {
@@ -224,11 +224,11 @@ TEST(JobRunner, ClearMemoryEndsTheJobForTheFamiliesOnly) {
     EXPECT_BYTES(clear, nr.writes[1]);
 
     test::TempDir dir;
-    JobRunner gin(LabelEnvironment{});
-    gin.commands.layout.LoadFromText("[Printer]\nDevice=LP\nClearMemory=1\n");
-    gin.dataFileName = dir.Write("d.txt", "r\n");
+    JobRunner job(LabelEnvironment{});
+    job.commands.layout.LoadFromText("[Printer]\nDevice=LP\nClearMemory=1\n");
+    job.dataFileName = dir.Write("d.txt", "r\n");
     test::MemorySink sink;
-    gin.Run(sink);
+    job.Run(sink);
     EXPECT_EQ(sink.writes.size(), 1u);
     EXPECT_TRUE(sink.finished);
 }
@@ -269,17 +269,17 @@ TEST(JobRunner, RunOnQueueFindsTheQueueAndStartsOneJob) {
     printers.names = {"other", "NR-Test Printer"};
     LabelEnvironment env;
     env.printers = &printers;
-    JobRunner gin(env);
-    gin.commands.layout.LoadFromText("[Printer]\nDevice=nr-test\n");
-    gin.dataFileName = dir.Write("d.txt", "r\n");
-    gin.RunOnQueue(printers);
+    JobRunner job(env);
+    job.commands.layout.LoadFromText("[Printer]\nDevice=nr-test\n");
+    job.dataFileName = dir.Write("d.txt", "r\n");
+    job.RunOnQueue(printers);
     EXPECT_EQ(printers.startedOn, "NR-Test Printer");
     EXPECT_TRUE(printers.finished);
 
     // A failing run cancels its job.
     JobRunner failing(env);
     failing.commands.layout.LoadFromText("[Printer]\nDevice=NR\nFormat=CSV\n[I1]\nText=F0\n");
-    failing.dataFileName = gin.dataFileName;
+    failing.dataFileName = job.dataFileName;
     EXPECT_THROW(failing.RunOnQueue(printers), QuernError);
     EXPECT_TRUE(printers.cancelled);
 
@@ -289,7 +289,7 @@ TEST(JobRunner, RunOnQueueFindsTheQueueAndStartsOneJob) {
     noneEnv.printers = &none;
     JobRunner empty(noneEnv);
     empty.commands.layout.LoadFromText("[I1]\n");
-    empty.dataFileName = gin.dataFileName;
+    empty.dataFileName = job.dataFileName;
     try {
         empty.RunOnQueue(none);
         ADD_FAILURE();

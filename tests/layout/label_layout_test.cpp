@@ -253,15 +253,15 @@ TEST(ObjectList, ItemsOutsideTheListRaise) {
 }
 
 TEST(Dots, MillimetresToDots) {
-    LabelCommandBuilder gin(LabelEnvironment{});
-    gin.layout.LoadFromText("[Printer]\nDevice=NR\n");
-    EXPECT_EQ(gin.Context().HorizontalDots(0, 10), 81);
-    EXPECT_EQ(gin.Context().HorizontalDots(432, 10), 513);
-    EXPECT_EQ(gin.Context().HorizontalDots(0, 10.0625), 82);
-    EXPECT_EQ(gin.Context().HorizontalDots(0, 0), 1);
-    EXPECT_EQ(gin.layout.Dots(0.3125), 3);
-    EXPECT_EQ(gin.layout.Dots(-0.3125), -3);
-    EXPECT_EQ(gin.layout.Dots(0.3124875), 2);
+    LabelCommandBuilder builder(LabelEnvironment{});
+    builder.layout.LoadFromText("[Printer]\nDevice=NR\n");
+    EXPECT_EQ(builder.Context().HorizontalDots(0, 10), 81);
+    EXPECT_EQ(builder.Context().HorizontalDots(432, 10), 513);
+    EXPECT_EQ(builder.Context().HorizontalDots(0, 10.0625), 82);
+    EXPECT_EQ(builder.Context().HorizontalDots(0, 0), 1);
+    EXPECT_EQ(builder.layout.Dots(0.3125), 3);
+    EXPECT_EQ(builder.layout.Dots(-0.3125), -3);
+    EXPECT_EQ(builder.layout.Dots(0.3124875), 2);
     for (const auto& [degrees, code] :
          {std::pair{0, 0}, {90, 1}, {180, 2}, {270, 3}, {1, 1}, {45, 45}, {-90, -90}}) {
         EXPECT_EQ(Rotation::FromDegrees(degrees).code, code);

@@ -130,9 +130,9 @@ TEST(JobHeader, ModelSectionsAndCommonHeader) {
         SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         LabelEnvironment env;
         env.dpi = c.dpi;
-        LabelCommandBuilder gin(env);
-        gin.layout.LoadFromText(c.layout);
-        EXPECT_BYTES(Bytes(c.want), gin.JobHeader());
+        LabelCommandBuilder builder(env);
+        builder.layout.LoadFromText(c.layout);
+        EXPECT_BYTES(Bytes(c.want), builder.JobHeader());
     }
 }
 
@@ -156,9 +156,9 @@ TEST(JobHeader, ModelSectionsSetTheFamilyBeforeTheOffset) {
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
         SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
-        LabelCommandBuilder gin(LabelEnvironment{});
-        gin.layout.LoadFromText(kPlainPrinter + c.sections + "[I1]\n");
-        const LabelLayout& l = gin.layout;
+        LabelCommandBuilder builder(LabelEnvironment{});
+        builder.layout.LoadFromText(kPlainPrinter + c.sections + "[I1]\n");
+        const LabelLayout& l = builder.layout;
         EXPECT_EQ(l.traits.nrFamily, c.nr);
         EXPECT_EQ(l.traits.nuFamily, c.nu);
         EXPECT_EQ(l.traits.nsModel, c.ns);
@@ -171,12 +171,12 @@ TEST(JobHeader, ModelSectionsSetTheFamilyBeforeTheOffset) {
 }
 
 TEST(JobHeader, SettingsKeepEveryKeyIncludingThoseNoCommandSends) {
-    LabelCommandBuilder gin(LabelEnvironment{});
-    gin.layout.LoadFromText(kNRPrinter +
+    LabelCommandBuilder builder(LabelEnvironment{});
+    builder.layout.LoadFromText(kNRPrinter +
                            "[NR20]\nHeadOffset=1.25\nClearMemory=1\n"
                            "[KSeries]\nDarkNessRange=C\nSensorType=0\nPrintType=1\nPrintMode=2\n"
                            "PitchOffsetType=4\n");
-    const LabelLayout& l = gin.layout;
+    const LabelLayout& l = builder.layout;
     const NrSettings* nr = l.Settings<NrSettings>();
     ASSERT_TRUE(nr && l.Settings<KSeriesSettings>());
     EXPECT_EQ(nr->name, "NR20");
@@ -209,9 +209,9 @@ TEST(JobHeader, ModelDarknessRangeTakesTheLastSeriesPresent) {
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
         SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
-        LabelCommandBuilder gin(LabelEnvironment{});
-        gin.layout.LoadFromText(kNRPrinter + c.sections);
-        EXPECT_EQ(ModelDarknessRange(gin.layout.models), c.want);
+        LabelCommandBuilder builder(LabelEnvironment{});
+        builder.layout.LoadFromText(kNRPrinter + c.sections);
+        EXPECT_EQ(ModelDarknessRange(builder.layout.models), c.want);
     }
 }
 

@@ -21,9 +21,9 @@ inline constexpr std::string_view kOffsetPrinter = "[Printer]\nDevice=LP-Test\nW
 // Loads the layout and asks its first object for its commands; the object, which must be of class T.
 template <typename T>
 std::string FirstObjectCommands(const std::string& layout, std::string_view record) {
-    LabelCommandBuilder gin(LabelEnvironment{});
-    gin.layout.LoadFromText(layout);
-    return gin.ObjectCommands(dynamic_cast<const T&>(gin.layout.objects.Items(0)), record);
+    LabelCommandBuilder builder(LabelEnvironment{});
+    builder.layout.LoadFromText(layout);
+    return builder.ObjectCommands(dynamic_cast<const T&>(builder.layout.objects.Items(0)), record);
 }
 
 // The message of the error that the generator raises for the record, or "(no error)".

@@ -9,21 +9,21 @@ namespace quern {
 namespace {
 
 TEST(DataBarCode, LoadsKeysAndDefaults) {
-    LabelCommandBuilder gin(LabelEnvironment{});
-    gin.layout.LoadFromText(
+    LabelCommandBuilder builder(LabelEnvironment{});
+    builder.layout.LoadFromText(
         "[EU1]\n"
         "[EU2]\nHorizontal=3\nVertical=4\nBarcode=3\nNarrowBarWidth=04\nSegmentWidth=x9\n"
         "TEXT=2,3\nValueType=N\nRotate=90\n"
         "[EU3]\nValueType=\n");
-    ASSERT_EQ(gin.layout.objects.Count(), 3);
-    const auto& d = static_cast<const DataBarCode&>(gin.layout.objects.Items(0));
+    ASSERT_EQ(builder.layout.objects.Count(), 3);
+    const auto& d = static_cast<const DataBarCode&>(builder.layout.objects.Items(0));
     EXPECT_EQ(d.typeCode, "01");
     EXPECT_EQ(d.narrowBarWidth, "06");
     EXPECT_EQ(d.segmentWidth, "06");
     EXPECT_EQ(d.valueType, 'C');
     EXPECT_EQ(d.text.source, ".");
 
-    const auto& s = static_cast<const DataBarCode&>(gin.layout.objects.Items(1));
+    const auto& s = static_cast<const DataBarCode&>(builder.layout.objects.Items(1));
     EXPECT_EQ(s.horizontalMm, 3.0);
     EXPECT_EQ(s.verticalMm, 4.0);
     EXPECT_EQ(s.typeCode, "3");
@@ -33,7 +33,7 @@ TEST(DataBarCode, LoadsKeysAndDefaults) {
     EXPECT_EQ(s.valueType, 'N');
     EXPECT_EQ(s.rotation.code, 0);
 
-    EXPECT_EQ(static_cast<const DataBarCode&>(gin.layout.objects.Items(2)).valueType, 'C');
+    EXPECT_EQ(static_cast<const DataBarCode&>(builder.layout.objects.Items(2)).valueType, 'C');
 }
 
 TEST(DataBarCode, Commands) {

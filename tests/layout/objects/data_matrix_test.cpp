@@ -45,9 +45,9 @@ TEST(DataMatrix, DataFiles) {
     const std::string elsewhere = work.Write("DM1.TXT", "elsewhere");
     LabelEnvironment env;
     env.programFolder = program.Path() + "/";
-    LabelCommandBuilder gin(env);
-    gin.layout.LoadFromText(std::string(kNRPrinter) + "[M1]\nFileName=1\nTEXT=1,300\n");
-    const auto& object = dynamic_cast<const DataMatrix&>(gin.layout.objects.Items(0));
+    LabelCommandBuilder builder(env);
+    builder.layout.LoadFromText(std::string(kNRPrinter) + "[M1]\nFileName=1\nTEXT=1,300\n");
+    const auto& object = dynamic_cast<const DataMatrix&>(builder.layout.objects.Items(0));
     const std::string header = Bytes("<ESC>%0<ESC>H0002<ESC>V0001<ESC>BX05051010000000001<ESC>DC");
 
     struct Found {
@@ -63,7 +63,7 @@ TEST(DataMatrix, DataFiles) {
     for (std::size_t row = 0; row < std::size(found); ++row) {
         const auto& c = found[row];
         SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
-        EXPECT_BYTES(header + c.want, gin.ObjectCommands(object, c.record));
+        EXPECT_BYTES(header + c.want, builder.ObjectCommands(object, c.record));
     }
 
     struct Missing {
@@ -80,7 +80,7 @@ TEST(DataMatrix, DataFiles) {
         SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         std::string message = "(no error)";
         try {
-            gin.ObjectCommands(object, c.record);
+            builder.ObjectCommands(object, c.record);
         } catch (const QuernError& e) {
             message = e.what();
         }

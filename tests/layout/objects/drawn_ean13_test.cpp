@@ -15,15 +15,15 @@ using test::Placement;
 
 // A 104 mm label (horizontal offset 0), fixed-length records, one drawn barcode.
 struct BarcodeRun {
-    explicit BarcodeRun(const std::string& keys) : gin(LabelEnvironment{}) {
-        gin.layout.LoadFromText("[Printer]\nDevice=NR-Test\nWidth=104\nHeight=50\n[C1]\n" + keys);
+    explicit BarcodeRun(const std::string& keys) : builder(LabelEnvironment{}) {
+        builder.layout.LoadFromText("[Printer]\nDevice=NR-Test\nWidth=104\nHeight=50\n[C1]\n" + keys);
     }
     std::string Commands(std::string_view record) {
-        return gin.ObjectCommands(static_cast<const DrawnEan13&>(gin.layout.objects.Items(0)),
+        return builder.ObjectCommands(static_cast<const DrawnEan13&>(builder.layout.objects.Items(0)),
                                     record);
     }
     Placement Place(std::string_view record) { return test::OnlyPlacement(Commands(record)); }
-    LabelCommandBuilder gin;
+    LabelCommandBuilder builder;
 };
 
 // The column of a module in a placement's image: the bars start at the first black dot of

@@ -27,8 +27,8 @@ std::string Layout(const std::string& keys, const std::string& printer = "") {
 }
 
 struct TextRun {
-    explicit TextRun(const std::string& layout, int dpi = 0) : gin(Env(dpi)) {
-        gin.layout.LoadFromText(layout);
+    explicit TextRun(const std::string& layout, int dpi = 0) : builder(Env(dpi)) {
+        builder.layout.LoadFromText(layout);
     }
     static LabelEnvironment Env(int dpi) {
         LabelEnvironment env;
@@ -36,16 +36,16 @@ struct TextRun {
         return env;
     }
     const HostFontText& Text() const {
-        return static_cast<const HostFontText&>(gin.layout.objects.Items(0));
+        return static_cast<const HostFontText&>(builder.layout.objects.Items(0));
     }
     std::string Commands(std::string_view record = "") {
-        return gin.ObjectCommands(Text(), record);
+        return builder.ObjectCommands(Text(), record);
     }
     // The one placement the object gives; it must make up the whole output.
     Placement Place(std::string_view record = "") {
         return test::OnlyPlacement(Commands(record));
     }
-    LabelCommandBuilder gin;
+    LabelCommandBuilder builder;
 };
 
 FontEngine& Fonts() {
@@ -300,19 +300,19 @@ TEST(HostFontText, SameTextIsDrawnOnceAndGivesTheSameBytes) {
     test::TempDir pictures;
     LabelEnvironment env;
     env.debugPngDir = pictures.Path();
-    LabelCommandBuilder gin(env);
-    gin.layout.LoadFromText(Layout("TEXT=1,5\nRotate=90\n"));
-    const auto& text = static_cast<const HostFontText&>(gin.layout.objects.Items(0));
+    LabelCommandBuilder builder(env);
+    builder.layout.LoadFromText(Layout("TEXT=1,5\nRotate=90\n"));
+    const auto& text = static_cast<const HostFontText&>(builder.layout.objects.Items(0));
 
-    const std::string first = gin.ObjectCommands(text, "Alpha");
-    EXPECT_EQ(first, gin.ObjectCommands(text, "Alpha"));
-    const std::string other = gin.ObjectCommands(text, "Omega");
+    const std::string first = builder.ObjectCommands(text, "Alpha");
+    EXPECT_EQ(first, builder.ObjectCommands(text, "Alpha"));
+    const std::string other = builder.ObjectCommands(text, "Omega");
     EXPECT_NE(first, other);
-    EXPECT_EQ(first, gin.ObjectCommands(text, "Alpha"));
+    EXPECT_EQ(first, builder.ObjectCommands(text, "Alpha"));
 
     // The bytes are those of a fresh drawing (turned up from 0 mm: clamped to 1, sent as 2).
     std::string fresh;
-    AppendGraphicPlacement(fresh, 0, 2, 2, RenderHostFontText(gin.Context(), text, "Alpha", ""));
+    AppendGraphicPlacement(fresh, 0, 2, 2, RenderHostFontText(builder.Context(), text, "Alpha", ""));
     EXPECT_BYTES(fresh, first);
 
     // Each drawing, and only a drawing, leaves a picture.

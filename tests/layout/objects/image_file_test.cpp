@@ -26,18 +26,18 @@ std::string Layout(const std::string& keys) {
 
 class ImageRun {
   public:
-    explicit ImageRun(const std::string& keys) : gin_(LabelEnvironment{}) {
-        gin_.layout.LoadFromText(Layout(keys));
+    explicit ImageRun(const std::string& keys) : builder_(LabelEnvironment{}) {
+        builder_.layout.LoadFromText(Layout(keys));
     }
     const ImageFile& Object() const {
-        return static_cast<const ImageFile&>(gin_.layout.objects.Items(0));
+        return static_cast<const ImageFile&>(builder_.layout.objects.Items(0));
     }
     std::string Commands(const std::string& record) {
-        return gin_.ObjectCommands(Object(), record);
+        return builder_.ObjectCommands(Object(), record);
     }
 
   private:
-    LabelCommandBuilder gin_;
+    LabelCommandBuilder builder_;
 };
 
 std::string Commands(const std::string& keys, const std::string& record) {
@@ -53,9 +53,9 @@ TEST(ImageFile, ReadsItsKeys) {
     EXPECT_EQ(all.Object().rotation.code, 3);
     EXPECT_EQ(ComposeFixedValue(all.Object().fileName, 'C', "logo.bmp"), "logo.bmp");
 
-    LabelCommandBuilder gin(LabelEnvironment{});
-    gin.layout.LoadFromText("[Printer]\nDevice=NR-Test\n[G9]\nRotate=45\n");
-    const auto& bare = static_cast<const ImageFile&>(gin.layout.objects.Items(0));
+    LabelCommandBuilder builder(LabelEnvironment{});
+    builder.layout.LoadFromText("[Printer]\nDevice=NR-Test\n[G9]\nRotate=45\n");
+    const auto& bare = static_cast<const ImageFile&>(builder.layout.objects.Items(0));
     EXPECT_EQ(bare.horizontalMm, 0.0);
     EXPECT_EQ(bare.widthMm, 0);
     EXPECT_EQ(bare.heightMm, 0);

@@ -14,11 +14,11 @@ void Check(const ObjectCase& c) {
 }
 
 TEST(MicroPdf417, SectionsStartingWithLowerCasePAreMicroPDF417) {
-    LabelCommandBuilder gin(LabelEnvironment{});
-    gin.layout.LoadFromText(std::string(kNRPrinter) + "[pdf]\nTEXT=1,1\n[PDF]\nTEXT=1,1\n");
-    ASSERT_EQ(gin.layout.objects.Count(), 2);
-    EXPECT_NE(dynamic_cast<const MicroPdf417*>(&gin.layout.objects.Items(0)), nullptr);
-    EXPECT_NE(dynamic_cast<const Pdf417*>(&gin.layout.objects.Items(1)), nullptr);
+    LabelCommandBuilder builder(LabelEnvironment{});
+    builder.layout.LoadFromText(std::string(kNRPrinter) + "[pdf]\nTEXT=1,1\n[PDF]\nTEXT=1,1\n");
+    ASSERT_EQ(builder.layout.objects.Count(), 2);
+    EXPECT_NE(dynamic_cast<const MicroPdf417*>(&builder.layout.objects.Items(0)), nullptr);
+    EXPECT_NE(dynamic_cast<const Pdf417*>(&builder.layout.objects.Items(1)), nullptr);
 }
 
 TEST(MicroPdf417, WorkedExample) {

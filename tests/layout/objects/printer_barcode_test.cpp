@@ -17,22 +17,22 @@ constexpr const char* kPrinter = "[Printer]\nDevice=NR-Test\nWidth=100\nHeight=5
 std::string Commands(const std::string& keys, std::string_view record, int dpi = 0) {
     LabelEnvironment env;
     env.dpi = dpi;
-    LabelCommandBuilder gin(env);
-    gin.layout.LoadFromText(std::string(kPrinter) + "[B1]\nTEXT=1,40\n" + keys);
-    return gin.ObjectCommands(static_cast<const PrinterBarcode&>(gin.layout.objects.Items(0)),
+    LabelCommandBuilder builder(env);
+    builder.layout.LoadFromText(std::string(kPrinter) + "[B1]\nTEXT=1,40\n" + keys);
+    return builder.ObjectCommands(static_cast<const PrinterBarcode&>(builder.layout.objects.Items(0)),
                                record);
 }
 
 TEST(PrinterBarcode, LoadsKeysAndDefaults) {
-    LabelCommandBuilder gin(LabelEnvironment{});
-    gin.layout.LoadFromText(std::string(kPrinter) +
+    LabelCommandBuilder builder(LabelEnvironment{});
+    builder.layout.LoadFromText(std::string(kPrinter) +
                            "[B1]\n"
                            "[B2]\nHorizontal=1.5\nVertical=2\nRATIO=2:5\nBARCODE=U128\nSpace=3\n"
                            "HEIGHT=12.5\nRotate=90\nALIGNMENT=1\nHOffSet=-2\nTEXT=1,4\n"
                            "ValueType=N\n"
                            "[B3]\nBARCODE=\nValueType=\nRotate=2\n");
-    ASSERT_EQ(gin.layout.objects.Count(), 3);
-    const auto& d = static_cast<const PrinterBarcode&>(gin.layout.objects.Items(0));
+    ASSERT_EQ(builder.layout.objects.Count(), 3);
+    const auto& d = static_cast<const PrinterBarcode&>(builder.layout.objects.Items(0));
     EXPECT_EQ(d.name, "B1");
     EXPECT_EQ(d.horizontalMm, 0.0);
     EXPECT_EQ(d.ratio, "1:2");
@@ -45,7 +45,7 @@ TEST(PrinterBarcode, LoadsKeysAndDefaults) {
     EXPECT_EQ(d.text.source, ".");
     EXPECT_EQ(d.valueType, 'C');
 
-    const auto& b = static_cast<const PrinterBarcode&>(gin.layout.objects.Items(1));
+    const auto& b = static_cast<const PrinterBarcode&>(builder.layout.objects.Items(1));
     EXPECT_EQ(b.horizontalMm, 1.5);
     EXPECT_EQ(b.verticalMm, 2.0);
     EXPECT_EQ(b.ratio, "2:5");
@@ -59,7 +59,7 @@ TEST(PrinterBarcode, LoadsKeysAndDefaults) {
     EXPECT_EQ(b.valueType, 'N');
 
     // Present but empty: the kind's default letters. A rotation code stays as written.
-    const auto& e = static_cast<const PrinterBarcode&>(gin.layout.objects.Items(2));
+    const auto& e = static_cast<const PrinterBarcode&>(builder.layout.objects.Items(2));
     EXPECT_EQ(e.barcodeType, 'Z');
     EXPECT_EQ(e.valueType, 'C');
     EXPECT_EQ(e.rotation.code, 2);
@@ -159,12 +159,12 @@ TEST(PrinterBarcode, CentresAtTwelveDotsPerMillimetre) {
 }
 
 TEST(PrinterBarcode, FailedGS1CheckAffectsOneRecordOnly) {
-    LabelCommandBuilder gin(LabelEnvironment{});
-    gin.layout.LoadFromText(std::string(kPrinter) + "[B1]\nTEXT=1,40\nBARCODE=U\n");
+    LabelCommandBuilder builder(LabelEnvironment{});
+    builder.layout.LoadFromText(std::string(kPrinter) + "[B1]\nTEXT=1,40\nBARCODE=U\n");
     const std::string at = "<ESC>A<ESC>%0<ESC>H0002<ESC>V0001<ESC>";
-    EXPECT_BYTES(Bytes(at + "DG01080>I>F2012"), gin.LabelBody("(20)12"));
-    EXPECT_BYTES(Bytes(at + "D101080*EAN128 NUMRIC ERROR*"), gin.LabelBody("(20)1A"));
-    EXPECT_BYTES(Bytes(at + "DG01080>I>F2034"), gin.LabelBody("(20)34"));
+    EXPECT_BYTES(Bytes(at + "DG01080>I>F2012"), builder.LabelBody("(20)12"));
+    EXPECT_BYTES(Bytes(at + "D101080*EAN128 NUMRIC ERROR*"), builder.LabelBody("(20)1A"));
+    EXPECT_BYTES(Bytes(at + "DG01080>I>F2034"), builder.LabelBody("(20)34"));
 }
 
 }  // namespace

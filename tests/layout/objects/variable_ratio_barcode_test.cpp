@@ -9,14 +9,14 @@ namespace quern {
 namespace {
 
 TEST(VariableRatioBarcode, LoadsKeysAndDefaults) {
-    LabelCommandBuilder gin(LabelEnvironment{});
-    gin.layout.LoadFromText(
+    LabelCommandBuilder builder(LabelEnvironment{});
+    builder.layout.LoadFromText(
         "[E1]\n"
         "[E2]\nHorizontal=3\nVertical=4\nBARCODE=3x\nSpace=5\nHEIGHT=7.5\nRotate=90\nTEXT=1,2\n"
         "ValueType=U\nNarrowSpace=11\nWideSpace=22\nNarrowBar=33\nWideBar=44\n"
         "[E3]\nBARCODE=\nValueType=\n");
-    ASSERT_EQ(gin.layout.objects.Count(), 3);
-    const auto& d = static_cast<const VariableRatioBarcode&>(gin.layout.objects.Items(0));
+    ASSERT_EQ(builder.layout.objects.Count(), 3);
+    const auto& d = static_cast<const VariableRatioBarcode&>(builder.layout.objects.Items(0));
     EXPECT_EQ(d.barcodeType, '1');
     EXPECT_EQ(d.valueType, 'C');
     EXPECT_EQ(d.space, 2);
@@ -28,7 +28,7 @@ TEST(VariableRatioBarcode, LoadsKeysAndDefaults) {
     EXPECT_EQ(d.wideBarDots, 2);
     EXPECT_EQ(d.text.source, ".");
 
-    const auto& s = static_cast<const VariableRatioBarcode&>(gin.layout.objects.Items(1));
+    const auto& s = static_cast<const VariableRatioBarcode&>(builder.layout.objects.Items(1));
     EXPECT_EQ(s.horizontalMm, 3.0);
     EXPECT_EQ(s.verticalMm, 4.0);
     EXPECT_EQ(s.barcodeType, '3');
@@ -42,7 +42,7 @@ TEST(VariableRatioBarcode, LoadsKeysAndDefaults) {
     EXPECT_EQ(s.wideBarDots, 44);
     EXPECT_EQ(s.text.source, "1,2.");
 
-    const auto& e = static_cast<const VariableRatioBarcode&>(gin.layout.objects.Items(2));
+    const auto& e = static_cast<const VariableRatioBarcode&>(builder.layout.objects.Items(2));
     EXPECT_EQ(e.barcodeType, '1');
     EXPECT_EQ(e.valueType, 'C');
 }
