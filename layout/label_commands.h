@@ -29,7 +29,10 @@ class LabelCommandBuilder {
     // The commands of one object for one record.
     std::string ObjectCommands(const LabelObject& object, std::string_view record);
 
-    JobContext Context() { return JobContext(layout, cache_); }
+    JobContext Context() {
+        cache_.UseLayoutLoad(layout.LoadCount());
+        return JobContext(layout, cache_);
+    }
 
   private:
     void AppendCommonHeader(std::string& out) const;

@@ -65,6 +65,7 @@ void LabelLayout::LoadFromText(std::string_view text, const std::string& fileNam
 }
 
 void LabelLayout::LoadSections(const LayoutFile& file) {
+    ++loadCount_;
     objects.Clear();
     for (auto& m : models)
         m.reset();

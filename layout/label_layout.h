@@ -51,6 +51,9 @@ class LabelLayout {
     std::int32_t Dots(double mm) const;
     bool IsFixedLength() const { return recordFormat == "FixedLength"; }
 
+    // Counts the loads; what a job kept for the objects of one load is no good for the next.
+    std::uint64_t LoadCount() const { return loadCount_; }
+
     // The settings of one model family, or null when the layout has none.
     template <typename T>
     const T* Settings() const {
@@ -94,6 +97,7 @@ class LabelLayout {
     void ApplyHorizontalOffset();
 
     LabelEnvironment env_;
+    std::uint64_t loadCount_ = 0;
 };
 
 }  // namespace quern

@@ -7,6 +7,13 @@ namespace quern {
 RenderCache::RenderCache() = default;
 RenderCache::~RenderCache() = default;
 
+void RenderCache::UseLayoutLoad(std::uint64_t loadCount) {
+    if (loadCount == loadCount_)
+        return;
+    entries_.clear();
+    loadCount_ = loadCount;
+}
+
 FontEngine& RenderCache::Fonts() {
     if (!fonts_)
         fonts_ = std::make_unique<FontEngine>();

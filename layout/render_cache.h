@@ -3,6 +3,7 @@
 // look. The job owns it; the objects stay as loaded.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -31,6 +32,10 @@ class RenderCache {
     RenderCache(const RenderCache&) = delete;
     RenderCache& operator=(const RenderCache&) = delete;
 
+    // Drops what was kept for the objects of another load of the layout (see
+    // LabelLayout::LoadCount); the fonts stay.
+    void UseLayoutLoad(std::uint64_t loadCount);
+
     // The host fonts, set up on first use and kept for the run.
     FontEngine& Fonts();
     TextDrawing& TextOf(const LabelObject& object);
@@ -47,6 +52,7 @@ class RenderCache {
     Entry& EntryOf(const LabelObject& object);
 
     std::unique_ptr<FontEngine> fonts_;
+    std::uint64_t loadCount_ = 0;
     std::unordered_map<const LabelObject*, Entry> entries_;
 };
 
