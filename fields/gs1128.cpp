@@ -142,7 +142,7 @@ std::optional<ApplicationIdentifier> FindApplicationIdentifier(std::string_view 
     // Only plain decimal digits name an identifier; they are also what gets printed.
     if (id.empty() || !AllDigits(id))
         ThrowNotAnInteger(id);
-    const std::int32_t number = StrToInt(id);
+    const std::int32_t number = IntFromText(id);
     for (const auto& range : kIdentifierRanges) {
         if (number >= range.first && number <= range.last)
             return ApplicationIdentifier{id, range.fixed, kNumeric, range.length};

@@ -220,7 +220,7 @@ std::string ComposeDelimitedValue(const ValueTemplate& tpl, char letter, char de
             continue;
         }
         const std::string number = piece.text.size() > 1 ? piece.text.substr(1, 4) : std::string();
-        const std::int32_t b = StrToInt(number);
+        const std::int32_t b = IntFromText(number);
         if (b < 1)
             ThrowListIndex(static_cast<long long>(b) - 1);
         if (!split) {

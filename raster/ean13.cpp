@@ -83,7 +83,7 @@ MonoBitmap DrawEAN13Bitmap(std::string_view value, const Ean13Drawing& drawing, 
     const std::string v = AppendCheckDigit(1, value);
     std::array<int, 13> digits{};
     for (std::size_t i = 0; i < digits.size(); ++i)
-        digits[i] = StrToInt(std::string_view(v).substr(i, 1));
+        digits[i] = IntFromText(std::string_view(v).substr(i, 1));
 
     const int h = std::max(drawing.height, kMinBarHeight);
     const int guard = drawing.readable ? h + drawing.guardBarExtension : h;

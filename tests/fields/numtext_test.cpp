@@ -45,9 +45,9 @@ TEST(IntegerText, Table) {
         SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.text));
         EXPECT_EQ(ParseIntText(c.text), c.want);
     }
-    EXPECT_THROW(StrToInt("abc"), QuernError);
+    EXPECT_THROW(IntFromText("abc"), QuernError);
     try {
-        StrToInt("abc");
+        IntFromText("abc");
     } catch (const QuernError& e) {
         EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
     }
