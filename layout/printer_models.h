@@ -14,7 +14,8 @@
 
 namespace quern {
 
-enum class ModelFamily { Nr, Ns, Nu, KSeries };
+// In the order of their blocks in the job header.
+enum class ModelFamily { Nr, Ns, KSeries, Nu };
 inline constexpr std::size_t kModelFamilies = 4;
 
 class ModelSettings {
