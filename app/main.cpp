@@ -8,13 +8,13 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/job_runner.h"
+#include "app/previewed_job.h"
 #include "app/records.h"
 #include "fields/numtext.h"
-#include "layout/kirolabel.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/printsystem.h"
-#include "preview/previewjob.h"
 
 namespace {
 
@@ -203,24 +203,24 @@ int Main(int argc, char** argv) {
         // A folder to write every image drawn on the host to, as PNG files, for a look.
         if (const char* dir = std::getenv("QUERN_DEBUG_PNG_DIR"))
             env.debugPngDir = dir;
-        TKiroGIN gin(std::move(env));
-        gin.Label.LoadFromIni(layout);
-        gin.DataFileName = data;
+        JobRunner job(std::move(env));
+        job.commands.layout.LoadFromIni(layout);
+        job.dataFileName = data;
 
         Progress progress;
         if (!opt.quiet && ::isatty(STDERR_FILENO)) {
             progress.total = RecordReader::CountRecords(data);
             if (progress.total > 300)
-                gin.SetProgress(&Progress::Report, &progress);
+                job.SetProgress(&Progress::Report, &progress);
         }
         if (!opt.preview.folder.empty()) {
-            RunPreviewedJob(gin, opt.preview, opt.toOutput ? OpenOutputSink(opt.output) : nullptr,
+            RunPreviewedJob(job, opt.preview, opt.toOutput ? OpenOutputSink(opt.output) : nullptr,
                             nullptr);
         } else if (opt.toOutput) {
             std::unique_ptr<JobSink> sink = OpenOutputSink(opt.output);
-            gin.Run(*sink);
+            job.Run(*sink);
         } else {
-            gin.RunOnQueue(*printers);
+            job.RunOnQueue(*printers);
         }
         return 0;
     } catch (const std::exception& e) {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "layout/kiroini.h"
+#include "layout/layout_file.h"
 #include "platform/error.h"
 
 namespace quern {

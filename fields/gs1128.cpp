@@ -1,6 +1,5 @@
 #include "fields/gs1128.h"
 
-#include <array>
 #include <vector>
 
 #include "fields/code128.h"
@@ -18,7 +17,8 @@ constexpr bool kAlphanumeric = false;
 
 // Application identifiers with their data: fixed or variable length (the exact length, or the
 // most), digits only or any characters.
-constexpr std::array<ApplicationIdentifier, 70> kApplicationIdentifiers = {{
+// Source: GS1 General Specifications, application identifier table.
+constexpr ApplicationIdentifier kApplicationIdentifiers[] = {
     {"00", kFixed, kNumeric, 18},
     {"01", kFixed, kNumeric, 14},
     {"02", kFixed, kNumeric, 14},
@@ -89,7 +89,7 @@ constexpr std::array<ApplicationIdentifier, 70> kApplicationIdentifiers = {{
     {"97", kVariable, kAlphanumeric, 30},
     {"98", kVariable, kAlphanumeric, 30},
     {"99", kVariable, kAlphanumeric, 30},
-}};
+};
 
 // Identifiers known by their number (measures with a decimal point position, and amounts).
 struct IdentifierRange {
@@ -99,13 +99,14 @@ struct IdentifierRange {
     std::size_t length;
 };
 
-constexpr std::array<IdentifierRange, 5> kIdentifierRanges = {{
+// Source: GS1 General Specifications, application identifier table (measure identifiers).
+constexpr IdentifierRange kIdentifierRanges[] = {
     {3100, 3169, kFixed, 6},
     {3200, 3379, kFixed, 6},
     {3400, 3579, kFixed, 6},
     {3600, 3699, kFixed, 6},
     {3900, 3939, kVariable, 15},
-}};
+};
 
 struct Group {
     ApplicationIdentifier ai;
@@ -141,7 +142,7 @@ std::optional<ApplicationIdentifier> FindApplicationIdentifier(std::string_view 
     // Only plain decimal digits name an identifier; they are also what gets printed.
     if (id.empty() || !AllDigits(id))
         ThrowNotAnInteger(id);
-    const std::int32_t number = StrToInt(id);
+    const std::int32_t number = IntFromText(id);
     for (const auto& range : kIdentifierRanges) {
         if (number >= range.first && number <= range.last)
             return ApplicationIdentifier{id, range.fixed, kNumeric, range.length};

@@ -73,7 +73,7 @@ std::optional<std::int32_t> ParseIntText(std::string_view s) {
     return static_cast<std::int32_t>(v);
 }
 
-std::int32_t StrToInt(std::string_view text) {
+std::int32_t IntFromText(std::string_view text) {
     if (auto v = ParseIntText(text))
         return *v;
     ThrowNotAnInteger(text);

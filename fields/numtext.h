@@ -9,15 +9,12 @@
 
 namespace quern {
 
-// The byte that starts every printer command.
-inline constexpr char ESC = '\x1B';
-
 // Integer text: leading blanks (0x20 only), optional sign, then decimal digits or a
 // hexadecimal prefix ("$", "x", "X", "0x", "0X") with hex digits; nothing after. Decimal
 // values must fit in 32 bits signed; hexadecimal values in 32 bits, read as two's complement.
 std::optional<std::int32_t> ParseIntText(std::string_view text);
 // As ParseIntText, raising "'%s' is not a valid integer value" on failure.
-std::int32_t StrToInt(std::string_view text);
+std::int32_t IntFromText(std::string_view text);
 
 // Real-number text: blanks, sign, digits, optional "." and digits, optional exponent, blanks.
 std::optional<double> ParseRealText(std::string_view text);

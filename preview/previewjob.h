@@ -1,5 +1,5 @@
-// Previews of whole jobs: a job run whose bytes also (or only) go to the preview, and job
-// files rendered as they stand.
+// Previews of whole jobs: what a preview is asked for, and job files rendered as they stand.
+// (A job run whose bytes also go to the preview is app/previewed_job.h.)
 #pragma once
 
 #include <memory>
@@ -11,8 +11,6 @@
 #include "platform/printsystem.h"
 
 namespace quern {
-
-class TKiroGIN;
 
 struct PreviewRequest {
     std::string folder;   // where the pictures and index.html go
@@ -29,10 +27,5 @@ std::optional<std::pair<double, double>> ParseLabelSize(std::string_view text);
 
 // Renders the job file of the request into its folder.
 void PreviewJobFile(const PreviewRequest& request);
-
-// Runs the generator's job into the preview folder. The bytes also go to `output` when one
-// is given; otherwise, when `queues` is given, to the layout's queue; otherwise nowhere.
-void RunPreviewedJob(TKiroGIN& gin, const PreviewRequest& request, std::unique_ptr<JobSink> output,
-                     PrintSystem* queues);
 
 }  // namespace quern

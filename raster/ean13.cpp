@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "fields/kirofnc.h"
+#include "fields/check_digit.h"
 #include "fields/numtext.h"
 
 namespace quern {
@@ -12,6 +12,7 @@ namespace quern {
 namespace {
 
 // Number sets A, B and C: the seven modules of each digit, 1 = bar.
+// Source: GS1 General Specifications, EAN/UPC symbol encodation tables.
 constexpr std::array<const char*, 10> kSetA = {
     "0001101", "0011001", "0010011", "0111101", "0100011",
     "0110001", "0101111", "0111011", "0110111", "0001011",
@@ -24,7 +25,7 @@ constexpr std::array<const char*, 10> kSetC = {
     "1110010", "1100110", "1101100", "1000010", "1011100",
     "1001110", "1010000", "1000100", "1001000", "1110100",
 };
-// The number sets of the left half's six digits, chosen by the leading digit.
+// The number sets of the left half's six digits, chosen by the leading digit (same source).
 constexpr std::array<const char*, 10> kLeftHalfSets = {
     "AAAAAA", "AABABB", "AABBAB", "AABBBA", "ABAABB",
     "ABBAAB", "ABBBAA", "ABABAB", "ABABBA", "ABBABA",
@@ -82,11 +83,11 @@ MonoBitmap DrawEAN13Bitmap(std::string_view value, const Ean13Drawing& drawing, 
     const std::string v = AppendCheckDigit(1, value);
     std::array<int, 13> digits{};
     for (std::size_t i = 0; i < digits.size(); ++i)
-        digits[i] = StrToInt(std::string_view(v).substr(i, 1));
+        digits[i] = IntFromText(std::string_view(v).substr(i, 1));
 
     const int h = std::max(drawing.height, kMinBarHeight);
-    const int guard = drawing.readable ? h + drawing.desceder : h;
-    MonoBitmap image(kModules, drawing.readable ? h + drawing.desceder + 4 : h);
+    const int guard = drawing.readable ? h + drawing.guardBarExtension : h;
+    MonoBitmap image(kModules, drawing.readable ? h + drawing.guardBarExtension + 4 : h);
     const std::array<bool, 95> modules = Ean13Modules(digits);
     for (int x = 0; x < kModules; ++x) {
         if (!modules[static_cast<std::size_t>(x)])

@@ -61,18 +61,4 @@ std::string BitmapToGraphicData(const MonoBitmap& image) {
     return data;
 }
 
-void AppendGraphicPlacement(std::string& out, std::int32_t rotation, std::int32_t h, std::int32_t v,
-                            const MonoBitmap& image) {
-    out += {ESC, '%'};
-    out += IntText(rotation);
-    out += {ESC, 'H'};
-    AppendPadded(out, h, 4);
-    out += {ESC, 'V'};
-    AppendPadded(out, v, 4);
-    out += {ESC, 'G', 'B'};
-    AppendPadded(out, image.Width() / 8, 3);
-    AppendPadded(out, image.Height() / 8, 3);
-    out += BitmapToGraphicData(image);
-}
-
 }  // namespace quern

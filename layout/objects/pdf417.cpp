@@ -1,47 +1,44 @@
 #include "layout/objects/pdf417.h"
 
-#include "layout/kirolabel.h"
-#include "layout/objectparts.h"
-#include "layout/objects/twoddata.h"
+#include "commands/writer.h"
+#include "fields/numtext.h"
+#include "layout/job_context.h"
+#include "layout/objects/symbol_data.h"
 
 namespace quern {
 
-void TKiroLabel::LoadPDF417(const std::string& section) {
-    const TKiroIniFile& ini = Ini();
-    auto object = std::make_unique<TKiroPDF417>();
-    object->Name = section;
-    ReadPosition(*object);
-    object->Dimension = PadDecimal(ini.ReadInteger(section, "Dimension", 3), 2);
-    object->Pitch = PadDecimal(ini.ReadInteger(section, "Pich", 4), 2);
-    object->Security = ReadLetter(ini, section, "Security", '1');
-    object->Rotate = ini.ReadInteger(section, "Rotate", 0);
-    object->CodeWords = PadDecimal(ini.ReadInteger(section, "CodeWords", 1), 2);
-    object->Rows = PadDecimal(ini.ReadInteger(section, "Rows", 0), 2);
-    object->Template = ReadTemplate(section, "TEXT");
-    object->DataFromFile = ini.ReadBool(section, "FileName", false);
-    object->ValueType = ReadValueType(section);
-    Objects.Add(std::move(object));
+void Pdf417::Load(const SectionReader& s) {
+    LoadPosition(s);
+    dimension = PadDecimal(s.Integer("Dimension", 3), 2);
+    pitch = PadDecimal(s.Integer("Pich", 4), 2);
+    security = s.Letter("Security", '1');
+    rotation = Rotation::FromCode(s.Integer("Rotate", 0));
+    codeWords = PadDecimal(s.Integer("CodeWords", 1), 2);
+    rows = PadDecimal(s.Integer("Rows", 0), 2);
+    text = s.Template("TEXT");
+    dataFromFile = s.Bool("FileName", false);
+    valueType = s.ValueType();
 }
 
-std::string TKiroGIN::PDF417Commands(const TKiroPDF417& o, std::string_view record) const {
-    const std::string value = ComposeValue(o.Template, o.ValueType, record);
+void Pdf417::AppendCommands(const JobContext& job, std::string_view record,
+                            std::string& out) const {
+    const std::string value = job.ComposeValue(text, valueType, record);
     if (value.empty())
-        return {};
-
-    std::string out;
-    AppendTwoDPosition(*this, o, out);
-    out += {ESC, 'B', 'K'};
-    out += o.Dimension;
-    out += o.Pitch;
-    out += o.Security;
-    out += o.CodeWords;
-    out += o.Rows;
+        return;
+    const DotPosition at = job.PositionOf(*this);
+    const std::optional<std::string> data = SymbolData(dataFromFile, value);
+    AppendSymbolPosition(out, rotation, at);
+    AppendCommand(out, code::kPdf417);
+    out += dimension;
+    out += pitch;
+    out += security;
+    out += codeWords;
+    out += rows;
     // A data file with nothing in it ends the command after the rows.
-    if (const std::optional<std::string> data = TwoDSymbolData(*this, o.DataFromFile, value)) {
+    if (data) {
         AppendPadded(out, static_cast<long long>(data->size()), 4);
         out += *data;
     }
-    return out;
 }
 
 }  // namespace quern

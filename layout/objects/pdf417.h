@@ -2,25 +2,26 @@
 
 #include <string>
 
-#include "fields/kirofnc.h"
-#include "layout/kirolibs.h"
+#include "layout/label_object.h"
 
 namespace quern {
 
-// A PDF417 symbol the printer builds. The numeric parameters are kept as the command sends them
-// ("%0.2d"); Rotate holds the printer's rotation code as written.
-class TKiroPDF417 : public TKiroObject {
+// A PDF417 symbol the printer builds ("P" sections). The numeric parameters are kept as the
+// command sends them (at least two digits); Rotate holds the direction code.
+class Pdf417 : public LabelObject {
   public:
-    TKiroPDF417() : TKiroObject(ObjectKind::PDF417) {}
+    void Load(const SectionReader& section) override;
+    void AppendCommands(const JobContext& job, std::string_view record,
+                        std::string& out) const override;
 
-    char ValueType = 'C';
-    char Security = '1';
-    std::string Dimension;
-    std::string Pitch;
-    std::string CodeWords;
-    std::string Rows;
-    ValueTemplate Template;
-    bool DataFromFile = false;  // the value names a data file
+    char valueType = 'C';
+    char security = '1';
+    std::string dimension;
+    std::string pitch;
+    std::string codeWords;
+    std::string rows;
+    ValueTemplate text;
+    bool dataFromFile = false;  // the value names a data file
 };
 
 }  // namespace quern

@@ -65,8 +65,9 @@ TEST(CommandLine, NamesWithoutASlashComeFromTheProgramsFolder) {
         {"lay.ini is taken from the program folder", {"lay.ini"}, "from-bin"},
         {"options after the names", {"SET.INI", "BARCODE.TXT", "--dpi", "203"}, "from-bin"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), {"--output", p.dir / "job.prn"});
         const RunResult r = p.Run(args);
@@ -100,8 +101,9 @@ TEST(CommandLine, MessagesAndExitStatuses) {
         {"help", {"--help"}, 0, ""},
         {"version", {"--version"}, 0, ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         const RunResult r = RunQuern(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err.substr(0, std::string(c.err).size()), c.err);
@@ -199,8 +201,9 @@ TEST(CommandLine, ProgressOnATerminalOnly) {
         {"terminal, short job", "'" + layout + "' '" + small + "'", true, false},
         {"standard error is a file", "'" + layout + "' '" + big + "'", false, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         const std::string run =
             std::string("'") + QUERN_BINARY + "' --output '" + (dir / "job.prn") + "' " + c.args;
         const std::string log = dir / "log";

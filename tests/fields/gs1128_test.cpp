@@ -45,8 +45,9 @@ TEST(CheckGS1128, Table) {
         {"trailing ( without )", "(20)12(", "*EN128 AI ERROR*"},
         {") only after the next (", "(01(20)12", "*EN128 AI ERROR*"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         const std::string got = CheckGS1128(c.value);
         EXPECT_BYTES(c.want, got);
         EXPECT_EQ(IsGS1128Error(got), c.want.front() == '*');
@@ -80,8 +81,9 @@ TEST(CheckGS1128, IdentifierTable) {
         {"420", false, false, 13}, {"22", false, false, 29},  {"99", false, false, 30},
         {"3169", true, true, 6},   {"3600", true, true, 6},   {"3939", false, true, 15},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.id);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.id));
         const auto ai = FindApplicationIdentifier(c.id);
         ASSERT_TRUE(ai.has_value());
         EXPECT_EQ(ai->fixed, c.fixed);

@@ -40,13 +40,14 @@ TEST(IntegerText, Table) {
         {"\t1", std::nullopt},
         {"1.0", std::nullopt},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.text));
         EXPECT_EQ(ParseIntText(c.text), c.want);
     }
-    EXPECT_THROW(StrToInt("abc"), QuernError);
+    EXPECT_THROW(IntFromText("abc"), QuernError);
     try {
-        StrToInt("abc");
+        IntFromText("abc");
     } catch (const QuernError& e) {
         EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
     }
@@ -62,8 +63,9 @@ TEST(RealText, Table) {
         {"3.", 3.0},          {".5", 0.5},          {"12,5", std::nullopt},  {"", std::nullopt},
         {"e5", std::nullopt}, {"1e", std::nullopt}, {"1e400", std::nullopt}, {"0x10", std::nullopt},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.text));
         EXPECT_EQ(ParseRealText(c.text), c.want);
     }
 }

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "layout/kirolabel.h"
 #include "platform/error.h"
 #include "preview/contactsheet.h"
 #include "preview/render.h"
@@ -283,25 +282,6 @@ TEST(PreviewCommandLine, PreviewsALayoutsJobWithoutPrintingOrAlongsideItsOutput)
     ASSERT_EQ(both.status, 0) << both.err;
     EXPECT_BYTES(ReadFile(dir / "plain.prn"), ReadFile(dir / "both.prn"));
     EXPECT_TRUE(std::filesystem::exists(dir / "pics2/index.html"));
-}
-
-TEST(PreviewCommandLine, JobsSentToAQueueArePreviewedToo) {
-    TempDir dir;
-    test::FakePrintSystem queues;
-    queues.names = {"Other", "Test"};
-    LabelEnvironment env;
-    env.printers = &queues;
-    TKiroGIN gin(std::move(env));
-    gin.Label.LoadFromText("[Printer]\nDevice=Test\nWidth=104\nHeight=20\n");
-    gin.DataFileName = dir.Write("data.txt", "a\nb\n");
-    PreviewRequest request;
-    request.folder = dir / "pics";
-    RunPreviewedJob(gin, request, nullptr, &queues);
-    EXPECT_EQ(queues.startedOn, "Test");
-    EXPECT_TRUE(queues.finished);
-    EXPECT_NE(queues.Job().find(Bytes("<ESC>Q1<ESC>Z")), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(dir / "pics/label-00002.png"));
-    EXPECT_TRUE(std::filesystem::exists(dir / "pics/index.html"));
 }
 
 }  // namespace

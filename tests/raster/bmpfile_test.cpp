@@ -1,5 +1,5 @@
 // BMP files the fixtures cannot give (RLE4, the RLE escapes, damaged headers), built byte by
-// byte from the file format. Whole pictures from other libraries are in graphy_test.cpp.
+// byte from the file format. Whole pictures from other libraries are in image_file_test.cpp.
 #include "raster/bmpfile.h"
 
 #include <gtest/gtest.h>

@@ -17,11 +17,11 @@ FontEngine& Fonts() {
     return fonts;
 }
 
-Ean13Drawing Drawing(int width, int height, int desceder, bool readable) {
+Ean13Drawing Drawing(int width, int height, int guardBarExtension, bool readable) {
     Ean13Drawing d;
     d.width = width;
     d.height = height;
-    d.desceder = desceder;
+    d.guardBarExtension = guardBarExtension;
     d.readable = readable;
     d.font.family = "arial";
     return d;
@@ -45,8 +45,9 @@ TEST(Ean13, SymbolsDecodeToTheirDigits) {
         {"bars under 8 dots become 8", "590123412345", 190, 3, false, "5901234123457"},
         {"leading zero", "001234567890", 190, 60, true, "0012345678905"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         const MonoBitmap image =
             DrawEAN13Bitmap(c.value, Drawing(c.width, c.height, 16, c.readable), Fonts());
         EXPECT_EQ(c.want, ReadEan13(image));
@@ -57,7 +58,7 @@ TEST(Ean13, SymbolsDecodeToTheirDigits) {
     }
 }
 
-// Modules at 3 dots each (d = 8, Width 35.625 mm, Height 15 mm, Desceder 2 mm).
+// Modules at 3 dots each (d = 8, Width 35.625 mm, Height 15 mm, guard bars 2 mm longer).
 TEST(Ean13, ModuleLayoutAndSizes) {
     const MonoBitmap bars = DrawEAN13Bitmap("590123412345", Drawing(285, 120, 16, false), Fonts());
     ASSERT_EQ(285, bars.Width());
@@ -115,8 +116,9 @@ TEST(Ean13, ValuesThatAreNotDigitsRaiseTheConversionError) {
         {"too short", "12345", "'12345' is not a valid integer value"},
         {"a letter before the last 12", "A590123412345", "'A' is not a valid integer value"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         try {
             DrawEAN13Bitmap(c.value, Drawing(190, 60, 0, false), Fonts());
             ADD_FAILURE() << "no error";
@@ -149,8 +151,9 @@ TEST(StretchBarsToWidth, ScalesColumnsNearestNeighbourAndBlackWinsWhenShrinking)
         {"shrunk: the lone black column survives", 10, {5, 9}},
         {"same width", 95, {47, 94}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         const MonoBitmap out = StretchBarsToWidth(source, c.width);
         ASSERT_EQ(c.width, out.Width());
         ASSERT_EQ(2, out.Height());

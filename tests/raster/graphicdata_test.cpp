@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/writer.h"
 #include "support/bytes.h"
 
 namespace quern::test {
@@ -13,58 +14,6 @@ TEST(RoundUpTo8, RoundsPositiveCountsUp) {
     } cases[] = {{0, 0}, {1, 8}, {7, 8}, {8, 8}, {9, 16}, {-3, -3}, {-8, -8}, {8000, 8000}};
     for (const auto& c : cases)
         EXPECT_EQ(RoundUpTo8(c.n), c.want) << c.n;
-}
-
-TEST(GraphicPlacement, SendsRowsTopFirstWithBlackAsOne) {
-    MonoBitmap image(16, 8);
-    image.FillRect(0, 0, 4, 1, true);
-    std::string out;
-    AppendGraphicPlacement(out, 0, 10, 20, image);
-    EXPECT_BYTES(
-        Bytes("<ESC>%0<ESC>H0010<ESC>V0020<ESC>GB002001<xF0><NUL>") + std::string(14, '\0'), out);
-}
-
-TEST(GraphicPlacement, SizesAndPositions) {
-    struct Case {
-        const char* what;
-        int width, height;
-        std::int32_t h, v;
-        std::string wantHead;
-        std::size_t dataLength;
-    };
-    const Case cases[] = {
-        {"7 wide: no whole byte", 7, 8, 1, 1, "<ESC>%0<ESC>H0001<ESC>V0001<ESC>GB000001", 0},
-        {"0 high keeps its width", 16, 0, 1, 1, "<ESC>%0<ESC>H0001<ESC>V0001<ESC>GB002000", 0},
-        {"8000 wide: four digits", 8000, 8, 1, 1, "<ESC>%0<ESC>H0001<ESC>V0001<ESC>GB1000001",
-         8000},
-        {"15 wide: the last 7 columns are not sent", 15, 8, 1, 1,
-         "<ESC>%0<ESC>H0001<ESC>V0001<ESC>GB001001", 8},
-        {"negative and long positions", 8, 8, -5, 12345,
-         "<ESC>%0<ESC>H-0005<ESC>V12345<ESC>GB001001", 8},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        MonoBitmap image(c.width, c.height);
-        image.FillRect(0, 0, c.width, c.height, true);
-        std::string out;
-        AppendGraphicPlacement(out, 0, c.h, c.v, image);
-        const std::string head = Bytes(c.wantHead);
-        EXPECT_BYTES(head, out.substr(0, head.size()));
-        EXPECT_EQ(out.substr(head.size()), std::string(c.dataLength, '\xFF'));
-    }
-}
-
-TEST(GraphicPlacement, EscapeAndZeroBytesInTheDataPassUnchanged) {
-    // Data bytes 1B 00: dots 3, 4, 6 and 7 of the first row are black, the rest white.
-    MonoBitmap image(16, 8);
-    for (int x : {3, 4, 6, 7})
-        image.SetPixel(x, 0, true);
-    std::string out = Bytes("<ESC>A");
-    AppendGraphicPlacement(out, 0, 2, 3, image);
-    out += Bytes("<ESC>Q1<ESC>Z");
-    EXPECT_BYTES(Bytes("<ESC>A<ESC>%0<ESC>H0002<ESC>V0003<ESC>GB002001<ESC><NUL>") +
-                     std::string(14, '\0') + Bytes("<ESC>Q1<ESC>Z"),
-                 out);
 }
 
 TEST(RotateBitmap, MovesEveryDotAndResizes) {
@@ -83,8 +32,9 @@ TEST(RotateBitmap, MovesEveryDotAndResizes) {
         {"270: (0, 0) to the top right", 16, 8, 3, 0, 0, 8, 16, 7, 0},
         {"270: (3, 5)", 16, 8, 3, 3, 5, 8, 16, 2, 3},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         MonoBitmap image(c.width, c.height);
         image.SetPixel(c.x, c.y, true);
         const MonoBitmap turned = RotateBitmap(image, c.code);

@@ -26,8 +26,9 @@ TEST(DecodePCXRuns, RunsAndPlainBytes) {
         {"a run marker as the last byte", "<x01><xC5>", 4, "<x01>"},
         {"a run of zero bytes", "<xC4><NUL>", 4, "<NUL><NUL><NUL><NUL>"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         EXPECT_BYTES(Bytes(c.want), DecodePCXRuns(Bytes(c.input), c.n));
     }
 }
@@ -64,8 +65,9 @@ TEST(LoadMonochromePCX, TakesBitsAsTheyStand) {
          MonoPCX(1, Bytes("<x00><x00>")),
          {"########........", "########........", "................", "................"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         const std::string diff =
             DescribeGridDifference(c.want, GridOf(LoadMonochromePCX(dir.Write("t.pcx", c.file))));
         EXPECT_TRUE(diff.empty()) << diff;

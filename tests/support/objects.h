@@ -1,4 +1,4 @@
-// Test helpers for object generators: a layout loaded from text, and the commands its first
+// Test helpers for object kinds: a layout loaded from text, and the commands its first
 // object gives for one record, checked against readable bytes.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "layout/kirolabel.h"
+#include "layout/label_commands.h"
 #include "platform/error.h"
 #include "support/bytes.h"
 
@@ -18,19 +18,19 @@ inline constexpr std::string_view kNRPrinter = "[Printer]\nDevice=NR-Test\n";
 // A printer of neither family on a label 50 mm wide: horizontal offset 832 - 400 = 432 dots.
 inline constexpr std::string_view kOffsetPrinter = "[Printer]\nDevice=LP-Test\nWidth=50\n";
 
-// Loads the layout and runs the generator on its first object, which must be of class T.
-template <typename T, std::string (TKiroGIN::*Generate)(const T&, std::string_view) const>
+// Loads the layout and asks its first object for its commands; the object, which must be of class T.
+template <typename T>
 std::string FirstObjectCommands(const std::string& layout, std::string_view record) {
-    TKiroGIN gin(LabelEnvironment{});
-    gin.Label.LoadFromText(layout);
-    return (gin.*Generate)(dynamic_cast<const T&>(gin.Label.Objects.Items(0)), record);
+    LabelCommandBuilder builder(LabelEnvironment{});
+    builder.layout.LoadFromText(layout);
+    return builder.ObjectCommands(dynamic_cast<const T&>(builder.layout.objects.Items(0)), record);
 }
 
 // The message of the error that the generator raises for the record, or "(no error)".
-template <typename T, std::string (TKiroGIN::*Generate)(const T&, std::string_view) const>
+template <typename T>
 std::string CommandsError(const std::string& layout, std::string_view record) {
     try {
-        FirstObjectCommands<T, Generate>(layout, record);
+        FirstObjectCommands<T>(layout, record);
     } catch (const QuernError& e) {
         return e.what();
     }
@@ -46,11 +46,11 @@ struct ObjectCase {
     std::string_view printer = kNRPrinter;
 };
 
-template <typename T, std::string (TKiroGIN::*Generate)(const T&, std::string_view) const>
+template <typename T>
 void ExpectCommands(std::string_view section, const ObjectCase& c) {
     SCOPED_TRACE(c.what);
     const std::string layout = std::string(c.printer) + "[" + std::string(section) + "]\n" + c.keys;
-    EXPECT_BYTES(Bytes(c.want), (FirstObjectCommands<T, Generate>(layout, c.record)));
+    EXPECT_BYTES(Bytes(c.want), (FirstObjectCommands<T>(layout, c.record)));
 }
 
 }  // namespace quern::test

@@ -7,12 +7,12 @@
 
 namespace quern::test {
 
-std::string GraphyFixture(const std::string& name) {
-    return std::string(QUERN_FIXTURES) + "/graphy/" + name;
+std::string ImageFixture(const std::string& name) {
+    return std::string(QUERN_FIXTURES) + "/images/" + name;
 }
 
 Grid LoadPixelTable(const std::string& name) {
-    std::ifstream in(GraphyFixture(name + ".txt"));
+    std::ifstream in(ImageFixture(name + ".txt"));
     int w = 0, h = 0;
     in >> w >> h;
     Grid grid(static_cast<std::size_t>(h));

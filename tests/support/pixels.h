@@ -13,8 +13,8 @@ namespace quern::test {
 
 using Grid = std::vector<std::string>;
 
-// A fixture file of tests/fixtures/graphy/.
-std::string GraphyFixture(const std::string& name);
+// A fixture file of tests/fixtures/images/.
+std::string ImageFixture(const std::string& name);
 // The table "<name>.txt": a first line "W H", then the rows.
 Grid LoadPixelTable(const std::string& name);
 

@@ -9,15 +9,15 @@ namespace quern::test {
 namespace {
 
 void Check(const ObjectCase& c) {
-    ExpectCommands<TKiroPDF417, &TKiroGIN::PDF417Commands>("P1", c);
+    ExpectCommands<Pdf417>("P1", c);
 }
 
-TEST(PDF417Commands, WorkedExample) {
+TEST(Pdf417, WorkedExample) {
     Check({"defaults at 0/0 with the value ABC", "TEXT=1,3\n", "ABC",
            "<ESC>%0<ESC>H0002<ESC>V0001<ESC>BK0304101000003ABC"});
 }
 
-TEST(PDF417Commands, InlineData) {
+TEST(Pdf417, InlineData) {
     const ObjectCase cases[] = {
         {"every key; numbers two digits or more, rotation as written",
          "Horizontal=2\nVertical=3\nDimension=123\nPich=5\nSecurity=8x\nRotate=3\nCodeWords=30\n"
@@ -37,7 +37,7 @@ TEST(PDF417Commands, InlineData) {
         Check(c);
 }
 
-TEST(PDF417Commands, DataFromFile) {
+TEST(Pdf417, DataFromFile) {
     const TempDir dir;
     const std::string bytes = Bytes("<NUL>pdf<ESC>417<CR><LF>") + std::string(9995, 'z');
     const std::string symbol = Bytes("<ESC>%0<ESC>H0002<ESC>V0001<ESC>BK030410100");
@@ -53,12 +53,13 @@ TEST(PDF417Commands, DataFromFile) {
          symbol},
         {"an empty value names no file", ",x", ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_BYTES(c.want, (FirstObjectCommands<TKiroPDF417, &TKiroGIN::PDF417Commands>(
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
+        EXPECT_BYTES(c.want, (FirstObjectCommands<Pdf417>(
                                  layout, c.record)));
     }
-    EXPECT_EQ((CommandsError<TKiroPDF417, &TKiroGIN::PDF417Commands>(layout, dir / "none.txt")),
+    EXPECT_EQ((CommandsError<Pdf417>(layout, dir / "none.txt")),
               "找不到資料檔 " + dir / "none.txt");
 }
 

@@ -1,0 +1,40 @@
+// The job run: the records of the data file become labels, in order, framed by the job's
+// leading zero bytes, the job header, each label's tail, the job split and the job end, and
+// go to a sink or to the layout's print queue.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "layout/label_commands.h"
+
+namespace quern {
+
+class JobSink;
+class PrintSystem;
+
+class JobRunner {
+  public:
+    explicit JobRunner(LabelEnvironment env) : commands(std::move(env)) {}
+
+    LabelCommandBuilder commands;
+    std::string dataFileName;
+
+    // Runs the job over dataFileName into the sink, and finishes it.
+    void Run(JobSink& sink);
+    // Looks the layout's printer up among the queues, starts a raw job there and runs it.
+    void RunOnQueue(PrintSystem& printers);
+
+    // Reports the number of records done after each label while the job runs.
+    using ProgressFn = void (*)(void* context, std::int64_t done);
+    void SetProgress(ProgressFn fn, void* context) {
+        progress_ = fn;
+        progressContext_ = context;
+    }
+
+  private:
+    ProgressFn progress_ = nullptr;
+    void* progressContext_ = nullptr;
+};
+
+}  // namespace quern

@@ -1,0 +1,112 @@
+#include "commands/writer.h"
+
+#include "fields/numtext.h"
+#include "raster/graphicdata.h"
+
+namespace quern {
+
+void AppendDirection(std::string& out, std::int32_t code) {
+    AppendCommand(out, code::kDirection);
+    out += IntText(code);
+}
+
+void AppendPosition(std::string& out, std::int64_t h, std::int64_t v) {
+    AppendCommand(out, code::kHorizontal);
+    AppendPadded(out, h, 4);
+    AppendCommand(out, code::kVertical);
+    AppendPadded(out, v, 4);
+}
+
+void AppendPitch(std::string& out, std::int32_t pitch) {
+    AppendCommand(out, code::kPitch);
+    AppendPadded(out, pitch, 2);
+}
+
+void AppendFramed(std::string& out, std::string_view code, std::string_view value) {
+    AppendCommand(out, code::kLabelStart);
+    AppendCommand(out, code);
+    out += value;
+    AppendCommand(out, code::kLabelEnd);
+}
+
+void AppendGraphicPlacement(std::string& out, std::int32_t rotation, std::int32_t h, std::int32_t v,
+                            const MonoBitmap& image) {
+    AppendDirection(out, rotation);
+    AppendPosition(out, h, v);
+    AppendCommand(out, code::kGraphic);
+    AppendPadded(out, image.Width() / 8, 3);
+    AppendPadded(out, image.Height() / 8, 3);
+    out += BitmapToGraphicData(image);
+}
+
+namespace {
+
+// Cut mode 1 sends the cut count after ESC NUL; a count of 1 cuts after this label.
+void AppendModeOneTail(std::string& out, const CutSettings& cut, std::int32_t index, bool last,
+                       std::int32_t quantity) {
+    AppendCommand(out, code::kCutSettingsAlt);
+    if (cut.cutter == -1 && last) {
+        AppendPadded(out, quantity, 4);
+        AppendCommand(out, code::kQuantity);
+        out += '1';
+    } else if (cut.cutter == -1) {
+        out += '0';
+        AppendCommand(out, code::kQuantity);
+        out += IntText(quantity);
+    } else if (cut.cutter == 1) {
+        out += "0001";
+        AppendCommand(out, code::kQuantity);
+        out += IntText(quantity);
+    } else {
+        const bool cutHere = last || (cut.cutter != 0 && (index + 1) % cut.cutter == 0);
+        AppendPadded(out, cutHere ? 1 : 0, 4);
+        AppendCommand(out, code::kQuantity);
+        out += '1';
+    }
+}
+
+void AppendDefaultTail(std::string& out, const CutSettings& cut, bool last, std::int32_t quantity) {
+    AppendCommand(out, code::kCutSettings);
+    if (cut.cutter == -1) {
+        if (last) {
+            AppendPadded(out, quantity, 4);
+        } else {
+            out += '0';
+        }
+    } else {
+        AppendPadded(out, cut.cutter, 4);
+    }
+    AppendCommand(out, code::kQuantity);
+    out += IntText(quantity);
+}
+
+}  // namespace
+
+void AppendLabelTail(std::string& out, const CutSettings& cut, std::int32_t index, bool last,
+                     std::int32_t quantity) {
+    if (cut.cutter == 0) {
+        // Without a cutter: no cut count, whatever the cut mode.
+        AppendCommand(out, code::kCutSettingsAlt);
+        out += '0';
+        AppendCommand(out, code::kQuantity);
+        out += IntText(quantity);
+    } else if (cut.cutMode == 1) {
+        AppendModeOneTail(out, cut, index, last, quantity);
+    } else {
+        AppendDefaultTail(out, cut, last, quantity);
+    }
+    AppendCommand(out, code::kLabelEnd);
+}
+
+void AppendJobGap(std::string& out) {
+    out.append(10, '\0');
+}
+
+void AppendClearMemory(std::string& out) {
+    out.append(100, '\0');
+    AppendCommand(out, code::kLabelStart);
+    AppendCommand(out, code::kClearMemory);
+    AppendCommand(out, code::kLabelEnd);
+}
+
+}  // namespace quern

@@ -1,0 +1,52 @@
+// The writing side of the printer's command language: every helper that appends command
+// bytes to a job buffer. Command codes are named in commands/codes.h; object kinds append their
+// own parameters after these helpers, through the same names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "commands/codes.h"
+#include "platform/bitmap.h"
+
+namespace quern {
+
+// ESC and the command code.
+inline void AppendCommand(std::string& out, std::string_view code) {
+    out += code::kEsc;
+    out += code;
+}
+
+// ESC "%" and the direction code in plain decimal.
+void AppendDirection(std::string& out, std::int32_t code);
+// ESC "H" and ESC "V", each position in at least four digits.
+void AppendPosition(std::string& out, std::int64_t h, std::int64_t v);
+// ESC "P" and the character pitch in at least two digits.
+void AppendPitch(std::string& out, std::int32_t pitch);
+// ESC "A" <code> <value> ESC "Z": one command framed as a settings block of its own.
+void AppendFramed(std::string& out, std::string_view code, std::string_view value);
+
+// The graphic placement sequence: ESC "%" r, ESC "H" h, ESC "V" v (at least four digits),
+// ESC "GB" with bytes per row and bands of eight rows (at least three digits each), then the
+// graphic data. h and v are the values sent (the caller's dot positions plus 1).
+void AppendGraphicPlacement(std::string& out, std::int32_t rotation, std::int32_t h, std::int32_t v,
+                            const MonoBitmap& image);
+
+// How the labels of a job are cut, from the layout's [Printer] section.
+struct CutSettings {
+    std::int32_t cutter = 0;  // 0: no cutter; -1: cut after the last label; n: every n labels
+    std::int32_t cutMode = 0;
+};
+
+// The end of one label: the cut settings, the quantity and ESC "Z". `index` counts the labels
+// of the job from 0; `last` tells the job's last label.
+void AppendLabelTail(std::string& out, const CutSettings& cut, std::int32_t index, bool last,
+                     std::int32_t quantity);
+
+// The ten zero bytes that open a job and separate its header from the first label.
+void AppendJobGap(std::string& out);
+// The job end that clears the printer's memory: 100 zero bytes, then ESC "A" ESC "*" ESC "Z".
+void AppendClearMemory(std::string& out);
+
+}  // namespace quern

@@ -1,0 +1,42 @@
+// Value templates: how an object's printable value is cut out of a record.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/codepage.h"
+
+namespace quern {
+
+
+struct TemplatePiece {
+    bool literal = true;  // literal text, or a reference into the record
+    std::string text;
+};
+
+struct ValueTemplate {
+    std::string source;  // the template key's value with "." appended
+    std::vector<TemplatePiece> pieces;
+};
+
+inline constexpr std::string_view kNoData = "NO DATA";
+inline constexpr std::string_view kErrorFormat = "*ERROR FORMAT*";
+
+// Parses a template value (without the appended "."; this function appends it).
+ValueTemplate ParseValueTemplate(std::string_view templateValue, const CodePage& codePage);
+
+// Fixed-length records: field items come in pairs (1-based start column, length).
+std::string ComposeFixedValue(const ValueTemplate& tpl, char valueType, std::string_view record);
+
+// Delimited records: each field item names a 1-based field by its characters 2 to 5.
+std::string ComposeDelimitedValue(const ValueTemplate& tpl, char valueType, char delimiter,
+                                  std::string_view record, const CodePage& codePage);
+
+// Splits a delimited record into its fields (quoted fields unquoted, blanks separate too).
+std::vector<std::string> SplitDelimitedRecord(std::string_view record, char delimiter, const CodePage& codePage);
+
+// The first byte of a ValueType key's value; an empty value counts as the default "C".
+char ValueTypeLetter(std::string_view keyValue);
+
+}  // namespace quern

@@ -1,0 +1,48 @@
+// What an object's command generator may use while a job runs: the layout (read only), the
+// job's render cache, and the rules that turn millimetres and records into what is sent.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fields/value_template.h"
+
+namespace quern {
+
+class FontEngine;
+class LabelLayout;
+class LabelObject;
+class RenderCache;
+
+// An object's position in dots: h from the horizontal rule (offset and the added 1 included),
+// v from the plain rule. Each kind adds its own increments when it sends them.
+struct DotPosition {
+    std::int64_t h = 0;
+    std::int64_t v = 0;
+};
+
+class JobContext {
+  public:
+    JobContext(const LabelLayout& layout, RenderCache& cache) : layout_(layout), cache_(cache) {}
+
+    const LabelLayout& Layout() const { return layout_; }
+    RenderCache& Cache() const { return cache_; }
+    FontEngine& Fonts() const;
+
+    // Whole dots for a length or vertical position in millimetres (halves away from zero).
+    std::int32_t Dots(double mm) const;
+    // Millimetres to dots: the horizontal rule adds the offset before rounding and 1 after.
+    std::int32_t HorizontalDots(std::int32_t offsetDots, double mm) const;
+    DotPosition PositionOf(const LabelObject& object) const;
+
+    // The object's value for this record: fixed-length or delimited, as the layout says.
+    std::string ComposeValue(const ValueTemplate& tpl, char valueType,
+                             std::string_view record) const;
+
+  private:
+    const LabelLayout& layout_;
+    RenderCache& cache_;
+};
+
+}  // namespace quern

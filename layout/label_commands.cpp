@@ -1,0 +1,79 @@
+#include "layout/label_commands.h"
+
+#include "commands/writer.h"
+#include "fields/numtext.h"
+
+namespace quern {
+
+std::string LabelCommandBuilder::JobHeader() const {
+    std::string out;
+    for (const auto& settings : layout.models) {
+        if (settings)
+            settings->AppendHeader(out);
+    }
+    AppendCommonHeader(out);
+    return out;
+}
+
+void LabelCommandBuilder::AppendCommonHeader(std::string& out) const {
+    const LabelLayout& l = layout;
+    const PrinterTraits& printer = l.traits;
+    AppendCommand(out, code::kLabelStart);
+    if (static_cast<double>(l.heightDots) >= 178 * l.dotsPerMm)
+        AppendCommand(out, code::kExtendedLength);
+    AppendCommand(out, code::kAutoReset);
+    if (!printer.NrOrNu()) {
+        AppendCommand(out, code::kBaseReference);
+        out += "H0001V0001";
+    }
+    AppendCommand(out, code::kSpeed);
+    out += l.speed;
+    if (printer.NrOrNu()) {
+        AppendCommand(out, code::kDarkness);
+        out += l.darkness;
+        // The printers take "B" here whatever the model sections name (ModelDarknessRange).
+        out += 'B';
+    }
+    if (printer.NrOrNu() || printer.nsModel) {
+        AppendCommand(out, code::kLabelSize);
+        AppendPadded(out, l.heightDots, 4);
+        AppendPadded(out, l.widthDots, 4);
+    } else if (printer.nameEndsInE) {
+        AppendCommand(out, code::kLabelSize);
+        AppendPadded(out, l.heightDots, 4);
+        AppendPadded(out, l.maxPrintWidthDots, 4);
+    }
+    if (l.zeroSlash >= 0) {
+        AppendCommand(out, code::kZeroSlash);
+        out += IntText(l.zeroSlash);
+    }
+    AppendCommand(out, code::kLabelEnd);
+}
+
+void LabelCommandBuilder::AppendLabelBody(std::string_view record, std::string& out,
+                                          const LabelObject** current) {
+    const JobContext job = Context();
+    AppendCommand(out, code::kLabelStart);
+    for (const auto& object : layout.objects) {
+        if (current != nullptr)
+            *current = object.get();
+        object->AppendCommands(job, record, out);
+    }
+    if (current != nullptr)
+        *current = nullptr;
+}
+
+std::string LabelCommandBuilder::LabelBody(std::string_view record) {
+    std::string body;
+    AppendLabelBody(record, body);
+    return body;
+}
+
+std::string LabelCommandBuilder::ObjectCommands(const LabelObject& object,
+                                                std::string_view record) {
+    std::string out;
+    object.AppendCommands(Context(), record, out);
+    return out;
+}
+
+}  // namespace quern

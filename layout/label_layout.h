@@ -1,0 +1,103 @@
+// The label layout: the [Printer] section, the printer model settings and the label objects
+// of one layout file, loaded once before the job runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "layout/label_object.h"
+#include "layout/printer_models.h"
+#include "platform/codepage.h"
+
+namespace quern {
+
+class PrintSystem;
+
+// What the layout needs from outside the layout file.
+struct LabelEnvironment {
+    CodePage codePage{"CP950"};
+    // The print queues; none when the job goes to a file or device (no queue is looked up).
+    PrintSystem* printers = nullptr;
+    // Resolution in dots per inch given on the command line; 0 when not given.
+    int dpi = 0;
+    // The program's own folder, with its trailing "/".
+    std::string programFolder;
+    // When not empty, every image drawn for a text or a drawn barcode is also written there
+    // as a PNG file, to look at.
+    std::string debugPngDir;
+};
+
+class LabelLayout {
+  public:
+    explicit LabelLayout(LabelEnvironment env);
+    ~LabelLayout();
+    LabelLayout(const LabelLayout&) = delete;
+    LabelLayout& operator=(const LabelLayout&) = delete;
+
+    void LoadFromIni(const std::string& fileName);
+    // Loads layout text as if read from a file of that name (tests).
+    void LoadFromText(std::string_view text, const std::string& fileName = "SET.INI");
+
+    // Index of the printer in the queue list, or -1.
+    std::int32_t FindPrinter(std::string_view name) const;
+    // Whole dots per millimetre of the printer; 8 when it cannot be told.
+    std::int32_t PrinterDotsPerMm(const std::string& name) const;
+
+    const LabelEnvironment& Environment() const { return env_; }
+    const CodePage& Code() const { return env_.codePage; }
+
+    // Whole dots for a length or vertical position in millimetres (halves away from zero).
+    std::int32_t Dots(double mm) const;
+    bool IsFixedLength() const { return recordFormat == "FixedLength"; }
+
+    // Counts the loads; what a job kept for the objects of one load is no good for the next.
+    std::uint64_t LoadCount() const { return loadCount_; }
+
+    // The settings of one model family, or null when the layout has none.
+    template <typename T>
+    const T* Settings() const {
+        for (const auto& m : models) {
+            if (const T* s = dynamic_cast<const T*>(m.get()))
+                return s;
+        }
+        return nullptr;
+    }
+
+    // The [Printer] section and what follows from it.
+    std::string printerName;
+    double labelWidthMm = 0.0;
+    double labelHeightMm = 0.0;
+    std::string darkness;
+    std::string speed;
+    double dotsPerMm = 0.0;
+    std::int32_t widthDots = 0;
+    std::int32_t heightDots = 0;
+    std::int32_t qtyStart = 0;
+    std::int32_t qtyLength = 0;
+    std::int32_t qtyFixed = 0;
+    std::int32_t cutter = 0;
+    std::int32_t cutMode = 0;
+    std::int32_t maxPrintWidthDots = 0;
+    std::int32_t delayMs = 0;
+    std::int32_t horizontalOffsetDots = 0;
+    std::int32_t jobSplit = 0;
+    std::int32_t zeroSlash = 0;
+    std::int32_t clearMemory = 0;
+    std::string recordFormat;
+    char delimiter = 0;
+
+    ModelSettingsSet models;
+    PrinterTraits traits;
+    ObjectList objects;
+
+  private:
+    void LoadSections(const LayoutFile& file);
+    void ReadPrinterSection(const LayoutFile& file, const std::string& section);
+    void ApplyHorizontalOffset();
+
+    LabelEnvironment env_;
+    std::uint64_t loadCount_ = 0;
+};
+
+}  // namespace quern

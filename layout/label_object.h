@@ -1,0 +1,103 @@
+// A label object: one object section of the layout (a text, a barcode, a line, ...), loaded
+// once from its section and asked for its commands for every record. Each kind lives in its
+// own file pair under layout/objects/ and has one row in the table of kinds
+// (layout/object_kinds.cpp).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fields/value_template.h"
+
+namespace quern {
+
+class JobContext;
+class LabelLayout;
+class LayoutFile;
+
+// The direction code sent with an object's commands. Some kinds write it in the layout in
+// degrees, others as the code itself; both end here as the code.
+struct Rotation {
+    std::int32_t code = 0;
+
+    // 90, 180 and 270 become 1, 2 and 3; every other value passes unchanged.
+    static Rotation FromDegrees(std::int32_t degrees);
+    static Rotation FromCode(std::int32_t code) { return Rotation{code}; }
+    // A quarter, half or three-quarter turn (codes 1 to 3).
+    bool IsTurned() const { return code >= 1 && code <= 3; }
+};
+
+// What a loader reads: the keys of one section, with the layout's defaults and rules.
+class SectionReader {
+  public:
+    SectionReader(const LayoutFile& file, const LabelLayout& layout, std::string section)
+        : file_(file), layout_(layout), section_(std::move(section)) {}
+
+    const std::string& Section() const { return section_; }
+    const LabelLayout& Layout() const { return layout_; }
+
+    std::string String(std::string_view key, std::string_view def) const;
+    // A text value kept to 255 bytes.
+    std::string Text(std::string_view key, std::string_view def) const;
+    std::int32_t Integer(std::string_view key, std::int32_t def) const;
+    double Float(std::string_view key, double def) const;
+    bool Bool(std::string_view key, bool def) const;
+    // Whether the section has the key at all.
+    bool Has(std::string_view key) const;
+    // The first byte of the key's value; `def` when the key is absent or its value empty.
+    char Letter(std::string_view key, char def) const;
+    // Reads the template key, appends "." and parses it.
+    ValueTemplate Template(std::string_view key, std::string_view def = "") const;
+    // The ValueType key's first byte, "C" when absent or empty.
+    char ValueType() const;
+
+  private:
+    const LayoutFile& file_;
+    const LabelLayout& layout_;
+    std::string section_;
+};
+
+class LabelObject {
+  public:
+    LabelObject() = default;
+    virtual ~LabelObject() = default;
+    LabelObject(const LabelObject&) = delete;
+    LabelObject& operator=(const LabelObject&) = delete;
+
+    std::string name;          // the section the object was loaded from
+    double horizontalMm = 0.0;
+    double verticalMm = 0.0;
+    Rotation rotation;
+
+    // Reads the object's keys from its section.
+    virtual void Load(const SectionReader& section) = 0;
+    // Appends the object's commands for one record; nothing when the object prints nothing on
+    // this label.
+    virtual void AppendCommands(const JobContext& job, std::string_view record,
+                                std::string& out) const = 0;
+
+  protected:
+    // Reads "Horizontal" and "Vertical" (defaults in millimetres).
+    void LoadPosition(const SectionReader& section, double defMm = 0.0);
+};
+
+// The objects of a layout, in the order of their sections.
+class ObjectList {
+  public:
+    std::int32_t Add(std::unique_ptr<LabelObject> object);
+    std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
+    // Raises the list-index error outside the list.
+    LabelObject& Items(std::int32_t index) const;
+    void Clear() { items_.clear(); }
+
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+  private:
+    std::vector<std::unique_ptr<LabelObject>> items_;
+};
+
+}  // namespace quern

@@ -1,0 +1,259 @@
+#include "layout/layout_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "fields/numtext.h"
+#include "platform/error.h"
+#include "platform/files.h"
+
+namespace quern {
+
+namespace {
+
+// Days from 1899-12-30 to the given civil date (proleptic Gregorian).
+long DaysFromCivil(int y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long>(doe) - 719468 + 25569;  // 1970-01-01 is day 25569
+}
+
+bool ParseDate(std::string_view t, double& out) {
+    int y, m, d;
+    char tail;
+    const std::string s(t);
+    if (std::sscanf(s.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3)
+        return false;
+    if (s.size() != 10 || m < 1 || m > 12 || d < 1 || d > 31)
+        return false;
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > kDays[m - 1] || (m == 2 && d == 29 && !leap))
+        return false;
+    out = static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)));
+    return true;
+}
+
+bool ParseTime(std::string_view t, double& out) {
+    int h, mi, sec = 0;
+    char tail;
+    const std::string s(t);
+    int n = std::sscanf(s.c_str(), "%2d:%2d:%2d%c", &h, &mi, &sec, &tail);
+    if (n == 3 && s.size() != 8)
+        return false;
+    if (n != 3) {
+        if (std::sscanf(s.c_str(), "%2d:%2d%c", &h, &mi, &tail) != 2 || s.size() != 5)
+            return false;
+        sec = 0;
+    }
+    if (h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0 || sec > 59)
+        return false;
+    out = (h * 3600 + mi * 60 + sec) / 86400.0;
+    return true;
+}
+
+bool ParseDateTime(std::string_view t, double& out) {
+    if (t.size() > 11 && (t[10] == ' ' || t[10] == 'T')) {
+        double date, time;
+        if (!ParseDate(t.substr(0, 10), date) || !ParseTime(t.substr(11), time))
+            return false;
+        out = date + time;
+        return true;
+    }
+    return ParseDate(t, out) || ParseTime(t, out);
+}
+
+// The name's bytes with ASCII letters in one case: equal for names that SameTextAscii matches.
+std::string FoldedName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        c = AsciiUpper(c);
+    return folded;
+}
+
+// Sections with more keys than this get a hash index of their own; shorter ones are scanned,
+// which is faster than hashing at the sizes layouts have.
+constexpr std::size_t kScannedKeys = 16;
+
+}  // namespace
+
+std::int32_t LayoutReader::ReadInteger(std::string_view section, std::string_view key,
+                                             std::int32_t def) const {
+    return ParseIntText(Trim(ReadString(section, key, ""))).value_or(def);
+}
+
+bool LayoutReader::ReadBool(std::string_view section, std::string_view key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double LayoutReader::ReadFloat(std::string_view section, std::string_view key,
+                                     double def) const {
+    const std::string value = ReadString(section, key, "");
+    const std::string_view t = Trim(value);
+    if (t.empty())
+        return def;
+    return ParseRealText(t).value_or(def);
+}
+
+double LayoutReader::ReadDate(std::string_view section, std::string_view key,
+                                    double def) const {
+    const std::string value = ReadString(section, key, "");
+    double out;
+    return !value.empty() && ParseDate(Trim(value), out) ? out : def;
+}
+
+double LayoutReader::ReadDateTime(std::string_view section, std::string_view key,
+                                        double def) const {
+    const std::string value = ReadString(section, key, "");
+    double out;
+    return ParseDateTime(Trim(value), out) ? out : def;
+}
+
+double LayoutReader::ReadTime(std::string_view section, std::string_view key,
+                                    double def) const {
+    const std::string value = ReadString(section, key, "");
+    double out;
+    return ParseTime(Trim(value), out) ? out : def;
+}
+
+LayoutFile::LayoutFile(std::string fileName) : LayoutReader(std::move(fileName)) {
+    Reload();
+}
+
+LayoutFile::LayoutFile(std::string fileName, std::string_view text)
+    : LayoutReader(std::move(fileName)) {
+    LoadFromText(text);
+}
+
+void LayoutFile::Reload() {
+    sections_.clear();
+    sectionIndex_.clear();
+    if (FileName().empty() || !FileExists(FileName()))
+        return;
+    LoadFromText(ReadWholeFile(FileName()));
+}
+
+void LayoutFile::LoadFromText(std::string_view text) {
+    sections_.clear();
+    sectionIndex_.clear();
+    text = SkipByteOrderMark(text);
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) {
+        std::size_t line = 1;
+        ForEachLine(text.substr(0, nul + 1), [&](std::string_view, std::size_t n) { line = n; });
+        throw QuernError("版面檔 " + FileName() + " 第 " + std::to_string(line) +
+                         " 行含有 0x00 位元組");
+    }
+    ForEachLine(text, [&](std::string_view raw, std::size_t) {
+        const std::string_view line = Trim(raw);
+        if (line.empty() || line.front() == ';')
+            return;
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            sections_.push_back({std::string(line.substr(1, line.size() - 2)), {}, {}, {}});
+        } else if (!sections_.empty()) {
+            sections_.back().lines.emplace_back(line);
+        }
+    });
+    BuildIndex();
+}
+
+// The first section of a name wins, and within it the first line of a key; a later section
+// of a taken name is listed by ReadSections() but never answers a look-up.
+void LayoutFile::BuildIndex() {
+    sectionIndex_.reserve(sections_.size());
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        Section& s = sections_[i];
+        if (!sectionIndex_.emplace(FoldedName(s.name), i).second)
+            continue;
+        for (std::size_t j = 0; j < s.lines.size(); ++j) {
+            const std::string_view line = s.lines[j];
+            const std::size_t eq = line.find('=');
+            if (eq == std::string_view::npos)
+                continue;
+            std::string folded = FoldedName(line.substr(0, eq));
+            if (s.keys.size() < kScannedKeys) {
+                if (std::ranges::any_of(s.keys,
+                                        [&](const KeyPlace& k) { return k.foldedKey == folded; }))
+                    continue;
+            } else {
+                if (s.keyIndex.empty()) {
+                    for (std::size_t k = 0; k < s.keys.size(); ++k)
+                        s.keyIndex.emplace(s.keys[k].foldedKey, k);
+                }
+                if (!s.keyIndex.emplace(folded, s.keys.size()).second)
+                    continue;
+            }
+            s.keys.push_back({std::move(folded), j});
+        }
+    }
+}
+
+const LayoutFile::Section* LayoutFile::FindSection(std::string_view name) const {
+    const auto it = sectionIndex_.find(FoldedName(name));
+    return it != sectionIndex_.end() ? &sections_[it->second] : nullptr;
+}
+
+const std::string* LayoutFile::FindLine(std::string_view section, std::string_view key) const {
+    const Section* s = FindSection(section);
+    if (s == nullptr)
+        return nullptr;
+    const std::string folded = FoldedName(key);
+    if (!s->keyIndex.empty()) {
+        const auto it = s->keyIndex.find(folded);
+        return it != s->keyIndex.end() ? &s->lines[s->keys[it->second].line] : nullptr;
+    }
+    for (const auto& k : s->keys) {
+        if (k.foldedKey == folded)
+            return &s->lines[k.line];
+    }
+    return nullptr;
+}
+
+std::string LayoutFile::ReadString(std::string_view section, std::string_view key,
+                                     std::string_view def) const {
+    const std::string* line = FindLine(section, key);
+    if (line == nullptr)
+        return std::string(def);
+    return line->substr(line->find('=') + 1);
+}
+
+bool LayoutFile::ValueExists(std::string_view section, std::string_view key) const {
+    return FindLine(section, key) != nullptr;
+}
+
+std::vector<std::string> LayoutFile::ReadSections() const {
+    std::vector<std::string> names;
+    names.reserve(sections_.size());
+    for (const auto& s : sections_)
+        names.push_back(s.name);
+    return names;
+}
+
+std::vector<std::string> LayoutFile::ReadSection(std::string_view section) const {
+    std::vector<std::string> names;
+    if (const Section* s = FindSection(section)) {
+        for (const auto& line : s->lines) {
+            const std::size_t eq = line.find('=');
+            names.push_back(eq == std::string::npos ? std::string() : line.substr(0, eq));
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> LayoutFile::ReadSectionValues(std::string_view section) const {
+    const Section* s = FindSection(section);
+    return s != nullptr ? s->lines : std::vector<std::string>{};
+}
+
+std::string_view SkipByteOrderMark(std::string_view text) {
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    return text;
+}
+
+}  // namespace quern

@@ -1,0 +1,106 @@
+// The layout reader: an INI-style file read once into memory, answering typed look-ups of a
+// key in a section with the caller's default. It never writes and never raises for content.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quern {
+
+class LayoutReader {
+  public:
+    explicit LayoutReader(std::string fileName) : fileName_(std::move(fileName)) {}
+    virtual ~LayoutReader() = default;
+
+    const std::string& FileName() const { return fileName_; }
+
+    virtual std::string ReadString(std::string_view section, std::string_view key,
+                                   std::string_view def) const = 0;
+    virtual std::int32_t ReadInteger(std::string_view section, std::string_view key,
+                                     std::int32_t def) const;
+    virtual bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+    // Dates and times as days since 1899-12-30 (the fraction is the time of day), from ISO 8601
+    // text: "2026-12-16", "2026-12-16 08:30:00" (or with "T"), "08:30:00".
+    virtual double ReadDate(std::string_view section, std::string_view key, double def) const;
+    virtual double ReadDateTime(std::string_view section, std::string_view key, double def) const;
+    virtual double ReadFloat(std::string_view section, std::string_view key, double def) const;
+    virtual double ReadTime(std::string_view section, std::string_view key, double def) const;
+    virtual std::vector<std::string> ReadSection(std::string_view section) const = 0;
+    virtual std::vector<std::string> ReadSections() const = 0;
+    virtual std::vector<std::string> ReadSectionValues(std::string_view section) const = 0;
+    virtual void Reload() = 0;
+
+    // Whether the key is present in the section (with any value, the empty one included).
+    virtual bool ValueExists(std::string_view section, std::string_view key) const = 0;
+
+  private:
+    std::string fileName_;
+};
+
+class LayoutFile : public LayoutReader {
+  public:
+    // Loads the file; a missing file gives a reader without sections.
+    explicit LayoutFile(std::string fileName);
+    // A reader over layout text already in memory; the name is used in messages only.
+    LayoutFile(std::string fileName, std::string_view text);
+
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view def) const override;
+    std::vector<std::string> ReadSection(std::string_view section) const override;
+    std::vector<std::string> ReadSections() const override;
+    std::vector<std::string> ReadSectionValues(std::string_view section) const override;
+    void Reload() override;
+    bool ValueExists(std::string_view section, std::string_view key) const override;
+
+    // Parses layout text as if read from the file (tests and in-memory layouts).
+    void LoadFromText(std::string_view text);
+
+  private:
+    // A key's case-folded name and the index of its first line in the section.
+    struct KeyPlace {
+        std::string foldedKey;
+        std::size_t line;
+    };
+    struct Section {
+        std::string name;
+        std::vector<std::string> lines;
+        // The keys of a name's first section, each once; a later section of a taken name
+        // answers no look-up and keeps these empty.
+        std::vector<KeyPlace> keys;
+        // Folded key -> index into keys, built only for sections too long to scan.
+        std::unordered_map<std::string, std::size_t> keyIndex;
+    };
+    void BuildIndex();
+    const Section* FindSection(std::string_view name) const;
+    const std::string* FindLine(std::string_view section, std::string_view key) const;
+
+    std::vector<Section> sections_;  // in file order
+    // Case-folded section name -> its first section.
+    std::unordered_map<std::string, std::size_t> sectionIndex_;
+};
+
+// Splits text into lines at CR LF, lone CR and lone LF; a break at the very end adds no line.
+// Calls fn(line, 1-based line number) for each.
+template <typename Fn>
+void ForEachLine(std::string_view text, Fn&& fn) {
+    std::size_t pos = 0, number = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        fn(text.substr(pos, end - pos), ++number);
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
+            text[end + 1] == '\n') {
+            ++end;
+        }
+        pos = end + 1;
+    }
+}
+
+// Drops a UTF-8 byte-order mark at the very start of a text.
+std::string_view SkipByteOrderMark(std::string_view text);
+
+}  // namespace quern

@@ -1,0 +1,24 @@
+// The table of object kinds: which class loads an object section, by the first bytes of the
+// section's name.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "layout/label_object.h"
+
+namespace quern {
+
+struct ObjectKind {
+    std::string_view prefix;  // case-sensitive
+    std::unique_ptr<LabelObject> (*make)();
+};
+
+std::span<const ObjectKind> ObjectKinds();
+
+// A new object of the kind whose prefix is the longest that starts the name; null when no
+// prefix does (the section is not an object).
+std::unique_ptr<LabelObject> MakeObjectForSection(std::string_view name);
+
+}  // namespace quern

@@ -1,0 +1,95 @@
+#include "layout/objects/drawn_ean13.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "commands/writer.h"
+#include "fields/numtext.h"
+#include "layout/job_context.h"
+#include "layout/label_layout.h"
+#include "layout/render_cache.h"
+#include "platform/fonts.h"
+#include "platform/png.h"
+#include "raster/ean13.h"
+#include "raster/graphicdata.h"
+
+namespace quern {
+
+namespace {
+
+// Millimetres to whole dots, the fraction cut off.
+std::int32_t TruncatedDots(double mm, double dotsPerMm) {
+    const double dots = std::trunc(mm * dotsPerMm);
+    constexpr double lo = std::numeric_limits<std::int32_t>::min();
+    constexpr double hi = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::isnan(dots) ? 0.0 : std::clamp(dots, lo, hi));
+}
+
+}  // namespace
+
+void DrawnEan13::Load(const SectionReader& s) {
+    const double dotsPerMm = s.Layout().dotsPerMm;
+    LoadPosition(s, 1.0);
+    codeType = s.Integer("CodeType", 0);
+    widthDots = TruncatedDots(s.Float("Width", 0.0), dotsPerMm);
+    heightDots = TruncatedDots(s.Float("Height", 0.0), dotsPerMm);
+    guardBarExtension = TruncatedDots(s.Float("Desceder", 0.0), dotsPerMm);
+    readable = s.Bool("Readable", true);
+    valueType = s.ValueType();
+    fontHeightDots = s.Integer("FONTHEIGHT", 0);
+    fontWidthDots = s.Integer("FONTWIDTH", 0);
+    fontBold = s.Integer("FONTBOLD", 0);
+    fontItalic = s.Integer("FONTITALIC", 0);
+    fontUnderline = s.Integer("FONTUNDERLINE", 0);
+    fontStrikeOut = s.Integer("FONTSTRIKEOUT", 0);
+    fontTopDots = s.Integer("FontTop", 0);
+    fontLeftDots = s.Integer("FontLeft", 0);
+    fontSize = s.Integer("FontSize", 0);
+    fontName = s.Text("FONTNAME", "arial");
+    text = s.Template("TEXT", "TRUETYPE ERROR");
+}
+
+void DrawnEan13::AppendCommands(const JobContext& job, std::string_view record,
+                                std::string& out) const {
+    const LabelLayout& label = job.Layout();
+    const std::string value = job.ComposeValue(text, valueType, record);
+    if (Trim(value).empty() || codeType != 0)
+        return;
+    const auto d = static_cast<std::int32_t>(label.dotsPerMm);
+    Ean13Drawing drawing;
+    drawing.width = widthDots;
+    drawing.height = heightDots;
+    drawing.guardBarExtension = guardBarExtension;
+    drawing.readable = readable;
+    drawing.fontTop = fontTopDots;
+    drawing.fontLeft = fontLeftDots;
+    // fontSize is in points at the printer's resolution; 0 leaves the host's default size.
+    FontRequest& font = drawing.font;
+    font.family = Utf8FromUnicode(label.Code().ToUnicode(fontName));
+    font.height = PointsToHeight(
+        RoundHalfAway(static_cast<long double>(fontSize) * d * 25.399L / kFontPixelsPerInch));
+    font.language = label.Code().FontLanguage();
+    const long long adjusted = static_cast<long long>(fontWidthDots) + fontHeightDots + fontBold +
+                               fontItalic + fontUnderline + fontStrikeOut;
+    if (adjusted > 0) {
+        font.italic = (fontItalic & 0xFF) != 0;
+        font.underline = (fontUnderline & 0xFF) != 0;
+        font.strikeOut = (fontStrikeOut & 0xFF) != 0;
+        if (fontHeightDots > 0 && fontWidthDots > 0) {
+            font.height = -fontHeightDots;
+            font.averageWidth = fontWidthDots;
+        }
+        font.weight = fontBold;
+    }
+    MonoBitmap image = DrawEAN13Bitmap(value, drawing, job.Fonts());
+    image.Resize(RoundUpTo8(image.Width()), RoundUpTo8(image.Height()));
+    const std::string& pictureDir = label.Environment().debugPngDir;
+    if (!pictureDir.empty())
+        WriteDebugPng(image, pictureDir, name, job.Cache().NextPictureNumber(*this));
+    const DotPosition at = job.PositionOf(*this);
+    AppendGraphicPlacement(out, rotation.code, static_cast<std::int32_t>(at.h + 1),
+                           static_cast<std::int32_t>(at.v + 1), image);
+}
+
+}  // namespace quern

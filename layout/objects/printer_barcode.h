@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "layout/label_object.h"
+
+namespace quern {
+
+// Linear barcodes that the printer draws from its barcode command ("B" sections); the data
+// goes into the command as text, prepared for the barcode type (Code 39 start/stop, a length
+// field, Code 128 subset codes, GS1-128 checks). Rotate is in degrees.
+class PrinterBarcode : public LabelObject {
+  public:
+    void Load(const SectionReader& section) override;
+    void AppendCommands(const JobContext& job, std::string_view record,
+                        std::string& out) const override;
+
+    char barcodeType = 'Z';
+    char valueType = 'C';
+    std::int32_t moduleWidthDots = 1;  // narrow element
+    double heightMm = 10.0;
+    std::string ratio = "1:2";
+    std::int32_t alignment = 0;     // above 0: centred on the label width (12 dots/mm only)
+    double centringOffsetMm = 0.0;  // to the right of the centred position
+    ValueTemplate text;
+};
+
+// Code 39 start/stop character: "*" in front unless already there, then at the end unless
+// already there (so an empty value becomes "*").
+std::string WithCode39StartStop(std::string_view value);
+
+}  // namespace quern

@@ -1,0 +1,45 @@
+#include "layout/objects/qr_code.h"
+
+#include "commands/writer.h"
+#include "fields/numtext.h"
+#include "layout/job_context.h"
+#include "layout/objects/symbol_data.h"
+
+namespace quern {
+
+void QrCode::Load(const SectionReader& s) {
+    LoadPosition(s);
+    rotation = Rotation::FromCode(s.Integer("Rotate", 0));
+    errorLevel = s.Text("ERRLEVEL", "L");
+    cellSize = s.Integer("CELLSIZE", 2);
+    connectMode = s.Integer("CONNECTMODE", 1);
+    dataType = s.Letter("DATATYPE", 'C');
+    dataFromFile = s.Bool("FileName", false);
+    valueType = s.ValueType();
+    text = s.Template("TEXT");
+}
+
+void QrCode::AppendCommands(const JobContext& job, std::string_view record,
+                            std::string& out) const {
+    // QR Code values are cut from fixed columns whatever the record format.
+    const std::string value = ComposeFixedValue(text, valueType, record);
+    const std::optional<std::string> data = SymbolData(dataFromFile, value);
+    if (!data)
+        return;
+    AppendSymbolPosition(out, rotation, job.PositionOf(*this));
+    AppendCommand(out, code::kQrCode);
+    out += errorLevel;
+    out += ',';
+    AppendPadded(out, cellSize, 2);
+    out += ',';
+    out += dataType;
+    out += ',';
+    out += IntText(connectMode);
+    out += "\r\n";
+    AppendCommand(out, code::kTwoDimensionalData);
+    AppendPadded(out, static_cast<long long>(data->size()), 4);
+    out += ',';
+    out += *data;
+}
+
+}  // namespace quern

@@ -1,0 +1,38 @@
+#include "layout/objects/resident_font_text.h"
+
+#include "commands/writer.h"
+#include "fields/numtext.h"
+#include "layout/job_context.h"
+
+namespace quern {
+
+void ResidentFontText::Load(const SectionReader& s) {
+    LoadPosition(s);
+    hExpansion = s.Integer("HExpansion", 1);
+    vExpansion = s.Integer("VExpansion", 1);
+    pitchDots = s.Integer("Pitch", 0);
+    rotation = Rotation::FromDegrees(s.Integer("Rotate", 0));
+    font = s.Text("Font", "M");
+    valueType = s.ValueType();
+    text = s.Template("Text");
+}
+
+void ResidentFontText::AppendCommands(const JobContext& job, std::string_view record,
+                                      std::string& out) const {
+    const DotPosition at = job.PositionOf(*this);
+    const std::string value = job.ComposeValue(text, valueType, record);
+    // Nothing to print: the object is left off this label.
+    if (Trim(value).empty())
+        return;
+
+    AppendDirection(out, rotation.code);
+    AppendCommand(out, code::kMagnification);
+    AppendPadded(out, hExpansion, 2);
+    AppendPadded(out, vExpansion, 2);
+    AppendPosition(out, at.h + 1, at.v + 1);
+    AppendPitch(out, pitchDots);
+    AppendCommand(out, font);
+    out += value;
+}
+
+}  // namespace quern

@@ -1,0 +1,28 @@
+#include "layout/objects/reverse_area.h"
+
+#include "commands/writer.h"
+#include "fields/numtext.h"
+#include "layout/job_context.h"
+
+namespace quern {
+
+void ReverseArea::Load(const SectionReader& s) {
+    LoadPosition(s);
+    widthMm = s.Float("Width", 0.0);
+    heightMm = s.Float("Height", 0.0);
+}
+
+void ReverseArea::AppendCommands(const JobContext& job, std::string_view,
+                                 std::string& out) const {
+    const DotPosition at = job.PositionOf(*this);
+    const std::int32_t width = job.Dots(widthMm);
+    const std::int32_t height = job.Dots(heightMm);
+    AppendDirection(out, 0);
+    AppendPosition(out, at.h + 1, at.v + 1);
+    AppendCommand(out, code::kReverseArea);
+    AppendPadded(out, width, 4);
+    out += ',';
+    AppendPadded(out, height, 4);
+}
+
+}  // namespace quern

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "layout/label_object.h"
+
+namespace quern {
+
+// A rectangle at the object's position whose print is inverted ("R" sections). Takes nothing
+// from the record.
+class ReverseArea : public LabelObject {
+  public:
+    void Load(const SectionReader& section) override;
+    void AppendCommands(const JobContext& job, std::string_view record,
+                        std::string& out) const override;
+
+    double widthMm = 0.0;
+    double heightMm = 0.0;
+};
+
+}  // namespace quern

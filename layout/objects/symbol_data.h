@@ -1,0 +1,34 @@
+// What the two-dimensional codes (QR Code, PDF417, MicroPDF417, Data Matrix) share: the symbol
+// data, written inline with "&h" escapes or read whole from a data file, and the position part
+// that starts each of their commands.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quern {
+
+struct DotPosition;
+struct Rotation;
+
+// "&h01" to "&h1F" (any case of the "h" and of the hex digits) become the byte they name;
+// "&h00" and codes from 0x20 up stay as written.
+std::string ReplaceControlEscapes(std::string_view value);
+
+// Whether the data holds anything besides blanks and control bytes.
+bool HasSymbolData(std::string_view data);
+
+// Every byte of the data file at `path`; raises "找不到資料檔 " and the path when no file is
+// there.
+std::string ReadDataFile(const std::string& path);
+
+// The symbol data of one record: the value with its escapes replaced, or, when the value names
+// a data file, the file's bytes. Nothing when the file holds only blanks and control bytes.
+std::optional<std::string> SymbolData(bool fromFile, const std::string& value);
+
+// ESC "%" and the rotation, ESC "H" and ESC "V" one dot right of and below the object's dot
+// position (at least four digits).
+void AppendSymbolPosition(std::string& out, const Rotation& rotation, const DotPosition& at);
+
+}  // namespace quern

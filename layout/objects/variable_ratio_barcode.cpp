@@ -1,0 +1,47 @@
+#include "layout/objects/variable_ratio_barcode.h"
+
+#include "commands/writer.h"
+#include "fields/numtext.h"
+#include "layout/job_context.h"
+#include "layout/objects/printer_barcode.h"
+
+namespace quern {
+
+void VariableRatioBarcode::Load(const SectionReader& s) {
+    LoadPosition(s);
+    barcodeType = s.Letter("BARCODE", '1');
+    space = s.Integer("Space", 2);
+    heightMm = s.Float("HEIGHT", 10);
+    rotation = Rotation::FromCode(s.Integer("Rotate", 0));
+    text = s.Template("TEXT");
+    valueType = s.ValueType();
+    narrowSpaceDots = s.Integer("NarrowSpace", 1);
+    wideSpaceDots = s.Integer("WideSpace", 2);
+    narrowBarDots = s.Integer("NarrowBar", 1);
+    wideBarDots = s.Integer("WideBar", 2);
+}
+
+void VariableRatioBarcode::AppendCommands(const JobContext& job, std::string_view record,
+                                          std::string& out) const {
+    // These positions are sent as they are, without the 1 that other kinds add.
+    const DotPosition at = job.PositionOf(*this);
+    const std::int32_t height = job.Dots(heightMm);
+    std::string value = job.ComposeValue(text, valueType, record);
+    if (barcodeType == '1')
+        value = WithCode39StartStop(value);
+    AppendDirection(out, rotation.code);
+    AppendPosition(out, at.h, at.v);
+    AppendCommand(out, code::kVariableRatioSettings);
+    out += barcodeType;
+    AppendPadded(out, narrowSpaceDots, 2);
+    AppendPadded(out, wideSpaceDots, 2);
+    AppendPadded(out, narrowBarDots, 2);
+    AppendPadded(out, wideBarDots, 2);
+    out += "\r\n";
+    AppendCommand(out, code::kVariableRatioBarcode);
+    AppendPadded(out, space, 2);
+    AppendPadded(out, height, 3);
+    out += value;
+}
+
+}  // namespace quern

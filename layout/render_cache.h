@@ -1,0 +1,59 @@
+// What a job draws on the host and keeps for its later labels: the host fonts, the last image
+// of each host-font text, the rendered image files and the count of pictures written for a
+// look. The job owns it; the objects stay as loaded.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/bitmap.h"
+#include "raster/graphicfile.h"
+
+namespace quern {
+
+class FontEngine;
+class LabelObject;
+
+// The image a text object drew last and what it was drawn for: a text that is the same on
+// every label is drawn once a run.
+struct TextDrawing {
+    bool valid = false;
+    std::string value;
+    std::string fit;
+    MonoBitmap image;
+};
+
+class RenderCache {
+  public:
+    RenderCache();
+    ~RenderCache();
+    RenderCache(const RenderCache&) = delete;
+    RenderCache& operator=(const RenderCache&) = delete;
+
+    // Drops what was kept for the objects of another load of the layout (see
+    // LabelLayout::LoadCount); the fonts stay.
+    void UseLayoutLoad(std::uint64_t loadCount);
+
+    // The host fonts, set up on first use and kept for the run.
+    FontEngine& Fonts();
+    TextDrawing& TextOf(const LabelObject& object);
+    GraphicFileCache& ImagesOf(const LabelObject& object);
+    // The number of the next picture written for the object (1 for the first).
+    int NextPictureNumber(const LabelObject& object);
+
+  private:
+    struct Entry {
+        TextDrawing text;
+        GraphicFileCache images;
+        int picturesWritten = 0;
+    };
+    Entry& EntryOf(const LabelObject& object);
+
+    std::unique_ptr<FontEngine> fonts_;
+    std::uint64_t loadCount_ = 0;
+    std::unordered_map<const LabelObject*, Entry> entries_;
+};
+
+}  // namespace quern
