@@ -37,7 +37,7 @@ void TPCXFile::SetField(std::size_t offset, std::uint32_t value) {
     Header[offset + 1] = static_cast<std::uint8_t>(value >> 8 & 0xFF);
 }
 
-void TPCXFile::ReadPCXStream(std::istream& stream) {
+void TPCXFile::ReadPCXStream(std::istream& stream, std::string_view source) {
     stream.read(reinterpret_cast<char*>(Header.data()), kHeaderSize);
     if (stream.gcount() != static_cast<std::streamsize>(kHeaderSize))
         Fail("Stream read error");
@@ -53,6 +53,7 @@ void TPCXFile::ReadPCXStream(std::istream& stream) {
         Fail("Illegal height entry in PCX file header");
     if (Width > kMaxWidth)
         Fail("Width of PCX image too large to handle");
+    CheckPictureSize(Width, Height, source);
     Data.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
@@ -62,8 +63,8 @@ void TPCXFile::WritePCXStream(std::ostream& stream) const {
 }
 
 void TPCXFile::ReadPCXFile(const std::string& fileName) {
-    std::istringstream stream(ReadWholeFile(fileName));
-    ReadPCXStream(stream);
+    std::istringstream stream(ReadRegularFile(fileName, kMaxPictureFileBytes));
+    ReadPCXStream(stream, fileName);
 }
 
 std::uint32_t TPCXImage::ClipboardFormat(Clipboard& clipboard) {

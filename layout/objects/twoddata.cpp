@@ -48,7 +48,7 @@ bool HasSymbolData(std::string_view data) {
 }
 
 std::string TKiroGIN::ReadStreamText(const std::string& fileName) const {
-    return ReadWholeFile(fileName);
+    return ReadRegularFile(fileName, kMaxSymbolDataFileBytes);
 }
 
 std::string ReadDataFile(const TKiroGIN& gin, const std::string& path) {

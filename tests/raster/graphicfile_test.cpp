@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/error.h"
+
 #include "support/bytes.h"
 #include "support/pixels.h"
 #include "support/run.h"
@@ -70,6 +72,29 @@ TEST(LoadMonochromePCX, TakesBitsAsTheyStand) {
             DescribeGridDifference(c.want, GridOf(LoadMonochromePCX(dir.Write("t.pcx", c.file))));
         EXPECT_TRUE(diff.empty()) << diff;
     }
+}
+
+TEST(LoadMonochromePCX, HeaderSizesAreBounded) {
+    TempDir dir;
+    // 65536 × 65536 dots would take 512 MiB.
+    std::string huge = MonoPCX(2, "");
+    huge.replace(8, 4, "\xFF\xFF\xFF\xFF");
+    try {
+        LoadMonochromePCX(dir.Write("huge.pcx", huge));
+        ADD_FAILURE() << "no error";
+    } catch (const QuernError& e) {
+        EXPECT_EQ(std::string(e.what()), "圖檔 \"" + (dir / "huge.pcx") +
+                                             "\" 過大: 寬 65536 點、高 65536 點 (每邊最多 65536 "
+                                             "點，全圖最多 268435456 點)");
+    }
+    // Lines of 65535 bytes on 4 rows of 16 dots: only the rows' own bytes are kept.
+    std::string longLines = MonoPCX(0, Bytes("<x0F><xC1><xF0>"));
+    longLines.replace(66, 2, "\xFF\xFF");
+    const Grid want = {"####........####", "................", "................",
+                       "................"};
+    const std::string diff =
+        DescribeGridDifference(want, GridOf(LoadMonochromePCX(dir.Write("long.pcx", longLines))));
+    EXPECT_TRUE(diff.empty()) << diff;
 }
 
 TEST(MakeGreyscale, WeighsRedGreenAndBlue) {
