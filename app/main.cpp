@@ -2,18 +2,21 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 
+#include "app/outputguard.h"
 #include "app/records.h"
 #include "fields/numtext.h"
 #include "layout/kirolabel.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/printsystem.h"
+#include "platform/signals.h"
 #include "preview/previewjob.h"
 
 namespace {
@@ -115,6 +118,8 @@ int Main(int argc, char** argv) {
     while ((c = getopt_long(argc, argv, ":o:d:qh", kLong, nullptr)) != -1) {
         switch (c) {
             case 'o':
+                if (*optarg == '\0')
+                    return UsageError("option '--output' needs a file name");
                 opt.output = optarg;
                 opt.toOutput = true;
                 break;
@@ -182,6 +187,8 @@ int Main(int argc, char** argv) {
         if (opt.listPrinters) {
             for (const auto& name : printers->PrinterNames())
                 std::cout << name << "\n";
+            if (!std::cout.flush())
+                throw QuernError("寫入失敗 -: " + std::string(std::strerror(errno)));
             return 0;
         }
 
@@ -194,6 +201,9 @@ int Main(int argc, char** argv) {
         if (!FileExists(data)) {
             throw QuernError("找不到文字檔 FileName=" + std::string(FileNamePart(data)));
         }
+
+        if (opt.toOutput)
+            RefuseOutputOverInputs(opt.output, {layout, data});
 
         LabelEnvironment env;
         env.codePage = CodePage(opt.codePage);
@@ -224,6 +234,11 @@ int Main(int argc, char** argv) {
         }
         return 0;
     } catch (const std::exception& e) {
+        // A run stopped by a signal ends as is usual for one: 128 + its number.
+        if (const int signal = StopSignal()) {
+            std::cerr << "quern: " << StopMessage(signal) << "\n";
+            return 128 + signal;
+        }
         std::cerr << "quern: " << e.what() << "\n";
         return 1;
     }
@@ -232,5 +247,6 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    quern::InstallSignalHandling();
     return Main(argc, argv);
 }

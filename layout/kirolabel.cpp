@@ -182,7 +182,13 @@ void TKiroLabel::ReadPrinterSection(const std::string& s) {
     Cutter = ini.ReadInteger(s, "Cutter", 0);
     CutMode = ini.ReadInteger(s, "CutMode", 0);
     JobSplit = ini.ReadInteger(s, "JobSplit", 0);
-    DelayMs = static_cast<std::int32_t>(std::trunc(ini.ReadFloat(s, "DelayTime", 0) * 1000));
+    // A pause of hours after every label is a mistake, not a setting.
+    const double delaySeconds = ini.ReadFloat(s, "DelayTime", 0);
+    if (!(delaySeconds <= 60)) {
+        throw QuernError("[Printer] DelayTime=" + ini.ReadString(s, "DelayTime", "") +
+                         ": 每張標籤後的暫停最多 60 秒");
+    }
+    DelayMs = static_cast<std::int32_t>(std::trunc(std::max(delaySeconds, 0.0) * 1000));
     ZeroSlash = ini.ReadInteger(s, "ZeroSlash", -1);
     ClearMemory = ini.ReadInteger(s, "ClearMemory", 0);
     RecordFormat = ini.ReadString(s, "Format", "FixedLength").substr(0, 100);

@@ -40,6 +40,27 @@ figcaption ul { margin: 0.3em 0 0 1.2em; padding: 0; color: #a40; }
 <div class="sheet">
 )";
 
+// The files a run writes into its folder: label-<digits>.png, index.html and its part file.
+bool IsOwnFile(const std::string& name) {
+    if (name == "index.html" || name == "index.html.part")
+        return true;
+    constexpr std::string_view kHead = "label-", kTail = ".png";
+    if (name.size() <= kHead.size() + kTail.size() || !name.starts_with(kHead) ||
+        !name.ends_with(kTail))
+        return false;
+    const std::string_view digits =
+        std::string_view(name).substr(kHead.size(), name.size() - kHead.size() - kTail.size());
+    return digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+void RemoveOwnFiles(const std::string& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (IsOwnFile(entry.path().filename().string()) && !entry.is_directory(ec))
+            std::filesystem::remove(entry.path(), ec);
+    }
+}
+
 }  // namespace
 
 std::string PreviewFileName(std::int64_t number) {
@@ -76,24 +97,41 @@ std::string HtmlEscape(std::string_view text) {
 PreviewFolder::PreviewFolder(std::string folder, const std::string& title)
     : folder_(std::move(folder)) {
     std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
+    created_ = std::filesystem::create_directories(folder_, ec);
     if (ec)
         ThrowWriteError(folder_, ec.message());
+    // The folder shows one run: the pictures of an earlier, longer run go first.
+    if (!created_)
+        RemoveOwnFiles(folder_);
     sheetPart_ = folder_ + "/index.html.part";
     sheet_ = std::fopen(sheetPart_.c_str(), "wb");
     if (sheet_ == nullptr)
         ThrowWriteError(sheetPart_, std::strerror(errno));
-    std::string head = kSheetHead;
+    // Each marker of the template is replaced once; the title itself is never scanned, so a
+    // title holding the marker stays as it is.
+    constexpr std::string_view kMarker = "%TITLE%";
     const std::string escaped = HtmlEscape(title);
-    for (std::size_t at; (at = head.find("%TITLE%")) != std::string::npos;)
-        head.replace(at, 7, escaped);
+    std::string head;
+    std::string_view rest = kSheetHead;
+    for (std::size_t at; (at = rest.find(kMarker)) != std::string_view::npos;) {
+        head.append(rest.substr(0, at));
+        head += escaped;
+        rest.remove_prefix(at + kMarker.size());
+    }
+    head.append(rest);
     Put(head);
 }
 
 PreviewFolder::~PreviewFolder() {
-    if (sheet_ != nullptr) {
+    if (sheet_ != nullptr)
         std::fclose(sheet_);
-        std::remove(sheetPart_.c_str());
+    // A run that did not finish leaves nothing: no pictures without a sheet, and no folder it
+    // made.
+    if (!finished_) {
+        RemoveOwnFiles(folder_);
+        std::error_code ec;
+        if (created_)
+            std::filesystem::remove(folder_, ec);
     }
 }
 
@@ -178,6 +216,7 @@ void PreviewFolder::Finish(const std::vector<std::string>& notes) {
         std::remove(sheetPart_.c_str());
         ThrowWriteError(sheet, std::strerror(renameErr));
     }
+    finished_ = true;
 }
 
 }  // namespace quern
