@@ -9,6 +9,7 @@
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/pngwriter.h"
+#include "platform/signals.h"
 
 namespace quern {
 
@@ -141,6 +142,7 @@ void PreviewFolder::Put(const std::string& text) {
 }
 
 void PreviewFolder::Label(const PreviewLabel& label) {
+    ThrowIfStopped();
     const PreviewCanvas& canvas = *label.canvas;
     const std::string name = PreviewFileName(label.number);
     const int left = label.labelLeft;

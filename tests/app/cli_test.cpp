@@ -272,6 +272,36 @@ TEST(CommandLine, WriteIntoAClosedPipeIsAnError) {
     EXPECT_EQ(ReadFile(dir / "err"), "quern: 寫入失敗 -: Broken pipe\n");
 }
 
+// The file-size limit ends the run with the write error; the temporary file goes.
+TEST(CommandLine, WritePastTheFileSizeLimitIsAnError) {
+    TempDir dir;
+    const std::string layout = dir.Write("lay.ini", kLayout);
+    std::string records;
+    for (int i = 0; i < 1000; ++i)
+        records += "a record of some length\r\n";
+    const std::string data = dir.Write("data.txt", records);
+    const std::string script = "cd '" + dir.Path() + "' && (ulimit -f 8; '" +
+                               std::string(QUERN_BINARY) + "' -o job.prn '" + layout + "' '" +
+                               data + "' 2>err; echo $? >status)";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    EXPECT_EQ(ReadFile(dir / "status"), "1\n");
+    EXPECT_EQ(ReadFile(dir / "err"), "quern: 寫入失敗 job.prn: File too large\n");
+    EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"data.txt", "err", "lay.ini", "status"}));
+}
+
+// Standard output appended to the data file would be read back as data.
+TEST(CommandLine, StandardOutputOverAnInputIsRefused) {
+    TempDir dir;
+    const std::string layout = dir.Write("lay.ini", kLayout);
+    const std::string data = dir.Write("data.txt", "abc\r\n");
+    const std::string script = "'" + std::string(QUERN_BINARY) + "' -o - '" + layout + "' '" +
+                               data + "' >>'" + data + "' 2>'" + (dir / "err") + "'";
+    EXPECT_NE(std::system(script.c_str()), 0);
+    EXPECT_EQ(ReadFile(dir / "err"),
+              "quern: 輸出檔 \"-\" 就是輸入檔 \"" + data + "\"，寫入工作會毀掉它\n");
+    EXPECT_EQ(ReadFile(data), "abc\r\n");
+}
+
 // SIGTERM while the job waits for its data: the temporary output file goes, the output stays
 // as it was, and the status is 128 + 15.
 TEST(CommandLine, TerminationRemovesTheTemporaryFile) {

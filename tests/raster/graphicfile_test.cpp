@@ -87,13 +87,16 @@ TEST(LoadMonochromePCX, HeaderSizesAreBounded) {
                                              "\" 過大: 寬 65536 點、高 65536 點 (每邊最多 65536 "
                                              "點，全圖最多 268435456 點)");
     }
-    // Lines of 65535 bytes on 4 rows of 16 dots: only the rows' own bytes are kept.
+    // Lines of 65535 bytes on 65536 rows of 16 dots (4 GiB of lines): only the rows' own
+    // bytes are kept.
     std::string longLines = MonoPCX(0, Bytes("<x0F><xC1><xF0>"));
+    longLines.replace(10, 2, "\xFF\xFF");
     longLines.replace(66, 2, "\xFF\xFF");
-    const Grid want = {"####........####", "................", "................",
-                       "................"};
-    const std::string diff =
-        DescribeGridDifference(want, GridOf(LoadMonochromePCX(dir.Write("long.pcx", longLines))));
+    const MonoBitmap picture = LoadMonochromePCX(dir.Write("long.pcx", longLines));
+    ASSERT_EQ(picture.Height(), 65536);
+    const Grid want = {"####........####", "................"};
+    const Grid got = GridOf(picture);
+    const std::string diff = DescribeGridDifference(want, Grid(got.begin(), got.begin() + 2));
     EXPECT_TRUE(diff.empty()) << diff;
 }
 
