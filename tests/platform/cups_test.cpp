@@ -536,6 +536,36 @@ TEST_F(CupsQueues, StoppedServerTimesOutAWrite) {
     ExpectNothingPrinted();
 }
 
+// SIGTERM while the run waits for its data: the job it had started is cancelled.
+TEST_F(CupsQueues, TerminatedRunCancelsItsJob) {
+    TempDir work;
+    work.Write("layout.ini", "[Printer]\r\nDevice=lab\r\n[I1]\r\nText=1,10\r\n");
+    const int before = LastJob().id;
+    std::string env;
+    for (const auto& e : Cups().Environment())
+        env += " '" + e + "'";
+    // The data is a pipe that stays open and silent for a while.
+    const std::string script = "cd '" + work.Path() + "' && sleep 3 | env" + env +
+                               " sh -c 'echo $$ >pid; exec \"$0\" ./layout.ini /dev/stdin "
+                               "2>err' '" QUERN_BINARY "'; echo $? >status";
+    std::thread run([&] { EXPECT_EQ(std::system(script.c_str()), 0); });
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while ((LastJob().id == before || ReadFile(work / "pid").empty()) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    const std::string pid = ReadFile(work / "pid");
+    if (!pid.empty())
+        ::kill(std::stoi(pid), SIGTERM);
+    run.join();
+    ASSERT_FALSE(pid.empty()) << "the run did not start";
+    EXPECT_EQ(ReadFile(work / "status"), "143\n");
+    EXPECT_EQ(ReadFile(work / "err"), "quern: 已中斷: 收到 SIGTERM 信號\n");
+    const JobInfo job = LastJob();
+    EXPECT_GT(job.id, before) << "the run started no job";
+    EXPECT_EQ(job.state, IPP_JSTATE_CANCELED);
+    ExpectNothingPrinted();
+}
+
 // A run that stops at its first record: the job it had started is cancelled.
 TEST_F(CupsQueues, FailedRunPrintsNothing) {
     TempDir work;
