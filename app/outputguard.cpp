@@ -10,8 +10,8 @@ namespace quern {
 
 void RefuseOutputOverInputs(const std::string& output, const std::vector<std::string>& inputs) {
     struct stat st {};
-    const bool found = output == "-" ? ::fstat(STDOUT_FILENO, &st) == 0
-                                     : ::stat(output.c_str(), &st) == 0;
+    const bool found =
+        output == "-" ? ::fstat(STDOUT_FILENO, &st) == 0 : ::stat(output.c_str(), &st) == 0;
     // A device or a pipe is not replaced by the job.
     if (!found || !S_ISREG(st.st_mode))
         return;

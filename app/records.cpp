@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kChunk = 1 << 20;
 // The old end-of-file mark that some programs still write as a file's last byte.
 constexpr char kEndOfFileMark = 0x1A;
-}
+}  // namespace
 
 RecordReader::RecordReader(std::string fileName) : fileName_(std::move(fileName)) {
     fd_ = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);

@@ -34,7 +34,8 @@ std::string DestName(const cups_dest_t& dest) {
 
 std::string SecondsText(std::chrono::milliseconds time) {
     const auto ms = time.count();
-    return std::to_string(ms / 1000) + (ms % 1000 != 0 ? "." + std::to_string(ms % 1000 / 100) : "");
+    return std::to_string(ms / 1000) +
+           (ms % 1000 != 0 ? "." + std::to_string(ms % 1000 / 100) : "");
 }
 
 // A connection of our own to the server, so that a job's document stream and the request
@@ -49,7 +50,7 @@ class Connection {
         if (http_ == nullptr)
             return;
         const auto start = Clock::now();
-        if (httpReconnect2(http_, static_cast<int>(patience.count()), &cancelConnect_) != 0) {
+        if (httpReconnect2(http_, static_cast<int>(patience.count()), nullptr) != 0) {
             connectTimedOut_ = Clock::now() - start >= patience;
             httpClose(http_);
             http_ = nullptr;
@@ -107,7 +108,6 @@ class Connection {
 
     std::chrono::milliseconds patience_;
     http_t* http_ = nullptr;
-    int cancelConnect_ = 0;
     bool connectTimedOut_ = false;
     bool timedOut_ = false;
     Clock::time_point idleSince_{};

@@ -36,7 +36,8 @@ class PrintSystem {
 // that says which, after `patience` without progress (a slow but healthy server never comes
 // near the default).
 inline constexpr std::chrono::milliseconds kCupsPatience{30000};
-std::unique_ptr<PrintSystem> MakeCupsPrintSystem(std::chrono::milliseconds patience = kCupsPatience);
+std::unique_ptr<PrintSystem> MakeCupsPrintSystem(
+    std::chrono::milliseconds patience = kCupsPatience);
 
 // PATH is a file (written whole or not at all), a device, or "-" for standard output.
 std::unique_ptr<JobSink> OpenOutputSink(const std::string& path);

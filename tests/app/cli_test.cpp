@@ -187,7 +187,8 @@ TEST(CommandLine, OutputOverAnInputIsRefused) {
         {"the data file", data, data},
         {"another name of the data file", dir / "hard.txt", data},
         {"a link to the layout", dir / "soft.ini", layout},
-        {"the data file through its folder", dir / "../" + fs::path(dir.Path()).filename().string() + "/data.txt", data},
+        {"the data file through its folder",
+         dir / "../" + fs::path(dir.Path()).filename().string() + "/data.txt", data},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,13 +237,20 @@ TEST(CommandLine, SettingsAndOptionsThatCannotBeMeant) {
         std::string err;
     };
     const Case cases[] = {
-        {"an empty output name", kLayout, {"-o", ""}, 2,
+        {"an empty output name",
+         kLayout,
+         {"-o", ""},
+         2,
          "quern: option '--output' needs a file name\nTry 'quern --help'.\n"},
-        {"an hour's pause after each label", "[Printer]\r\nDevice=NR-Test\r\nDelayTime=3600\r\n",
-         {"-o", dir / "job.prn"}, 1,
+        {"an hour's pause after each label",
+         "[Printer]\r\nDevice=NR-Test\r\nDelayTime=3600\r\n",
+         {"-o", dir / "job.prn"},
+         1,
          "quern: [Printer] DelayTime=3600: 每張標籤後的暫停最多 60 秒\n"},
-        {"a pause beyond 32-bit milliseconds", "[Printer]\r\nDevice=NR-Test\r\nDelayTime=1e300\r\n",
-         {"-o", dir / "job.prn"}, 1,
+        {"a pause beyond 32-bit milliseconds",
+         "[Printer]\r\nDevice=NR-Test\r\nDelayTime=1e300\r\n",
+         {"-o", dir / "job.prn"},
+         1,
          "quern: [Printer] DelayTime=1e300: 每張標籤後的暫停最多 60 秒\n"},
     };
     for (const Case& c : cases) {

@@ -62,7 +62,8 @@ TEST(IdentityOf, LinksAndNamesOfOneFileAreTheSameFile) {
     ASSERT_EQ(::link(file.c_str(), (dir / "hard").c_str()), 0);
     EXPECT_EQ(IdentityOf(file), IdentityOf(dir / "soft"));
     EXPECT_EQ(IdentityOf(file), IdentityOf(dir / "hard"));
-    EXPECT_EQ(IdentityOf(file), IdentityOf(dir / "../" + std::string(FileNamePart(dir.Path())) + "/a"));
+    EXPECT_EQ(IdentityOf(file),
+              IdentityOf(dir / "../" + std::string(FileNamePart(dir.Path())) + "/a"));
     EXPECT_NE(IdentityOf(file), IdentityOf(dir / "b"));
     EXPECT_EQ(IdentityOf(dir / "none"), std::nullopt);
 }

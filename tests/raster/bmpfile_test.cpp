@@ -119,8 +119,7 @@ TEST(ReadBMP, RefusesPicturesBeyondTheCaps) {
          "寬 0 點、高 2147483647 點"},
         {"2^31 rows top first", Bmp(1, -2147483647 - 1, 24, 0, "", pixels),
          "寬 1 點、高 2147483648 點"},
-        {"one column past the side cap", Bmp(65537, 1, 24, 0, "", pixels),
-         "寬 65537 點、高 1 點"},
+        {"one column past the side cap", Bmp(65537, 1, 24, 0, "", pixels), "寬 65537 點、高 1 點"},
         {"sides within the cap, area beyond it", Bmp(65536, 65536, 8, 1, kPalette, pixels),
          "寬 65536 點、高 65536 點"},
     };
