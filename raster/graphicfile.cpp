@@ -143,6 +143,7 @@ MonoBitmap RenderGraphicFile(const std::string& fileName, const GraphicRequest& 
         return {};
     const std::int32_t w = request.sized ? request.width : WidthOf(*picture);
     const std::int32_t h = request.sized ? request.height : HeightOf(*picture);
+    CheckPictureSize(w, h, fileName);
     IndexedImage target = HalftoneImage(RoundUpTo8(w), RoundUpTo8(h));
     if (picture)
         StretchDraw(*picture, target);

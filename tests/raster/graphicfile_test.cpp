@@ -100,6 +100,26 @@ TEST(LoadMonochromePCX, HeaderSizesAreBounded) {
     EXPECT_TRUE(diff.empty()) << diff;
 }
 
+// A size asked for that no label reaches is refused before the picture is allocated (the
+// rounding to whole bytes would overflow first).
+TEST(RenderGraphicFile, SizesBeyondTheCapsAreRefused) {
+    const std::string file = QUERN_FIXTURES "/graphy/lines.pcx";
+    struct Case {
+        std::int32_t width, height;
+    };
+    for (const Case c : {Case{2147483647, 8}, Case{70000, 8}, Case{20000, 20000}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        try {
+            RenderGraphicFile(file, {true, c.width, c.height, 0});
+            ADD_FAILURE() << "no error";
+        } catch (const QuernError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("圖檔 \"" + file + "\" 過大: 寬 " +
+                                                          std::to_string(c.width) + " 點"))
+                << e.what();
+        }
+    }
+}
+
 TEST(MakeGreyscale, WeighsRedGreenAndBlue) {
     const struct {
         Rgb in;
