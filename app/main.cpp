@@ -2,6 +2,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,12 +10,15 @@
 #include <iostream>
 
 #include "app/job_runner.h"
+#include "app/outputguard.h"
 #include "app/previewed_job.h"
 #include "app/records.h"
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/printsystem.h"
+#include "platform/signals.h"
+#include "preview/previewjob.h"
 
 namespace {
 
@@ -115,6 +119,8 @@ int Main(int argc, char** argv) {
     while ((c = getopt_long(argc, argv, ":o:d:qh", kLong, nullptr)) != -1) {
         switch (c) {
             case 'o':
+                if (*optarg == '\0')
+                    return UsageError("option '--output' needs a file name");
                 opt.output = optarg;
                 opt.toOutput = true;
                 break;
@@ -182,6 +188,8 @@ int Main(int argc, char** argv) {
         if (opt.listPrinters) {
             for (const auto& name : printers->PrinterNames())
                 std::cout << name << "\n";
+            if (!std::cout.flush())
+                throw QuernError("寫入失敗 -: " + std::string(std::strerror(errno)));
             return 0;
         }
 
@@ -194,6 +202,9 @@ int Main(int argc, char** argv) {
         if (!FileExists(data)) {
             throw QuernError("找不到文字檔 FileName=" + std::string(FileNamePart(data)));
         }
+
+        if (opt.toOutput)
+            RefuseOutputOverInputs(opt.output, {layout, data});
 
         LabelEnvironment env;
         env.codePage = CodePage(opt.codePage);
@@ -224,6 +235,11 @@ int Main(int argc, char** argv) {
         }
         return 0;
     } catch (const std::exception& e) {
+        // A run stopped by a signal ends as is usual for one: 128 + its number.
+        if (const int signal = StopSignal()) {
+            std::cerr << "quern: " << StopMessage(signal) << "\n";
+            return 128 + signal;
+        }
         std::cerr << "quern: " << e.what() << "\n";
         return 1;
     }
@@ -232,5 +248,6 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    quern::InstallSignalHandling();
     return Main(argc, argv);
 }

@@ -9,12 +9,15 @@
 
 #include "layout/layout_file.h"
 #include "platform/error.h"
+#include "platform/signals.h"
 
 namespace quern {
 
 namespace {
 constexpr std::size_t kChunk = 1 << 20;
-}
+// The old end-of-file mark that some programs still write as a file's last byte.
+constexpr char kEndOfFileMark = 0x1A;
+}  // namespace
 
 RecordReader::RecordReader(std::string fileName) : fileName_(std::move(fileName)) {
     fd_ = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -40,15 +43,20 @@ bool RecordReader::Fill() {
     ssize_t n;
     do {
         n = ::read(fd_, buffer_.data() + old, kChunk);
-    } while (n < 0 && errno == EINTR);
+    } while (n < 0 && errno == EINTR && StopSignal() == 0);
     if (n < 0) {
         const int err = errno;
         buffer_.resize(old);
+        // A signal that asks the run to stop, while waiting for a stream.
+        ThrowIfStopped();
         throw QuernError("Read error on \"" + fileName_ + "\". " + std::strerror(err));
     }
     buffer_.resize(old + static_cast<std::size_t>(n));
-    if (n == 0)
+    if (n == 0) {
         eof_ = true;
+        if (buffer_.size() > pos_ && buffer_.back() == kEndOfFileMark)
+            buffer_.pop_back();
+    }
     if (!started_ && (buffer_.size() >= 3 || eof_)) {
         started_ = true;
         const std::string_view rest = SkipByteOrderMark(buffer_);
@@ -67,6 +75,7 @@ bool RecordReader::HasMore() {
 }
 
 bool RecordReader::Next(std::string_view& record) {
+    ThrowIfStopped();
     if (!HasMore())
         return false;
     for (;;) {
@@ -74,6 +83,11 @@ bool RecordReader::Next(std::string_view& record) {
         if (end != std::string::npos && buffer_[end] == '\0') {
             throw QuernError("資料檔 " + fileName_ + " 第 " + std::to_string(line_ + 1) +
                              " 行含有 0x00 位元組");
+        }
+        if ((end == std::string::npos ? buffer_.size() : end) - pos_ > kMaxRecordBytes) {
+            throw QuernError("資料檔 " + fileName_ + " 第 " + std::to_string(line_ + 1) +
+                             " 行超過一筆資料的上限 " + std::to_string(kMaxRecordBytes) +
+                             " 位元組");
         }
         // A CR at the end of what is read so far may be the first half of CR LF.
         const bool complete =
@@ -87,6 +101,9 @@ bool RecordReader::Next(std::string_view& record) {
             return true;
         }
         if (end == std::string::npos && eof_) {
+            // Only the end-of-file mark was left.
+            if (pos_ >= buffer_.size())
+                return false;
             record = std::string_view(buffer_).substr(pos_);
             pos_ = buffer_.size();
             ++line_;

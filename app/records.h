@@ -9,6 +9,9 @@ namespace quern {
 
 class RecordReader {
   public:
+    // Far beyond any label's record; keeps a file without line breaks from filling memory.
+    static constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
+
     explicit RecordReader(std::string fileName);
     ~RecordReader();
     RecordReader(const RecordReader&) = delete;
@@ -16,7 +19,9 @@ class RecordReader {
 
     // The next record (a line without its break), valid until the next call; false at the end.
     // A break at the very end of the file adds no record; a UTF-8 byte-order mark at its start
-    // is not part of the first record. A 0x00 byte stops the job with a message.
+    // is not part of the first record, and a 0x1A byte as the file's very last byte is its end.
+    // A 0x00 byte, or a record of more than kMaxRecordBytes, stops the job with a message; so
+    // does a signal that asks the run to stop.
     bool Next(std::string_view& record);
     // Whether another record follows the one Next returned last.
     bool HasMore();

@@ -1,5 +1,6 @@
 #include "layout/label_layout.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "fields/numtext.h"
@@ -122,7 +123,13 @@ void LabelLayout::ReadPrinterSection(const LayoutFile& ini, const std::string& s
     cutter = ini.ReadInteger(s, "Cutter", 0);
     cutMode = ini.ReadInteger(s, "CutMode", 0);
     jobSplit = ini.ReadInteger(s, "JobSplit", 0);
-    delayMs = static_cast<std::int32_t>(std::trunc(ini.ReadFloat(s, "DelayTime", 0) * 1000));
+    // A pause of hours after every label is a mistake, not a setting.
+    const double delaySeconds = ini.ReadFloat(s, "DelayTime", 0);
+    if (!(delaySeconds <= 60)) {
+        throw QuernError("[Printer] DelayTime=" + ini.ReadString(s, "DelayTime", "") +
+                         ": 每張標籤後的暫停最多 60 秒");
+    }
+    delayMs = static_cast<std::int32_t>(std::trunc(std::max(delaySeconds, 0.0) * 1000));
     zeroSlash = ini.ReadInteger(s, "ZeroSlash", -1);
     clearMemory = ini.ReadInteger(s, "ClearMemory", 0);
     recordFormat = ini.ReadString(s, "Format", "FixedLength").substr(0, 100);

@@ -3,16 +3,18 @@
 #include <cups/cups.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 
 #include "platform/error.h"
 #include "platform/printsystem.h"
+#include "platform/signals.h"
 
 namespace quern {
 
 namespace {
 
-constexpr int kConnectTimeoutMs = 30000;
+using Clock = std::chrono::steady_clock;
 
 std::string LastCupsError() {
     const char* text = cupsLastErrorString();
@@ -23,12 +25,6 @@ bool Failed(ipp_status_t status) {
     return status >= IPP_STATUS_REDIRECTION_OTHER_SITE;
 }
 
-// The server as the user knows it: a socket path, or host and port.
-std::string ServerText() {
-    const std::string server = cupsServer();
-    return server.starts_with('/') ? server : server + ":" + std::to_string(ippPort());
-}
-
 std::string DestName(const cups_dest_t& dest) {
     std::string name = dest.name;
     if (dest.instance != nullptr)
@@ -36,17 +32,33 @@ std::string DestName(const cups_dest_t& dest) {
     return name;
 }
 
+std::string SecondsText(std::chrono::milliseconds time) {
+    const auto ms = time.count();
+    return std::to_string(ms / 1000) +
+           (ms % 1000 != 0 ? "." + std::to_string(ms % 1000 / 100) : "");
+}
+
 // A connection of our own to the server, so that a job's document stream and the request
-// that cancels it never share one.
+// that cancels it never share one. Connecting, and every wait for the server after it (an
+// answer to a request, room for a write), gives up after `patience` without progress; a signal
+// that asks the run to stop ends the wait too.
 class Connection {
   public:
-    Connection()
-        : http_(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 0,
-                             nullptr)) {
-        if (http_ != nullptr && httpReconnect2(http_, kConnectTimeoutMs, nullptr) != 0) {
+    explicit Connection(std::chrono::milliseconds patience) : patience_(patience) {
+        http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 0,
+                             nullptr);
+        if (http_ == nullptr)
+            return;
+        const auto start = Clock::now();
+        if (httpReconnect2(http_, static_cast<int>(patience.count()), nullptr) != 0) {
+            connectTimedOut_ = Clock::now() - start >= patience;
             httpClose(http_);
             http_ = nullptr;
+            return;
         }
+        // Each idle wait of this length asks OnIdle whether to go on waiting.
+        httpSetTimeout(http_, std::chrono::duration<double>(Tick()).count(), &Connection::OnIdle,
+                       this);
     }
     ~Connection() {
         if (http_ != nullptr)
@@ -57,8 +69,49 @@ class Connection {
     http_t* get() const { return http_; }
     explicit operator bool() const { return http_ != nullptr; }
 
+    // Why the last call failed, when the server kept it waiting: "" otherwise.
+    std::string TimeOutText(const char* waitingFor) const {
+        if (connectTimedOut_)
+            return "連線列印伺服器 " + Server() + " 逾時 (" + SecondsText(patience_) + " 秒)";
+        if (!timedOut_)
+            return {};
+        return "列印伺服器 " + SecondsText(patience_) + " 秒沒有" + waitingFor;
+    }
+
+    static std::string Server() {
+        const std::string server = cupsServer();
+        return server.starts_with('/') ? server : server + ":" + std::to_string(ippPort());
+    }
+
   private:
-    http_t* http_;
+    std::chrono::milliseconds Tick() const {
+        return std::min(patience_, std::chrono::milliseconds(250));
+    }
+
+    // libcups calls this after each idle wait of one tick; idle waits that follow each other
+    // add up, while a gap between calls means the server made progress in between.
+    static int OnIdle(http_t*, void* self) {
+        auto& c = *static_cast<Connection*>(self);
+        const auto now = Clock::now();
+        if (c.lastIdle_ == Clock::time_point() || now - c.lastIdle_ > 2 * c.Tick())
+            c.idleSince_ = now - c.Tick();
+        c.lastIdle_ = now;
+        // Once timed out, the connection waits no more: libcups may try a request again.
+        if (StopSignal() != 0 || c.timedOut_)
+            return 0;
+        if (now - c.idleSince_ >= c.patience_) {
+            c.timedOut_ = true;
+            return 0;
+        }
+        return 1;
+    }
+
+    std::chrono::milliseconds patience_;
+    http_t* http_ = nullptr;
+    bool connectTimedOut_ = false;
+    bool timedOut_ = false;
+    Clock::time_point idleSince_{};
+    Clock::time_point lastIdle_{};
 };
 
 // A destination copied out of a list, so that a job does not depend on the list's life.
@@ -94,20 +147,27 @@ class DestInfo {
 // The destinations as the server lists them, copied once so that a run sees one list.
 class DestList {
   public:
-    DestList() {
+    explicit DestList(std::chrono::milliseconds patience) {
         // Said plainly when nothing answers; the list request would only report a bad socket.
-        if (!Connection())
-            throw QuernError("無法連線列印伺服器 " + ServerText());
-        // Printers found on the network but not set up on the server are left out: they
-        // are not queues of this server, and looking for them would make every run wait.
-        const int ok = cupsEnumDests(CUPS_DEST_FLAGS_NONE, 1000, nullptr, 0,
-                                     CUPS_PRINTER_DISCOVERED, &DestList::Add, this);
+        Connection http(patience);
+        if (!http) {
+            const std::string timedOut = http.TimeOutText("");
+            throw QuernError(timedOut.empty() ? "無法連線列印伺服器 " + Connection::Server()
+                                              : timedOut);
+        }
+        // The server's queues and their instances (lpoptions). Printers found on the network
+        // but not set up on the server are not looked for: they are not queues of this server,
+        // and looking for them would make every run wait.
+        count_ = cupsGetDests2(http.get(), &dests_);
         // The server answers "not found" when it has no queues at all.
         const ipp_status_t status = cupsLastError();
-        if (!ok || (Failed(status) && status != IPP_STATUS_ERROR_NOT_FOUND)) {
-            cupsFreeDests(count_, dests_);
-            throw QuernError("無法取得印表機清單 " + ServerText() + ": " + LastCupsError());
+        if (count_ == 0 && Failed(status) && status != IPP_STATUS_ERROR_NOT_FOUND) {
+            const std::string timedOut = http.TimeOutText("回應要求");
+            throw QuernError("無法取得印表機清單 " + Connection::Server() + ": " +
+                             (timedOut.empty() ? LastCupsError() : timedOut));
         }
+        for (int i = 0; i < count_; ++i)
+            names_.push_back(DestName(dests_[i]));
     }
     ~DestList() { cupsFreeDests(count_, dests_); }
     DestList(const DestList&) = delete;
@@ -124,15 +184,6 @@ class DestList {
     }
 
   private:
-    static int Add(void* self, unsigned flags, cups_dest_t* dest) {
-        auto& list = *static_cast<DestList*>(self);
-        if ((flags & CUPS_DEST_FLAGS_REMOVED) == 0) {
-            list.names_.push_back(DestName(*dest));
-            list.count_ = cupsCopyDest(dest, list.count_, &list.dests_);
-        }
-        return 1;
-    }
-
     std::vector<std::string> names_;
     int count_ = 0;
     cups_dest_t* dests_ = nullptr;
@@ -153,8 +204,12 @@ struct QueueGone {};
 // sink goes away unfinished.
 class CupsJob final : public JobSink {
   public:
-    CupsJob(const cups_dest_t& dest, std::string printer)
-        : destCopy_(dest), dest_(destCopy_.get()), printer_(std::move(printer)) {
+    CupsJob(const cups_dest_t& dest, std::string printer, std::chrono::milliseconds patience)
+        : destCopy_(dest),
+          dest_(destCopy_.get()),
+          printer_(std::move(printer)),
+          patience_(patience),
+          http_(patience) {
         if (!http_)
             Throw("無法開始列印工作");
         info_ = std::make_unique<DestInfo>(http_.get(), dest_);
@@ -183,6 +238,7 @@ class CupsJob final : public JobSink {
     }
 
     void Write(std::string_view bytes) override {
+        ThrowIfStopped();
         // An empty write would end the document stream.
         if (bytes.empty())
             return;
@@ -191,21 +247,24 @@ class CupsJob final : public JobSink {
             const int err = httpError(http_.get());
             if (err == EPIPE || err == ECONNRESET)
                 ippDelete(cupsGetResponse(http_.get(), "/"));
-            Throw("寫入失敗");
+            Throw("寫入失敗", "接收資料");
         }
     }
 
     void Finish() override {
+        ThrowIfStopped();
         if (Failed(cupsFinishDestDocument(http_.get(), dest_, info_->get())))
             Throw("無法完成列印工作");
         finished_ = true;
     }
 
   private:
-    // Cancels the job (the message keeps the server's reason, read before that).
-    [[noreturn]] void Throw(const char* what) {
-        const std::string message =
-            std::string("RAW Print ") + what + ":" + printer_ + " " + LastCupsError();
+    // Cancels the job (the message keeps the server's reason, read before that, or says what
+    // the server kept us waiting for).
+    [[noreturn]] void Throw(const char* what, const char* waitingFor = "回應要求") {
+        const std::string timedOut = http_.TimeOutText(waitingFor);
+        const std::string message = std::string("RAW Print ") + what + ":" + printer_ + " " +
+                                    (timedOut.empty() ? LastCupsError() : timedOut);
         Cancel();
         throw QuernError(message);
     }
@@ -215,7 +274,7 @@ class CupsJob final : public JobSink {
     void Cancel() {
         if (jobId_ <= 0)
             return;
-        Connection other;
+        Connection other(patience_);
         if (other)
             cupsCancelDestJob(other.get(), dest_, jobId_);
         jobId_ = 0;
@@ -224,6 +283,7 @@ class CupsJob final : public JobSink {
     DestCopy destCopy_;
     cups_dest_t* dest_;
     std::string printer_;
+    std::chrono::milliseconds patience_;
     Connection http_;
     std::unique_ptr<DestInfo> info_;
     int jobId_ = 0;
@@ -232,16 +292,21 @@ class CupsJob final : public JobSink {
 
 class CupsPrintSystem final : public PrintSystem {
   public:
+    explicit CupsPrintSystem(std::chrono::milliseconds patience) : patience_(patience) {}
+
     std::vector<std::string> PrinterNames() override { return Dests().Names(); }
 
     std::optional<int> ResolutionDpi(const std::string& printer) override {
         cups_dest_t* dest = Dests().Find(printer);
         if (dest == nullptr)
             return std::nullopt;
-        Connection http;
+        Connection http(patience_);
         if (!http)
             return std::nullopt;
         DestInfo info(http.get(), dest);
+        // A server that keeps us waiting must not make the job fall back to another resolution.
+        if (const std::string timedOut = http.TimeOutText("回應要求"); !timedOut.empty())
+            throw QuernError(timedOut);
         if (info.get() == nullptr)
             return std::nullopt;
         ipp_attribute_t* attr =
@@ -260,26 +325,27 @@ class CupsPrintSystem final : public PrintSystem {
         if (dest == nullptr)
             ThrowPrinterNotFound(printer, Dests().Names());
         try {
-            return std::make_unique<CupsJob>(*dest, printer);
+            return std::make_unique<CupsJob>(*dest, printer, patience_);
         } catch (const QueueGone&) {
-            ThrowPrinterNotFound(printer, DestList().Names());
+            ThrowPrinterNotFound(printer, DestList(patience_).Names());
         }
     }
 
   private:
     DestList& Dests() {
         if (!dests_)
-            dests_ = std::make_unique<DestList>();
+            dests_ = std::make_unique<DestList>(patience_);
         return *dests_;
     }
 
+    std::chrono::milliseconds patience_;
     std::unique_ptr<DestList> dests_;
 };
 
 }  // namespace
 
-std::unique_ptr<PrintSystem> MakeCupsPrintSystem() {
-    return std::make_unique<CupsPrintSystem>();
+std::unique_ptr<PrintSystem> MakeCupsPrintSystem(std::chrono::milliseconds patience) {
+    return std::make_unique<CupsPrintSystem>(patience);
 }
 
 }  // namespace quern

@@ -56,6 +56,54 @@ std::string ReadWholeFile(const std::string& path) {
     return data;
 }
 
+std::string ReadRegularFile(const std::string& path, std::int64_t maxBytes) {
+    // Not blocking, so that opening a FIFO without a writer returns at once to be refused.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        ThrowOpenError(path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw QuernError("檔案 \"" + path + "\" 不是一般檔案 (FIFO、裝置或資料夾)");
+    }
+    const auto tooLarge = [&] {
+        ::close(fd);
+        throw QuernError("檔案 \"" + path + "\" 過大: 上限 " + std::to_string(maxBytes) +
+                         " 位元組");
+    };
+    if (st.st_size > maxBytes)
+        tooLarge();
+    std::string data;
+    data.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            throw QuernError("Read error on \"" + path + "\". " + std::strerror(err));
+        }
+        if (n == 0)
+            break;
+        data.append(buf, static_cast<std::size_t>(n));
+        // A file that grows while it is read.
+        if (static_cast<std::int64_t>(data.size()) > maxBytes)
+            tooLarge();
+    }
+    ::close(fd);
+    return data;
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino)};
+}
+
 void WriteWholeFile(const std::string& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)

@@ -21,6 +21,23 @@ struct FileStamp {
 std::optional<FileStamp> StampOf(const std::string& path);
 // Every byte of the file, 0x00 included. Raises "Cannot open file ..." when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
+// Caps on the inputs read whole, far beyond what any label needs: a picture file, and the
+// data of one two-dimensional symbol.
+inline constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{256} << 20;
+inline constexpr std::int64_t kMaxSymbolDataFileBytes = std::int64_t{1} << 20;
+// ReadWholeFile for an input that must be a regular file (a symbolic link to one is fine): a
+// FIFO, a device or a folder is refused before a byte is read, and so is a file of more than
+// maxBytes bytes, each with a message that names the file.
+std::string ReadRegularFile(const std::string& path, std::int64_t maxBytes);
+
+// Which file a name stands for: its device and inode, after symbolic links.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// None when there is no such file.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
 // Creates or replaces the file with the bytes.
 void WriteWholeFile(const std::string& path, std::string_view bytes);
 // Replaces the file with the lines, each followed by CR LF.

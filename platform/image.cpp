@@ -3,8 +3,21 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
+
+#include "platform/error.h"
 
 namespace quern {
+
+void CheckPictureSize(std::int64_t width, std::int64_t height, std::string_view source) {
+    if (width <= kMaxPictureSide && height <= kMaxPictureSide &&
+        width * height <= kMaxPicturePixels)
+        return;
+    const std::string name = source.empty() ? std::string() : " \"" + std::string(source) + "\"";
+    throw QuernError("圖檔" + name + " 過大: 寬 " + std::to_string(width) + " 點、高 " +
+                     std::to_string(height) + " 點 (每邊最多 " + std::to_string(kMaxPictureSide) +
+                     " 點，全圖最多 " + std::to_string(kMaxPicturePixels) + " 點)");
+}
 
 ColorImage::ColorImage(int width, int height) {
     if (width > 0 && height > 0) {

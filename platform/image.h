@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -22,6 +23,14 @@ struct Rgb {
 
 inline constexpr Rgb kWhite{255, 255, 255};
 inline constexpr Rgb kBlack{0, 0, 0};
+
+// The largest picture read from a file: no label comes near it (65536 dots are more than 2.7 m
+// at 600 dots an inch), and it keeps a damaged or hostile header from asking for gigabytes.
+inline constexpr std::int64_t kMaxPictureSide = 65536;
+inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 28;
+// Raises a message naming `source` (a file name; may be empty) when a picture of that size
+// is beyond those caps. Call it before allocating the picture.
+void CheckPictureSize(std::int64_t width, std::int64_t height, std::string_view source);
 
 // 24 bits a pixel, stored red, green, blue.
 class ColorImage {

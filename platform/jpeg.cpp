@@ -8,6 +8,7 @@
 
 #include <csetjmp>
 #include <string>
+#include <utility>
 
 #include "platform/error.h"
 
@@ -27,11 +28,23 @@ struct ErrorManager {
     std::longjmp(err->jump, 1);
 }
 
-// Warnings stay silent, except the data ending before the picture does: the decoder would
-// fill the rest with grey, which prints as a black block.
+// Warnings about damaged or missing picture data are errors: the decoder would fill what it
+// cannot read with grey or leave it out of step, which prints as a black block. Other
+// warnings (an unknown file revision, say) and trace messages stay silent.
 void OnMessage(j_common_ptr info, int level) {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
-        OnError(info);
+    if (level >= 0)
+        return;
+    switch (info->err->msg_code) {
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+        case JWRN_NOT_SEQUENTIAL:
+        case JWRN_BOGUS_PROGRESSION:
+            OnError(info);
+        default:
+            break;
+    }
 }
 
 void SilentOutput(j_common_ptr) {}
@@ -44,8 +57,9 @@ Rgb FromInvertedCmyk(const JSAMPLE* p) {
 
 // Decodes into `out`, which lives in the caller's frame. Only plain C objects live in this
 // frame, so the decoder's long jump back to it skips no destructor. False with the message
-// on failure.
-bool Decode(std::string_view bytes, ColorImage& out, std::string& message) {
+// on failure. A picture beyond the caps is not decoded: `size` says how large it is.
+bool Decode(std::string_view bytes, ColorImage& out, std::string& message,
+            std::pair<std::int64_t, std::int64_t>& size) {
     jpeg_decompress_struct info;
     ErrorManager err;
     info.err = jpeg_std_error(&err.pub);
@@ -61,6 +75,12 @@ bool Decode(std::string_view bytes, ColorImage& out, std::string& message) {
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
                  static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
+    size = {info.image_width, info.image_height};
+    if (size.first > kMaxPictureSide || size.second > kMaxPictureSide ||
+        size.first * size.second > kMaxPicturePixels) {
+        jpeg_destroy_decompress(&info);
+        return true;
+    }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&info);
@@ -83,11 +103,13 @@ bool Decode(std::string_view bytes, ColorImage& out, std::string& message) {
 
 }  // namespace
 
-ColorImage DecodeJPEG(std::string_view bytes) {
+ColorImage DecodeJPEG(std::string_view bytes, std::string_view source) {
     ColorImage image;
     std::string message;
-    if (!Decode(bytes, image, message))
+    std::pair<std::int64_t, std::int64_t> size;
+    if (!Decode(bytes, image, message, size))
         throw QuernError("JPEG error: " + message);
+    CheckPictureSize(size.first, size.second, source);
     return image;
 }
 

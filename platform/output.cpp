@@ -9,6 +9,7 @@
 
 #include "platform/error.h"
 #include "platform/printsystem.h"
+#include "platform/signals.h"
 
 namespace quern {
 
@@ -19,10 +20,13 @@ namespace {
 }
 
 void WriteAll(int fd, std::string_view bytes, const std::string& path) {
+    ThrowIfStopped();
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
+            ThrowIfStopped();
             continue;
+        }
         if (n < 0)
             ThrowWriteError(path, errno);
         if (n == 0)
@@ -65,9 +69,20 @@ class FileSink final : public JobSink {
         fd_ = ::mkstemp(temp_.data());
         if (fd_ < 0)
             throw QuernError("無法建立輸出檔 " + path_ + ": " + std::strerror(errno));
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd_, 0666 & ~mask);
+        // A file replaced keeps its permissions, and its owner and group where the system
+        // lets us (a job may hold codes that only its owner may read); another user's file
+        // becomes ours. A new file gets the usual mode.
+        struct stat old {};
+        if (::stat(path_.c_str(), &old) == 0) {
+            const bool sameOwner = ::fchown(fd_, old.st_uid, old.st_gid) == 0 ||
+                                   ::fchown(fd_, static_cast<uid_t>(-1), old.st_gid) == 0;
+            static_cast<void>(sameOwner);
+            ::fchmod(fd_, old.st_mode & 0777);
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::fchmod(fd_, 0666 & ~mask);
+        }
     }
     ~FileSink() override {
         if (fd_ >= 0) {
@@ -77,6 +92,7 @@ class FileSink final : public JobSink {
     }
     void Write(std::string_view bytes) override { WriteAll(fd_, bytes, path_); }
     void Finish() override {
+        ThrowIfStopped();
         if (::fsync(fd_) != 0 && errno != EINVAL)
             ThrowWriteError(path_, errno);
         const int fd = fd_;

@@ -1,6 +1,7 @@
 // Where a job's bytes go: a print queue, a file, a device or standard output.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,8 +32,12 @@ class PrintSystem {
     virtual std::unique_ptr<JobSink> StartJob(const std::string& printer) = 0;
 };
 
-// The print queues of CUPS.
-std::unique_ptr<PrintSystem> MakeCupsPrintSystem();
+// The print queues of CUPS. Connecting, each request and each write give up with a message
+// that says which, after `patience` without progress (a slow but healthy server never comes
+// near the default).
+inline constexpr std::chrono::milliseconds kCupsPatience{30000};
+std::unique_ptr<PrintSystem> MakeCupsPrintSystem(
+    std::chrono::milliseconds patience = kCupsPatience);
 
 // PATH is a file (written whole or not at all), a device, or "-" for standard output.
 std::unique_ptr<JobSink> OpenOutputSink(const std::string& path);

@@ -9,6 +9,7 @@
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/pngwriter.h"
+#include "platform/signals.h"
 
 namespace quern {
 
@@ -39,6 +40,28 @@ figcaption ul { margin: 0.3em 0 0 1.2em; padding: 0; color: #a40; }
 <p class="about">每張圖是一張標籤，一個像素是印表機的一個點。黑色是墨，白色是標籤；淺灰色是列印範圍中落在標籤以外的部分，那裡的墨 (深灰色) 不會印在標籤上。內建字型以等寬字型近似，只表示位置與大小。</p>
 <div class="sheet">
 )";
+
+// The files a run writes into its folder: label-<digits>.png, index.html and its part file.
+bool IsOwnFile(const std::string& name) {
+    if (name == "index.html" || name == "index.html.part")
+        return true;
+    constexpr std::string_view kHead = "label-", kTail = ".png";
+    if (name.size() <= kHead.size() + kTail.size() || !name.starts_with(kHead) ||
+        !name.ends_with(kTail))
+        return false;
+    const std::string_view digits =
+        std::string_view(name).substr(kHead.size(), name.size() - kHead.size() - kTail.size());
+    return digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+void RemoveOwnFiles(const std::string& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (IsOwnFile(entry.path().filename().string()) && !entry.is_directory(ec))
+            std::filesystem::remove(entry.path(), ec);
+    }
+}
+
 
 }  // namespace
 
@@ -76,17 +99,28 @@ std::string HtmlEscape(std::string_view text) {
 PreviewFolder::PreviewFolder(std::string folder, const std::string& title)
     : folder_(std::move(folder)) {
     std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
+    created_ = std::filesystem::create_directories(folder_, ec);
     if (ec)
         ThrowWriteError(folder_, ec.message());
+    // The folder shows one run: the pictures of an earlier, longer run go first.
+    if (!created_)
+        RemoveOwnFiles(folder_);
     sheetPart_ = folder_ + "/index.html.part";
     sheet_ = std::fopen(sheetPart_.c_str(), "wb");
     if (sheet_ == nullptr)
         ThrowWriteError(sheetPart_, std::strerror(errno));
-    std::string head = kSheetHead;
+    // Each marker of the template is replaced once; the title itself is never scanned, so a
+    // title holding the marker stays as it is.
+    constexpr std::string_view kMarker = "%TITLE%";
     const std::string escaped = HtmlEscape(title);
-    for (std::size_t at; (at = head.find("%TITLE%")) != std::string::npos;)
-        head.replace(at, 7, escaped);
+    std::string head;
+    std::string_view rest = kSheetHead;
+    for (std::size_t at; (at = rest.find(kMarker)) != std::string_view::npos;) {
+        head.append(rest.substr(0, at));
+        head += escaped;
+        rest.remove_prefix(at + kMarker.size());
+    }
+    head.append(rest);
     Put(head);
 }
 
@@ -100,9 +134,15 @@ PreviewFolder::~PreviewFolder() {
         changed_.notify_all();
         writer_.join();
     }
-    if (sheet_ != nullptr) {
+    if (sheet_ != nullptr)
         std::fclose(sheet_);
-        std::remove(sheetPart_.c_str());
+    // A run that did not finish leaves nothing: no pictures without a sheet, and no folder it
+    // made.
+    if (!finished_) {
+        RemoveOwnFiles(folder_);
+        std::error_code ec;
+        if (created_)
+            std::filesystem::remove(folder_, ec);
     }
 }
 
@@ -218,6 +258,7 @@ void PreviewFolder::WaitForPictures() {
 }
 
 void PreviewFolder::Label(const PreviewLabel& label) {
+    ThrowIfStopped();
     const PreviewCanvas& canvas = *label.canvas;
     const std::string name = PreviewFileName(label.number);
     Queue(label, folder_ + "/" + name);
@@ -262,6 +303,7 @@ void PreviewFolder::Finish(const std::vector<std::string>& notes) {
         std::remove(sheetPart_.c_str());
         ThrowWriteError(sheet, std::strerror(renameErr));
     }
+    finished_ = true;
 }
 
 }  // namespace quern

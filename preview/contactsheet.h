@@ -32,7 +32,9 @@ std::string HtmlEscape(std::string_view text);
 
 class PreviewFolder final : public PreviewLabelSink {
   public:
-    // Creates the folder when missing. `title` names the job (a file name, UTF-8).
+    // Creates the folder when missing, or removes the pictures and sheet of an earlier run
+    // from it. `title` names the job (a file name, UTF-8). Destroyed before Finish, it removes
+    // what it wrote, and the folder when it made it.
     PreviewFolder(std::string folder, const std::string& title);
     ~PreviewFolder() override;
     PreviewFolder(const PreviewFolder&) = delete;
@@ -72,6 +74,8 @@ class PreviewFolder final : public PreviewLabelSink {
     bool stop_ = false;
     std::exception_ptr failure_;
     std::thread writer_;            // started with the first label
+    bool created_ = false;
+    bool finished_ = false;
 };
 
 }  // namespace quern

@@ -14,8 +14,6 @@ namespace {
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kCoreHeaderSize = 12;
 constexpr std::size_t kInfoHeaderSize = 40;
-// Far beyond any label; keeps a damaged header from asking for gigabytes.
-constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 
 enum Compression : std::uint32_t {
     kRgb = 0,
@@ -68,7 +66,7 @@ struct Header {
     std::size_t dataOffset = 0;
 };
 
-Header ReadHeader(std::string_view b) {
+Header ReadHeader(std::string_view b, std::string_view source) {
     if (b.size() < kFileHeaderSize + 4 || b.substr(0, 2) != "BM")
         ThrowInvalid();
     Header h;
@@ -98,8 +96,9 @@ Header ReadHeader(std::string_view b) {
     } else {
         ThrowInvalid();
     }
-    if (h.width < 0 || std::abs(h.height) * h.width > kMaxPixels)
+    if (h.width < 0)
         ThrowInvalid();
+    CheckPictureSize(h.width, std::abs(h.height), source);
     const bool valid = (h.compression == kRgb && (h.bits == 1 || h.bits == 4 || h.bits == 8 ||
                                                   h.bits == 16 || h.bits == 24 || h.bits == 32)) ||
                        (h.compression == kRle8 && h.bits == 8) ||
@@ -127,10 +126,10 @@ Header ReadHeader(std::string_view b) {
 
 // Palette indexes of an uncompressed picture.
 IndexedImage ReadIndexed(std::string_view b, const Header& h, int w, int rows, bool topDown) {
-    IndexedImage image(w, rows, h.palette);
     const std::size_t stride = (static_cast<std::size_t>(w) * h.bits + 31) / 32 * 4;
     if (h.dataOffset + stride * rows > b.size())
         ThrowInvalid();
+    IndexedImage image(w, rows, h.palette);
     const int perByte = 8 / h.bits;
     const unsigned mask = (1u << h.bits) - 1;
     for (int r = 0; r < rows; ++r) {
@@ -146,11 +145,11 @@ IndexedImage ReadIndexed(std::string_view b, const Header& h, int w, int rows, b
 }
 
 ColorImage ReadColour(std::string_view b, const Header& h, int w, int rows, bool topDown) {
-    ColorImage image(w, rows);
     const int bytes = h.bits / 8;
     const std::size_t stride = (static_cast<std::size_t>(w) * h.bits + 31) / 32 * 4;
     if (h.dataOffset + stride * rows > b.size())
         ThrowInvalid();
+    ColorImage image(w, rows);
     std::uint32_t masks[3] = {h.masks[0], h.masks[1], h.masks[2]};
     if (h.compression == kRgb && h.bits == 16) {
         masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
@@ -240,8 +239,8 @@ void PutU32(std::string& out, std::uint32_t v) {
 
 }  // namespace
 
-AnyImage ReadBMP(std::string_view bytes) {
-    const Header h = ReadHeader(bytes);
+AnyImage ReadBMP(std::string_view bytes, std::string_view source) {
+    const Header h = ReadHeader(bytes, source);
     const int w = static_cast<int>(h.width);
     const int rows = static_cast<int>(std::abs(h.height));
     const bool topDown = h.height < 0;
@@ -263,7 +262,7 @@ AnyImage ReadBMP(std::string_view bytes) {
 }
 
 AnyImage LoadBMPFile(const std::string& fileName) {
-    return ReadBMP(ReadWholeFile(fileName));
+    return ReadBMP(ReadRegularFile(fileName, kMaxPictureFileBytes), fileName);
 }
 
 std::string EncodeBMP(const ColorImage& image) {

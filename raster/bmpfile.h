@@ -13,8 +13,9 @@ namespace quern {
 // its palette colour is near white), 4 and 8 bits an IndexedImage with the file's palette, 16,
 // 24 and 32 bits a ColorImage (the fourth byte of a 32-bit pixel is not used). Dots that an
 // RLE picture skips are white. A file that is not a readable BMP raises
-// "Bitmap image is not valid".
-AnyImage ReadBMP(std::string_view bytes);
+// "Bitmap image is not valid"; one larger than the picture caps raises a message naming
+// `source`.
+AnyImage ReadBMP(std::string_view bytes, std::string_view source = {});
 AnyImage LoadBMPFile(const std::string& fileName);
 
 // A 24-bit uncompressed bottom-up BMP file of the image.

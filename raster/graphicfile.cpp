@@ -19,26 +19,64 @@ int U16(std::string_view b, std::size_t at) {
 
 }  // namespace
 
+namespace {
+
+// PCX run-length data decoded piece by piece; a run may go on from one piece into the next.
+class PCXRuns {
+  public:
+    explicit PCXRuns(std::string_view input) : input_(input) {}
+
+    // Decodes up to n more bytes (fewer when the data ends) and appends the first `keep` of
+    // them to `out`; the rest are passed over without being stored. The number decoded.
+    std::size_t Decode(std::size_t n, std::size_t keep, std::string& out) {
+        std::size_t done = 0;
+        while (done < n) {
+            if (runLeft_ == 0 && !NextRun())
+                break;
+            const std::size_t count = std::min(runLeft_, n - done);
+            if (done < keep)
+                out.append(std::min(count, keep - done), runByte_);
+            done += count;
+            runLeft_ -= count;
+        }
+        return done;
+    }
+
+  private:
+    bool NextRun() {
+        while (at_ < input_.size()) {
+            const auto b = static_cast<std::uint8_t>(input_[at_++]);
+            if (b < 0xC0) {
+                runByte_ = static_cast<char>(b);
+                runLeft_ = 1;
+                return true;
+            }
+            if (at_ >= input_.size())
+                return false;
+            runByte_ = input_[at_++];
+            runLeft_ = b & 0x3F;
+            if (runLeft_ > 0)
+                return true;
+        }
+        return false;
+    }
+
+    std::string_view input_;
+    std::size_t at_ = 0;
+    char runByte_ = 0;
+    std::size_t runLeft_ = 0;
+};
+
+}  // namespace
+
 std::string DecodePCXRuns(std::string_view input, std::size_t n) {
     std::string out;
-    out.reserve(n);
-    std::size_t i = 0;
-    while (out.size() < n && i < input.size()) {
-        const auto b = static_cast<std::uint8_t>(input[i++]);
-        if (b >= 0xC0) {
-            if (i >= input.size())
-                break;
-            const std::size_t count = std::min<std::size_t>(b & 0x3F, n - out.size());
-            out.append(count, input[i++]);
-        } else {
-            out += static_cast<char>(b);
-        }
-    }
+    PCXRuns(input).Decode(n, n, out);
     return out;
 }
 
 MonoBitmap LoadMonochromePCX(const std::string& fileName) {
-    const std::string file = ReadWholeFile(fileName);
+    const std::string file = ReadRegularFile(fileName, kMaxPictureFileBytes);
     if (file.size() < pcx::kHeaderSize)
         throw QuernError("Stream read error");
     const std::string_view header(file.data(), pcx::kHeaderSize);
@@ -47,28 +85,30 @@ MonoBitmap LoadMonochromePCX(const std::string& fileName) {
         throw QuernError("PCX圖檔 要為單色");
     const int width = U16(header, pcx::kXMax) - U16(header, pcx::kXMin) + 1;
     const int height = U16(header, pcx::kYMax) - U16(header, pcx::kYMin) + 1;
+    CheckPictureSize(width, height, fileName);
     MonoBitmap picture(width, height);
     if (header[pcx::kEncoding] != 1 || picture.Empty())
         return picture;
 
-    const std::size_t stride = static_cast<std::size_t>(planes) * U16(header, pcx::kBytesPerLine);
-    const std::string data = DecodePCXRuns(std::string_view(file).substr(pcx::kHeaderSize),
-                                           static_cast<std::size_t>(height) * stride);
     // A row takes the first bytes of its decoded line; a line shorter than the row, or one the
-    // data does not reach, leaves the rest white.
+    // data does not reach, leaves the rest white. The rest of a long line is passed over, so
+    // that a header's line length cannot make the reader hold more than the picture.
+    const std::size_t stride = static_cast<std::size_t>(planes) * U16(header, pcx::kBytesPerLine);
     const std::size_t rowBytes = std::min<std::size_t>((width + 7) / 8, stride);
+    PCXRuns runs(std::string_view(file).substr(pcx::kHeaderSize));
+    std::string line;
     for (int y = 0; y < height; ++y) {
-        const std::size_t start = static_cast<std::size_t>(y) * stride;
-        if (start >= data.size())
+        line.clear();
+        const std::size_t decoded = runs.Decode(stride, rowBytes, line);
+        std::copy_n(line.data(), line.size(), reinterpret_cast<char*>(picture.Row(y)));
+        if (decoded < stride)
             break;
-        const std::size_t n = std::min(rowBytes, data.size() - start);
-        std::copy_n(data.data() + start, n, reinterpret_cast<char*>(picture.Row(y)));
     }
     return picture;
 }
 
 ColorImage LoadJPEGBitmap(const std::string& fileName) {
-    return DecodeJPEG(ReadWholeFile(fileName));
+    return DecodeJPEG(ReadRegularFile(fileName, kMaxPictureFileBytes), fileName);
 }
 
 void MakeGreyscale(ColorImage& image) {
@@ -103,6 +143,7 @@ MonoBitmap RenderGraphicFile(const std::string& fileName, const GraphicRequest& 
         return {};
     const std::int32_t w = request.sized ? request.width : WidthOf(*picture);
     const std::int32_t h = request.sized ? request.height : HeightOf(*picture);
+    CheckPictureSize(w, h, fileName);
     IndexedImage target = HalftoneImage(RoundUpTo8(w), RoundUpTo8(h));
     if (picture)
         StretchDraw(*picture, target);

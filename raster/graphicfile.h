@@ -48,7 +48,8 @@ struct GraphicRequest {
 
 // The file's picture stretched to the size asked for, each side rounded up to a multiple of
 // 8, reduced to black and white and rotated. An empty image when there is nothing to print
-// (a file of another kind, and no size asked for).
+// (a file of another kind, and no size asked for). A size beyond the picture caps raises a
+// message naming the file.
 MonoBitmap RenderGraphicFile(const std::string& fileName, const GraphicRequest& request);
 
 // Rendered images of the last few files, by file name, size and modification time and by the

@@ -37,7 +37,7 @@ void PcxFile::SetField(std::size_t offset, std::uint32_t value) {
     header[offset + 1] = static_cast<std::uint8_t>(value >> 8 & 0xFF);
 }
 
-void PcxFile::ReadPCXStream(std::istream& stream) {
+void PcxFile::ReadPCXStream(std::istream& stream, std::string_view source) {
     stream.read(reinterpret_cast<char*>(header.data()), kHeaderSize);
     if (stream.gcount() != static_cast<std::streamsize>(kHeaderSize))
         Fail("Stream read error");
@@ -53,6 +53,7 @@ void PcxFile::ReadPCXStream(std::istream& stream) {
         Fail("Illegal height entry in PCX file header");
     if (width > kMaxWidth)
         Fail("Width of PCX image too large to handle");
+    CheckPictureSize(width, height, source);
     data.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
@@ -62,8 +63,8 @@ void PcxFile::WritePCXStream(std::ostream& stream) const {
 }
 
 void PcxFile::ReadPCXFile(const std::string& fileName) {
-    std::istringstream stream(ReadWholeFile(fileName));
-    ReadPCXStream(stream);
+    std::istringstream stream(ReadRegularFile(fileName, kMaxPictureFileBytes));
+    ReadPCXStream(stream, fileName);
 }
 
 std::uint32_t PcxImage::ClipboardFormat(ClipboardStore& clipboard) {

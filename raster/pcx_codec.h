@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "platform/clipboard_store.h"
 #include "platform/image.h"
@@ -26,8 +27,9 @@ class PcxFile {
     std::array<std::uint8_t, kHeaderSize> header{};
     std::string data;
 
-    // Reads and checks the header, then reads the rest of the stream as data.
-    void ReadPCXStream(std::istream& stream);
+    // Reads and checks the header, then reads the rest of the stream as data. A picture beyond
+    // the picture caps raises a message naming `source`.
+    void ReadPCXStream(std::istream& stream, std::string_view source = {});
     // The header and the data as they stand.
     void WritePCXStream(std::ostream& stream) const;
     void ReadPCXFile(const std::string& fileName);

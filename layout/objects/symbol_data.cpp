@@ -52,7 +52,7 @@ std::string ReadDataFile(const std::string& path) {
     // A name with a zero byte in it names no file (the system would cut it there).
     if (path.find('\0') != std::string::npos || !FileExists(path))
         throw QuernError("找不到資料檔 " + path);
-    return ReadWholeFile(path);
+    return ReadRegularFile(path, kMaxSymbolDataFileBytes);
 }
 
 std::optional<std::string> SymbolData(bool fromFile, const std::string& value) {

@@ -1,8 +1,10 @@
 // The command line of the real binary: names, defaults, options, messages and exit statuses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include "support/bytes.h"
 #include "support/run.h"
@@ -47,6 +49,13 @@ struct ProgramFolder {
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+std::set<std::string> FilesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 TEST(CommandLine, NamesWithoutASlashComeFromTheProgramsFolder) {
@@ -160,6 +169,169 @@ TEST(CommandLine, LongNamesAreNotCut) {
     const RunResult r = RunQuern({"--output", folder + "/job.prn", layout, data});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(ReadFile(folder + "/job.prn"), "long"));
+}
+
+// Nothing is written, and every input stays as it was, when the output is one of the inputs
+// by whatever name.
+TEST(CommandLine, OutputOverAnInputIsRefused) {
+    TempDir dir;
+    const std::string layout = dir.Write("lay.ini", kLayout);
+    const std::string data = dir.Write("data.txt", "abc\r\n");
+    ASSERT_EQ(::link(data.c_str(), (dir / "hard.txt").c_str()), 0);
+    ASSERT_EQ(::symlink(layout.c_str(), (dir / "soft.ini").c_str()), 0);
+    struct Case {
+        const char* what;
+        std::string output;
+        std::string input;
+    };
+    const Case cases[] = {
+        {"the layout", layout, layout},
+        {"the data file", data, data},
+        {"another name of the data file", dir / "hard.txt", data},
+        {"a link to the layout", dir / "soft.ini", layout},
+        {"the data file through its folder",
+         dir / "../" + fs::path(dir.Path()).filename().string() + "/data.txt", data},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult r = RunQuern({"-o", c.output, layout, data});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "quern: 輸出檔 \"" + c.output + "\" 就是輸入檔 \"" + c.input +
+                             "\"，寫入工作會毀掉它\n");
+        EXPECT_EQ(ReadFile(layout), kLayout);
+        EXPECT_EQ(ReadFile(data), "abc\r\n");
+    }
+    EXPECT_EQ(RunQuern({"-o", dir / "job.prn", layout, data}).status, 0);
+}
+
+TEST(CommandLine, ReplacedOutputKeepsItsMode) {
+    TempDir dir;
+    const std::string layout = dir.Write("lay.ini", kLayout);
+    const std::string data = dir.Write("data.txt", "abc\r\n");
+    const std::string job = dir.Write("job.prn", "old");
+    const auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    for (const mode_t mode : {0600, 0640, 0444}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(job.c_str(), mode), 0);
+        const RunResult r = RunQuern({"-o", job, layout, data});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(modeOf(job), mode);
+        EXPECT_TRUE(Contains(ReadFile(job), "abc"));
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ASSERT_EQ(RunQuern({"-o", dir / "new.prn", layout, data}).status, 0);
+    EXPECT_EQ(modeOf(dir / "new.prn"), 0666 & ~mask);
+}
+
+TEST(CommandLine, SettingsAndOptionsThatCannotBeMeant) {
+    TempDir dir;
+    const std::string data = dir.Write("data.txt", "abc\r\n");
+    struct Case {
+        const char* what;
+        std::string layout;
+        std::vector<std::string> options;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"an empty output name",
+         kLayout,
+         {"-o", ""},
+         2,
+         "quern: option '--output' needs a file name\nTry 'quern --help'.\n"},
+        {"an hour's pause after each label",
+         "[Printer]\r\nDevice=NR-Test\r\nDelayTime=3600\r\n",
+         {"-o", dir / "job.prn"},
+         1,
+         "quern: [Printer] DelayTime=3600: 每張標籤後的暫停最多 60 秒\n"},
+        {"a pause beyond 32-bit milliseconds",
+         "[Printer]\r\nDevice=NR-Test\r\nDelayTime=1e300\r\n",
+         {"-o", dir / "job.prn"},
+         1,
+         "quern: [Printer] DelayTime=1e300: 每張標籤後的暫停最多 60 秒\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.options;
+        args.push_back(dir.Write("lay.ini", c.layout));
+        args.push_back(data);
+        const RunResult r = RunQuern(args, dir.Path());
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"data.txt", "lay.ini"}));
+    }
+}
+
+// A reader that leaves early gets a message and status 1, not a silent death by SIGPIPE.
+TEST(CommandLine, WriteIntoAClosedPipeIsAnError) {
+    TempDir dir;
+    const std::string layout = dir.Write("lay.ini", kLayout);
+    const std::string data = dir.Write("data.txt", "abc\r\n");
+    // The reader (true) is gone long before quern starts to write.
+    const std::string script = "(sleep 1; '" + std::string(QUERN_BINARY) + "' -o - '" + layout +
+                               "' '" + data + "' 2>'" + (dir / "err") + "'; echo $? >'" +
+                               (dir / "status") + "') | true";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    EXPECT_EQ(ReadFile(dir / "status"), "1\n");
+    EXPECT_EQ(ReadFile(dir / "err"), "quern: 寫入失敗 -: Broken pipe\n");
+}
+
+// The file-size limit ends the run with the write error; the temporary file goes.
+TEST(CommandLine, WritePastTheFileSizeLimitIsAnError) {
+    TempDir dir;
+    const std::string layout = dir.Write("lay.ini", kLayout);
+    std::string records;
+    for (int i = 0; i < 1000; ++i)
+        records += "a record of some length\r\n";
+    const std::string data = dir.Write("data.txt", records);
+    const std::string script = "cd '" + dir.Path() + "' && (ulimit -f 8; '" +
+                               std::string(QUERN_BINARY) + "' -o job.prn '" + layout + "' '" +
+                               data + "' 2>err; echo $? >status)";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    EXPECT_EQ(ReadFile(dir / "status"), "1\n");
+    EXPECT_EQ(ReadFile(dir / "err"), "quern: 寫入失敗 job.prn: File too large\n");
+    EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"data.txt", "err", "lay.ini", "status"}));
+}
+
+// Standard output appended to the data file would be read back as data.
+TEST(CommandLine, StandardOutputOverAnInputIsRefused) {
+    TempDir dir;
+    const std::string layout = dir.Write("lay.ini", kLayout);
+    const std::string data = dir.Write("data.txt", "abc\r\n");
+    const std::string script = "'" + std::string(QUERN_BINARY) + "' -o - '" + layout + "' '" +
+                               data + "' >>'" + data + "' 2>'" + (dir / "err") + "'";
+    EXPECT_NE(std::system(script.c_str()), 0);
+    EXPECT_EQ(ReadFile(dir / "err"),
+              "quern: 輸出檔 \"-\" 就是輸入檔 \"" + data + "\"，寫入工作會毀掉它\n");
+    EXPECT_EQ(ReadFile(data), "abc\r\n");
+}
+
+// SIGTERM while the job waits for its data: the temporary output file goes, the output stays
+// as it was, and the status is 128 + 15.
+TEST(CommandLine, TerminationRemovesTheTemporaryFile) {
+    TempDir dir;
+    const std::string layout = dir.Write("lay.ini", kLayout);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    dir.Write("job.prn", "old");
+    // The FIFO is held open (read and write, so that nothing blocks) until quern has been
+    // told to stop; then its end lets a quern that missed the signal finish anyway.
+    const std::string script =
+        "cd '" + dir.Path() + "' && exec 3<>fifo && { '" + std::string(QUERN_BINARY) +
+        "' -o job.prn ./lay.ini ./fifo 2>err 3>&- & pid=$!; "
+        "for i in $(seq 100); do ls job.prn.?????? >/dev/null 2>&1 && break; sleep 0.05; done; "
+        "kill -TERM $pid; sleep 0.5; exec 3>&-; wait $pid; echo $? >status; }";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    EXPECT_EQ(ReadFile(dir / "status"), "143\n");
+    EXPECT_EQ(ReadFile(dir / "err"), "quern: 已中斷: 收到 SIGTERM 信號\n");
+    EXPECT_EQ(ReadFile(dir / "job.prn"), "old");
+    EXPECT_EQ(FilesIn(dir.Path()),
+              (std::set<std::string>{"err", "fifo", "job.prn", "lay.ini", "status"}));
 }
 
 TEST(CommandLine, DataWithAZeroByteStopsTheJob) {

@@ -243,6 +243,8 @@ class Scheduler {
 
     std::string Socket() const { return dir_ / "cups.sock"; }
     Listener& Printer() { return printer_; }
+    // Stops the scheduler where it is (SIGSTOP), or lets it go on (SIGCONT).
+    void Signal(int signal) const { ::kill(pid_, signal); }
 
     std::string LogTail() const {
         const std::string log = ReadFile(dir_ / "log/error_log") + ReadFile(dir_ / "log/cupsd.out");
@@ -512,6 +514,58 @@ TEST_F(CupsQueues, RefusedWriteIsAnError) {
     ExpectNothingPrinted();
 }
 
+// A scheduler that stops mid-job: the write gives up, says so, and the job prints nothing.
+TEST_F(CupsQueues, StoppedServerTimesOutAWrite) {
+    auto printers = MakeCupsPrintSystem(1s);
+    auto sink = printers->StartJob("lab");
+    const int job = LastJob().id;
+    Cups().Signal(SIGSTOP);
+    std::string message = "no error";
+    try {
+        // Far more than the socket holds; the server refuses a document of this size only
+        // once it reads it again.
+        for (int i = 0; i < 64; ++i)
+            sink->Write(std::string(64 * 1024, 'x'));
+    } catch (const QuernError& e) {
+        message = e.what();
+    }
+    Cups().Signal(SIGCONT);
+    EXPECT_EQ(message, "RAW Print 寫入失敗:lab 列印伺服器 1 秒沒有接收資料");
+    sink.reset();
+    EXPECT_EQ(LastJob().id, job);
+    ExpectNothingPrinted();
+}
+
+// SIGTERM while the run waits for its data: the job it had started is cancelled.
+TEST_F(CupsQueues, TerminatedRunCancelsItsJob) {
+    TempDir work;
+    work.Write("layout.ini", "[Printer]\r\nDevice=lab\r\n[I1]\r\nText=1,10\r\n");
+    const int before = LastJob().id;
+    std::string env;
+    for (const auto& e : Cups().Environment())
+        env += " '" + e + "'";
+    // The data is a pipe that stays open and silent for a while.
+    const std::string script = "cd '" + work.Path() + "' && sleep 3 | env" + env +
+                               " sh -c 'echo $$ >pid; exec \"$0\" ./layout.ini /dev/stdin "
+                               "2>err' '" QUERN_BINARY "'; echo $? >status";
+    std::thread run([&] { EXPECT_EQ(std::system(script.c_str()), 0); });
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while ((LastJob().id == before || ReadFile(work / "pid").empty()) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    const std::string pid = ReadFile(work / "pid");
+    if (!pid.empty())
+        ::kill(std::stoi(pid), SIGTERM);
+    run.join();
+    ASSERT_FALSE(pid.empty()) << "the run did not start";
+    EXPECT_EQ(ReadFile(work / "status"), "143\n");
+    EXPECT_EQ(ReadFile(work / "err"), "quern: 已中斷: 收到 SIGTERM 信號\n");
+    const JobInfo job = LastJob();
+    EXPECT_GT(job.id, before) << "the run started no job";
+    EXPECT_EQ(job.state, IPP_JSTATE_CANCELED);
+    ExpectNothingPrinted();
+}
+
 // A run that stops at its first record: the job it had started is cancelled.
 TEST_F(CupsQueues, FailedRunPrintsNothing) {
     TempDir work;
@@ -589,6 +643,30 @@ TEST(CupsServer, UnreachableServerIsAnError) {
         EXPECT_EQ(r.err, "quern: 無法連線列印伺服器 " + socket + "\n");
         EXPECT_EQ(r.out, "");
     }
+}
+
+// A server that takes connections but never answers: listing the queues gives up with a
+// message instead of waiting for ever.
+TEST(CupsServer, SilentServerTimesOut) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(fd, 8), 0);  // the kernel accepts; nobody reads
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const std::string server = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    cupsSetServer(server.c_str());
+    std::string message = "no error";
+    try {
+        MakeCupsPrintSystem(1s)->PrinterNames();
+    } catch (const QuernError& e) {
+        message = e.what();
+    }
+    cupsSetServer(nullptr);
+    ::close(fd);
+    EXPECT_EQ(message, "無法取得印表機清單 " + server + ": 列印伺服器 1 秒沒有回應要求");
 }
 
 }  // namespace

@@ -190,7 +190,8 @@ TEST(PreviewFolder, APictureThatCannotBeWrittenStopsThePreview) {
         message = e.what();
     }
     EXPECT_EQ(message.rfind("寫入失敗 " + dir / "out/label-00002.png", 0), 0u) << message;
-    EXPECT_TRUE(std::filesystem::exists(dir / "out/label-00001.png"));
+    // A failed run leaves none of its pictures behind.
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/label-00001.png"));
     EXPECT_FALSE(std::filesystem::exists(dir / "out/index.html"));
     EXPECT_FALSE(std::filesystem::exists(dir / "out/index.html.part"));
 }

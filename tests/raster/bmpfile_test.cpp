@@ -93,7 +93,6 @@ TEST(ReadBMP, RefusesDamagedFiles) {
         {"embedded JPEG", Bmp(2, 2, 24, 4, "", pixels)},
         {"pixels past the end", Bmp(2, 3, 24, 0, "", pixels)},
         {"negative width", Bmp(-2, 2, 24, 0, "", pixels)},
-        {"far too many pixels", Bmp(100000, 100000, 8, 1, kPalette, pixels)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -102,6 +101,36 @@ TEST(ReadBMP, RefusesDamagedFiles) {
             ADD_FAILURE() << "no error";
         } catch (const QuernError& e) {
             EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+        }
+    }
+}
+
+// Sizes no label comes near are refused from the header, before anything is allocated or a
+// row is read, with the file's name.
+TEST(ReadBMP, RefusesPicturesBeyondTheCaps) {
+    const std::string pixels(16, '\0');
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* size;
+    };
+    const Case cases[] = {
+        {"no columns and 2^31 - 1 rows", Bmp(0, 2147483647, 8, 0, kPalette, pixels),
+         "寬 0 點、高 2147483647 點"},
+        {"2^31 rows top first", Bmp(1, -2147483647 - 1, 24, 0, "", pixels),
+         "寬 1 點、高 2147483648 點"},
+        {"one column past the side cap", Bmp(65537, 1, 24, 0, "", pixels), "寬 65537 點、高 1 點"},
+        {"sides within the cap, area beyond it", Bmp(65536, 65536, 8, 1, kPalette, pixels),
+         "寬 65536 點、高 65536 點"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            ReadBMP(c.file, "big.bmp");
+            ADD_FAILURE() << "no error";
+        } catch (const QuernError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("圖檔 \"big.bmp\" 過大: ") + c.size +
+                                                 " (每邊最多 65536 點，全圖最多 268435456 點)");
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/error.h"
+
 #include "support/bytes.h"
 #include "support/pixels.h"
 #include "support/run.h"
@@ -71,6 +73,52 @@ TEST(LoadMonochromePCX, TakesBitsAsTheyStand) {
         const std::string diff =
             DescribeGridDifference(c.want, GridOf(LoadMonochromePCX(dir.Write("t.pcx", c.file))));
         EXPECT_TRUE(diff.empty()) << diff;
+    }
+}
+
+TEST(LoadMonochromePCX, HeaderSizesAreBounded) {
+    TempDir dir;
+    // 65536 × 65536 dots would take 512 MiB.
+    std::string huge = MonoPCX(2, "");
+    huge.replace(8, 4, "\xFF\xFF\xFF\xFF");
+    try {
+        LoadMonochromePCX(dir.Write("huge.pcx", huge));
+        ADD_FAILURE() << "no error";
+    } catch (const QuernError& e) {
+        EXPECT_EQ(std::string(e.what()), "圖檔 \"" + (dir / "huge.pcx") +
+                                             "\" 過大: 寬 65536 點、高 65536 點 (每邊最多 65536 "
+                                             "點，全圖最多 268435456 點)");
+    }
+    // Lines of 65535 bytes on 65536 rows of 16 dots (4 GiB of lines): only the rows' own
+    // bytes are kept.
+    std::string longLines = MonoPCX(0, Bytes("<x0F><xC1><xF0>"));
+    longLines.replace(10, 2, "\xFF\xFF");
+    longLines.replace(66, 2, "\xFF\xFF");
+    const MonoBitmap picture = LoadMonochromePCX(dir.Write("long.pcx", longLines));
+    ASSERT_EQ(picture.Height(), 65536);
+    const Grid want = {"####........####", "................"};
+    const Grid got = GridOf(picture);
+    const std::string diff = DescribeGridDifference(want, Grid(got.begin(), got.begin() + 2));
+    EXPECT_TRUE(diff.empty()) << diff;
+}
+
+// A size asked for that no label reaches is refused before the picture is allocated (the
+// rounding to whole bytes would overflow first).
+TEST(RenderGraphicFile, SizesBeyondTheCapsAreRefused) {
+    const std::string file = QUERN_FIXTURES "/images/lines.pcx";
+    struct Case {
+        std::int32_t width, height;
+    };
+    for (const Case c : {Case{2147483647, 8}, Case{70000, 8}, Case{20000, 20000}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        try {
+            RenderGraphicFile(file, {true, c.width, c.height, 0});
+            ADD_FAILURE() << "no error";
+        } catch (const QuernError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("圖檔 \"" + file + "\" 過大: 寬 " +
+                                                          std::to_string(c.width) + " 點"))
+                << e.what();
+        }
     }
 }
 

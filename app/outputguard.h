@@ -1,0 +1,15 @@
+// The job's output must not be one of the run's own inputs: writing the job would replace it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quern {
+
+// Raises when `output` (a path, or "-" for standard output) is a regular file that is one of
+// `inputs` (the layout, the data file, and every picture or data file the layout reads), by
+// device and inode, so that other names and links of the file count too. Call it before
+// anything is written.
+void RefuseOutputOverInputs(const std::string& output, const std::vector<std::string>& inputs);
+
+}  // namespace quern
