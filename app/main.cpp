@@ -10,7 +10,7 @@
 #include <iostream>
 
 #include "app/job_runner.h"
-#include "app/outputguard.h"
+#include "app/output_guard.h"
 #include "app/previewed_job.h"
 #include "app/records.h"
 #include "fields/numtext.h"

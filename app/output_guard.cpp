@@ -1,4 +1,4 @@
-#include "app/outputguard.h"
+#include "app/output_guard.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
