@@ -259,6 +259,8 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
         PreviewInterpreter preview(geometry, options_.preview.codePage, recorder);
         bool drawing = true;
         std::string drawError;
+        const std::string labelLimit =
+            "標籤超過 " + IntText(options_.maxLabels) + " 張上限，其後未繪製";
         const auto draw = [&](auto&& step) {
             if (!drawing)
                 return;
@@ -319,7 +321,7 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
             draw([&] { preview.Feed(std::string_view(buffer.data(), take)); });
             if (recorder.Full() && drawing) {
                 drawing = false;
-                drawError = "標籤超過 " + IntText(options_.maxLabels) + " 張上限，其後未繪製";
+                drawError = labelLimit;
             }
             if (!cutOff.empty())
                 break;
@@ -327,7 +329,10 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
         if (std::fflush(prn.get()) != 0 || std::fclose(prn.release()) != 0)
             throw QuernError("寫入失敗 " + prnPath + ": " + std::strerror(errno));
         if (drawing) {
+            // The last label may end only here, when the reader knows no more bytes come.
             draw([&] { preview.Finish(); });
+            if (drawing && recorder.Full())
+                drawError = labelLimit;
         }
         if (!drawing) {
             // What was drawn stays; the contact sheet closes with the reason.
