@@ -16,6 +16,7 @@
 
 #include "app/web_view.h"
 #include "support/bytes.h"
+#include "support/cups_scheduler.h"
 #include "support/run.h"
 
 namespace quern::test {
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Every wait of these tests ends after this long.
-constexpr auto kWait = 20s;
+constexpr auto kJobWait = 20s;
 
 // The example's three shipping labels as the engine writes them.
 const std::string& ExampleJob() {
@@ -73,12 +74,12 @@ class Client {
 };
 
 // A printer on loopback ports of its own, serving on a thread.
-class Printer {
+class LoopbackPrinter {
   public:
-    explicit Printer(VirtualPrinterOptions options) : printer_(Loopback(std::move(options))) {
+    explicit LoopbackPrinter(VirtualPrinterOptions options) : printer_(Loopback(std::move(options))) {
         thread_ = std::thread([this] { printer_.Run(); });
     }
-    ~Printer() {
+    ~LoopbackPrinter() {
         printer_.Stop();
         thread_.join();
     }
@@ -100,7 +101,7 @@ class Printer {
     }
     StoredJob WaitForJob(std::int64_t number) {
         StoredJob found;
-        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        const auto deadline = std::chrono::steady_clock::now() + kJobWait;
         while (std::chrono::steady_clock::now() < deadline) {
             bool done = false;
             printer_.Store().Look([&](const std::map<std::int64_t, StoredJob>& jobs) {
@@ -159,7 +160,7 @@ std::size_t Count(const std::string& text, const std::string& what) {
 
 TEST(VirtualPrinter, StoresTheJobAsItArrivedAndDrawsItsLabels) {
     TempDir dir;
-    Printer printer(Printer::Options(dir.Path()));
+    LoopbackPrinter printer(LoopbackPrinter::Options(dir.Path()));
     // Bytes 0x00 and 0xFF after the labels belong to the job too.
     const std::string sent = ExampleJob() + std::string("\0\xFF\x1B", 3);
     const StoredJob job = printer.Job(sent);
@@ -198,9 +199,9 @@ TEST(VirtualPrinter, StoresTheJobAsItArrivedAndDrawsItsLabels) {
 
 TEST(VirtualPrinter, ConnectionThatStaysOpenEndsItsJobAfterTheIdleTime) {
     TempDir dir;
-    VirtualPrinterOptions options = Printer::Options(dir.Path());
+    VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
     options.idleTimeout = 300ms;
-    Printer printer(options);
+    LoopbackPrinter printer(options);
     Client client(printer.JobPort());
     ASSERT_TRUE(client.Send(ExampleJob()));
     // The connection stays open; the job ends all the same, drawn whole.
@@ -241,10 +242,10 @@ TEST(VirtualPrinter, HostileJobsAreCutOffOrReportedAndTheServerGoesOn) {
         {"more labels than are drawn", example + example, 0, "5 張上限", 5, ""},
     };
     TempDir dir;
-    VirtualPrinterOptions options = Printer::Options(dir.Path());
+    VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
     options.maxJobBytes = 20000;
     options.maxLabels = 5;
-    Printer printer(options);
+    LoopbackPrinter printer(options);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const StoredJob job = printer.Job(c.job);
@@ -277,7 +278,7 @@ TEST(VirtualPrinter, HostileJobsAreCutOffOrReportedAndTheServerGoesOn) {
 // answer but the job's own bytes.
 TEST(VirtualPrinter, TextsFromTheJobAreEscapedAndRfidCodesMasked) {
     TempDir dir;
-    Printer printer(Printer::Options(dir.Path()));
+    LoopbackPrinter printer(LoopbackPrinter::Options(dir.Path()));
     const std::string sent = Bytes(
         "<ESC>A<ESC>A10480<x30>800"
         "<ESC>H0700<ESC>V0400<ESC>L0303<ESC>M<script>alert(1)</script>"
@@ -311,7 +312,7 @@ TEST(VirtualPrinter, TextsFromTheJobAreEscapedAndRfidCodesMasked) {
 TEST(VirtualPrinter, NumberingContinuesAfterARestartAndOldJobsGo) {
     TempDir dir;
     {
-        Printer printer(Printer::Options(dir.Path()));
+        LoopbackPrinter printer(LoopbackPrinter::Options(dir.Path()));
         printer.Job("first");
         printer.Job("second");
     }
@@ -319,9 +320,9 @@ TEST(VirtualPrinter, NumberingContinuesAfterARestartAndOldJobsGo) {
     fs::create_directories(dir / "job-000007");
     dir.Write("job-000007/job.json", R"({"receiving": true, "bytes": 12})");
     fs::create_directories(dir / "job-12");
-    VirtualPrinterOptions options = Printer::Options(dir.Path());
+    VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
     options.keepJobs = 3;
-    Printer printer(options);
+    LoopbackPrinter printer(options);
     const StoredJob job = printer.Job("third");
     EXPECT_EQ(job.number, 8);
     EXPECT_EQ(ReadFile(dir / "job-000008/job.prn"), "third");
@@ -336,6 +337,27 @@ TEST(VirtualPrinter, NumberingContinuesAfterARestartAndOldJobsGo) {
     EXPECT_EQ(list[1]["receiving"], false);
     EXPECT_NE(list[1]["cutOff"].get<std::string>(), "");
     EXPECT_EQ(list[2]["number"], 2);
+}
+
+// The pipeline end to end: the engine prints to a CUPS raw queue whose device is the virtual
+// printer's port.
+class VirtualPrinterQueue : public CupsQueues {};
+
+TEST_F(VirtualPrinterQueue, JobThroughACupsQueueArrivesAsTheEngineWroteIt) {
+    TempDir dir;
+    LoopbackPrinter printer(LoopbackPrinter::Options(dir.Path()));
+    // The queue the example's layout names.
+    ASSERT_EQ(Cups().Tool(kLpadmin, {"-p", "NR-Demo", "-E", "-v",
+                                     "socket://127.0.0.1:" + std::to_string(printer.JobPort())}),
+              "");
+    const RunResult r = RunQuern({"examples/shipping.ini", "examples/shipping.txt"},
+                                 QUERN_SOURCE_DIR, Cups().Environment());
+    Cups().Tool(kLpadmin, {"-x", "NR-Demo"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const StoredJob job = printer.WaitForJob(1);
+    EXPECT_BYTES(ExampleJob(), ReadFile(printer.FolderOf(1) + "/job.prn"));
+    EXPECT_EQ(job.labels.size(), 3u);
+    EXPECT_EQ(job.cutOff, "");
 }
 
 TEST(VirtualPrinter, ReadsListenAddresses) {
