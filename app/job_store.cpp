@@ -66,10 +66,10 @@ nlohmann::json JobToJson(const StoredJob& job) {
                           {"heightDots", label.heightDots},
                           {"legend", label.legend}});
     }
-    return {{"number", job.number},     {"received", job.received}, {"sender", job.sender},
-            {"bytes", job.bytes},       {"dotsPerMm", job.dotsPerMm},
-            {"receiving", job.receiving}, {"ending", job.ending},   {"cutOff", job.cutOff},
-            {"labels", labels},         {"notes", job.notes}};
+    return {{"number", job.number}, {"received", job.received},   {"sender", job.sender},
+            {"bytes", job.bytes},   {"dotsPerMm", job.dotsPerMm}, {"receiving", job.receiving},
+            {"ending", job.ending}, {"cutOff", job.cutOff},       {"labels", labels},
+            {"notes", job.notes}};
 }
 
 std::string JsonText(const nlohmann::json& json, int indent) {

@@ -41,8 +41,8 @@ constexpr const char* kUsage =
     "      --listen [ADDRESS:]PORT\n"
     "                        be a virtual printer: take every connection to PORT (address\n"
     "                        default 127.0.0.1) as one raw job, keep it in --preview DIR\n"
-    "                        (DIR/job-000001/job.prn, ...) and draw its labels there as it arrives;\n"
-    "                        runs until SIGINT or SIGTERM\n"
+    "                        (DIR/job-000001/job.prn, ...) and draw its labels there as it\n"
+    "                        arrives; runs until SIGINT or SIGTERM\n"
     "      --http [ADDRESS:]PORT\n"
     "                        the virtual printer's web view and JSON API (default 127.0.0.1:8631)\n"
     "      --idle-timeout S  a job ends after S seconds without data (default 5)\n"
@@ -211,7 +211,8 @@ int Main(int argc, char** argv) {
                 if (!seconds || !(*seconds > 0) || *seconds > 86400)
                     return UsageError(std::string("invalid --") + kLong[longIndex].name +
                                       " value '" + optarg + "'");
-                const std::chrono::milliseconds ms(static_cast<std::int64_t>(*seconds * 1000 + 0.5));
+                const std::chrono::milliseconds ms(
+                    static_cast<std::int64_t>(*seconds * 1000 + 0.5));
                 (c == kIdleTimeout ? opt.printer.idleTimeout : opt.printer.connectionTime) = ms;
                 break;
             }

@@ -213,8 +213,8 @@ void VirtualPrinter::Run(int stopFd) {
         const bool room = static_cast<int>(connections_.size()) < options_.maxConnections;
         // With every connection taken, new ones wait in the kernel's queue; the loop looks
         // again when a connection ends.
-        pollfd fds[3] = {{wakeRead_, POLLIN, 0}, {stopFd, POLLIN, 0}, {room ? listenFd_ : -1,
-                                                                        POLLIN, 0}};
+        pollfd fds[3] = {
+            {wakeRead_, POLLIN, 0}, {stopFd, POLLIN, 0}, {room ? listenFd_ : -1, POLLIN, 0}};
         const int ready = ::poll(fds, 3, room ? -1 : 50);
         if (ready < 0 && errno != EINTR)
             throw QuernError(std::string("poll: ") + std::strerror(errno));
@@ -252,7 +252,7 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
         const std::string folder = store_.FolderOf(number);
         const std::string prnPath = folder + "/job.prn";
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> prn(std::fopen(prnPath.c_str(), "wb"),
-                                                          std::fclose);
+                                                            std::fclose);
         if (!prn)
             throw QuernError("寫入失敗 " + prnPath + ": " + std::strerror(errno));
         JobRecorder recorder(store_, number, options_.maxLabels);
@@ -275,11 +275,11 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
         std::string ending, cutOff;
         std::int64_t bytes = 0;
         const auto start = Clock::now();
-        auto lastData = start;
+        auto waitingSince = start;
         std::string buffer(1 << 16, '\0');
         for (;;) {
             const auto now = Clock::now();
-            const auto idleLeft = options_.idleTimeout - (now - lastData);
+            const auto idleLeft = options_.idleTimeout - (now - waitingSince);
             const auto totalLeft = options_.connectionTime - (now - start);
             if (totalLeft <= Clock::duration::zero()) {
                 cutOff = "連線超過 " + Seconds(options_.connectionTime) + " 秒上限，其後未接收";
@@ -308,7 +308,6 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
                 ending = "用戶端關閉連線";
                 break;
             }
-            lastData = Clock::now();
             std::size_t take = static_cast<std::size_t>(n);
             if (bytes + n > options_.maxJobBytes) {
                 take = static_cast<std::size_t>(options_.maxJobBytes - bytes);
@@ -325,6 +324,8 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
             }
             if (!cutOff.empty())
                 break;
+            // Idle time counts from when the printer is ready for more, not while it draws.
+            waitingSince = Clock::now();
         }
         if (std::fflush(prn.get()) != 0 || std::fclose(prn.release()) != 0)
             throw QuernError("寫入失敗 " + prnPath + ": " + std::strerror(errno));

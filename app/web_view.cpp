@@ -43,7 +43,7 @@ main { padding: 1em 1.2em; }
 .cut { color: #fff; background: #b30; padding: 0.1em 0.4em; font-size: 0.85em; }
 .live { color: #fff; background: #080; padding: 0.1em 0.4em; font-size: 0.85em; }
 .notes { color: #a40; font-size: 0.85em; margin: 0.3em 0; padding-left: 1.2em; }
-.labels { display: grid; grid-template-columns: repeat(auto-fill, minmax(14em, 1fr));
+.labels { display: grid; grid-template-columns: repeat(auto-fill, minmax(18em, 1fr));
           gap: 0.8em; align-items: start; }
 figure { margin: 0; }
 figure img { display: block; max-width: 100%; height: auto; border: 1px solid #bbb;
@@ -313,11 +313,14 @@ std::optional<std::string> JobPageHtml(const JobStore& store, std::int64_t numbe
     const StoredJob& job = *found;
     const std::string name = JobFolderName(number);
     const std::string page = PageOf(number);
-    std::string html = "<!DOCTYPE html>\n<html lang=\"zh-Hant\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                       "<title>工作 " + name + "</title>\n"
-                       "<link rel=\"stylesheet\" href=\"/style.css\">\n"
-                       "<script src=\"/app.js\" defer></script>\n</head>\n";
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"zh-Hant\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<title>工作 " +
+        name +
+        "</title>\n"
+        "<link rel=\"stylesheet\" href=\"/style.css\">\n"
+        "<script src=\"/app.js\" defer></script>\n</head>\n";
     html += "<body data-page=\"job\" data-job=\"" + IntText(number) + "\" data-labels=\"" +
             IntText(static_cast<long long>(job.labels.size())) + "\" data-receiving=\"" +
             (job.receiving ? "1" : "0") + "\">\n";
@@ -380,18 +383,20 @@ WebView::WebView(const JobStore& store, const NetAddress& address)
     s.set_read_timeout(10);
     s.set_write_timeout(30);
     s.set_payload_max_length(1 << 16);
-    s.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) { Secure(res); });
-    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-        res.status = 500;
-        std::string what = "error";
-        try {
-            std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        res.set_content(what + "\n", "text/plain; charset=utf-8");
-    });
+    s.set_post_routing_handler(
+        [](const httplib::Request&, httplib::Response& res) { Secure(res); });
+    s.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+            res.status = 500;
+            std::string what = "error";
+            try {
+                std::rethrow_exception(ep);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+            }
+            res.set_content(what + "\n", "text/plain; charset=utf-8");
+        });
     s.Get("/", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(kIndex, "text/html; charset=utf-8");
     });
@@ -440,8 +445,7 @@ WebView::WebView(const JobStore& store, const NetAddress& address)
                   res.set_header("Content-Security-Policy",
                                  "default-src 'none'; img-src 'self'; style-src 'unsafe-inline'");
                   SendFile(res, path, "text/html; charset=utf-8");
-              }
-              else if (file == "dump.txt")
+              } else if (file == "dump.txt")
                   SendFile(res, path, "text/plain; charset=utf-8");
               else
                   SendFile(res, path, "image/png");

@@ -32,9 +32,9 @@ constexpr auto kJobWait = 20s;
 const std::string& ExampleJob() {
     static const std::string job = [] {
         TempDir dir;
-        const RunResult r = RunQuern(
-            {"examples/shipping.ini", "examples/shipping.txt", "-o", dir / "job.prn"},
-            QUERN_SOURCE_DIR);
+        const RunResult r =
+            RunQuern({"examples/shipping.ini", "examples/shipping.txt", "-o", dir / "job.prn"},
+                     QUERN_SOURCE_DIR);
         EXPECT_EQ(r.status, 0) << r.err;
         return ReadFile(dir / "job.prn");
     }();
@@ -76,7 +76,8 @@ class Client {
 // A printer on loopback ports of its own, serving on a thread.
 class LoopbackPrinter {
   public:
-    explicit LoopbackPrinter(VirtualPrinterOptions options) : printer_(Loopback(std::move(options))) {
+    explicit LoopbackPrinter(VirtualPrinterOptions options)
+        : printer_(Loopback(std::move(options))) {
         thread_ = std::thread([this] { printer_.Run(); });
     }
     ~LoopbackPrinter() {
@@ -229,14 +230,14 @@ TEST(VirtualPrinter, HostileJobsAreCutOffOrReportedAndTheServerGoesOn) {
         const char* note;  // part of a job note or legend line; empty: any
     };
     const Case cases[] = {
-        {"oversize: cut at the limit", example + std::string(40000, 'x'), 20000, "20000 位元組",
-         3, ""},
+        {"oversize: cut at the limit", example + std::string(40000, 'x'), 20000, "20000 位元組", 3,
+         ""},
         {"truncated in the middle of a label", example.substr(0, example.size() * 5 / 6),
          example.size() * 5 / 6, "", 2, "最後一張標籤不會印出"},
         {"binary garbage", garbage.substr(0, 19000), 19000, "", 0, ""},
         {"malformed: a frame without its end, unknown commands, stray bytes",
-         Bytes("<ESC>A<ESC>H<ESC>V99999999999<ESC>L<ESC>@@@<ESC>Q1 stray <ESC>A<ESC>Z<ESC>"), 0,
-         "", 0, "沒有結束"},
+         Bytes("<ESC>A<ESC>H<ESC>V99999999999<ESC>L<ESC>@@@<ESC>Q1 stray <ESC>A<ESC>Z<ESC>"), 0, "",
+         0, "沒有結束"},
         {"a label too large to draw", Bytes("<ESC>A<ESC>A19999999999<ESC>Q1<ESC>Z"), 0, "繪製中止",
          0, "超過上限"},
         {"more labels than are drawn", example + example, 0, "5 張上限", 5, ""},
@@ -367,16 +368,11 @@ TEST(VirtualPrinter, ReadsListenAddresses) {
         int port;
     };
     const Case cases[] = {
-        {"9100", "127.0.0.1", 9100},
-        {"0.0.0.0:9101", "0.0.0.0", 9101},
-        {"[::1]:0", "::1", 0},
-        {"localhost:8631", "localhost", 8631},
-        {"::1:9100", nullptr, 0},
-        {"[::1]", nullptr, 0},
-        {"host:", nullptr, 0},
-        {":9100", nullptr, 0},
-        {"65536", nullptr, 0},
-        {"-1", nullptr, 0},
+        {"9100", "127.0.0.1", 9100}, {"0.0.0.0:9101", "0.0.0.0", 9101},
+        {"[::1]:0", "::1", 0},       {"localhost:8631", "localhost", 8631},
+        {"::1:9100", nullptr, 0},    {"[::1]", nullptr, 0},
+        {"host:", nullptr, 0},       {":9100", nullptr, 0},
+        {"65536", nullptr, 0},       {"-1", nullptr, 0},
         {"91x", nullptr, 0},
     };
     for (const Case& c : cases) {
