@@ -157,11 +157,18 @@ std::int64_t JobStore::Begin(const std::string& sender, double dotsPerMm) {
         job.receiving = true;
         ++version_;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(FolderOf(number), ec);
-    if (ec)
-        throw QuernError("寫入失敗 " + FolderOf(number) + ": " + ec.message());
-    Save(number);
+    try {
+        std::error_code ec;
+        std::filesystem::create_directories(FolderOf(number), ec);
+        if (ec)
+            throw QuernError("寫入失敗 " + FolderOf(number) + ": " + ec.message());
+        Save(number);
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        jobs_.erase(number);
+        ++version_;
+        throw;
+    }
     std::lock_guard lock(mutex_);
     Prune();
     return number;

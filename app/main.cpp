@@ -247,6 +247,8 @@ int Main(int argc, char** argv) {
 
     if (opt.listen && opt.preview.folder.empty())
         return UsageError("option '--listen' needs --preview DIR");
+    if (opt.listen && (opt.toOutput || !opt.preview.jobFile.empty() || !opt.layout.empty()))
+        return UsageError("option '--listen' takes no layout, --output or --preview-job");
 
     try {
         if (opt.listen) {

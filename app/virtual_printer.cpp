@@ -352,8 +352,11 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
         store_.Save(number);
     } catch (const std::exception& e) {
         // The store's own troubles (a full disk): the job is marked, the server goes on.
-        if (number == 0)
+        if (number == 0) {
+            if (options_.reportError)
+                options_.reportError(std::string(e.what()) + " (" + sender + ")");
             return;
+        }
         store_.Update(number, [&](StoredJob& job) {
             job.receiving = false;
             job.notes.push_back(e.what());
@@ -383,7 +386,11 @@ void ServeVirtualPrinter(const VirtualPrinterOptions& options) {
         ::close(*fd);
         delete fd;
     });
-    VirtualPrinter printer(options);
+    VirtualPrinterOptions serving = options;
+    serving.reportError = [](const std::string& message) {
+        std::cerr << "quern: " + message + "\n" << std::flush;
+    };
+    VirtualPrinter printer(serving);
     const auto host = [](const std::string& name) {
         return name.find(':') != std::string::npos ? "[" + name + "]" : name;
     };

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,8 @@ struct VirtualPrinterOptions {
     int maxConnections = 16;
     std::int64_t maxLabels = 1000;  // drawn per job
     int keepJobs = 1000;
+    // Hears of troubles that no job's page can show (a job folder that cannot be made).
+    std::function<void(const std::string&)> reportError;
 };
 
 class VirtualPrinter {

@@ -26,7 +26,7 @@ constexpr const char* kSecurityPolicy =
     "default-src 'none'; img-src 'self'; style-src 'self'; script-src 'self'; "
     "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
-// Jobs and pictures per job that the front page lists.
+// Jobs (unless asked for more) and pictures per job that the front page lists.
 constexpr std::size_t kJobsListed = 50;
 constexpr std::size_t kLabelsListed = 24;
 constexpr std::size_t kNotesListed = 8;
@@ -406,11 +406,21 @@ WebView::WebView(const JobStore& store, const NetAddress& address)
     s.Get("/app.js", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(kScript, "text/javascript; charset=utf-8");
     });
-    s.Get("/api/jobs", [&store](const httplib::Request&, httplib::Response& res) {
+    s.Get("/api/jobs", [&store](const httplib::Request& req, httplib::Response& res) {
+        std::size_t limit = kJobsListed;
+        if (req.has_param("limit")) {
+            const auto n = ParseIntText(req.get_param_value("limit"));
+            if (!n || *n <= 0) {
+                res.status = 400;
+                res.set_content("limit: a positive whole number\n", "text/plain; charset=utf-8");
+                return;
+            }
+            limit = static_cast<std::size_t>(*n);
+        }
         nlohmann::json list = nlohmann::json::array();
         std::int64_t version = 0;
         store.Look([&](const std::map<std::int64_t, StoredJob>& jobs) {
-            for (auto it = jobs.rbegin(); it != jobs.rend() && list.size() < kJobsListed; ++it)
+            for (auto it = jobs.rbegin(); it != jobs.rend() && list.size() < limit; ++it)
                 list.push_back(JobSummary(it->second));
         });
         version = store.Version();

@@ -338,6 +338,7 @@ TEST(VirtualPrinter, NumberingContinuesAfterARestartAndOldJobsGo) {
     EXPECT_EQ(list[1]["receiving"], false);
     EXPECT_NE(list[1]["cutOff"].get<std::string>(), "");
     EXPECT_EQ(list[2]["number"], 2);
+    EXPECT_EQ(nlohmann::json::parse(printer.Get("/api/jobs?limit=1"))["jobs"].size(), 1u);
 }
 
 // The pipeline end to end: the engine prints to a CUPS raw queue whose device is the virtual
@@ -399,6 +400,10 @@ TEST(VirtualPrinter, CommandLineMistakes) {
         {{"--idle-timeout=0", "--listen", "0", "--preview", "x"},
          "quern: invalid --idle-timeout value '0'\n"},
         {{"--keep", "-3", "--listen", "0", "--preview", "x"}, "quern: invalid --keep value '-3'\n"},
+        {{"--listen", "0", "--preview", "x", "-o", "out.prn"},
+         "quern: option '--listen' takes no layout, --output or --preview-job\n"},
+        {{"--listen", "0", "--preview", "x", "SET.INI"},
+         "quern: option '--listen' takes no layout, --output or --preview-job\n"},
     };
     for (const Case& c : cases) {
         const RunResult r = RunQuern(c.args);
