@@ -82,7 +82,13 @@ class LoopbackPrinter {
     }
     ~LoopbackPrinter() {
         printer_.Stop();
-        thread_.join();
+        Join();
+    }
+    void Stop() { printer_.Stop(); }
+    // Waits until the printer has stopped.
+    void Join() {
+        if (thread_.joinable())
+            thread_.join();
     }
     static VirtualPrinterOptions Options(const std::string& folder) {
         VirtualPrinterOptions options;
@@ -100,23 +106,24 @@ class LoopbackPrinter {
         }
         return WaitForJob(before + 1);
     }
+    // The job when it has ended.
+    std::optional<StoredJob> Ended(std::int64_t number) {
+        std::optional<StoredJob> found;
+        printer_.Store().Look([&](const std::map<std::int64_t, StoredJob>& jobs) {
+            if (const auto it = jobs.find(number); it != jobs.end() && !it->second.receiving)
+                found = it->second;
+        });
+        return found;
+    }
     StoredJob WaitForJob(std::int64_t number) {
-        StoredJob found;
         const auto deadline = std::chrono::steady_clock::now() + kJobWait;
         while (std::chrono::steady_clock::now() < deadline) {
-            bool done = false;
-            printer_.Store().Look([&](const std::map<std::int64_t, StoredJob>& jobs) {
-                if (const auto it = jobs.find(number); it != jobs.end() && !it->second.receiving) {
-                    found = it->second;
-                    done = true;
-                }
-            });
-            if (done)
-                return found;
+            if (auto found = Ended(number))
+                return *found;
             std::this_thread::sleep_for(10ms);
         }
         ADD_FAILURE() << "job " << number << " did not end within the wait";
-        return found;
+        return {};
     }
     std::int64_t Newest() {
         std::int64_t newest = 0;
@@ -211,6 +218,59 @@ TEST(VirtualPrinter, ConnectionThatStaysOpenEndsItsJobAfterTheIdleTime) {
     EXPECT_EQ(job.cutOff, "");
     EXPECT_NE(job.ending.find("閒置"), std::string::npos) << job.ending;
     EXPECT_BYTES(ExampleJob(), ReadFile(printer.FolderOf(1) + "/job.prn"));
+}
+
+TEST(VirtualPrinter, ConnectionThatNeverEndsIsCutOffAtItsTimeLimit) {
+    TempDir dir;
+    VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
+    options.connectionTime = 400ms;
+    LoopbackPrinter printer(options);
+    Client client(printer.JobPort());
+    // A byte every 20 ms keeps the connection from ever being idle.
+    std::string sent;
+    for (int i = 0; i < 500 && client.Send("x"); ++i) {
+        sent += 'x';
+        if (printer.Ended(1))
+            break;
+        std::this_thread::sleep_for(20ms);
+    }
+    const StoredJob job = printer.WaitForJob(1);
+    EXPECT_NE(job.cutOff.find("秒上限"), std::string::npos) << job.cutOff;
+    const std::string kept = ReadFile(printer.FolderOf(1) + "/job.prn");
+    EXPECT_EQ(kept, sent.substr(0, kept.size()));
+    EXPECT_GT(kept.size(), 0u);
+}
+
+// With every connection taken, the next client waits its turn; a stop lets the jobs on their
+// way arrive whole and takes no new connection.
+TEST(VirtualPrinter, ConnectionsBeyondTheLimitWaitAndAStopFinishesJobsOnTheirWay) {
+    TempDir dir;
+    VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
+    options.maxConnections = 1;
+    LoopbackPrinter printer(options);
+    const std::string& example = ExampleJob();
+    auto first = std::make_unique<Client>(printer.JobPort());
+    ASSERT_TRUE(first->Send(example.substr(0, 100)));
+    Client second(printer.JobPort());
+    ASSERT_TRUE(second.Send("second"));
+    second.Close();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(printer.Newest(), 1) << "a connection beyond the limit was taken";
+    printer.Stop();
+    ASSERT_TRUE(first->Send(example.substr(100)));
+    first.reset();
+    EXPECT_EQ(printer.WaitForJob(1).labels.size(), 3u);
+    EXPECT_BYTES(example, ReadFile(printer.FolderOf(1) + "/job.prn"));
+    printer.Join();
+    // The client that waited in the queue was not served, and nobody is any more.
+    EXPECT_EQ(printer.Newest(), 1);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(printer.JobPort()));
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_NE(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
 }
 
 // Each hostile job is kept as far as it was taken, marked when it breached a limit, and the

@@ -1,10 +1,11 @@
 """The virtual printer's web view in a real browser: headless Chromium, driven by Selenium,
 opens the job list; jobs sent to the printer's port appear with their label pictures without
 a reload; the job page shows the legend; a job's text reaches the page as text only. Ends
-the printer with SIGTERM, which must finish cleanly.
+the printer with SIGTERM while a job is on its way: the job is kept whole, the exit clean.
 
 Usage: /usr/bin/python3 tests/app/web_view_browser.py QUERN SOURCE_DIR [--screenshot PNG]
 """
+import json
 import os
 import re
 import select
@@ -114,11 +115,22 @@ def main():
             if not any(h and h.endswith(want) for h in links):
                 fail("the job page has no link to " + want)
 
-        printer.send_signal(signal.SIGTERM)
+        # SIGTERM while a job is on its way: the job is received whole, then the printer ends.
+        with socket.create_connection(("127.0.0.1", job_port), timeout=WAIT) as s:
+            s.sendall(example[:1000])
+            wait.until(lambda d: os.path.exists(os.path.join(work, "jobs/job-000003/job.prn")))
+            printer.send_signal(signal.SIGTERM)
+            time.sleep(0.5)
+            s.sendall(example[1000:])
         status = printer.wait(WAIT)
         if status != 0:
             fail("the printer ended with status %d: %s" % (status, printer.stderr.read().decode()))
         printer = None
+        stored = os.path.join(work, "jobs/job-000003")
+        if open(os.path.join(stored, "job.prn"), "rb").read() != example:
+            fail("the job on its way at SIGTERM was not kept whole")
+        if len(json.load(open(os.path.join(stored, "job.json")))["labels"]) != 3:
+            fail("the job on its way at SIGTERM was not drawn whole")
         print("ok")
     finally:
         if driver is not None:
