@@ -107,7 +107,11 @@ class JobRecorder final : public PreviewLabelSink {
         stored.legend = label.legend;
         store_.Update(number_, [&](StoredJob& job) { job.labels.push_back(std::move(stored)); });
     }
+    // Once only: a second call (after the first failed) finds the sheet closed.
     void Finish(const std::vector<std::string>& notes) override {
+        if (finished_)
+            return;
+        finished_ = true;
         folder_.Finish(notes);
         store_.Update(number_, [&](StoredJob& job) {
             job.notes.insert(job.notes.end(), notes.begin(), notes.end());
@@ -121,6 +125,7 @@ class JobRecorder final : public PreviewLabelSink {
     std::int64_t maxLabels_;
     std::int64_t drawn_ = 0;
     bool full_ = false;
+    bool finished_ = false;
     PreviewFolder folder_;
 };
 

@@ -264,6 +264,13 @@ std::optional<StoredJob> FindJob(const JobStore& store, std::int64_t number) {
     return found;
 }
 
+bool HasJob(const JobStore& store, std::int64_t number) {
+    bool found = false;
+    store.Look(
+        [&](const std::map<std::int64_t, StoredJob>& jobs) { found = jobs.count(number) != 0; });
+    return found;
+}
+
 std::int64_t NumberOf(const std::string& digits) {
     std::int64_t n = 0;
     for (const char c : digits)
@@ -444,7 +451,7 @@ WebView::WebView(const JobStore& store, const NetAddress& address)
     s.Get(R"(/jobs/(\d{1,15})/(label-\d{5,15}\.png|index\.html|dump\.txt|job\.prn))",
           [&store](const httplib::Request& req, httplib::Response& res) {
               const std::int64_t number = NumberOf(req.matches[1]);
-              if (!FindJob(store, number))
+              if (!HasJob(store, number))
                   return NotFound(res);
               const std::string file = req.matches[2];
               const std::string path = store.FolderOf(number) + "/" + file;
