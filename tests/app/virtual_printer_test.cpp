@@ -205,6 +205,30 @@ TEST(VirtualPrinter, StoresTheJobAsItArrivedAndDrawsItsLabels) {
     }
 }
 
+TEST(VirtualPrinter, FirstLabelShowsBeforeTheJobEnds) {
+    TempDir dir;
+    LoopbackPrinter printer(LoopbackPrinter::Options(dir.Path()));
+    const std::string& example = ExampleJob();
+    // Up to the first byte of the second label's frame.
+    const std::size_t firstEnd = example.find(Bytes("<ESC>Q1<ESC>Z")) + 6;
+    Client client(printer.JobPort());
+    ASSERT_TRUE(client.Send(example.substr(0, firstEnd + 1)));
+    const auto deadline = std::chrono::steady_clock::now() + kJobWait;
+    std::size_t shown = 0;
+    while (shown == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        shown = nlohmann::json::parse(printer.Get("/api/jobs/1"))["labels"].size();
+    }
+    ASSERT_EQ(shown, 1u);
+    const auto job = nlohmann::json::parse(printer.Get("/api/jobs/1"));
+    EXPECT_EQ(job["receiving"], true);
+    EXPECT_EQ(printer.Get("/jobs/1/label-00001.png").substr(1, 3), "PNG");
+    EXPECT_NE(printer.Get("/jobs/1").find("data-receiving=\"1\""), std::string::npos);
+    ASSERT_TRUE(client.Send(example.substr(firstEnd + 1)));
+    client.Close();
+    EXPECT_EQ(printer.WaitForJob(1).labels.size(), 3u);
+}
+
 TEST(VirtualPrinter, ConnectionThatStaysOpenEndsItsJobAfterTheIdleTime) {
     TempDir dir;
     VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
