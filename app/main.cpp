@@ -13,6 +13,7 @@
 #include "app/output_guard.h"
 #include "app/previewed_job.h"
 #include "app/records.h"
+#include "app/virtual_printer.h"
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -39,8 +40,23 @@ constexpr const char* kUsage =
     "                        index.html); without --output nothing is printed\n"
     "      --preview-job FILE DIR\n"
     "                        draw the labels of an existing job file into DIR\n"
-    "      --label-size WxH  label size in millimetres for --preview-job when the job does not\n"
-    "                        set it (default 100x60)\n"
+    "      --label-size WxH  label size in millimetres for --preview-job and --listen when the\n"
+    "                        job does not set it (default 100x60)\n"
+    "      --listen [ADDRESS:]PORT\n"
+    "                        be a virtual printer: take every connection to PORT (address\n"
+    "                        default 127.0.0.1) as one raw job, keep it in --preview DIR\n"
+    "                        (DIR/job-000001/job.prn, ...) and draw its labels there as it\n"
+    "                        arrives; runs until SIGINT or SIGTERM\n"
+    "      --http [ADDRESS:]PORT\n"
+    "                        the virtual printer's web view and JSON API (default 127.0.0.1:8631)\n"
+    "      --idle-timeout S  a job ends after S seconds without data (default 5)\n"
+    "      --keep N          keep the newest N jobs (default 1000)\n"
+    "      --max-job-bytes N cut a job off after N bytes (default 67108864)\n"
+    "      --max-labels N    draw at most N labels of a job (default 1000)\n"
+    "      --max-connections N\n"
+    "                        receive at most N jobs at once (default 16)\n"
+    "      --connection-time S\n"
+    "                        cut a job off after S seconds (default 600)\n"
     "  -q, --quiet           no progress display\n"
     "  -h, --help            this help\n"
     "      --version         version\n";
@@ -55,6 +71,8 @@ struct Options {
     std::string layout;
     std::string data;
     PreviewRequest preview;
+    bool listen = false;
+    VirtualPrinterOptions printer;
 };
 
 int UsageError(const std::string& message) {
@@ -100,6 +118,16 @@ struct Progress {
 
 int Main(int argc, char** argv) {
     enum { kCodePage = 1000, kListPrinters, kVersion, kPreview, kPreviewJob, kLabelSize };
+    enum {
+        kListen = 1100,
+        kHttp,
+        kIdleTimeout,
+        kKeep,
+        kMaxJobBytes,
+        kMaxLabels,
+        kMaxConnections,
+        kConnectionTime
+    };
     static const option kLong[] = {
         {"output", required_argument, nullptr, 'o'},
         {"dpi", required_argument, nullptr, 'd'},
@@ -111,12 +139,21 @@ int Main(int argc, char** argv) {
         {"preview", required_argument, nullptr, kPreview},
         {"preview-job", required_argument, nullptr, kPreviewJob},
         {"label-size", required_argument, nullptr, kLabelSize},
+        {"listen", required_argument, nullptr, kListen},
+        {"http", required_argument, nullptr, kHttp},
+        {"idle-timeout", required_argument, nullptr, kIdleTimeout},
+        {"keep", required_argument, nullptr, kKeep},
+        {"max-job-bytes", required_argument, nullptr, kMaxJobBytes},
+        {"max-labels", required_argument, nullptr, kMaxLabels},
+        {"max-connections", required_argument, nullptr, kMaxConnections},
+        {"connection-time", required_argument, nullptr, kConnectionTime},
         {nullptr, 0, nullptr, 0},
     };
     Options opt;
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, ":o:d:qh", kLong, nullptr)) != -1) {
+    int longIndex = 0;
+    while ((c = getopt_long(argc, argv, ":o:d:qh", kLong, &longIndex)) != -1) {
         switch (c) {
             case 'o':
                 if (*optarg == '\0')
@@ -163,6 +200,46 @@ int Main(int argc, char** argv) {
                 opt.preview.labelHeightMm = size->second;
                 break;
             }
+            case kListen:
+            case kHttp: {
+                const auto address = ParseNetAddress(optarg, "127.0.0.1");
+                if (!address) {
+                    return UsageError(std::string("invalid --") + kLong[longIndex].name +
+                                      " value '" + optarg + "'");
+                }
+                (c == kListen ? opt.printer.jobs : opt.printer.web) = *address;
+                opt.listen = opt.listen || c == kListen;
+                break;
+            }
+            case kIdleTimeout:
+            case kConnectionTime: {
+                const auto seconds = ParseRealText(optarg);
+                if (!seconds || !(*seconds > 0) || *seconds > 86400)
+                    return UsageError(std::string("invalid --") + kLong[longIndex].name +
+                                      " value '" + optarg + "'");
+                const std::chrono::milliseconds ms(
+                    static_cast<std::int64_t>(*seconds * 1000 + 0.5));
+                (c == kIdleTimeout ? opt.printer.idleTimeout : opt.printer.connectionTime) = ms;
+                break;
+            }
+            case kKeep:
+            case kMaxJobBytes:
+            case kMaxLabels:
+            case kMaxConnections: {
+                const auto n = ParseIntText(optarg);
+                if (!n || *n <= 0)
+                    return UsageError(std::string("invalid --") + kLong[longIndex].name +
+                                      " value '" + optarg + "'");
+                if (c == kKeep)
+                    opt.printer.keepJobs = *n;
+                else if (c == kMaxJobBytes)
+                    opt.printer.maxJobBytes = *n;
+                else if (c == kMaxLabels)
+                    opt.printer.maxLabels = *n;
+                else
+                    opt.printer.maxConnections = *n;
+                break;
+            }
             case ':':
                 return UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
             default:
@@ -174,7 +251,19 @@ int Main(int argc, char** argv) {
     if (optind < argc)
         opt.data = argv[optind++];
 
+    if (opt.listen && opt.preview.folder.empty())
+        return UsageError("option '--listen' needs --preview DIR");
+    if (opt.listen && (opt.toOutput || !opt.preview.jobFile.empty() || !opt.layout.empty()))
+        return UsageError("option '--listen' takes no layout, --output or --preview-job");
+
     try {
+        if (opt.listen) {
+            opt.printer.preview = opt.preview;
+            opt.printer.preview.dpi = opt.dpi;
+            opt.printer.preview.codePage = CodePage(opt.codePage);
+            ServeVirtualPrinter(opt.printer);
+            return 0;
+        }
         if (!opt.preview.jobFile.empty()) {
             opt.preview.dpi = opt.dpi;
             opt.preview.codePage = CodePage(opt.codePage);

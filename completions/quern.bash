@@ -23,7 +23,8 @@ _quern() {
             mapfile -t COMPREPLY < <(compgen -W "CP950 BIG5 BIG5-HKSCS UTF-8 CP936 GBK GB18030 CP932 SHIFT_JIS CP949 CP1252 ISO-8859-1" -- "$cur")
             return
             ;;
-        --label-size)
+        --label-size | --listen | --http | --idle-timeout | --keep | --max-job-bytes | \
+            --max-labels | --max-connections | --connection-time)
             return
             ;;
     esac
@@ -35,7 +36,9 @@ _quern() {
     fi
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "-o --output -d --dpi --codepage --list-printers
-            --preview --preview-job --label-size -q --quiet -h --help --version" -- "$cur")
+            --preview --preview-job --label-size --listen --http --idle-timeout --keep
+            --max-job-bytes --max-labels --max-connections --connection-time
+            -q --quiet -h --help --version" -- "$cur")
         return
     fi
     compopt -o filenames 2>/dev/null

@@ -23,6 +23,17 @@ std::optional<std::pair<double, double>> ParseLabelSize(std::string_view text) {
     return std::make_pair(*width, *height);
 }
 
+PreviewGeometry JobFileGeometry(const PreviewRequest& request) {
+    const int dpi = request.dpi > 0 ? request.dpi : 203;
+    PreviewGeometry geometry;
+    geometry.dotsPerMm = static_cast<int>(dpi / 25.4 + 0.5);
+    geometry.width =
+        RoundHalfAway(static_cast<long double>(request.labelWidthMm) * geometry.dotsPerMm);
+    geometry.height =
+        RoundHalfAway(static_cast<long double>(request.labelHeightMm) * geometry.dotsPerMm);
+    return geometry;
+}
+
 void PreviewJobFile(const PreviewRequest& request) {
     std::FILE* file = std::fopen(request.jobFile.c_str(), "rb");
     if (file == nullptr) {
@@ -31,13 +42,7 @@ void PreviewJobFile(const PreviewRequest& request) {
         throw QuernError("Cannot open file \"" + request.jobFile + "\". " + std::strerror(errno));
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
-    const int dpi = request.dpi > 0 ? request.dpi : 203;
-    PreviewGeometry geometry;
-    geometry.dotsPerMm = static_cast<int>(dpi / 25.4 + 0.5);
-    geometry.width =
-        RoundHalfAway(static_cast<long double>(request.labelWidthMm) * geometry.dotsPerMm);
-    geometry.height =
-        RoundHalfAway(static_cast<long double>(request.labelHeightMm) * geometry.dotsPerMm);
+    const PreviewGeometry geometry = JobFileGeometry(request);
     PreviewFolder folder(request.folder, std::string(FileNamePart(request.jobFile)));
     PreviewInterpreter preview(geometry, request.codePage, folder);
     std::string buffer(1 << 16, '\0');

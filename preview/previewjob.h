@@ -9,6 +9,7 @@
 
 #include "platform/codepage.h"
 #include "platform/printsystem.h"
+#include "preview/interpreter.h"
 
 namespace quern {
 
@@ -24,6 +25,9 @@ struct PreviewRequest {
 
 // "WIDTHxHEIGHT" in millimetres, e.g. "100x60"; nullopt when it does not read.
 std::optional<std::pair<double, double>> ParseLabelSize(std::string_view text);
+
+// The picture's frame for jobs that do not set the label size themselves.
+PreviewGeometry JobFileGeometry(const PreviewRequest& request);
 
 // Renders the job file of the request into its folder.
 void PreviewJobFile(const PreviewRequest& request);

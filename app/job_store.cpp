@@ -1,0 +1,227 @@
+#include "app/job_store.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "fields/numtext.h"
+#include "platform/error.h"
+#include "platform/files.h"
+
+namespace quern {
+
+namespace {
+
+constexpr std::string_view kJobPrefix = "job-";
+
+// The number of a job folder's name, or nullopt for any other name.
+std::optional<std::int64_t> JobNumberOf(std::string_view name) {
+    if (name.substr(0, kJobPrefix.size()) != kJobPrefix)
+        return std::nullopt;
+    const std::string_view digits = name.substr(kJobPrefix.size());
+    if (digits.size() < 6 || digits.size() > 15)
+        return std::nullopt;
+    std::int64_t n = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n > 0 ? std::optional(n) : std::nullopt;
+}
+
+std::string UtcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+template <class T>
+void Take(const nlohmann::json& json, const char* key, T& into) {
+    const auto it = json.find(key);
+    if (it == json.end())
+        return;
+    try {
+        into = it->get<T>();
+    } catch (const nlohmann::json::exception&) {
+    }
+}
+
+}  // namespace
+
+std::string JobFolderName(std::int64_t number) {
+    return std::string(kJobPrefix) + PadDecimal(number, 6);
+}
+
+nlohmann::json JobToJson(const StoredJob& job) {
+    nlohmann::json labels = nlohmann::json::array();
+    for (const auto& label : job.labels) {
+        labels.push_back({{"number", label.number},
+                          {"quantity", label.quantity},
+                          {"widthDots", label.widthDots},
+                          {"heightDots", label.heightDots},
+                          {"legend", label.legend}});
+    }
+    return {{"number", job.number}, {"received", job.received},   {"sender", job.sender},
+            {"bytes", job.bytes},   {"dotsPerMm", job.dotsPerMm}, {"receiving", job.receiving},
+            {"ending", job.ending}, {"cutOff", job.cutOff},       {"labels", labels},
+            {"notes", job.notes}};
+}
+
+std::string JsonText(const nlohmann::json& json, int indent) {
+    return json.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+StoredJob JobFromJson(const nlohmann::json& json) {
+    StoredJob job;
+    if (!json.is_object())
+        return job;
+    Take(json, "number", job.number);
+    Take(json, "received", job.received);
+    Take(json, "sender", job.sender);
+    Take(json, "bytes", job.bytes);
+    Take(json, "dotsPerMm", job.dotsPerMm);
+    Take(json, "receiving", job.receiving);
+    Take(json, "ending", job.ending);
+    Take(json, "cutOff", job.cutOff);
+    Take(json, "notes", job.notes);
+    if (const auto it = json.find("labels"); it != json.end() && it->is_array()) {
+        for (const auto& item : *it) {
+            if (!item.is_object())
+                continue;
+            StoredLabel label;
+            Take(item, "number", label.number);
+            Take(item, "quantity", label.quantity);
+            Take(item, "widthDots", label.widthDots);
+            Take(item, "heightDots", label.heightDots);
+            Take(item, "legend", label.legend);
+            job.labels.push_back(std::move(label));
+        }
+    }
+    return job;
+}
+
+JobStore::JobStore(std::string folder, int keepJobs)
+    : folder_(std::move(folder)), keepJobs_(std::max(keepJobs, 1)) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    if (ec)
+        throw QuernError("寫入失敗 " + folder_ + ": " + ec.message());
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+        const auto number = JobNumberOf(entry.path().filename().string());
+        if (number && entry.is_directory(ec)) {
+            Load(*number);
+            next_ = std::max(next_, *number + 1);
+        }
+    }
+    if (ec)
+        throw QuernError("無法讀取資料夾 " + folder_ + ": " + ec.message());
+    Prune();
+}
+
+void JobStore::Load(std::int64_t number) {
+    StoredJob job;
+    const std::string path = FolderOf(number) + "/job.json";
+    try {
+        job = JobFromJson(nlohmann::json::parse(ReadWholeFile(path)));
+    } catch (const std::exception&) {
+        job.notes.push_back("job.json 無法讀取");
+    }
+    job.number = number;
+    if (job.receiving) {
+        // The program stopped before the job ended.
+        job.receiving = false;
+        job.cutOff = "接收中程式結束";
+    }
+    jobs_[number] = std::move(job);
+}
+
+std::string JobStore::FolderOf(std::int64_t number) const {
+    return folder_ + "/" + JobFolderName(number);
+}
+
+std::int64_t JobStore::Begin(const std::string& sender, double dotsPerMm) {
+    std::int64_t number;
+    {
+        std::lock_guard lock(mutex_);
+        number = next_++;
+        StoredJob& job = jobs_[number];
+        job.number = number;
+        job.received = UtcNow();
+        job.sender = sender;
+        job.dotsPerMm = dotsPerMm;
+        job.receiving = true;
+        ++version_;
+    }
+    try {
+        std::error_code ec;
+        std::filesystem::create_directories(FolderOf(number), ec);
+        if (ec)
+            throw QuernError("寫入失敗 " + FolderOf(number) + ": " + ec.message());
+        Save(number);
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        jobs_.erase(number);
+        ++version_;
+        throw;
+    }
+    std::lock_guard lock(mutex_);
+    Prune();
+    return number;
+}
+
+void JobStore::Prune() {
+    while (static_cast<std::int64_t>(jobs_.size()) > keepJobs_) {
+        auto oldest = jobs_.begin();
+        while (oldest != jobs_.end() && oldest->second.receiving)
+            ++oldest;
+        if (oldest == jobs_.end())
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(FolderOf(oldest->first), ec);
+        jobs_.erase(oldest);
+        ++version_;
+    }
+}
+
+void JobStore::Update(std::int64_t number, const std::function<void(StoredJob&)>& change) {
+    std::lock_guard lock(mutex_);
+    const auto it = jobs_.find(number);
+    if (it == jobs_.end())
+        return;
+    change(it->second);
+    ++version_;
+}
+
+void JobStore::Save(std::int64_t number) {
+    std::string text;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = jobs_.find(number);
+        if (it == jobs_.end())
+            return;
+        text = JsonText(JobToJson(it->second), 1) + "\n";
+    }
+    // Replaced whole, so that a reader never sees half a file.
+    const std::string path = FolderOf(number) + "/job.json";
+    WriteWholeFile(path + ".part", text);
+    if (std::rename((path + ".part").c_str(), path.c_str()) != 0)
+        throw QuernError("寫入失敗 " + path);
+}
+
+void JobStore::Look(
+    const std::function<void(const std::map<std::int64_t, StoredJob>&)>& look) const {
+    std::lock_guard lock(mutex_);
+    look(jobs_);
+}
+
+std::int64_t JobStore::Version() const {
+    std::lock_guard lock(mutex_);
+    return version_;
+}
+
+}  // namespace quern

@@ -1,0 +1,83 @@
+// The virtual printer's folder of received jobs: DIR/job-000001/ and on, each with the job's
+// bytes as they arrived (job.prn), its label pictures and legend, and job.json, what is known
+// about the job. The store numbers new jobs on from what the folder holds, keeps the newest
+// jobs only, and holds the list in memory for the web view.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace quern {
+
+struct StoredLabel {
+    std::int64_t number = 0;
+    std::int64_t quantity = 0;
+    int widthDots = 0;
+    int heightDots = 0;
+    std::vector<std::string> legend;  // UTF-8
+};
+
+struct StoredJob {
+    std::int64_t number = 0;
+    std::string received;  // UTC, "2026-12-16T12:54:21Z"
+    std::string sender;    // the client's address and port
+    std::int64_t bytes = 0;
+    double dotsPerMm = 8;
+    bool receiving = false;
+    std::string ending;  // how the connection ended
+    std::string cutOff;  // which limit the job breached; empty when none
+    std::vector<StoredLabel> labels;
+    std::vector<std::string> notes;  // on the job as a whole (UTF-8)
+};
+
+// "job-000001": at least six digits, never cut.
+std::string JobFolderName(std::int64_t number);
+
+// The job as job.json holds it, and back; fields that are missing or of the wrong type keep
+// their defaults.
+nlohmann::json JobToJson(const StoredJob& job);
+StoredJob JobFromJson(const nlohmann::json& json);
+// The JSON text; bytes that are not UTF-8 become U+FFFD rather than an error.
+std::string JsonText(const nlohmann::json& json, int indent = -1);
+
+class JobStore {
+  public:
+    // Creates the folder when missing and reads the jobs it holds.
+    JobStore(std::string folder, int keepJobs);
+
+    // A new job, numbered on, with its folder created; older jobs beyond the number to keep
+    // are removed. Returns the job's number.
+    std::int64_t Begin(const std::string& sender, double dotsPerMm);
+    // Changes the job in memory (the web view sees it at once).
+    void Update(std::int64_t number, const std::function<void(StoredJob&)>& change);
+    // Writes job.json of the job.
+    void Save(std::int64_t number);
+
+    std::string FolderOf(std::int64_t number) const;
+    const std::string& Folder() const { return folder_; }
+
+    // Calls `look` with the jobs, oldest first, while nothing changes them.
+    void Look(const std::function<void(const std::map<std::int64_t, StoredJob>&)>& look) const;
+    // Counts every change; the web view polls it.
+    std::int64_t Version() const;
+
+  private:
+    void Load(std::int64_t number);
+    void Prune();
+
+    std::string folder_;
+    int keepJobs_;
+    mutable std::mutex mutex_;
+    std::map<std::int64_t, StoredJob> jobs_;
+    std::int64_t next_ = 1;
+    std::int64_t version_ = 0;
+};
+
+}  // namespace quern

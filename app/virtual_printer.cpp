@@ -1,0 +1,411 @@
+#include "app/virtual_printer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "app/web_view.h"
+#include "fields/numtext.h"
+#include "platform/error.h"
+#include "preview/contactsheet.h"
+#include "preview/interpreter.h"
+
+namespace quern {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// "127.0.0.1:51234", "[::1]:51234".
+std::string AddressText(const sockaddr_storage& addr) {
+    char host[INET6_ADDRSTRLEN] = "?";
+    int port = 0;
+    if (addr.ss_family == AF_INET) {
+        const auto& in = reinterpret_cast<const sockaddr_in&>(addr);
+        ::inet_ntop(AF_INET, &in.sin_addr, host, sizeof host);
+        port = ntohs(in.sin_port);
+        return std::string(host) + ":" + IntText(port);
+    }
+    if (addr.ss_family == AF_INET6) {
+        const auto& in6 = reinterpret_cast<const sockaddr_in6&>(addr);
+        ::inet_ntop(AF_INET6, &in6.sin6_addr, host, sizeof host);
+        port = ntohs(in6.sin6_port);
+    }
+    return "[" + std::string(host) + "]:" + IntText(port);
+}
+
+// A listening TCP socket on the address; the port it got goes to `port`.
+int ListenOn(const NetAddress& address, int& port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string service = IntText(address.port);
+    const std::string shown = address.host + ":" + service;
+    if (const int err = ::getaddrinfo(address.host.c_str(), service.c_str(), &hints, &found);
+        err != 0) {
+        throw QuernError("無法接收連線 " + shown + ": " + ::gai_strerror(err));
+    }
+    std::unique_ptr<addrinfo, void (*)(addrinfo*)> guard(found, ::freeaddrinfo);
+    int lastError = 0;
+    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            lastError = errno;
+            continue;
+        }
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 64) == 0) {
+            sockaddr_storage bound{};
+            socklen_t len = sizeof bound;
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+            port = bound.ss_family == AF_INET6
+                       ? ntohs(reinterpret_cast<sockaddr_in6&>(bound).sin6_port)
+                       : ntohs(reinterpret_cast<sockaddr_in&>(bound).sin_port);
+            return fd;
+        }
+        lastError = errno;
+        ::close(fd);
+    }
+    throw QuernError("無法接收連線 " + shown + ": " + std::strerror(lastError));
+}
+
+// Passes the preview's labels to the job's folder and to the store, up to the limit.
+class JobRecorder final : public PreviewLabelSink {
+  public:
+    JobRecorder(JobStore& store, std::int64_t number, std::int64_t maxLabels)
+        : store_(store),
+          number_(number),
+          maxLabels_(maxLabels),
+          folder_(store.FolderOf(number), JobFolderName(number)) {}
+
+    void Label(const PreviewLabel& label) override {
+        if (drawn_ >= maxLabels_) {
+            full_ = true;
+            return;
+        }
+        folder_.Label(label);
+        ++drawn_;
+        StoredLabel stored;
+        stored.number = label.number;
+        stored.quantity = label.quantity;
+        stored.widthDots = label.canvas->Width();
+        stored.heightDots = label.canvas->Height();
+        stored.legend = label.legend;
+        store_.Update(number_, [&](StoredJob& job) { job.labels.push_back(std::move(stored)); });
+    }
+    // Once only: a second call (after the first failed) finds the sheet closed.
+    void Finish(const std::vector<std::string>& notes) override {
+        if (finished_)
+            return;
+        finished_ = true;
+        folder_.Finish(notes);
+        store_.Update(number_, [&](StoredJob& job) {
+            job.notes.insert(job.notes.end(), notes.begin(), notes.end());
+        });
+    }
+    bool Full() const { return full_; }
+
+  private:
+    JobStore& store_;
+    std::int64_t number_;
+    std::int64_t maxLabels_;
+    std::int64_t drawn_ = 0;
+    bool full_ = false;
+    bool finished_ = false;
+    PreviewFolder folder_;
+};
+
+std::string Seconds(std::chrono::milliseconds time) {
+    const auto ms = time.count();
+    return ms % 1000 == 0 ? IntText(ms / 1000) : std::to_string(static_cast<double>(ms) / 1000);
+}
+
+}  // namespace
+
+std::optional<NetAddress> ParseNetAddress(std::string_view text, std::string_view defaultHost) {
+    NetAddress address{std::string(defaultHost), 0};
+    std::string_view port = text;
+    if (!text.empty() && text.front() == '[') {
+        const std::size_t close = text.find("]:");
+        if (close == std::string_view::npos || close == 1)
+            return std::nullopt;
+        address.host = std::string(text.substr(1, close - 1));
+        port = text.substr(close + 2);
+    } else if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
+        if (colon == 0 || text.substr(0, colon).find(':') != std::string_view::npos)
+            return std::nullopt;  // an IPv6 address needs its brackets
+        address.host = std::string(text.substr(0, colon));
+        port = text.substr(colon + 1);
+    }
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != port.npos)
+        return std::nullopt;
+    const auto number = ParseIntText(port);
+    if (!number || *number > 65535)
+        return std::nullopt;
+    address.port = *number;
+    return address;
+}
+
+VirtualPrinter::VirtualPrinter(VirtualPrinterOptions options)
+    : options_(std::move(options)), store_(options_.preview.folder, options_.keepJobs) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw QuernError(std::string("pipe: ") + std::strerror(errno));
+    wakeRead_ = pipeFds[0];
+    wakeWrite_ = pipeFds[1];
+    try {
+        listenFd_ = ListenOn(options_.jobs, jobPort_);
+        if (options_.webView)
+            web_ = std::make_unique<WebView>(store_, options_.web);
+    } catch (...) {
+        if (listenFd_ >= 0)
+            ::close(listenFd_);
+        ::close(wakeRead_);
+        ::close(wakeWrite_);
+        throw;
+    }
+}
+
+VirtualPrinter::~VirtualPrinter() {
+    Stop();
+    Reap(true);
+    web_.reset();
+    if (listenFd_ >= 0)
+        ::close(listenFd_);
+    ::close(wakeRead_);
+    ::close(wakeWrite_);
+}
+
+int VirtualPrinter::WebPort() const {
+    return web_ ? web_->Port() : 0;
+}
+
+void VirtualPrinter::Stop() {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeWrite_, &byte, 1);
+}
+
+void VirtualPrinter::Reap(bool all) {
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (all || it->done) {
+            it->thread.join();
+            it = connections_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void VirtualPrinter::Run(int stopFd) {
+    if (web_)
+        web_->Start();
+    for (;;) {
+        Reap(false);
+        const bool room = static_cast<int>(connections_.size()) < options_.maxConnections;
+        // With every connection taken, new ones wait in the kernel's queue; the loop looks
+        // again when a connection ends.
+        pollfd fds[3] = {
+            {wakeRead_, POLLIN, 0}, {stopFd, POLLIN, 0}, {room ? listenFd_ : -1, POLLIN, 0}};
+        const int ready = ::poll(fds, 3, room ? -1 : 50);
+        if (ready < 0 && errno != EINTR)
+            throw QuernError(std::string("poll: ") + std::strerror(errno));
+        if (fds[0].revents != 0 || fds[1].revents != 0)
+            break;
+        if ((fds[2].revents & POLLIN) == 0)
+            continue;
+        sockaddr_storage peer{};
+        socklen_t len = sizeof peer;
+        const int client =
+            ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+        if (client < 0)
+            continue;  // the client gave up, or descriptors ran out for now
+        Connection& connection = connections_.emplace_back();
+        const std::string sender = AddressText(peer);
+        connection.thread = std::thread([this, client, sender, &connection] {
+            Receive(client, sender);
+            ::close(client);
+            connection.done = true;
+        });
+    }
+    // No new jobs; the ones on their way are received whole.
+    ::close(listenFd_);
+    listenFd_ = -1;
+    Reap(true);
+    if (web_)
+        web_->Stop();
+}
+
+void VirtualPrinter::Receive(int client, const std::string& sender) {
+    std::int64_t number = 0;
+    try {
+        const PreviewGeometry geometry = JobFileGeometry(options_.preview);
+        number = store_.Begin(sender, geometry.dotsPerMm);
+        const std::string folder = store_.FolderOf(number);
+        const std::string prnPath = folder + "/job.prn";
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> prn(std::fopen(prnPath.c_str(), "wb"),
+                                                            std::fclose);
+        if (!prn)
+            throw QuernError("寫入失敗 " + prnPath + ": " + std::strerror(errno));
+        JobRecorder recorder(store_, number, options_.maxLabels);
+        PreviewInterpreter preview(geometry, options_.preview.codePage, recorder);
+        bool drawing = true;
+        std::string drawError;
+        const std::string labelLimit =
+            "標籤超過 " + IntText(options_.maxLabels) + " 張上限，其後未繪製";
+        const auto draw = [&](auto&& step) {
+            if (!drawing)
+                return;
+            try {
+                step();
+            } catch (const std::exception& e) {
+                drawing = false;
+                drawError = e.what();
+            }
+        };
+
+        std::string ending, cutOff;
+        std::int64_t bytes = 0;
+        const auto start = Clock::now();
+        auto waitingSince = start;
+        std::string buffer(1 << 16, '\0');
+        for (;;) {
+            const auto now = Clock::now();
+            const auto idleLeft = options_.idleTimeout - (now - waitingSince);
+            const auto totalLeft = options_.connectionTime - (now - start);
+            if (totalLeft <= Clock::duration::zero()) {
+                cutOff = "連線超過 " + Seconds(options_.connectionTime) + " 秒上限，其後未接收";
+                break;
+            }
+            if (idleLeft <= Clock::duration::zero()) {
+                ending = "閒置 " + Seconds(options_.idleTimeout) + " 秒後結束";
+                break;
+            }
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
+                std::min<Clock::duration>(idleLeft, totalLeft));
+            pollfd p{client, POLLIN, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(wait.count()));
+            if (ready < 0 && errno != EINTR)
+                throw QuernError(std::string("poll: ") + std::strerror(errno));
+            if (ready <= 0)
+                continue;
+            const ssize_t n = ::recv(client, buffer.data(), buffer.size(), 0);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n < 0) {
+                ending = std::string("連線中斷: ") + std::strerror(errno);
+                break;
+            }
+            if (n == 0) {
+                ending = "用戶端關閉連線";
+                break;
+            }
+            std::size_t take = static_cast<std::size_t>(n);
+            if (bytes + n > options_.maxJobBytes) {
+                take = static_cast<std::size_t>(options_.maxJobBytes - bytes);
+                cutOff = "工作超過 " + IntText(options_.maxJobBytes) + " 位元組上限，其後未接收";
+            }
+            if (take > 0 && std::fwrite(buffer.data(), 1, take, prn.get()) != take)
+                throw QuernError("寫入失敗 " + prnPath + ": " + std::strerror(errno));
+            bytes += static_cast<std::int64_t>(take);
+            store_.Update(number, [&](StoredJob& job) { job.bytes = bytes; });
+            draw([&] { preview.Feed(std::string_view(buffer.data(), take)); });
+            if (recorder.Full() && drawing) {
+                drawing = false;
+                drawError = labelLimit;
+            }
+            if (!cutOff.empty())
+                break;
+            // Idle time counts from when the printer is ready for more, not while it draws.
+            waitingSince = Clock::now();
+        }
+        if (std::fflush(prn.get()) != 0 || std::fclose(prn.release()) != 0)
+            throw QuernError("寫入失敗 " + prnPath + ": " + std::strerror(errno));
+        if (drawing) {
+            // The last label may end only here, when the reader knows no more bytes come.
+            draw([&] { preview.Finish(); });
+            if (drawing && recorder.Full())
+                drawError = labelLimit;
+        }
+        if (!drawing) {
+            // What was drawn stays; the contact sheet closes with the reason.
+            try {
+                recorder.Finish({"繪製中止: " + drawError});
+            } catch (const std::exception&) {
+            }
+        }
+        store_.Update(number, [&](StoredJob& job) {
+            job.receiving = false;
+            job.ending = ending;
+            job.cutOff = cutOff;
+            if (!drawError.empty() && cutOff.empty())
+                job.cutOff = "繪製中止: " + drawError;
+        });
+        store_.Save(number);
+    } catch (const std::exception& e) {
+        // The store's own troubles (a full disk): the job is marked, the server goes on.
+        if (number == 0) {
+            if (options_.reportError)
+                options_.reportError(std::string(e.what()) + " (" + sender + ")");
+            return;
+        }
+        store_.Update(number, [&](StoredJob& job) {
+            job.receiving = false;
+            job.notes.push_back(e.what());
+            if (job.cutOff.empty())
+                job.cutOff = e.what();
+        });
+        try {
+            store_.Save(number);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void ServeVirtualPrinter(const VirtualPrinterOptions& options) {
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    // Blocked before any thread starts, so that every thread inherits the mask and the
+    // signals reach the signalfd only.
+    if (::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr) != 0)
+        throw QuernError("pthread_sigmask failed");
+    const int signals = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    if (signals < 0)
+        throw QuernError(std::string("signalfd: ") + std::strerror(errno));
+    std::unique_ptr<int, void (*)(int*)> closer(new int(signals), [](int* fd) {
+        ::close(*fd);
+        delete fd;
+    });
+    VirtualPrinterOptions serving = options;
+    serving.reportError = [](const std::string& message) {
+        std::cerr << "quern: " + message + "\n" << std::flush;
+    };
+    VirtualPrinter printer(serving);
+    const auto host = [](const std::string& name) {
+        return name.find(':') != std::string::npos ? "[" + name + "]" : name;
+    };
+    std::cout << "quern: jobs on " << host(options.jobs.host) << ":" << printer.JobPort();
+    if (options.webView) {
+        std::cout << ", web view on http://" << host(options.web.host) << ":" << printer.WebPort()
+                  << "/";
+    }
+    std::cout << std::endl;
+    printer.Run(signals);
+}
+
+}  // namespace quern

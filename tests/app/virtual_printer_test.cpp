@@ -1,0 +1,500 @@
+// The virtual printer against real loopback connections: jobs stored as they arrived and
+// drawn, limits that cut hostile jobs off while the server goes on, the web view's escaping,
+// and numbering that survives a restart.
+#include "app/virtual_printer.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "app/web_view.h"
+#include "support/bytes.h"
+#include "support/cups_scheduler.h"
+#include "support/run.h"
+
+namespace quern::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Every wait of these tests ends after this long.
+constexpr auto kJobWait = 20s;
+
+// The example's three shipping labels as the engine writes them.
+const std::string& ExampleJob() {
+    static const std::string job = [] {
+        TempDir dir;
+        const RunResult r =
+            RunQuern({"examples/shipping.ini", "examples/shipping.txt", "-o", dir / "job.prn"},
+                     QUERN_SOURCE_DIR);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return ReadFile(dir / "job.prn");
+    }();
+    return job;
+}
+
+// A client connection to the printer's port.
+class Client {
+  public:
+    explicit Client(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    }
+    ~Client() { Close(); }
+    // False when the printer no longer takes bytes (it cut the job off).
+    bool Send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    void Close() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// A printer on loopback ports of its own, serving on a thread.
+class LoopbackPrinter {
+  public:
+    explicit LoopbackPrinter(VirtualPrinterOptions options)
+        : printer_(Loopback(std::move(options))) {
+        thread_ = std::thread([this] { printer_.Run(); });
+    }
+    ~LoopbackPrinter() {
+        printer_.Stop();
+        Join();
+    }
+    void Stop() { printer_.Stop(); }
+    // Waits until the printer has stopped.
+    void Join() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    static VirtualPrinterOptions Options(const std::string& folder) {
+        VirtualPrinterOptions options;
+        options.preview.folder = folder;
+        options.idleTimeout = 10s;
+        return options;
+    }
+
+    // Sends the job on a connection of its own and waits until the printer has it whole.
+    StoredJob Job(std::string_view bytes) {
+        const std::int64_t before = Newest();
+        {
+            Client client(printer_.JobPort());
+            client.Send(bytes);
+        }
+        return WaitForJob(before + 1);
+    }
+    // The job when it has ended.
+    std::optional<StoredJob> Ended(std::int64_t number) {
+        std::optional<StoredJob> found;
+        printer_.Store().Look([&](const std::map<std::int64_t, StoredJob>& jobs) {
+            if (const auto it = jobs.find(number); it != jobs.end() && !it->second.receiving)
+                found = it->second;
+        });
+        return found;
+    }
+    StoredJob WaitForJob(std::int64_t number) {
+        const auto deadline = std::chrono::steady_clock::now() + kJobWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (auto found = Ended(number))
+                return *found;
+            std::this_thread::sleep_for(10ms);
+        }
+        ADD_FAILURE() << "job " << number << " did not end within the wait";
+        return {};
+    }
+    std::int64_t Newest() {
+        std::int64_t newest = 0;
+        printer_.Store().Look([&](const std::map<std::int64_t, StoredJob>& jobs) {
+            if (!jobs.empty())
+                newest = jobs.rbegin()->first;
+        });
+        return newest;
+    }
+    std::string FolderOf(std::int64_t number) { return printer_.Store().FolderOf(number); }
+    int JobPort() const { return printer_.JobPort(); }
+    httplib::Client Web() const {
+        httplib::Client web("127.0.0.1", printer_.WebPort());
+        web.set_read_timeout(20);
+        return web;
+    }
+    std::string Get(const std::string& path) const {
+        auto res = Web().Get(path);
+        EXPECT_TRUE(res) << path;
+        if (!res)
+            return {};
+        EXPECT_EQ(res->status, 200) << path;
+        return res->body;
+    }
+
+  private:
+    static VirtualPrinterOptions Loopback(VirtualPrinterOptions options) {
+        options.jobs = {"127.0.0.1", 0};
+        options.web = {"127.0.0.1", 0};
+        return options;
+    }
+    VirtualPrinter printer_;
+    std::thread thread_;
+};
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(VirtualPrinter, StoresTheJobAsItArrivedAndDrawsItsLabels) {
+    TempDir dir;
+    LoopbackPrinter printer(LoopbackPrinter::Options(dir.Path()));
+    // Bytes 0x00 and 0xFF after the labels belong to the job too.
+    const std::string sent = ExampleJob() + std::string("\0\xFF\x1B", 3);
+    const StoredJob job = printer.Job(sent);
+    EXPECT_EQ(job.number, 1);
+    EXPECT_EQ(job.bytes, static_cast<std::int64_t>(sent.size()));
+    EXPECT_EQ(job.cutOff, "");
+    EXPECT_EQ(job.sender.rfind("127.0.0.1:", 0), 0u) << job.sender;
+    const std::string folder = printer.FolderOf(1);
+    EXPECT_EQ(folder, dir / "job-000001");
+    EXPECT_BYTES(sent, ReadFile(folder + "/job.prn"));
+    ASSERT_EQ(job.labels.size(), 3u);
+    EXPECT_EQ(job.labels[0].widthDots, 800);
+    EXPECT_EQ(job.labels[0].heightDots, 480);
+    for (const char* file : {"label-00001.png", "label-00003.png", "index.html", "job.json"})
+        EXPECT_TRUE(fs::exists(folder + "/" + file)) << file;
+
+    // The web view hands out the same bytes, the pictures and a PDF of one page per label.
+    EXPECT_BYTES(sent, printer.Get("/jobs/1/job.prn"));
+    EXPECT_EQ(printer.Get("/jobs/1/label-00002.png"), ReadFile(folder + "/label-00002.png"));
+    const std::string pdf = printer.Get("/jobs/1/job.pdf");
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+    // Three pages of 100 x 60 mm, in points.
+    EXPECT_EQ(Count(pdf, "/MediaBox [ 0 0 283.464567 170.07874 ]"), 3u);
+    const auto list = nlohmann::json::parse(printer.Get("/api/jobs"));
+    ASSERT_EQ(list["jobs"].size(), 1u);
+    EXPECT_EQ(list["jobs"][0]["labelCount"], 3);
+    EXPECT_EQ(list["jobs"][0]["dpi"], 203);
+    const auto detail = nlohmann::json::parse(printer.Get("/api/jobs/1"));
+    EXPECT_EQ(detail["labels"][2]["picture"], "/jobs/1/label-00003.png");
+    for (const char* missing : {"/jobs/2", "/api/jobs/2", "/jobs/1/job.json", "/jobs/1/../x"}) {
+        auto res = printer.Web().Get(missing);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 404) << missing;
+    }
+}
+
+TEST(VirtualPrinter, FirstLabelShowsBeforeTheJobEnds) {
+    TempDir dir;
+    LoopbackPrinter printer(LoopbackPrinter::Options(dir.Path()));
+    const std::string& example = ExampleJob();
+    // Up to the first byte of the second label's frame.
+    const std::size_t firstEnd = example.find(Bytes("<ESC>Q1<ESC>Z")) + 6;
+    Client client(printer.JobPort());
+    ASSERT_TRUE(client.Send(example.substr(0, firstEnd + 1)));
+    const auto deadline = std::chrono::steady_clock::now() + kJobWait;
+    std::size_t shown = 0;
+    while (shown == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        shown = nlohmann::json::parse(printer.Get("/api/jobs/1"))["labels"].size();
+    }
+    ASSERT_EQ(shown, 1u);
+    const auto job = nlohmann::json::parse(printer.Get("/api/jobs/1"));
+    EXPECT_EQ(job["receiving"], true);
+    EXPECT_EQ(printer.Get("/jobs/1/label-00001.png").substr(1, 3), "PNG");
+    EXPECT_NE(printer.Get("/jobs/1").find("data-receiving=\"1\""), std::string::npos);
+    ASSERT_TRUE(client.Send(example.substr(firstEnd + 1)));
+    client.Close();
+    EXPECT_EQ(printer.WaitForJob(1).labels.size(), 3u);
+}
+
+TEST(VirtualPrinter, ConnectionThatStaysOpenEndsItsJobAfterTheIdleTime) {
+    TempDir dir;
+    VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
+    options.idleTimeout = 300ms;
+    LoopbackPrinter printer(options);
+    Client client(printer.JobPort());
+    ASSERT_TRUE(client.Send(ExampleJob()));
+    // The connection stays open; the job ends all the same, drawn whole.
+    const StoredJob job = printer.WaitForJob(1);
+    EXPECT_EQ(job.labels.size(), 3u);
+    EXPECT_EQ(job.cutOff, "");
+    EXPECT_NE(job.ending.find("閒置"), std::string::npos) << job.ending;
+    EXPECT_BYTES(ExampleJob(), ReadFile(printer.FolderOf(1) + "/job.prn"));
+}
+
+TEST(VirtualPrinter, ConnectionThatNeverEndsIsCutOffAtItsTimeLimit) {
+    TempDir dir;
+    VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
+    options.connectionTime = 400ms;
+    LoopbackPrinter printer(options);
+    Client client(printer.JobPort());
+    // A byte every 20 ms keeps the connection from ever being idle.
+    std::string sent;
+    for (int i = 0; i < 500 && client.Send("x"); ++i) {
+        sent += 'x';
+        if (printer.Ended(1))
+            break;
+        std::this_thread::sleep_for(20ms);
+    }
+    const StoredJob job = printer.WaitForJob(1);
+    EXPECT_NE(job.cutOff.find("秒上限"), std::string::npos) << job.cutOff;
+    const std::string kept = ReadFile(printer.FolderOf(1) + "/job.prn");
+    EXPECT_EQ(kept, sent.substr(0, kept.size()));
+    EXPECT_GT(kept.size(), 0u);
+}
+
+// With every connection taken, the next client waits its turn; a stop lets the jobs on their
+// way arrive whole and takes no new connection.
+TEST(VirtualPrinter, ConnectionsBeyondTheLimitWaitAndAStopFinishesJobsOnTheirWay) {
+    TempDir dir;
+    VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
+    options.maxConnections = 1;
+    LoopbackPrinter printer(options);
+    const std::string& example = ExampleJob();
+    auto first = std::make_unique<Client>(printer.JobPort());
+    ASSERT_TRUE(first->Send(example.substr(0, 100)));
+    Client second(printer.JobPort());
+    ASSERT_TRUE(second.Send("second"));
+    second.Close();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(printer.Newest(), 1) << "a connection beyond the limit was taken";
+    printer.Stop();
+    ASSERT_TRUE(first->Send(example.substr(100)));
+    first.reset();
+    EXPECT_EQ(printer.WaitForJob(1).labels.size(), 3u);
+    EXPECT_BYTES(example, ReadFile(printer.FolderOf(1) + "/job.prn"));
+    printer.Join();
+    // The client that waited in the queue was not served, and nobody is any more.
+    EXPECT_EQ(printer.Newest(), 1);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(printer.JobPort()));
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_NE(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+}
+
+// Each hostile job is kept as far as it was taken, marked when it breached a limit, and the
+// next client is served as usual.
+TEST(VirtualPrinter, HostileJobsAreCutOffOrReportedAndTheServerGoesOn) {
+    std::mt19937 random(17);
+    std::string garbage(200000, '\0');
+    for (char& c : garbage)
+        c = static_cast<char>(random());
+    const std::string& example = ExampleJob();
+    struct Case {
+        const char* what;
+        std::string job;
+        std::size_t keptBytes;  // of the job's first bytes
+        const char* cutOff;     // part of the mark; empty: none
+        std::size_t labels;
+        const char* note;  // part of a job note or legend line; empty: any
+    };
+    const Case cases[] = {
+        {"oversize: cut at the limit", example + std::string(40000, 'x'), 20000, "20000 位元組", 3,
+         ""},
+        {"truncated in the middle of a label", example.substr(0, example.size() * 5 / 6),
+         example.size() * 5 / 6, "", 2, "最後一張標籤不會印出"},
+        {"binary garbage", garbage.substr(0, 19000), 19000, "", 0, ""},
+        {"malformed: a frame without its end, unknown commands, stray bytes",
+         Bytes("<ESC>A<ESC>H<ESC>V99999999999<ESC>L<ESC>@@@<ESC>Q1 stray <ESC>A<ESC>Z<ESC>"), 0, "",
+         0, "沒有結束"},
+        {"a label too large to draw", Bytes("<ESC>A<ESC>A19999999999<ESC>Q1<ESC>Z"), 0, "繪製中止",
+         0, "超過上限"},
+        {"more labels than are drawn", example + example, 0, "5 張上限", 5, ""},
+    };
+    TempDir dir;
+    VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
+    options.maxJobBytes = 20000;
+    options.maxLabels = 5;
+    LoopbackPrinter printer(options);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StoredJob job = printer.Job(c.job);
+        const std::size_t kept = c.keptBytes > 0 ? c.keptBytes : c.job.size();
+        EXPECT_BYTES(c.job.substr(0, kept), ReadFile(printer.FolderOf(job.number) + "/job.prn"));
+        EXPECT_EQ(job.bytes, static_cast<std::int64_t>(kept));
+        if (*c.cutOff == '\0')
+            EXPECT_EQ(job.cutOff, "");
+        else
+            EXPECT_NE(job.cutOff.find(c.cutOff), std::string::npos) << job.cutOff;
+        EXPECT_EQ(job.labels.size(), c.labels);
+        std::string notes;
+        for (const auto& note : job.notes)
+            notes += note + "\n";
+        for (const auto& label : job.labels) {
+            for (const auto& line : label.legend)
+                notes += line + "\n";
+        }
+        EXPECT_NE(notes.find(c.note), std::string::npos) << notes;
+        EXPECT_NE(printer.Get("/jobs/" + std::to_string(job.number)).find("</html>"),
+                  std::string::npos);
+        // The next client is served as usual.
+        const StoredJob next = printer.Job(example);
+        EXPECT_EQ(next.labels.size(), 3u);
+        EXPECT_EQ(next.cutOff, "");
+    }
+}
+
+// Texts of a job reach the page as text, and RFID access codes reach no page, file or
+// answer but the job's own bytes.
+TEST(VirtualPrinter, TextsFromTheJobAreEscapedAndRfidCodesMasked) {
+    TempDir dir;
+    LoopbackPrinter printer(LoopbackPrinter::Options(dir.Path()));
+    const std::string sent = Bytes(
+        "<ESC>A<ESC>A10480<x30>800"
+        "<ESC>H0700<ESC>V0400<ESC>L0303<ESC>M<script>alert(1)</script>"
+        "<ESC>IP0e:z,d:3034257B,i:E2801160,i:SECRET99;"
+        "<ESC>Q1<ESC>Z");
+    const StoredJob job = printer.Job(sent);
+    ASSERT_EQ(job.labels.size(), 1u);
+    std::string legend;
+    for (const auto& line : job.labels[0].legend)
+        legend += line + "\n";
+    ASSERT_NE(legend.find("<script>alert(1)</script>"), std::string::npos) << legend;
+    EXPECT_NE(legend.find("3034257B"), std::string::npos) << legend;
+
+    const std::string page = printer.Get("/jobs/1");
+    EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+    auto res = printer.Web().Get("/jobs/1");
+    ASSERT_TRUE(res);
+    EXPECT_NE(res->get_header_value("Content-Security-Policy").find("script-src 'self'"),
+              std::string::npos);
+    const std::string folder = printer.FolderOf(1);
+    for (const std::string& shown :
+         {page, printer.Get("/api/jobs"), printer.Get("/api/jobs/1"),
+          printer.Get("/jobs/1/index.html"), ReadFile(folder + "/job.json")}) {
+        EXPECT_EQ(shown.find("SECRET99"), std::string::npos);
+        EXPECT_EQ(shown.find("E2801160"), std::string::npos);
+    }
+    EXPECT_BYTES(sent, printer.Get("/jobs/1/job.prn"));
+}
+
+TEST(VirtualPrinter, NumberingContinuesAfterARestartAndOldJobsGo) {
+    TempDir dir;
+    {
+        LoopbackPrinter printer(LoopbackPrinter::Options(dir.Path()));
+        printer.Job("first");
+        printer.Job("second");
+    }
+    // A job whose receiving the program never finished, and a folder that is no job.
+    fs::create_directories(dir / "job-000007");
+    dir.Write("job-000007/job.json", R"({"receiving": true, "bytes": 12})");
+    fs::create_directories(dir / "job-12");
+    VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
+    options.keepJobs = 3;
+    LoopbackPrinter printer(options);
+    const StoredJob job = printer.Job("third");
+    EXPECT_EQ(job.number, 8);
+    EXPECT_EQ(ReadFile(dir / "job-000008/job.prn"), "third");
+    // Three kept: 2, 7, 8.
+    EXPECT_FALSE(fs::exists(dir / "job-000001"));
+    EXPECT_EQ(ReadFile(dir / "job-000002/job.prn"), "second");
+    EXPECT_TRUE(fs::exists(dir / "job-12"));
+    const auto list = nlohmann::json::parse(printer.Get("/api/jobs"))["jobs"];
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0]["number"], 8);
+    EXPECT_EQ(list[1]["number"], 7);
+    EXPECT_EQ(list[1]["receiving"], false);
+    EXPECT_NE(list[1]["cutOff"].get<std::string>(), "");
+    EXPECT_EQ(list[2]["number"], 2);
+    EXPECT_EQ(nlohmann::json::parse(printer.Get("/api/jobs?limit=1"))["jobs"].size(), 1u);
+}
+
+// The pipeline end to end: the engine prints to a CUPS raw queue whose device is the virtual
+// printer's port.
+class VirtualPrinterQueue : public CupsQueues {};
+
+TEST_F(VirtualPrinterQueue, JobThroughACupsQueueArrivesAsTheEngineWroteIt) {
+    TempDir dir;
+    LoopbackPrinter printer(LoopbackPrinter::Options(dir.Path()));
+    // The queue the example's layout names.
+    ASSERT_EQ(Cups().Tool(kLpadmin, {"-p", "NR-Demo", "-E", "-v",
+                                     "socket://127.0.0.1:" + std::to_string(printer.JobPort())}),
+              "");
+    const RunResult r = RunQuern({"examples/shipping.ini", "examples/shipping.txt"},
+                                 QUERN_SOURCE_DIR, Cups().Environment());
+    Cups().Tool(kLpadmin, {"-x", "NR-Demo"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const StoredJob job = printer.WaitForJob(1);
+    EXPECT_BYTES(ExampleJob(), ReadFile(printer.FolderOf(1) + "/job.prn"));
+    EXPECT_EQ(job.labels.size(), 3u);
+    EXPECT_EQ(job.cutOff, "");
+}
+
+TEST(VirtualPrinter, ReadsListenAddresses) {
+    struct Case {
+        const char* text;
+        const char* host;  // nullptr: does not read
+        int port;
+    };
+    const Case cases[] = {
+        {"9100", "127.0.0.1", 9100}, {"0.0.0.0:9101", "0.0.0.0", 9101},
+        {"[::1]:0", "::1", 0},       {"localhost:8631", "localhost", 8631},
+        {"::1:9100", nullptr, 0},    {"[::1]", nullptr, 0},
+        {"host:", nullptr, 0},       {":9100", nullptr, 0},
+        {"65536", nullptr, 0},       {"-1", nullptr, 0},
+        {"91x", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto address = ParseNetAddress(c.text, "127.0.0.1");
+        ASSERT_EQ(address.has_value(), c.host != nullptr);
+        if (address) {
+            EXPECT_EQ(address->host, c.host);
+            EXPECT_EQ(address->port, c.port);
+        }
+    }
+}
+
+TEST(VirtualPrinter, CommandLineMistakes) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"--listen", "9100"}, "quern: option '--listen' needs --preview DIR\n"},
+        {{"--listen", "[::1]", "--preview", "x"}, "quern: invalid --listen value '[::1]'\n"},
+        {{"--listen", "0", "--http", "port", "--preview", "x"},
+         "quern: invalid --http value 'port'\n"},
+        {{"--idle-timeout=0", "--listen", "0", "--preview", "x"},
+         "quern: invalid --idle-timeout value '0'\n"},
+        {{"--keep", "-3", "--listen", "0", "--preview", "x"}, "quern: invalid --keep value '-3'\n"},
+        {{"--listen", "0", "--preview", "x", "-o", "out.prn"},
+         "quern: option '--listen' takes no layout, --output or --preview-job\n"},
+        {{"--listen", "0", "--preview", "x", "SET.INI"},
+         "quern: option '--listen' takes no layout, --output or --preview-job\n"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = RunQuern(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, std::string(c.err) + "Try 'quern --help'.\n");
+    }
+}
+
+}  // namespace
+}  // namespace quern::test
