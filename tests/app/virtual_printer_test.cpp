@@ -425,6 +425,44 @@ TEST(VirtualPrinter, NumberingContinuesAfterARestartAndOldJobsGo) {
     EXPECT_EQ(nlohmann::json::parse(printer.Get("/api/jobs?limit=1"))["jobs"].size(), 1u);
 }
 
+// A web view on loopback answers only to loopback names: a page elsewhere whose own name
+// resolves to this machine (DNS rebinding) gets nothing.
+TEST(VirtualPrinter, WebViewOnLoopbackAnswersOnlyToLoopbackNames) {
+    struct Case {
+        const char* host;
+        const char* bound;
+        bool allowed;
+    };
+    const Case cases[] = {
+        /* 0*/ {"127.0.0.1:8631", "127.0.0.1", true},
+        /* 1*/ {"localhost:8631", "127.0.0.1", true},
+        /* 2*/ {"LocalHost", "127.0.0.1", true},
+        /* 3*/ {"[::1]:8631", "::1", true},
+        /* 4*/ {"127.0.0.2", "localhost", true},
+        /* 5*/ {"attacker.example:8631", "127.0.0.1", false},
+        /* 6*/ {"localhost.attacker.example", "127.0.0.1", false},
+        /* 7*/ {"", "127.0.0.1", false},
+        /* 8*/ {"[::1].attacker.example", "::1", false},
+        /* 9*/ {"127.0.0.1.attacker.example", "127.0.0.1", false},
+        /*10*/ {"localhost:8631x", "127.0.0.1", false},
+        /*11*/ {"printer.example:8631", "0.0.0.0", true},  // exposed on purpose
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << cases[i].host);
+        EXPECT_EQ(HostAllowed(cases[i].host, cases[i].bound), cases[i].allowed);
+    }
+    TempDir dir;
+    LoopbackPrinter printer(LoopbackPrinter::Options(dir.Path()));
+    printer.Job(Bytes("<ESC>A<ESC>Q1<ESC>Z"));
+    const auto foreign = printer.Web().Get("/api/jobs", {{"Host", "attacker.example"}});
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(foreign->status, 421);
+    EXPECT_EQ(foreign->body.find("job"), std::string::npos);
+    const auto own = printer.Web().Get("/api/jobs", {{"Host", "localhost"}});
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->status, 200);
+}
+
 // The pipeline end to end: the engine prints to a CUPS raw queue whose device is the virtual
 // printer's port.
 class VirtualPrinterQueue : public CupsQueues {};
