@@ -32,7 +32,8 @@ void ReadEverything(const quern::TKiroIniFile& layout) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        ReadEverything(quern::TKiroIniFile("fuzz.ini", {reinterpret_cast<const char*>(data), size}));
+        ReadEverything(
+            quern::TKiroIniFile("fuzz.ini", {reinterpret_cast<const char*>(data), size}));
     } catch (const quern::QuernError&) {
     }
     return 0;
