@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "layout/kiroini.h"
+#include "layout/layout_file.h"
 #include "platform/error.h"
 
 namespace {
 
-void ReadEverything(const quern::TKiroIniFile& layout) {
+void ReadEverything(const quern::LayoutFile& layout) {
     for (const std::string& section : layout.ReadSections()) {
         layout.ReadSectionValues(section);
         for (const std::string& key : layout.ReadSection(section)) {
@@ -33,7 +33,7 @@ void ReadEverything(const quern::TKiroIniFile& layout) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         ReadEverything(
-            quern::TKiroIniFile("fuzz.ini", {reinterpret_cast<const char*>(data), size}));
+            quern::LayoutFile("fuzz.ini", {reinterpret_cast<const char*>(data), size}));
     } catch (const quern::QuernError&) {
     }
     return 0;

@@ -6,7 +6,7 @@
 
 #include "fuzz/picture_cap.h"
 #include "platform/error.h"
-#include "raster/pcximage.h"
+#include "raster/pcx_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Xmin, Ymin, Xmax, Ymax: 16 bits each from byte 4.
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           std::int64_t{LittleEndian(data + 10, 2)} - LittleEndian(data + 6, 2) + 1))
         return -1;
     std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
-    quern::TPCXImage pcx;
+    quern::PcxImage pcx;
     try {
         pcx.LoadFromStream(stream);
         pcx.DecodeImage();

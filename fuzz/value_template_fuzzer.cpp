@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fields/kirofnc.h"
+#include "fields/value_template.h"
 #include "platform/error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
