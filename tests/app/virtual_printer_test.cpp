@@ -232,7 +232,7 @@ TEST(VirtualPrinter, FirstLabelShowsBeforeTheJobEnds) {
 TEST(VirtualPrinter, ConnectionThatStaysOpenEndsItsJobAfterTheIdleTime) {
     TempDir dir;
     VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
-    options.idleTimeout = 300ms;
+    options.idleTimeout = 1s;  // long enough that a busy machine does not end the job early
     LoopbackPrinter printer(options);
     Client client(printer.JobPort());
     ASSERT_TRUE(client.Send(ExampleJob()));
