@@ -45,13 +45,6 @@ std::int32_t QuantityOf(const TKiroLabel& label, std::string_view record) {
     return QuantityText(fields[static_cast<std::size_t>(label.QtyStart) - 1]);
 }
 
-std::string RecordContext(std::int64_t line, const TKiroObject* object) {
-    std::string context = " (資料檔第 " + IntText(line) + " 行";
-    if (object != nullptr)
-        context += ", 區段 [" + object->Name + "]";
-    return context + ")";
-}
-
 }  // namespace
 
 void TKiroGIN::Run(JobSink& sink) {
@@ -97,7 +90,8 @@ void TKiroGIN::Run(JobSink& sink) {
                 ++j;
             }
         } catch (const QuernError& e) {
-            throw QuernError(e.what() + RecordContext(records.LineNumber(), current));
+            throw QuernError(e.what() + RecordContext(records.LineNumber(),
+                                                      current != nullptr ? current->Name : ""));
         }
         ++i;
         if (progress_ != nullptr)

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/checkrun.h"
+#include "app/dumprun.h"
 #include "app/records.h"
 #include "fields/numtext.h"
 #include "layout/kirolabel.h"
@@ -37,6 +39,14 @@ constexpr const char* kUsage =
     "                        draw the labels of an existing job file into DIR\n"
     "      --label-size WxH  label size in millimetres for --preview-job when the job does not\n"
     "                        set it (default 100x60)\n"
+    "      --check           build, draw and check every label; nothing is printed unless\n"
+    "                        --output or --print is given too, and then only when every\n"
+    "                        label is clean. One line a finding, a summary at the end\n"
+    "      --report FILE     with --check: also write the findings to FILE as JSON Lines\n"
+    "      --print           with --check: print on the layout's queue when the check is clean\n"
+    "      --dump            write the job as readable text, one line a command; nothing is\n"
+    "                        printed\n"
+    "      --dump-job FILE   write an existing job file as readable text\n"
     "  -q, --quiet           no progress display\n"
     "  -h, --help            this help\n"
     "      --version         version\n";
@@ -51,6 +61,11 @@ struct Options {
     std::string layout;
     std::string data;
     PreviewRequest preview;
+    bool check = false;
+    bool print = false;
+    CheckOptions checkOptions;
+    bool dump = false;
+    std::string dumpJob;
 };
 
 int UsageError(const std::string& message) {
@@ -95,7 +110,19 @@ struct Progress {
 };
 
 int Main(int argc, char** argv) {
-    enum { kCodePage = 1000, kListPrinters, kVersion, kPreview, kPreviewJob, kLabelSize };
+    enum {
+        kCodePage = 1000,
+        kListPrinters,
+        kVersion,
+        kPreview,
+        kPreviewJob,
+        kLabelSize,
+        kCheck,
+        kReport,
+        kPrint,
+        kDump,
+        kDumpJob,
+    };
     static const option kLong[] = {
         {"output", required_argument, nullptr, 'o'},
         {"dpi", required_argument, nullptr, 'd'},
@@ -107,6 +134,11 @@ int Main(int argc, char** argv) {
         {"preview", required_argument, nullptr, kPreview},
         {"preview-job", required_argument, nullptr, kPreviewJob},
         {"label-size", required_argument, nullptr, kLabelSize},
+        {"check", no_argument, nullptr, kCheck},
+        {"report", required_argument, nullptr, kReport},
+        {"print", no_argument, nullptr, kPrint},
+        {"dump", no_argument, nullptr, kDump},
+        {"dump-job", required_argument, nullptr, kDumpJob},
         {nullptr, 0, nullptr, 0},
     };
     Options opt;
@@ -157,6 +189,21 @@ int Main(int argc, char** argv) {
                 opt.preview.labelHeightMm = size->second;
                 break;
             }
+            case kCheck:
+                opt.check = true;
+                break;
+            case kReport:
+                opt.checkOptions.reportPath = optarg;
+                break;
+            case kPrint:
+                opt.print = true;
+                break;
+            case kDump:
+                opt.dump = true;
+                break;
+            case kDumpJob:
+                opt.dumpJob = optarg;
+                break;
             case ':':
                 return UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
             default:
@@ -167,15 +214,25 @@ int Main(int argc, char** argv) {
         opt.layout = argv[optind++];
     if (optind < argc)
         opt.data = argv[optind++];
+    if ((!opt.checkOptions.reportPath.empty() || opt.print) && !opt.check)
+        return UsageError("options '--report' and '--print' go with '--check'");
+    if (opt.check && (opt.dump || !opt.dumpJob.empty() || !opt.preview.folder.empty()))
+        return UsageError("option '--check' goes with neither '--dump' nor '--preview'");
 
     try {
+        if (!opt.dumpJob.empty()) {
+            DumpJobFile(opt.dumpJob, opt.dpi, CodePage(opt.codePage), std::cout);
+            return 0;
+        }
         if (!opt.preview.jobFile.empty()) {
             opt.preview.dpi = opt.dpi;
             opt.preview.codePage = CodePage(opt.codePage);
             PreviewJobFile(opt.preview);
             return 0;
         }
-        const bool previewOnly = !opt.preview.folder.empty() && !opt.toOutput;
+        // Runs that print nothing look no queue up.
+        const bool previewOnly = (!opt.preview.folder.empty() || opt.dump || opt.check) &&
+                                 !opt.toOutput && !opt.print;
         std::unique_ptr<PrintSystem> printers;
         if (opt.listPrinters || (!opt.toOutput && !previewOnly))
             printers = MakeCupsPrintSystem();
@@ -206,6 +263,18 @@ int Main(int argc, char** argv) {
         TKiroGIN gin(std::move(env));
         gin.Label.LoadFromIni(layout);
         gin.DataFileName = data;
+
+        if (opt.dump) {
+            DumpJob(gin, std::cout);
+            return 0;
+        }
+        if (opt.check) {
+            const CheckTotals totals = CheckJob(gin, opt.checkOptions, std::cout);
+            if (totals.FindingCount() > 0)
+                return 1;
+            if (!opt.toOutput && !opt.print)
+                return 0;
+        }
 
         Progress progress;
         if (!opt.quiet && ::isatty(STDERR_FILENO)) {

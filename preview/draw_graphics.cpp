@@ -50,6 +50,7 @@ bool PreviewInterpreter::Graphic(const RawCommand& command, std::string_view par
             }
         }
     }
+    Drawn(DrawnClass::kGraphic, "graphic", {0, 0, across * 8, rows});
     CheckInside({0, 0, across * 8, rows},
                 "圖形 (" + IntText(across * 8) + "×" + IntText(rows) + " 點)");
     return true;

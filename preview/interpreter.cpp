@@ -162,6 +162,7 @@ void PreviewInterpreter::Command(const RawCommand& command) {
     const std::string_view body = command.body;
     if (body.empty())
         return;
+    commandOffset_ = command.offset;
     if (OpensFrame(body)) {
         StartFrame();
         return;
@@ -187,6 +188,26 @@ MonoFace& PreviewInterpreter::Face() {
     if (!face_)
         face_ = std::make_unique<MonoFace>();
     return *face_;
+}
+
+DrawnObject& PreviewInterpreter::Drawn(DrawnClass drawnClass, std::string kind,
+                                       const DotRect& local) {
+    DrawnObject& d = drawn_.emplace_back();
+    d.drawnClass = drawnClass;
+    d.kind = std::move(kind);
+    d.box = at_.ToCanvas(local);
+    d.direction = at_.direction;
+    d.offset = commandOffset_;
+    return d;
+}
+
+void PreviewInterpreter::RecordSymbol(DrawnObject symbol, std::string kind, const DotRect& local) {
+    symbol.drawnClass = DrawnClass::kSymbol;
+    symbol.kind = std::move(kind);
+    symbol.box = at_.ToCanvas(local);
+    symbol.direction = at_.direction;
+    symbol.offset = commandOffset_;
+    drawn_.push_back(std::move(symbol));
 }
 
 void PreviewInterpreter::Note(const std::string& text) {
@@ -239,6 +260,7 @@ void PreviewInterpreter::StartFrame() {
     legend_.clear();
     legendSeen_.clear();
     legendDropped_ = 0;
+    drawn_.clear();
     at_ = Placement{baseX_, baseY_, 0};
     magH_ = magV_ = 1;
     pitch_ = 0;
@@ -267,6 +289,8 @@ bool PreviewInterpreter::LabelEnd(const RawCommand&, std::string_view) {
     if (legendDropped_ > 0)
         label.legend.push_back("另有 " + IntText(legendDropped_) + " 項未列出");
     legend_.clear();
+    label.objects = std::move(drawn_);
+    drawn_.clear();
     sink_.Label(label);
     return true;
 }

@@ -1,0 +1,484 @@
+#include "app/checkrun.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <unordered_map>
+
+#include "app/records.h"
+#include "fields/kirofnc.h"
+#include "fields/numtext.h"
+#include "layout/kirolabel.h"
+#include "layout/objects/barcode.h"
+#include "layout/objects/cbarcode.h"
+#include "layout/objects/copyarea.h"
+#include "layout/objects/datamatrix.h"
+#include "layout/objects/eucode.h"
+#include "layout/objects/graphy.h"
+#include "layout/objects/intfont.h"
+#include "layout/objects/linebox.h"
+#include "layout/objects/micropdf417.h"
+#include "layout/objects/pdf417.h"
+#include "layout/objects/qrcode.h"
+#include "layout/objects/rasierfont.h"
+#include "layout/objects/reverse.h"
+#include "layout/objects/text.h"
+#include "layout/objects/uhf.h"
+#include "layout/objects/varbarcode.h"
+#include "layout/objects/vectorfont.h"
+#include "platform/error.h"
+#include "preview/interpreter.h"
+#include "preview/labelcheck.h"
+#include "preview/parameters.h"
+
+namespace quern {
+
+namespace {
+
+// Labels built ahead and checked together, spread over the workers.
+constexpr std::size_t kBatch = 256;
+// Labels remembered for their checks, so that a repeated label is not drawn again.
+constexpr std::size_t kRemembered = 4096;
+
+// How the check sees an object of the layout.
+struct ObjectRole {
+    const char* kind;
+    bool hasValue;         // prints a value of the record (text or symbol)
+    bool hostSymbol;       // an EAN-13 drawn on the host and sent as a graphic
+    bool hostText;         // a text drawn on the host and sent as a graphic
+};
+
+ObjectRole RoleOf(ObjectKind kind) {
+    switch (kind) {
+        case ObjectKind::IntFont:
+            return {"resident-font text", true, false, false};
+        case ObjectKind::VectorFont:
+            return {"outline-font text", true, false, false};
+        case ObjectKind::RasierFont:
+            return {"raster-font text", true, false, false};
+        case ObjectKind::Barcode:
+        case ObjectKind::VarBarCode:
+            return {"barcode", true, false, false};
+        case ObjectKind::EUCode:
+            return {"GS1 DataBar", true, false, false};
+        case ObjectKind::QRCode:
+            return {"QR Code", true, false, false};
+        case ObjectKind::PDF417:
+            return {"PDF417", true, false, false};
+        case ObjectKind::MicroPDF417:
+            return {"MicroPDF417", true, false, false};
+        case ObjectKind::DataMatrix:
+            return {"Data Matrix", true, false, false};
+        case ObjectKind::Text:
+            return {"TrueType text", true, false, true};
+        case ObjectKind::CBarCode:
+            return {"EAN-13", true, true, false};
+        case ObjectKind::Graphy:
+            return {"image", false, false, false};
+        case ObjectKind::UHF:
+            return {"RFID tag", false, false, false};
+        case ObjectKind::LineBox:
+            return {"line", false, false, false};
+        case ObjectKind::Reverse:
+            return {"reverse area", false, false, false};
+        case ObjectKind::CopyArea:
+            return {"copied area", false, false, false};
+        default:
+            return {"settings", false, false, false};
+    }
+}
+
+// The commands of one object for one record, exactly as the label body holds them.
+std::string ObjectCommands(const TKiroGIN& gin, const TKiroObject& o, std::string_view record) {
+    switch (o.Kind) {
+        case ObjectKind::IntFont:
+            return gin.IntFontCommands(static_cast<const TKiroIntFont&>(o), record);
+        case ObjectKind::VectorFont:
+            return gin.VectorFontCommands(static_cast<const TKiroVectorFont&>(o), record);
+        case ObjectKind::RasierFont:
+            return gin.RasierFontCommands(static_cast<const TKiroRasierFont&>(o), record);
+        case ObjectKind::Barcode:
+            return gin.BarcodeCommands(static_cast<const TKiroBarcode&>(o), record);
+        case ObjectKind::VarBarCode:
+            return gin.VarBarCodeCommands(static_cast<const TKiroVarBarCode&>(o), record);
+        case ObjectKind::EUCode:
+            return gin.EUCodeCommands(static_cast<const TKiroEUCode&>(o), record);
+        case ObjectKind::QRCode:
+            return gin.QRCodeCommands(static_cast<const TKiroQRCode&>(o), record);
+        case ObjectKind::PDF417:
+            return gin.PDF417Commands(static_cast<const TKiroPDF417&>(o), record);
+        case ObjectKind::MicroPDF417:
+            return gin.MicroPDF417Commands(static_cast<const TKiroMicroPDF417&>(o), record);
+        case ObjectKind::DataMatrix:
+            return gin.DataMatrixCommands(static_cast<const TKiroDataMatrix&>(o), record);
+        case ObjectKind::UHF:
+            return gin.UHFCommands(static_cast<const TKiroUHF&>(o), record);
+        case ObjectKind::LineBox:
+            return gin.LineBoxCommands(static_cast<const TKiroLineBox&>(o), record);
+        case ObjectKind::Reverse:
+            return gin.ReverseCommands(static_cast<const TKiroReverse&>(o), record);
+        case ObjectKind::CopyArea:
+            return gin.CopyAreaCommands(static_cast<const TKiroCopyArea&>(o), record);
+        case ObjectKind::Text:
+            return gin.TrueTypeTextCommands(static_cast<const TKiroText&>(o), record);
+        case ObjectKind::CBarCode:
+            return gin.CBarCodeCommands(static_cast<const TCBarCode&>(o), record);
+        case ObjectKind::Graphy:
+            return gin.GraphicFileCommands(static_cast<const TKiroGraphy&>(o), record);
+        default:
+            return {};
+    }
+}
+
+// One object's commands within a label's bytes.
+struct ObjectSpan {
+    std::size_t begin = 0, end = 0;
+    std::size_t object = 0;  // index in the layout's object list
+    // A symbol drawn on the host: its data, with the check digit the drawing adds.
+    std::string hostSymbolData;
+    int hostModuleDots = 0;
+};
+
+struct Finding {
+    std::string code;
+    std::size_t object = 0;
+    std::string kind;
+    std::string message;
+    DotRect box;
+};
+
+struct BuiltLabel {
+    std::int64_t record = 0;  // 1-based
+    std::int64_t line = 0;
+    std::string bytes;  // ESC "A" to ESC "Z"
+    std::vector<ObjectSpan> spans;
+    std::vector<Finding> findings;
+    // Where its checks come from: itself, or an earlier label with the same bytes.
+    std::shared_ptr<const LabelCheck> check;
+    std::size_t sameAs = SIZE_MAX;  // index in the batch
+};
+
+const ObjectSpan* SpanAt(const std::vector<ObjectSpan>& spans, std::uint64_t offset) {
+    for (const ObjectSpan& s : spans) {
+        if (offset >= s.begin && offset < s.end)
+            return &s;
+    }
+    return nullptr;
+}
+
+// Draws labels with its own interpreter and checks them.
+class CheckWorker final : public PreviewLabelSink {
+  public:
+    CheckWorker(const PreviewGeometry& geometry, const CodePage& codePage,
+                const std::string& header)
+        : preview_(geometry, codePage, *this) {
+        Feed(header);
+    }
+
+    void Check(BuiltLabel& label) {
+        label_ = &label;
+        labelStart_ = fed_;
+        Feed(label.bytes);
+        // The label ends where the next command begins.
+        Feed(std::string(1, '\x1B'));
+        if (label_ != nullptr)
+            throw QuernError("the label of line " + IntText(label.line) + " did not end");
+    }
+
+    void Label(const PreviewLabel& drawn) override {
+        if (label_ == nullptr)
+            return;
+        BuiltLabel& label = *label_;
+        std::vector<DrawnObject> objects = drawn.objects;
+        for (DrawnObject& o : objects) {
+            o.offset -= labelStart_;
+            const ObjectSpan* span = SpanAt(label.spans, o.offset);
+            if (span != nullptr && !span->hostSymbolData.empty() &&
+                o.drawnClass == DrawnClass::kGraphic) {
+                o.drawnClass = DrawnClass::kSymbol;
+                o.kind = "EAN-13";
+                o.symbology = Symbology::kEan13;
+                o.data = o.encoded = span->hostSymbolData;
+                o.moduleDots = std::max(span->hostModuleDots, 1);
+                o.quietBefore = 0;  // the drawing holds the first digit in the left quiet zone
+                o.quietAfter = 7;
+            }
+        }
+        label.check = std::make_shared<LabelCheck>(
+            CheckLabel(*drawn.canvas, drawn.labelLeft, objects));
+        label_ = nullptr;
+    }
+    void Finish(const std::vector<std::string>&) override {}
+
+  private:
+    void Feed(const std::string& bytes) {
+        preview_.Feed(bytes);
+        fed_ += bytes.size();
+    }
+
+    PreviewInterpreter preview_;
+    std::uint64_t fed_ = 0;
+    std::uint64_t labelStart_ = 0;
+    BuiltLabel* label_ = nullptr;
+};
+
+class JobChecker {
+  public:
+    JobChecker(const TKiroGIN& gin, const CheckOptions& options, std::ostream& out)
+        : gin_(gin), out_(out) {
+        for (const auto& object : gin.Label.Objects)
+            objects_.push_back(object.get());
+        if (!options.reportPath.empty()) {
+            report_.open(options.reportPath, std::ios::binary | std::ios::trunc);
+            if (!report_)
+                throw QuernError("Cannot create file \"" + options.reportPath + "\".");
+        }
+        const TKiroLabel& label = gin.Label;
+        PreviewGeometry geometry;
+        geometry.labelLeft = std::max(label.HorizontalOffset, 0);
+        geometry.width = label.WidthDots;
+        geometry.height = label.HeightDots;
+        geometry.dotsPerMm = label.DotsPerMm;
+        unsigned workers = options.workers;
+        if (workers == 0)
+            workers = std::max(1u, std::thread::hardware_concurrency());
+        const std::string header = gin.JobHeader();
+        for (unsigned i = 0; i < workers; ++i)
+            workers_.push_back(std::make_unique<CheckWorker>(geometry, label.Code(), header));
+    }
+
+    CheckTotals Run() {
+        RecordReader records(gin_.DataFileName);
+        std::vector<BuiltLabel> batch;
+        std::string_view record;
+        while (records.Next(record)) {
+            batch.push_back(Build(record, ++totals_.labels, records.LineNumber()));
+            if (batch.size() == kBatch) {
+                CheckBatch(batch);
+                batch.clear();
+            }
+        }
+        CheckBatch(batch);
+        Summary();
+        return totals_;
+    }
+
+  private:
+    BuiltLabel Build(std::string_view record, std::int64_t index, std::int64_t line) {
+        BuiltLabel label;
+        label.record = index;
+        label.line = line;
+        label.bytes = {'\x1B', 'A'};
+        for (std::size_t i = 0; i < objects_.size(); ++i) {
+            const TKiroObject& o = *objects_[i];
+            ObjectSpan span;
+            span.object = i;
+            span.begin = label.bytes.size();
+            try {
+                label.bytes += ObjectCommands(gin_, o, record);
+            } catch (const QuernError& e) {
+                throw QuernError(e.what() + RecordContext(line, o.Name));
+            }
+            span.end = label.bytes.size();
+            const ObjectRole role = RoleOf(o.Kind);
+            if (span.end == span.begin) {
+                if (role.hasValue) {
+                    label.findings.push_back({finding::kEmpty, i, role.kind,
+                                              "the value is empty for this record (nothing prints)",
+                                              {}});
+                }
+                continue;
+            }
+            if (role.hostSymbol) {
+                const auto& drawn = static_cast<const TCBarCode&>(o);
+                const std::string value(Trim(gin_.ComposeValue(drawn.Text, drawn.ValueType, record)));
+                if (value.size() >= 12 && param::AllDigits(value.substr(value.size() - 12)))
+                    span.hostSymbolData = AppendCheckDigit(1, value.substr(value.size() - 12));
+                span.hostModuleDots = drawn.Width / 95;
+            }
+            label.spans.push_back(std::move(span));
+        }
+        label.bytes += {'\x1B', 'Q', '1', '\x1B', 'Z'};
+        return label;
+    }
+
+    // A repeated label has the same bytes and the same objects in them.
+    static std::string KeyOf(const BuiltLabel& label) {
+        std::string key = label.bytes;
+        for (const ObjectSpan& s : label.spans) {
+            key += '\0';
+            key += IntText(static_cast<std::int64_t>(s.object)) + ":" +
+                   IntText(static_cast<std::int64_t>(s.end));
+        }
+        return key;
+    }
+
+    void CheckBatch(std::vector<BuiltLabel>& batch) {
+        std::vector<BuiltLabel*> toDraw;
+        std::unordered_map<std::string, std::size_t> inBatch;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            std::string key = KeyOf(batch[i]);
+            if (const auto seen = remembered_.find(key); seen != remembered_.end()) {
+                batch[i].check = seen->second;
+            } else if (const auto first = inBatch.find(key); first != inBatch.end()) {
+                batch[i].sameAs = first->second;
+            } else {
+                inBatch.emplace(std::move(key), i);
+                toDraw.push_back(&batch[i]);
+            }
+        }
+        totals_.labelsDrawn += static_cast<std::int64_t>(toDraw.size());
+        DrawAll(toDraw);
+        if (remembered_.size() + inBatch.size() > kRemembered)
+            remembered_.clear();
+        for (auto& [key, i] : inBatch)
+            remembered_.emplace(key, batch[i].check);
+        for (BuiltLabel& label : batch) {
+            if (label.sameAs != SIZE_MAX)
+                label.check = batch[label.sameAs].check;
+            Report(label);
+        }
+    }
+
+    // Each worker takes every n-th label; the labels' results stay in their places.
+    void DrawAll(const std::vector<BuiltLabel*>& labels) {
+        const std::size_t n = workers_.size();
+        std::vector<std::exception_ptr> errors(n);
+        auto work = [&](std::size_t w) {
+            try {
+                for (std::size_t i = w; i < labels.size(); i += n)
+                    workers_[w]->Check(*labels[i]);
+            } catch (...) {
+                errors[w] = std::current_exception();
+            }
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t w = 1; w < n && w < labels.size(); ++w)
+            threads.emplace_back(work, w);
+        work(0);
+        for (auto& t : threads)
+            t.join();
+        for (const auto& e : errors) {
+            if (e)
+                std::rethrow_exception(e);
+        }
+    }
+
+    void Report(BuiltLabel& label) {
+        std::vector<Finding> findings = std::move(label.findings);
+        if (label.check) {
+            totals_.symbolsDecoded += label.check->symbolsDecoded;
+            totals_.symbolsNotChecked += label.check->symbolsNotChecked;
+            for (const LabelFinding& f : label.check->findings) {
+                const ObjectSpan* span = SpanAt(label.spans, f.offset);
+                const std::size_t object = span != nullptr ? span->object : SIZE_MAX;
+                std::string kind = f.kind;
+                if (span != nullptr && f.kind == "graphic") {
+                    const ObjectRole role = RoleOf(objects_[object]->Kind);
+                    kind = role.kind;
+                }
+                findings.push_back({f.code, object, kind, f.message, f.box});
+            }
+        }
+        if (findings.empty())
+            return;
+        std::stable_sort(findings.begin(), findings.end(),
+                         [](const Finding& a, const Finding& b) { return a.object < b.object; });
+        ++totals_.labelsWithFindings;
+        for (const Finding& f : findings) {
+            ++totals_.findings[f.code];
+            const std::string section = SectionOf(f.object);
+            out_ << "line " << label.line << " [" << section << "] " << f.kind << ": " << f.message
+                 << " (" << f.code << ")\n";
+            if (report_.is_open()) {
+                nlohmann::json j = {
+                    {"code", f.code},
+                    {"line", label.line},
+                    {"record", label.record},
+                    {"section", section},
+                    {"kind", f.kind},
+                    {"message", f.message},
+                };
+                if (!f.box.Empty()) {
+                    j["box"] = {{"x", f.box.x0},
+                                {"y", f.box.y0},
+                                {"width", f.box.x1 - f.box.x0},
+                                {"height", f.box.y1 - f.box.y0}};
+                }
+                WriteReportLine(j);
+            }
+        }
+    }
+
+    // The section's name as UTF-8.
+    std::string SectionOf(std::size_t object) const {
+        if (object >= objects_.size())
+            return "?";
+        return Utf8FromUnicode(gin_.Label.Code().ToUnicode(objects_[object]->Name));
+    }
+
+    void WriteReportLine(const nlohmann::json& j) {
+        report_ << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        if (!report_)
+            throw QuernError("Write error on the check report.");
+    }
+
+    void Summary() {
+        const CheckTotals& t = totals_;
+        out_ << "checked " << t.labels << (t.labels == 1 ? " label" : " labels") << ": "
+             << t.labelsWithFindings << " with findings";
+        if (!t.findings.empty()) {
+            out_ << " (";
+            bool first = true;
+            for (const auto& [code, n] : t.findings) {
+                out_ << (first ? "" : ", ") << code << " " << n;
+                first = false;
+            }
+            out_ << ")";
+        }
+        out_ << "\nsymbols: " << t.symbolsDecoded << " decoded, " << t.symbolsNotChecked
+             << " not checked (a type the decoder cannot read)\n";
+        out_.flush();
+        if (report_.is_open()) {
+            nlohmann::json findings = nlohmann::json::object();
+            for (const auto& [code, n] : t.findings)
+                findings[code] = n;
+            WriteReportLine({{"summary",
+                              {{"labels", t.labels},
+                               {"labels_with_findings", t.labelsWithFindings},
+                               {"findings", findings},
+                               {"symbols_decoded", t.symbolsDecoded},
+                               {"symbols_not_checked", t.symbolsNotChecked}}}});
+            report_.close();
+            if (report_.fail())
+                throw QuernError("Write error on the check report.");
+        }
+    }
+
+    const TKiroGIN& gin_;
+    std::ostream& out_;
+    std::ofstream report_;
+    std::vector<const TKiroObject*> objects_;
+    std::vector<std::unique_ptr<CheckWorker>> workers_;
+    std::unordered_map<std::string, std::shared_ptr<const LabelCheck>> remembered_;
+    CheckTotals totals_;
+};
+
+}  // namespace
+
+std::int64_t CheckTotals::FindingCount() const {
+    std::int64_t n = 0;
+    for (const auto& [code, count] : findings)
+        n += count;
+    return n;
+}
+
+CheckTotals CheckJob(const TKiroGIN& gin, const CheckOptions& options, std::ostream& out) {
+    return JobChecker(gin, options, out).Run();
+}
+
+}  // namespace quern
