@@ -47,9 +47,9 @@ constexpr std::size_t kRemembered = 4096;
 // How the check sees an object of the layout.
 struct ObjectRole {
     const char* kind;
-    bool hasValue;         // prints a value of the record (text or symbol)
-    bool hostSymbol;       // an EAN-13 drawn on the host and sent as a graphic
-    bool hostText;         // a text drawn on the host and sent as a graphic
+    bool hasValue;    // prints a value of the record (text or symbol)
+    bool hostSymbol;  // an EAN-13 drawn on the host and sent as a graphic
+    bool hostText;    // a text drawn on the host and sent as a graphic
 };
 
 ObjectRole RoleOf(ObjectKind kind) {
@@ -208,8 +208,8 @@ class CheckWorker final : public PreviewLabelSink {
                 o.quietAfter = 7;
             }
         }
-        label.check = std::make_shared<LabelCheck>(
-            CheckLabel(*drawn.canvas, drawn.labelLeft, objects));
+        label.check =
+            std::make_shared<LabelCheck>(CheckLabel(*drawn.canvas, drawn.labelLeft, objects));
         label_ = nullptr;
     }
     void Finish(const std::vector<std::string>&) override {}
@@ -287,7 +287,9 @@ class JobChecker {
             const ObjectRole role = RoleOf(o.Kind);
             if (span.end == span.begin) {
                 if (role.hasValue) {
-                    label.findings.push_back({finding::kEmpty, i, role.kind,
+                    label.findings.push_back({finding::kEmpty,
+                                              i,
+                                              role.kind,
                                               "the value is empty for this record (nothing prints)",
                                               {}});
                 }
@@ -295,7 +297,8 @@ class JobChecker {
             }
             if (role.hostSymbol) {
                 const auto& drawn = static_cast<const TCBarCode&>(o);
-                const std::string value(Trim(gin_.ComposeValue(drawn.Text, drawn.ValueType, record)));
+                const std::string value(
+                    Trim(gin_.ComposeValue(drawn.Text, drawn.ValueType, record)));
                 if (value.size() >= 12 && param::AllDigits(value.substr(value.size() - 12)))
                     span.hostSymbolData = AppendCheckDigit(1, value.substr(value.size() - 12));
                 span.hostModuleDots = drawn.Width / 95;
@@ -396,12 +399,8 @@ class JobChecker {
                  << " (" << f.code << ")\n";
             if (report_.is_open()) {
                 nlohmann::json j = {
-                    {"code", f.code},
-                    {"line", label.line},
-                    {"record", label.record},
-                    {"section", section},
-                    {"kind", f.kind},
-                    {"message", f.message},
+                    {"code", f.code},     {"line", label.line}, {"record", label.record},
+                    {"section", section}, {"kind", f.kind},     {"message", f.message},
                 };
                 if (!f.box.Empty()) {
                     j["box"] = {{"x", f.box.x0},

@@ -15,7 +15,6 @@ class TKiroGIN;
 void DumpJob(TKiroGIN& gin, std::ostream& out);
 
 // Writes the job file as text; dpi 0 counts as 203.
-void DumpJobFile(const std::string& fileName, int dpi, const CodePage& codePage,
-                 std::ostream& out);
+void DumpJobFile(const std::string& fileName, int dpi, const CodePage& codePage, std::ostream& out);
 
 }  // namespace quern

@@ -231,8 +231,8 @@ int Main(int argc, char** argv) {
             return 0;
         }
         // Runs that print nothing look no queue up.
-        const bool previewOnly = (!opt.preview.folder.empty() || opt.dump || opt.check) &&
-                                 !opt.toOutput && !opt.print;
+        const bool previewOnly =
+            (!opt.preview.folder.empty() || opt.dump || opt.check) && !opt.toOutput && !opt.print;
         std::unique_ptr<PrintSystem> printers;
         if (opt.listPrinters || (!opt.toOutput && !previewOnly))
             printers = MakeCupsPrintSystem();

@@ -166,7 +166,8 @@ bool CommandReader::Next(bool atEnd) {
     const std::size_t end = CommandEnd(body, atEnd, cut);
     if (end == npos)
         return false;
-    onCommand_(RawCommand{std::string_view(buffer_).substr(body, end - body), cut, dropped_ + pos_});
+    onCommand_(
+        RawCommand{std::string_view(buffer_).substr(body, end - body), cut, dropped_ + pos_});
     pos_ = end;
     return true;
 }

@@ -154,9 +154,13 @@ void PreviewInterpreter::DrawLinear(char type, std::string_view data, const Line
     const std::string what =
         std::string(linear != nullptr ? linear->name : "條碼") + " " + Shown(data);
     if (linear == nullptr) {
-        Drawn(DrawnClass::kSymbol, "barcode",
-              {0, 0, std::max<std::int64_t>(static_cast<std::int64_t>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module, 16),
-               std::max(height, 16)})
+        Drawn(
+            DrawnClass::kSymbol, "barcode",
+            {0, 0,
+             std::max<std::int64_t>(
+                 static_cast<std::int64_t>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module,
+                 16),
+             std::max(height, 16)})
             .problem = "the printer has no barcode type " + Readable(std::string_view(&type, 1), 1);
         Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module,
                     height, data,
@@ -218,8 +222,7 @@ void PreviewInterpreter::DrawLinear(char type, std::string_view data, const Line
         symbol.problem = error;
         RecordSymbol(std::move(symbol), linear->name,
                      {0, 0, std::max(placeholderWidth, 16), std::max(height, 16)});
-        Placeholder(placeholderWidth,
-                    height, data,
+        Placeholder(placeholderWidth, height, data,
                     linear->name + std::string(" 無法繪製 (") + error + "): " + Shown(data));
         return;
     }
@@ -263,9 +266,10 @@ bool PreviewInterpreter::DataBarCode(const RawCommand&, std::string_view params)
     }
     const int m = Clamp(module, 1, 99);
     if (type == nullptr || module < 0) {
-        Drawn(DrawnClass::kSymbol, "GS1 DataBar",
-              {0, 0, std::max(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 16),
-               33 * m})
+        Drawn(
+            DrawnClass::kSymbol, "GS1 DataBar",
+            {0, 0, std::max(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 16),
+             33 * m})
             .problem = "the printer has no DataBar type " + Readable(params.substr(0, 2), 2);
         Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 33 * m, data,
                     std::string(code::kDataBar) + " 條碼類型無法預覽，以方框表示: <ESC>" +
@@ -301,9 +305,10 @@ bool PreviewInterpreter::DataBarCode(const RawCommand&, std::string_view params)
     symbol.moduleDots = m;
     if (!error.empty()) {
         symbol.problem = error;
-        RecordSymbol(std::move(symbol), type->name,
-                     {0, 0, std::max(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 16),
-                      33 * m});
+        RecordSymbol(
+            std::move(symbol), type->name,
+            {0, 0, std::max(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 16),
+             33 * m});
         Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 33 * m, data,
                     std::string(type->name) + " 無法繪製 (" + error + "): " + Shown(data));
         return true;

@@ -25,8 +25,8 @@ enum class Symbology {
     kIndustrial2Of5,
     kMatrix2Of5,
     kMsi,
-    kDataBar,           // omnidirectional and truncated
-    kDataBarStacked,    // stacked and stacked omnidirectional
+    kDataBar,         // omnidirectional and truncated
+    kDataBarStacked,  // stacked and stacked omnidirectional
     kDataBarLimited,
     kDataBarExpanded,
     kQrCode,

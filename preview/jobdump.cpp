@@ -48,7 +48,8 @@ const char* BarcodeNameOf(char type) {
 }
 
 constexpr const char* kDataBarNames[] = {
-    "?", "omnidirectional", "truncated", "stacked", "stacked omnidirectional", "limited", "expanded",
+    "?",       "omnidirectional", "truncated", "stacked", "stacked omnidirectional",
+    "limited", "expanded",
 };
 
 constexpr const char* kDirections[] = {"upright", "turned 90° anticlockwise", "turned 180°",
@@ -159,8 +160,9 @@ std::string JobDump::Text(std::string_view bytes) const {
     for (const char32_t c : text) {
         if (c < 0x20 || c == 0x7F) {
             static const char* hex = "0123456789ABCDEF";
-            const std::string escaped =
-                c == 0x1B ? std::string("<ESC>") : std::string("<x") + hex[c >> 4] + hex[c & 15] + ">";
+            const std::string escaped = c == 0x1B
+                                            ? std::string("<ESC>")
+                                            : std::string("<x") + hex[c >> 4] + hex[c & 15] + ">";
             for (const char k : escaped)
                 shown += static_cast<char32_t>(k);
         } else {
@@ -243,14 +245,15 @@ std::string JobDump::Describe(std::string_view b) {
                            : pending2d_ == 'M' ? "MicroPDF417"
                                                : "two-dimensional code (no settings before it)";
         pending2d_ = 0;
-        return "<ESC>" + std::string(code::kTwoDimensionalData) + " " + what + " data " + Text(data);
+        return "<ESC>" + std::string(code::kTwoDimensionalData) + " " + what + " data " +
+               Text(data);
     }
     if (StartsWith(b, code::kPdf417)) {
         const std::string_view p = b.substr(code::kPdf417.size());
-        return "<ESC>" + std::string(b.substr(0, code::kPdf417.size() + 13)) +
-               " PDF417: module " + IntText(DigitsAt(p, 0, 2)) + " dots, row " +
-               IntText(DigitsAt(p, 2, 2)) + " dots, security " + IntText(DigitsAt(p, 4, 1)) +
-               ", data " + Text(p.size() > 13 ? p.substr(13) : std::string_view());
+        return "<ESC>" + std::string(b.substr(0, code::kPdf417.size() + 13)) + " PDF417: module " +
+               IntText(DigitsAt(p, 0, 2)) + " dots, row " + IntText(DigitsAt(p, 2, 2)) +
+               " dots, security " + IntText(DigitsAt(p, 4, 1)) + ", data " +
+               Text(p.size() > 13 ? p.substr(13) : std::string_view());
     }
     if (StartsWith(b, code::kDataMatrixData))
         return "<ESC>" + std::string(code::kDataMatrixData) + " Data Matrix data " +
@@ -266,7 +269,8 @@ std::string JobDump::Describe(std::string_view b) {
                Text(p.size() > 6 ? p.substr(6) : std::string_view());
     }
     if (StartsWith(b, code::kVariableRatioSettings))
-        return raw + " variable-ratio barcode settings (narrow space, wide space, narrow bar, wide bar)";
+        return raw +
+               " variable-ratio barcode settings (narrow space, wide space, narrow bar, wide bar)";
     if (StartsWith(b, code::kVariableRatioBarcode)) {
         const std::string_view p = b.substr(code::kVariableRatioBarcode.size());
         return "<ESC>" + std::string(b.substr(0, code::kVariableRatioBarcode.size() + 5)) +

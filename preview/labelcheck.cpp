@@ -115,6 +115,9 @@ class Checker {
             const DrawnObject& o = objects_[i];
             if (o.box.Empty())
                 continue;
+            // A value that prints wrong is the cause of whatever else the symbol shows.
+            if (o.drawnClass == DrawnClass::kSymbol && (Gs1Failed(o) || WrongCheckDigit(o)))
+                continue;
             if (Edge(o))
                 continue;
             if (o.drawnClass == DrawnClass::kSymbol)
@@ -158,8 +161,6 @@ class Checker {
 
     void Symbol(std::size_t index) {
         const DrawnObject& o = objects_[index];
-        if (Gs1Failed(o) || WrongCheckDigit(o))
-            return;
         if (!o.problem.empty()) {
             Add(o, finding::kDecode, "the symbol cannot be drawn: " + o.problem);
             return;
@@ -175,14 +176,17 @@ class Checker {
         Decode(o, *format);
     }
 
+    // A GS1-128 value that fails its check is sent as its error text, in Code 39.
     bool Gs1Failed(const DrawnObject& o) {
-        if (o.symbology != Symbology::kCode128)
+        if (o.symbology != Symbology::kCode39 && o.symbology != Symbology::kCode128)
             return false;
         for (const std::string_view error : kGs1ErrorTexts) {
             if (o.data == error) {
-                Add(o, finding::kGs1,
-                    "the GS1-128 value failed its check and prints " + std::string(error) +
-                        " in place of its data");
+                result_.findings.push_back({finding::kGs1, "GS1-128",
+                                            "the value failed its GS1 check; the label prints " +
+                                                std::string(error) + " as " + o.kind +
+                                                " in place of the data",
+                                            o.box, o.offset});
                 return true;
             }
         }
@@ -275,7 +279,8 @@ class Checker {
         const std::int64_t rows = IsLinear(o.symbology) ? std::min<std::int64_t>(h, 24) : h;
         const std::int64_t top = (h - rows) / 2;
         const std::int64_t margin = std::max<std::int64_t>(10 * o.moduleDots, 20);
-        const int width = static_cast<int>(w + 2 * margin), height = static_cast<int>(rows + 2 * margin);
+        const int width = static_cast<int>(w + 2 * margin),
+                  height = static_cast<int>(rows + 2 * margin);
         std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) * height, 255);
         const Placement at = PlacementOf(o);
         for (std::int64_t v = 0; v < rows; ++v) {

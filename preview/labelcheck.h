@@ -26,10 +26,10 @@ inline constexpr const char* kOverflow = "overflow";
 }  // namespace finding
 
 struct LabelFinding {
-    std::string code;     // one of finding::k...
-    std::string kind;     // the object's kind, e.g. "Code 128"
-    std::string message;  // what is wrong, for the user to act on
-    DotRect box;          // the object on the label, in dots
+    std::string code;          // one of finding::k...
+    std::string kind;          // the object's kind, e.g. "Code 128"
+    std::string message;       // what is wrong, for the user to act on
+    DotRect box;               // the object on the label, in dots
     std::uint64_t offset = 0;  // of the object's command in the stream
 };
 
