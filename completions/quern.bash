@@ -5,7 +5,7 @@ _quern() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     case $prev in
-        -o | --output | --preview-job)
+        -o | --output | --preview-job | --report | --dump-job)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return
@@ -35,7 +35,8 @@ _quern() {
     fi
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "-o --output -d --dpi --codepage --list-printers
-            --preview --preview-job --label-size -q --quiet -h --help --version" -- "$cur")
+            --preview --preview-job --label-size --check --report --print --dump --dump-job
+            -q --quiet -h --help --version" -- "$cur")
         return
     fi
     compopt -o filenames 2>/dev/null

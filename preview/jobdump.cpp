@@ -81,7 +81,13 @@ JobDump::JobDump(std::ostream& out, double dotsPerMm, CodePage codePage, bool la
       codePage_(std::move(codePage)),
       labelsAreRecords_(labelsAreRecords),
       reader_([this](const RawCommand& c) { Command(c); },
-              [this](std::size_t n) { strayBytes_ += static_cast<std::int64_t>(n); }) {}
+              [this](std::size_t n) {
+                  // Between labels the job holds runs of zero bytes, which the printer passes
+                  // over; inside a label such bytes are worth seeing.
+                  if (inFrame_)
+                      frame_.push_back("(" + IntText(static_cast<std::int64_t>(n)) +
+                                       " bytes outside any command)");
+              }) {}
 
 void JobDump::Feed(std::string_view bytes) {
     reader_.Feed(bytes);
@@ -93,10 +99,7 @@ void JobDump::Finish() {
         frame_.push_back("(the job ends before the label's end)");
         EndFrame();
     }
-    out_ << "end of job: " << labels_ << (labels_ == 1 ? " label" : " labels");
-    if (strayBytes_ > 0)
-        out_ << ", " << strayBytes_ << " bytes outside commands";
-    out_ << "\n";
+    out_ << "end of job: " << labels_ << (labels_ == 1 ? " label" : " labels") << "\n";
     out_.flush();
 }
 

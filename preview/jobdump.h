@@ -39,7 +39,6 @@ class JobDump {
     bool labelsAreRecords_;
     CommandReader reader_;
     std::int64_t labels_ = 0;
-    std::int64_t strayBytes_ = 0;
     bool inFrame_ = false;
     bool frameIsLabel_ = false;
     char pending2d_ = 0;  // 'Q' or 'M' after QR Code or MicroPDF417 settings
