@@ -42,7 +42,7 @@ namespace {
 // Labels built ahead and checked together, spread over the workers.
 constexpr std::size_t kBatch = 256;
 // Labels remembered for their checks, so that a repeated label is not drawn again.
-constexpr std::size_t kRemembered = 4096;
+constexpr std::size_t kRemembered = 1 << 14;
 
 // How the check sees an object of the layout.
 struct ObjectRole {
@@ -133,6 +133,14 @@ std::string ObjectCommands(const TKiroGIN& gin, const TKiroObject& o, std::strin
             return {};
     }
 }
+
+struct LabelKey {
+    std::uint64_t a = 0, b = 0;
+    bool operator==(const LabelKey&) const = default;
+};
+struct LabelKeyHash {
+    std::size_t operator()(const LabelKey& k) const { return k.a ^ (k.b << 1); }
+};
 
 // One object's commands within a label's bytes.
 struct ObjectSpan {
@@ -309,28 +317,34 @@ class JobChecker {
         return label;
     }
 
-    // A repeated label has the same bytes and the same objects in them.
-    static std::string KeyOf(const BuiltLabel& label) {
-        std::string key = label.bytes;
+    // A repeated label has the same bytes and the same objects in them. Two independent
+    // hashes of both stand for the label, so that its bytes need not be kept.
+    static LabelKey KeyOf(const BuiltLabel& label) {
+        std::string text = label.bytes;
         for (const ObjectSpan& s : label.spans) {
-            key += '\0';
-            key += IntText(static_cast<std::int64_t>(s.object)) + ":" +
-                   IntText(static_cast<std::int64_t>(s.end));
+            text += '\0';
+            text += IntText(static_cast<std::int64_t>(s.object)) + ":" +
+                    IntText(static_cast<std::int64_t>(s.end));
         }
-        return key;
+        std::uint64_t fnv = 14695981039346656037ull;
+        for (const char c : text) {
+            fnv ^= static_cast<unsigned char>(c);
+            fnv *= 1099511628211ull;
+        }
+        return {std::hash<std::string>{}(text), fnv};
     }
 
     void CheckBatch(std::vector<BuiltLabel>& batch) {
         std::vector<BuiltLabel*> toDraw;
-        std::unordered_map<std::string, std::size_t> inBatch;
+        std::unordered_map<LabelKey, std::size_t, LabelKeyHash> inBatch;
         for (std::size_t i = 0; i < batch.size(); ++i) {
-            std::string key = KeyOf(batch[i]);
+            const LabelKey key = KeyOf(batch[i]);
             if (const auto seen = remembered_.find(key); seen != remembered_.end()) {
                 batch[i].check = seen->second;
             } else if (const auto first = inBatch.find(key); first != inBatch.end()) {
                 batch[i].sameAs = first->second;
             } else {
-                inBatch.emplace(std::move(key), i);
+                inBatch.emplace(key, i);
                 toDraw.push_back(&batch[i]);
             }
         }
@@ -463,7 +477,7 @@ class JobChecker {
     std::ofstream report_;
     std::vector<const TKiroObject*> objects_;
     std::vector<std::unique_ptr<CheckWorker>> workers_;
-    std::unordered_map<std::string, std::shared_ptr<const LabelCheck>> remembered_;
+    std::unordered_map<LabelKey, std::shared_ptr<const LabelCheck>, LabelKeyHash> remembered_;
     CheckTotals totals_;
 };
 
