@@ -269,7 +269,9 @@ int Main(int argc, char** argv) {
             return 0;
         }
         if (opt.check) {
-            const CheckTotals totals = CheckJob(gin, opt.checkOptions, std::cout);
+            // A job that goes to standard output keeps it to itself.
+            std::ostream& findings = opt.toOutput && opt.output == "-" ? std::cerr : std::cout;
+            const CheckTotals totals = CheckJob(gin, opt.checkOptions, findings);
             if (totals.FindingCount() > 0)
                 return 1;
             if (!opt.toOutput && !opt.print)

@@ -240,6 +240,12 @@ TEST(PreflightCheck, CheckThenPrintSendsNothingOrTheWholePlainJob) {
         RunQuern({"--output", "plain.prn", "./layout.ini", "./data.txt"}, fixture.dir.Path());
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_BYTES(ReadFile(fixture.dir / "plain.prn"), ReadFile(fixture.dir / "job.prn"));
+
+    // A job on standard output has it to itself; the findings go to standard error.
+    const RunResult piped = fixture.Check({"--output", "-"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_BYTES(ReadFile(fixture.dir / "plain.prn"), piped.out);
+    EXPECT_NE(piped.err.find("checked 1000 labels: 0 with findings"), std::string::npos);
 }
 
 TEST(PreflightCheck, OptionsThatBelongToTheCheckAloneAreUsageMistakes) {
