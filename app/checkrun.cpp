@@ -181,9 +181,9 @@ const ObjectSpan* SpanAt(const std::vector<ObjectSpan>& spans, std::uint64_t off
 // Draws labels with its own interpreter and checks them.
 class CheckWorker final : public PreviewLabelSink {
   public:
-    CheckWorker(const PreviewGeometry& geometry, const CodePage& codePage,
+    CheckWorker(const PreviewGeometry& geometry, int printWidth, const CodePage& codePage,
                 const std::string& header)
-        : preview_(geometry, codePage, *this) {
+        : preview_(geometry, codePage, *this), printWidth_(printWidth) {
         Feed(header);
     }
 
@@ -216,8 +216,8 @@ class CheckWorker final : public PreviewLabelSink {
                 o.quietAfter = 7;
             }
         }
-        label.check =
-            std::make_shared<LabelCheck>(CheckLabel(*drawn.canvas, drawn.labelLeft, objects));
+        label.check = std::make_shared<LabelCheck>(
+            CheckLabel(*drawn.canvas, drawn.labelLeft, objects, printWidth_));
         label_ = nullptr;
     }
     void Finish(const std::vector<std::string>&) override {}
@@ -229,6 +229,7 @@ class CheckWorker final : public PreviewLabelSink {
     }
 
     PreviewInterpreter preview_;
+    int printWidth_;
     std::uint64_t fed_ = 0;
     std::uint64_t labelStart_ = 0;
     BuiltLabel* label_ = nullptr;
@@ -256,7 +257,8 @@ class JobChecker {
             workers = std::max(1u, std::thread::hardware_concurrency());
         const std::string header = gin.JobHeader();
         for (unsigned i = 0; i < workers; ++i)
-            workers_.push_back(std::make_unique<CheckWorker>(geometry, label.Code(), header));
+            workers_.push_back(
+                std::make_unique<CheckWorker>(geometry, label.MaxPrintWidth, label.Code(), header));
     }
 
     CheckTotals Run() {

@@ -107,8 +107,12 @@ std::vector<DotRect> InkRects(const DrawnObject& o) {
 
 class Checker {
   public:
-    Checker(const PreviewCanvas& canvas, int labelLeft, std::span<const DrawnObject> objects)
-        : canvas_(canvas), labelLeft_(labelLeft), objects_(objects) {}
+    Checker(const PreviewCanvas& canvas, int labelLeft, std::span<const DrawnObject> objects,
+            int printWidth)
+        : canvas_(canvas),
+          labelLeft_(labelLeft),
+          printWidth_(printWidth > 0 ? std::min(printWidth, canvas.Width()) : canvas.Width()),
+          objects_(objects) {}
 
     LabelCheck Run() {
         for (std::size_t i = 0; i < objects_.size(); ++i) {
@@ -131,17 +135,18 @@ class Checker {
         result_.findings.push_back({code, o.kind, std::move(message), o.box, o.offset});
     }
 
-    // True when the object reaches past the label.
+    // True when the object reaches past the label or the printer's print width.
     bool Edge(const DrawnObject& o) {
         struct Side {
             std::int64_t past;
-            const char* name;
+            const char* edge;
         };
         const Side sides[] = {
-            {labelLeft_ - o.box.x0, "left"},
-            {o.box.x1 - canvas_.Width(), "right"},
-            {-o.box.y0, "top"},
-            {o.box.y1 - canvas_.Height(), "bottom"},
+            {labelLeft_ - o.box.x0, "the left edge of the label"},
+            {o.box.x1 - printWidth_, printWidth_ < canvas_.Width() ? "the printer's print width"
+                                                                   : "the right edge of the label"},
+            {-o.box.y0, "the top edge of the label"},
+            {o.box.y1 - canvas_.Height(), "the bottom edge of the label"},
         };
         std::string where;
         for (const Side& s : sides) {
@@ -149,13 +154,12 @@ class Checker {
                 continue;
             if (!where.empty())
                 where += " and ";
-            where += IntText(s.past) + (s.past == 1 ? " dot past the " : " dots past the ") +
-                     s.name + " edge";
+            where += IntText(s.past) + (s.past == 1 ? " dot past " : " dots past ") + s.edge;
         }
         if (where.empty())
             return false;
         Add(o, finding::kEdge,
-            std::string("the ") + Noun(o) + " runs " + where + " of the label (prints cut off)");
+            std::string("the ") + Noun(o) + " runs " + where + " (prints cut off)");
         return true;
     }
 
@@ -261,7 +265,7 @@ class Checker {
 
     bool HasInk(const DotRect& r) const {
         const int x0 = static_cast<int>(std::max<std::int64_t>(r.x0, labelLeft_));
-        const int x1 = static_cast<int>(std::min<std::int64_t>(r.x1, canvas_.Width()));
+        const int x1 = static_cast<int>(std::min<std::int64_t>(r.x1, printWidth_));
         const int y0 = static_cast<int>(std::max<std::int64_t>(r.y0, 0));
         const int y1 = static_cast<int>(std::min<std::int64_t>(r.y1, canvas_.Height()));
         for (int y = y0; y < y1; ++y) {
@@ -372,6 +376,7 @@ class Checker {
 
     const PreviewCanvas& canvas_;
     int labelLeft_;
+    int printWidth_;
     std::span<const DrawnObject> objects_;
     LabelCheck result_;
 };
@@ -383,8 +388,8 @@ bool Decodable(Symbology symbology) {
 }
 
 LabelCheck CheckLabel(const PreviewCanvas& canvas, int labelLeft,
-                      std::span<const DrawnObject> objects) {
-    return Checker(canvas, labelLeft, objects).Run();
+                      std::span<const DrawnObject> objects, int printWidth) {
+    return Checker(canvas, labelLeft, objects, printWidth).Run();
 }
 
 }  // namespace quern

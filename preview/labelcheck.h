@@ -39,9 +39,11 @@ struct LabelCheck {
     int symbolsNotChecked = 0;  // symbols of a type the decoder cannot read
 };
 
-// The label's area on the picture: columns from `labelLeft` to the picture's right edge.
+// The label's area on the picture: columns from `labelLeft` to the picture's right edge, and
+// no further than `printWidth` columns when that is above 0 (the widest line the printer
+// prints).
 LabelCheck CheckLabel(const PreviewCanvas& canvas, int labelLeft,
-                      std::span<const DrawnObject> objects);
+                      std::span<const DrawnObject> objects, int printWidth = 0);
 
 // Whether the decoder can read the symbology.
 bool Decodable(Symbology symbology);

@@ -151,12 +151,13 @@ std::string EverySymbolLayout(int direction) {
         {"M1", true, "TEXT=\"DM data 42\""},
         {"C1", false, "Width=24\nHeight=10\nTEXT=\"490123456789\""},
     };
-    // Cells of 50 mm; the anchor sits 6 mm in from the corner the object grows away from.
-    std::string layout = "[Printer]\nDevice=NR-Test\nWidth=300\nHeight=200\n\n";
+    // Cells of 50 mm, two across (the printer prints 104 mm wide); the anchor sits 6 mm in
+    // from the corner the object grows away from.
+    std::string layout = "[Printer]\nDevice=NR-Test\nWidth=100\nHeight=600\n\n";
     for (std::size_t i = 0; i < std::size(symbols); ++i) {
         const Symbol& s = symbols[i];
         const int d = s.turns ? direction : 0;
-        const int left = static_cast<int>(i % 6) * 50, top = static_cast<int>(i / 6) * 50;
+        const int left = static_cast<int>(i % 2) * 50, top = static_cast<int>(i / 2) * 50;
         const int x = d <= 1 ? left + 6 : left + 44;
         const int y = d == 0 || d == 3 ? top + 6 : top + 44;
         layout += "[" + std::string(s.section) + "]\nHorizontal=" + std::to_string(x) +

@@ -19,22 +19,25 @@ struct Checked {
 
 class Capture final : public PreviewLabelSink {
   public:
-    explicit Capture(void (*tamper)(std::vector<DrawnObject>&)) : tamper_(tamper) {}
+    Capture(void (*tamper)(std::vector<DrawnObject>&), int printWidth)
+        : tamper_(tamper), printWidth_(printWidth) {}
     void Label(const PreviewLabel& label) override {
         result.objects = label.objects;
         if (tamper_ != nullptr)
             tamper_(result.objects);
-        result.check = CheckLabel(*label.canvas, label.labelLeft, result.objects);
+        result.check = CheckLabel(*label.canvas, label.labelLeft, result.objects, printWidth_);
     }
     void Finish(const std::vector<std::string>&) override {}
     Checked result;
 
   private:
     void (*tamper_)(std::vector<DrawnObject>&);
+    int printWidth_;
 };
 
-Checked CheckOne(const std::string& commands, void (*tamper)(std::vector<DrawnObject>&) = nullptr) {
-    Capture capture(tamper);
+Checked CheckOne(const std::string& commands, void (*tamper)(std::vector<DrawnObject>&) = nullptr,
+                 int printWidth = 0) {
+    Capture capture(tamper, printWidth);
     PreviewInterpreter preview(test::Geometry(400, 240, 16), CodePage("CP950"), capture);
     preview.Feed(test::OneLabel(Bytes(commands)));
     preview.Finish();
@@ -98,6 +101,14 @@ TEST(LabelCheck, FindsWhatPrintsWrong) {
         EXPECT_EQ(checked.check.findings[0].code, c.code);
         EXPECT_EQ(checked.check.findings[0].message, c.message);
     }
+}
+
+// A label wider than the printer's head prints no further than its print width.
+TEST(LabelCheck, NothingPrintsPastThePrintWidth) {
+    const Checked checked = CheckOne("<ESC>H0201<ESC>V0011<ESC>FW02H0150", nullptr, 300);
+    ASSERT_EQ(checked.check.findings.size(), 1u);
+    EXPECT_EQ(checked.check.findings[0].message,
+              "the line runs 50 dots past the printer's print width (prints cut off)");
 }
 
 TEST(LabelCheck, SymbolsTheDecoderCannotReadAreCountedNotPassed) {
