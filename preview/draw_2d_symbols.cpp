@@ -118,9 +118,9 @@ void PreviewInterpreter::QrCode(std::string_view data) {
     DrawnObject symbol = TwoDimensionalSymbol(Symbology::kQrCode, data, module, 4, 4);
     if (!error.empty()) {
         symbol.problem = error;
-        RecordSymbol(std::move(symbol), "QR Code", {0, 0, 25 * module, 25 * module});
         Placeholder(25 * module, 25 * module, data,
-                    "QR Code 無法繪製 (" + error + "): " + Shown(data));
+                    "QR Code 無法繪製 (" + error + "): " + Shown(data), std::move(symbol),
+                    "QR Code");
         return;
     }
     RecordSymbol(std::move(symbol), "QR Code",
@@ -144,9 +144,9 @@ void PreviewInterpreter::MicroPdf417(std::string_view data) {
     DrawnObject symbol = TwoDimensionalSymbol(Symbology::kMicroPdf417, data, module, 1, 1);
     if (!error.empty()) {
         symbol.problem = error;
-        RecordSymbol(std::move(symbol), "MicroPDF417", {0, 0, 38 * module, 8 * rowHeight});
         Placeholder(38 * module, 8 * rowHeight, data,
-                    "MicroPDF417 無法繪製 (" + error + "): " + Shown(data));
+                    "MicroPDF417 無法繪製 (" + error + "): " + Shown(data), std::move(symbol),
+                    "MicroPDF417");
         return;
     }
     RecordSymbol(std::move(symbol), "MicroPDF417",
@@ -176,9 +176,8 @@ bool PreviewInterpreter::Pdf417(const RawCommand&, std::string_view params) {
     DrawnObject symbol = TwoDimensionalSymbol(Symbology::kPdf417, data, module, 2, 2);
     if (!error.empty()) {
         symbol.problem = error;
-        RecordSymbol(std::move(symbol), "PDF417", {0, 0, 69 * module, 9 * rowHeight});
         Placeholder(69 * module, 9 * rowHeight, data,
-                    "PDF417 無法繪製 (" + error + "): " + Shown(data));
+                    "PDF417 無法繪製 (" + error + "): " + Shown(data), std::move(symbol), "PDF417");
         return true;
     }
     RecordSymbol(std::move(symbol), "PDF417",
@@ -223,9 +222,9 @@ bool PreviewInterpreter::DataMatrix(const RawCommand&, std::string_view data) {
     DrawnObject symbol = TwoDimensionalSymbol(Symbology::kDataMatrix, data, pitch, 1, 1);
     if (!error.empty()) {
         symbol.problem = error;
-        RecordSymbol(std::move(symbol), "Data Matrix", {0, 0, 10 * pitch, 10 * pitch});
         Placeholder(10 * pitch, 10 * pitch, data,
-                    "Data Matrix 無法繪製 (" + error + "): " + Shown(data));
+                    "Data Matrix 無法繪製 (" + error + "): " + Shown(data), std::move(symbol),
+                    "Data Matrix");
         return true;
     }
     for (int row = 0; row < grid.rows; ++row) {

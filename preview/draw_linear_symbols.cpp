@@ -154,18 +154,14 @@ void PreviewInterpreter::DrawLinear(char type, std::string_view data, const Line
     const std::string what =
         std::string(linear != nullptr ? linear->name : "條碼") + " " + Shown(data);
     if (linear == nullptr) {
-        Drawn(
-            DrawnClass::kSymbol, "barcode",
-            {0, 0,
-             std::max<std::int64_t>(
-                 static_cast<std::int64_t>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module,
-                 16),
-             std::max(height, 16)})
-            .problem = "the printer has no barcode type " + Readable(std::string_view(&type, 1), 1);
+        DrawnObject unknown;
+        unknown.problem =
+            "the printer has no barcode type " + Readable(std::string_view(&type, 1), 1);
         Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module,
                     height, data,
                     "條碼類型 " + Readable(std::string_view(&type, 1), 1) +
-                        " 無法預覽，以方框表示: " + Shown(data));
+                        " 無法預覽，以方框表示: " + Shown(data),
+                    std::move(unknown), "barcode");
         return;
     }
     const std::string_view kind = linear->code;
@@ -217,13 +213,11 @@ void PreviewInterpreter::DrawLinear(char type, std::string_view data, const Line
     symbol.quietBefore = linear->quietBefore;
     symbol.quietAfter = linear->quietAfter;
     if (runs.empty()) {
-        const int placeholderWidth =
-            static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module;
         symbol.problem = error;
-        RecordSymbol(std::move(symbol), linear->name,
-                     {0, 0, std::max(placeholderWidth, 16), std::max(height, 16)});
-        Placeholder(placeholderWidth, height, data,
-                    linear->name + std::string(" 無法繪製 (") + error + "): " + Shown(data));
+        Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module,
+                    height, data,
+                    linear->name + std::string(" 無法繪製 (") + error + "): " + Shown(data),
+                    std::move(symbol), linear->name);
         return;
     }
     std::int64_t u = 0;
@@ -266,14 +260,12 @@ bool PreviewInterpreter::DataBarCode(const RawCommand&, std::string_view params)
     }
     const int m = Clamp(module, 1, 99);
     if (type == nullptr || module < 0) {
-        Drawn(
-            DrawnClass::kSymbol, "GS1 DataBar",
-            {0, 0, std::max(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 16),
-             33 * m})
-            .problem = "the printer has no DataBar type " + Readable(params.substr(0, 2), 2);
+        DrawnObject unknown;
+        unknown.problem = "the printer has no DataBar type " + Readable(params.substr(0, 2), 2);
         Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 33 * m, data,
                     std::string(code::kDataBar) + " 條碼類型無法預覽，以方框表示: <ESC>" +
-                        std::string(code::kDataBar) + Readable(params, 6));
+                        std::string(code::kDataBar) + Readable(params, 6),
+                    std::move(unknown), "GS1 DataBar");
         return true;
     }
     ZintRequest request;
@@ -305,12 +297,9 @@ bool PreviewInterpreter::DataBarCode(const RawCommand&, std::string_view params)
     symbol.moduleDots = m;
     if (!error.empty()) {
         symbol.problem = error;
-        RecordSymbol(
-            std::move(symbol), type->name,
-            {0, 0, std::max(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 16),
-             33 * m});
         Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 33 * m, data,
-                    std::string(type->name) + " 無法繪製 (" + error + "): " + Shown(data));
+                    std::string(type->name) + " 無法繪製 (" + error + "): " + Shown(data),
+                    std::move(symbol), type->name);
         return true;
     }
     // Rows of a given height keep it; the others share what is left of the symbol's height.

@@ -499,10 +499,12 @@ void PreviewInterpreter::CheckInside(const DotRect& local, const std::string& wh
 }
 
 void PreviewInterpreter::Placeholder(int width, int height, std::string_view text,
-                                     const std::string& note) {
+                                     const std::string& note, DrawnObject symbol,
+                                     std::string kind) {
     EnsureCanvas();
     width = std::max(width, 16);
     height = std::max(height, 16);
+    RecordSymbol(std::move(symbol), std::move(kind), {0, 0, width, height});
     FillLocal(0, 0, width, 1);
     FillLocal(0, height - 1, width, height);
     FillLocal(0, 0, 1, height);

@@ -151,7 +151,10 @@ class PreviewInterpreter {
                   const std::string& what);
     // Notes the object when the rectangle (its upright extent) reaches outside the label.
     void CheckInside(const DotRect& local, const std::string& what);
-    void Placeholder(int width, int height, std::string_view text, const std::string& note);
+    // Draws a box with a cross and the data where a symbol cannot be drawn, and records the
+    // symbol (its `problem` says why) under `kind`.
+    void Placeholder(int width, int height, std::string_view text, const std::string& note,
+                     DrawnObject symbol, std::string kind);
 
     // Records what the current command drew over the rectangle (its upright extent).
     DrawnObject& Drawn(DrawnClass drawnClass, std::string kind, const DotRect& local);
