@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <memory>
@@ -242,9 +244,12 @@ class JobChecker {
         for (const auto& object : gin.Label.Objects)
             objects_.push_back(object.get());
         if (!options.reportPath.empty()) {
+            reportPath_ = options.reportPath;
             report_.open(options.reportPath, std::ios::binary | std::ios::trunc);
-            if (!report_)
-                throw QuernError("Cannot create file \"" + options.reportPath + "\".");
+            if (!report_) {
+                throw QuernError("Cannot create file \"" + options.reportPath + "\". " +
+                                 std::strerror(errno));
+            }
         }
         const TKiroLabel& label = gin.Label;
         PreviewGeometry geometry;
@@ -439,7 +444,7 @@ class JobChecker {
     void WriteReportLine(const nlohmann::json& j) {
         report_ << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
         if (!report_)
-            throw QuernError("Write error on the check report.");
+            throw QuernError("Write error on \"" + reportPath_ + "\". " + std::strerror(errno));
     }
 
     void Summary() {
@@ -470,13 +475,14 @@ class JobChecker {
                                {"symbols_not_checked", t.symbolsNotChecked}}}});
             report_.close();
             if (report_.fail())
-                throw QuernError("Write error on the check report.");
+                throw QuernError("Write error on \"" + reportPath_ + "\". " + std::strerror(errno));
         }
     }
 
     const TKiroGIN& gin_;
     std::ostream& out_;
     std::ofstream report_;
+    std::string reportPath_;
     std::vector<const TKiroObject*> objects_;
     std::vector<std::unique_ptr<CheckWorker>> workers_;
     std::unordered_map<LabelKey, std::shared_ptr<const LabelCheck>, LabelKeyHash> remembered_;
