@@ -10,7 +10,6 @@ show what the check of repeated labels costs.
 Usage: /usr/bin/python3 bench/check_bench.py QUERN [SHIPPING_RECORDS [SIMPLE_RECORDS]]
 """
 import os
-import resource
 import shutil
 import subprocess
 import sys
@@ -57,18 +56,19 @@ def run(quern, folder, layout, records, label):
         for record in records:
             f.write(record)
             count += 1
-    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
     start = time.monotonic()
-    result = subprocess.run([quern, "--check", layout, data], cwd=folder,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    seconds = time.monotonic() - start
-    peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    if result.returncode != 0:
-        sys.exit("check failed (%d): %s%s" % (result.returncode, result.stdout[-2000:],
-                                               result.stderr[-2000:]))
-    print("%-34s %8d labels: %8.0f labels/s, peak memory %4d MiB%s" % (
-        label, count, count / seconds, peak // 1024,
-        "" if peak > before else " (no higher than a run before)"))
+    with open(os.path.join(folder, "out.txt"), "w+", encoding="utf-8") as out:
+        child = subprocess.Popen([quern, "--check", layout, data], cwd=folder, stdout=out,
+                                 stderr=subprocess.STDOUT)
+        # The child's own peak memory, apart from the runs before it.
+        _, status, usage = os.wait4(child.pid, 0)
+        seconds = time.monotonic() - start
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode != 0:
+            out.seek(0)
+            sys.exit("check failed (%d): %s" % (child.returncode, out.read()[-2000:]))
+    print("%-26s %7d labels: %7.0f labels/s, peak memory %3d MiB" % (
+        label, count, count / seconds, usage.ru_maxrss // 1024))
 
 
 def main():
