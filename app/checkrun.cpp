@@ -355,7 +355,6 @@ class JobChecker {
                 toDraw.push_back(&batch[i]);
             }
         }
-        totals_.labelsDrawn += static_cast<std::int64_t>(toDraw.size());
         DrawAll(toDraw);
         if (remembered_.size() + inBatch.size() > kRemembered)
             remembered_.clear();

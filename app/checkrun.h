@@ -20,7 +20,6 @@ struct CheckOptions {
 struct CheckTotals {
     std::int64_t labels = 0;
     std::int64_t labelsWithFindings = 0;
-    std::int64_t labelsDrawn = 0;  // labels drawn and checked (the rest repeated one)
     std::map<std::string, std::int64_t> findings;  // by code
     std::int64_t symbolsDecoded = 0;
     std::int64_t symbolsNotChecked = 0;
