@@ -94,7 +94,8 @@ ObjectRole RoleOf(ObjectKind kind) {
     }
 }
 
-// The commands of one object for one record, exactly as the label body holds them.
+}  // namespace
+
 std::string ObjectCommands(const TKiroGIN& gin, const TKiroObject& o, std::string_view record) {
     switch (o.Kind) {
         case ObjectKind::IntFont:
@@ -143,6 +144,8 @@ struct LabelKey {
 struct LabelKeyHash {
     std::size_t operator()(const LabelKey& k) const { return k.a ^ (k.b << 1); }
 };
+
+namespace {
 
 // One object's commands within a label's bytes.
 struct ObjectSpan {

@@ -7,10 +7,12 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace quern {
 
 class TKiroGIN;
+class TKiroObject;
 
 struct CheckOptions {
     std::string reportPath;  // JSON Lines report; none when empty
@@ -26,6 +28,10 @@ struct CheckTotals {
 
     std::int64_t FindingCount() const;
 };
+
+// The commands of one object for one record, as the label body holds them: the check builds
+// a label object by object to know which section drew what.
+std::string ObjectCommands(const TKiroGIN& gin, const TKiroObject& object, std::string_view record);
 
 // Checks the job of the layout over gin.DataFileName.
 CheckTotals CheckJob(const TKiroGIN& gin, const CheckOptions& options, std::ostream& out);
