@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/bitmap.h"
 #include "raster/graphicfile.h"
@@ -23,6 +24,13 @@ struct TextDrawing {
     std::string value;
     std::string fit;
     MonoBitmap image;
+};
+
+// What the host drew for an object, for a check of the label: the data of a symbol drawn on
+// the host. Nothing of it reaches the job's bytes.
+struct HostDrawingNote {
+    std::string symbolData;  // with the check digit the drawing adds; empty: no symbol
+    int moduleDots = 0;
 };
 
 class RenderCache {
@@ -43,6 +51,13 @@ class RenderCache {
     // The number of the next picture written for the object (1 for the first).
     int NextPictureNumber(const LabelObject& object);
 
+    // A check asks for notes before it asks an object for its commands; a job that only
+    // prints keeps none (DrawingNote() is null).
+    void KeepDrawingNotes(bool keep) { keepNotes_ = keep; }
+    HostDrawingNote* DrawingNote() { return keepNotes_ ? &note_ : nullptr; }
+    // The note since the last call, which starts a new one.
+    HostDrawingNote TakeDrawingNote() { return std::exchange(note_, {}); }
+
   private:
     struct Entry {
         TextDrawing text;
@@ -54,6 +69,8 @@ class RenderCache {
     std::unique_ptr<FontEngine> fonts_;
     std::uint64_t loadCount_ = 0;
     std::unordered_map<const LabelObject*, Entry> entries_;
+    bool keepNotes_ = false;
+    HostDrawingNote note_;
 };
 
 }  // namespace quern
