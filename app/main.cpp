@@ -9,9 +9,9 @@
 #include <cstring>
 #include <iostream>
 
-#include "app/checkrun.h"
+#include "app/check_run.h"
 #include "app/job_runner.h"
-#include "app/dumprun.h"
+#include "app/dump_run.h"
 #include "app/output_guard.h"
 #include "app/previewed_job.h"
 #include "app/records.h"

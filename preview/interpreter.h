@@ -15,7 +15,7 @@
 #include "platform/codepage.h"
 #include "preview/canvas.h"
 #include "preview/commandreader.h"
-#include "preview/drawnobject.h"
+#include "preview/drawn_object.h"
 
 namespace quern {
 

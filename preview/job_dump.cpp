@@ -1,4 +1,4 @@
-#include "preview/jobdump.h"
+#include "preview/job_dump.h"
 
 #include <cctype>
 #include <cstdio>

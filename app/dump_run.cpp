@@ -1,4 +1,4 @@
-#include "app/dumprun.h"
+#include "app/dump_run.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/printsystem.h"
-#include "preview/jobdump.h"
+#include "preview/job_dump.h"
 
 namespace quern {
 

@@ -1,4 +1,4 @@
-#include "preview/labelcheck.h"
+#include "preview/label_check.h"
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>

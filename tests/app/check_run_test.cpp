@@ -2,7 +2,7 @@
 // the label body the job prints.
 #include <gtest/gtest.h>
 
-#include "app/checkrun.h"
+#include "app/check_run.h"
 #include "layout/label_commands.h"
 #include "support/run.h"
 

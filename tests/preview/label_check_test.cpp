@@ -2,7 +2,7 @@
 // findings the checker makes from the picture.
 #include <gtest/gtest.h>
 
-#include "preview/labelcheck.h"
+#include "preview/label_check.h"
 #include "preview/render.h"
 #include "support/bytes.h"
 

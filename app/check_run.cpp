@@ -1,4 +1,4 @@
-#include "app/checkrun.h"
+#include "app/check_run.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,7 +20,7 @@
 #include "layout/object_kinds.h"
 #include "platform/error.h"
 #include "preview/interpreter.h"
-#include "preview/labelcheck.h"
+#include "preview/label_check.h"
 #include "preview/parameters.h"
 
 namespace quern {

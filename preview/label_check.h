@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "preview/canvas.h"
-#include "preview/drawnobject.h"
+#include "preview/drawn_object.h"
 
 namespace quern {
 
