@@ -239,6 +239,11 @@ class JobChecker {
                 }
                 continue;
             }
+            if (span.drawing.overflow) {
+                label.findings.push_back({finding::kOverflow, span.object,
+                                          std::string(DescriptionOf(o)),
+                                          "the text does not fit its box (prints cut off)", {}});
+            }
             label.spans.push_back(std::move(span));
         }
         // The tail ends the label for the drawing; one copy is enough to check it.

@@ -24,13 +24,15 @@ struct TextDrawing {
     std::string value;
     std::string fit;
     MonoBitmap image;
+    bool cut = false;  // the box cut some of the text
 };
 
 // What the host drew for an object, for a check of the label: the data of a symbol drawn on
-// the host. Nothing of it reaches the job's bytes.
+// the host and whether a text was cut by its box. Nothing of it reaches the job's bytes.
 struct HostDrawingNote {
     std::string symbolData;  // with the check digit the drawing adds; empty: no symbol
     int moduleDots = 0;
+    bool overflow = false;  // a text clipped by its box or a word cut
 };
 
 class RenderCache {

@@ -22,6 +22,7 @@ inline constexpr const char* kDecode = "decode";
 inline constexpr const char* kGs1 = "gs1";
 inline constexpr const char* kCheckDigit = "check-digit";
 inline constexpr const char* kEmpty = "empty";
+inline constexpr const char* kOverflow = "overflow";
 }  // namespace finding
 
 struct LabelFinding {

@@ -99,6 +99,13 @@ TEST(PreflightCheck, EachPlantedFaultGivesExactlyItsFindingAndIsCleanWithoutIt) 
          "data.txt",
          "Bob       \n",
          "Bob       11223344\n"},
+        /* 5 */
+        {"text-overflow",
+         {"line 2 [T1] TrueType text: the text does not fit its box (prints cut off) "
+          "(overflow)"},
+         "data.txt",
+         "A rather long product name for the box",
+         "A shorter name                        "},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const Case& c = cases[row];
