@@ -76,6 +76,8 @@ ObjectByObjectBody BuildObjectByObject(LabelCommandBuilder& commands, std::strin
     return body;
 }
 
+namespace {
+
 struct LabelKey {
     std::uint64_t a = 0, b = 0;
     bool operator==(const LabelKey&) const = default;
@@ -83,8 +85,6 @@ struct LabelKey {
 struct LabelKeyHash {
     std::size_t operator()(const LabelKey& k) const { return k.a ^ (k.b << 1); }
 };
-
-namespace {
 
 struct Finding {
     std::string code;
