@@ -217,7 +217,10 @@ TEST(VirtualPrinter, FirstLabelShowsBeforeTheJobEnds) {
     std::size_t shown = 0;
     while (shown == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
-        shown = nlohmann::json::parse(printer.Get("/api/jobs/1"))["labels"].size();
+        // The job is listed once the printer has taken the connection.
+        const auto res = printer.Web().Get("/api/jobs/1");
+        if (res && res->status == 200)
+            shown = nlohmann::json::parse(res->body)["labels"].size();
     }
     ASSERT_EQ(shown, 1u);
     const auto job = nlohmann::json::parse(printer.Get("/api/jobs/1"));
