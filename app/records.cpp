@@ -10,6 +10,7 @@
 #include "layout/layout_file.h"
 #include "platform/error.h"
 #include "platform/signals.h"
+#include "platform/messages.h"
 
 namespace quern {
 
@@ -20,7 +21,9 @@ constexpr char kEndOfFileMark = 0x1A;
 }  // namespace
 
 RecordReader::RecordReader(std::string fileName) : fileName_(std::move(fileName)) {
-    fd_ = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+    // "-" is standard input, read as it comes; the reader closes its own copy.
+    fd_ = fileName_ == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                           : ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
         throw QuernError("Cannot open file \"" + fileName_ + "\". " + std::strerror(errno));
     }
@@ -81,8 +84,8 @@ bool RecordReader::Next(std::string_view& record) {
     for (;;) {
         const std::size_t end = buffer_.find_first_of(std::string_view("\r\n\0", 3), pos_);
         if (end != std::string::npos && buffer_[end] == '\0') {
-            throw QuernError("資料檔 " + fileName_ + " 第 " + std::to_string(line_ + 1) +
-                             " 行含有 0x00 位元組");
+            throw QuernError(Tr("資料檔 ") + fileName_ + Tr(" 第 ") + std::to_string(line_ + 1) +
+                             Tr(" 行含有 0x00 位元組"));
         }
         if ((end == std::string::npos ? buffer_.size() : end) - pos_ > kMaxRecordBytes) {
             throw QuernError("資料檔 " + fileName_ + " 第 " + std::to_string(line_ + 1) +

@@ -148,6 +148,44 @@ std::string ProgramFolder() {
     return path.substr(0, path.rfind('/') + 1);
 }
 
+std::string FileLookup::TriedText() const {
+    std::string text = " (找過: ";
+    for (std::size_t i = 0; i < tried.size(); ++i)
+        text += (i > 0 ? ", " : "") + tried[i];
+    return text + ")";
+}
+
+FileLookup FindFile(const std::string& name, const std::vector<std::string>& folders) {
+    FileLookup lookup;
+    const auto look = [&](std::string path) {
+        for (const auto& seen : lookup.tried) {
+            if (seen == path)
+                return false;
+        }
+        lookup.tried.push_back(path);
+        // A name with a zero byte in it names no file (the system would cut it there).
+        if (path.find('\0') == std::string::npos && FileExists(path)) {
+            lookup.path = std::move(path);
+            return true;
+        }
+        return false;
+    };
+    if (name.starts_with('/')) {
+        look(name);
+        return lookup;
+    }
+    for (const auto& folder : folders) {
+        if (look(folder + name))
+            break;
+    }
+    return lookup;
+}
+
+std::string_view FolderPart(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
 std::string_view FileNamePart(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);

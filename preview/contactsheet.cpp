@@ -10,13 +10,14 @@
 #include "platform/error.h"
 #include "platform/pngwriter.h"
 #include "platform/signals.h"
+#include "platform/messages.h"
 
 namespace quern {
 
 namespace {
 
 [[noreturn]] void ThrowWriteError(const std::string& path, const std::string& why) {
-    throw QuernError("寫入失敗 " + path + ": " + why);
+    throw QuernError(Tr("寫入失敗 ") + path + ": " + why);
 }
 
 constexpr const char* kSheetHead = R"(<!DOCTYPE html>

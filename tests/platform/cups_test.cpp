@@ -142,7 +142,7 @@ TEST_F(CupsQueues, SinkPassesEveryByteInWriteOrder) {
     const std::vector<std::string> writes = {std::string(10, '\0'), "",  all,
                                              Bytes("<ESC>A"),       big, Bytes("<ESC>Z")};
     auto printers = MakeCupsPrintSystem();
-    auto sink = printers->StartJob("lab");
+    auto sink = printers->StartJob("lab", "");
     std::string want;
     for (const auto& w : writes) {
         sink->Write(w);
@@ -155,7 +155,7 @@ TEST_F(CupsQueues, SinkPassesEveryByteInWriteOrder) {
 TEST_F(CupsQueues, UnfinishedSinkCancelsItsJob) {
     auto printers = MakeCupsPrintSystem();
     {
-        auto sink = printers->StartJob("lab");
+        auto sink = printers->StartJob("lab", "");
         sink->Write(Bytes("<NUL><ESC>A half a label"));
     }
     EXPECT_EQ(LastJob().state, IPP_JSTATE_CANCELED);
@@ -165,7 +165,7 @@ TEST_F(CupsQueues, UnfinishedSinkCancelsItsJob) {
 // The server stops taking the document: the job stops with its reason and prints nothing.
 TEST_F(CupsQueues, RefusedWriteIsAnError) {
     auto printers = MakeCupsPrintSystem();
-    auto sink = printers->StartJob("lab");
+    auto sink = printers->StartJob("lab", "");
     const std::string block(256 * 1024, '\x1b');
     try {
         for (int i = 0; i < 16; ++i)  // four times the server's request limit
@@ -183,7 +183,7 @@ TEST_F(CupsQueues, RefusedWriteIsAnError) {
 // A scheduler that stops mid-job: the write gives up, says so, and the job prints nothing.
 TEST_F(CupsQueues, StoppedServerTimesOutAWrite) {
     auto printers = MakeCupsPrintSystem(1s);
-    auto sink = printers->StartJob("lab");
+    auto sink = printers->StartJob("lab", "");
     const int job = LastJob().id;
     Cups().Signal(SIGSTOP);
     std::string message = "no error";
@@ -278,14 +278,14 @@ TEST_F(CupsQueues, StartJobFailuresNameTheQueue) {
     for (const auto& name : MakeCupsPrintSystem()->PrinterNames())
         current += name + "\r\n";
     try {
-        printers->StartJob("gone");
+        printers->StartJob("gone", "");
         ADD_FAILURE() << "a job started on a removed queue";
     } catch (const QuernError& e) {
         EXPECT_EQ(std::string(e.what()), "RAW Print 找不到印表機:gone\r\n" + current);
         EXPECT_EQ(current.find("gone"), std::string::npos);
     }
     try {
-        printers->StartJob("shut");
+        printers->StartJob("shut", "");
         ADD_FAILURE() << "a job started on a queue that refuses jobs";
     } catch (const QuernError& e) {
         const std::string message = e.what();
