@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/error.h"
+#include "platform/messages.h"
 
 namespace quern {
 
@@ -149,7 +150,7 @@ std::string ProgramFolder() {
 }
 
 std::string FileLookup::TriedText() const {
-    std::string text = " (找過: ";
+    std::string text = Tr(" (找過: ");
     for (std::size_t i = 0; i < tried.size(); ++i)
         text += (i > 0 ? ", " : "") + tried[i];
     return text + ")";

@@ -41,6 +41,7 @@ bool WantsEnglish(const char* language, const char* lcAll, const char* lcMessage
                 return false;
             list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
         }
+        return false;
     }
     return name.starts_with("en");
 }

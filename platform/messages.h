@@ -12,8 +12,8 @@ const char* Tr(const char* piece);
 
 // Whether the locale variables ask for English: the first of LC_ALL, LC_MESSAGES and LANG that
 // is set names the locale; "C", "POSIX" and "C.*" keep the messages as they are written (and
-// LANGUAGE is not looked at, as gettext does); otherwise LANGUAGE, when set, then that locale
-// decide, and English is a language that starts with "en" ahead of any "zh" in LANGUAGE's list.
+// LANGUAGE is not looked at, as gettext does); otherwise LANGUAGE, when set, decides (English
+// when an "en" entry comes before any "zh" one in its list), else the locale does.
 bool WantsEnglish(const char* language, const char* lcAll, const char* lcMessages,
                   const char* lang);
 
