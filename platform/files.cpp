@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/error.h"
 #include "platform/messages.h"
@@ -159,8 +160,10 @@ std::string FileLookup::TriedText() const {
 FileLookup FindFile(const std::string& name, const std::vector<std::string>& folders) {
     FileLookup lookup;
     const auto look = [&](std::string path) {
+        // "a.txt" and "./a.txt" are one place.
+        const std::filesystem::path place = std::filesystem::path(path).lexically_normal();
         for (const auto& seen : lookup.tried) {
-            if (seen == path)
+            if (std::filesystem::path(seen).lexically_normal() == place)
                 return false;
         }
         lookup.tried.push_back(path);
