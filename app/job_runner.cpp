@@ -7,8 +7,8 @@
 #include "commands/writer.h"
 #include "fields/numtext.h"
 #include "platform/error.h"
-#include "platform/printsystem.h"
 #include "platform/messages.h"
+#include "platform/printsystem.h"
 
 namespace quern {
 

@@ -102,7 +102,7 @@ std::string FindInputFile(const std::string& arg, const char* fallback, const st
     const std::string name = Trim(arg).empty() ? std::string(fallback) : arg;
     const FileLookup file =
         FindFile(name, name.find('/') == std::string::npos ? std::vector<std::string>{folder, ""}
-                                                          : std::vector<std::string>{""});
+                                                           : std::vector<std::string>{""});
     if (!file.Found())
         throw QuernError(Tr(notFound) + std::string(FileNamePart(name)) + file.TriedText());
     return file.path;
@@ -200,7 +200,8 @@ int Main(int argc, char** argv) {
             }
             case kCodePage:
                 if (!CodePageKnown(optarg))
-                    return UsageError(Tr("iconv 不認得的 --codepage '") + std::string(optarg) + "'");
+                    return UsageError(Tr("iconv 不認得的 --codepage '") + std::string(optarg) +
+                                      "'");
                 opt.codePage = optarg;
                 break;
             case 'P':
@@ -278,7 +279,8 @@ int Main(int argc, char** argv) {
                 break;
             }
             case ':':
-                return UsageError(Tr("選項 '") + std::string(argv[optind - 1]) + Tr("' 需要一個值"));
+                return UsageError(Tr("選項 '") + std::string(argv[optind - 1]) +
+                                  Tr("' 需要一個值"));
             default:
                 return UsageError(Tr("未知的選項 '") + std::string(argv[optind - 1]) + "'");
         }
@@ -289,8 +291,8 @@ int Main(int argc, char** argv) {
         opt.data = argv[optind++];
     if (optind < argc)
         return UsageError(Tr("多餘的引數 '") + std::string(argv[optind]) + "'");
-    if (!opt.queue.empty() && (opt.toOutput || opt.listen || !opt.preview.folder.empty() ||
-                               !opt.preview.jobFile.empty()))
+    if (!opt.queue.empty() &&
+        (opt.toOutput || opt.listen || !opt.preview.folder.empty() || !opt.preview.jobFile.empty()))
         return UsageError(Tr("選項 '--printer' 只用於送到列印佇列的工作"));
 
     if (opt.listen && opt.preview.folder.empty())
@@ -327,11 +329,12 @@ int Main(int argc, char** argv) {
         }
 
         const std::string folder = ProgramFolder();
-        const std::string layout = FindInputFile(opt.layout, "SET.INI", folder, "找不到Ini檔 IniName=");
+        const std::string layout =
+            FindInputFile(opt.layout, "SET.INI", folder, "找不到Ini檔 IniName=");
         // "-" is standard input.
-        const std::string data =
-            opt.data == "-" ? opt.data
-                            : FindInputFile(opt.data, "BARCODE.TXT", folder, "找不到文字檔 FileName=");
+        const std::string data = opt.data == "-" ? opt.data
+                                                 : FindInputFile(opt.data, "BARCODE.TXT", folder,
+                                                                 "找不到文字檔 FileName=");
 
         if (opt.toOutput)
             RefuseOutputOverInputs(opt.output, {layout, data == "-" ? "/dev/stdin" : data});

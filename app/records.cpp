@@ -9,8 +9,8 @@
 
 #include "layout/layout_file.h"
 #include "platform/error.h"
-#include "platform/signals.h"
 #include "platform/messages.h"
+#include "platform/signals.h"
 
 namespace quern {
 

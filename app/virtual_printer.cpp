@@ -18,9 +18,9 @@
 #include "app/web_view.h"
 #include "fields/numtext.h"
 #include "platform/error.h"
+#include "platform/messages.h"
 #include "preview/contactsheet.h"
 #include "preview/interpreter.h"
-#include "platform/messages.h"
 
 namespace quern {
 

@@ -8,8 +8,8 @@
 #include "layout/object_kinds.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/printsystem.h"
 #include "platform/messages.h"
+#include "platform/printsystem.h"
 
 namespace quern {
 

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "platform/error.h"
+#include "platform/messages.h"
 #include "platform/printsystem.h"
 #include "platform/signals.h"
-#include "platform/messages.h"
 
 namespace quern {
 
@@ -221,10 +221,9 @@ class CupsJob final : public JobSink {
             Throw("無法開始列印工作");
         }
         // The queue's and instance's saved options go with the job, as with any client.
-        const ipp_status_t created =
-            cupsCreateDestJob(http_.get(), dest_, info_->get(), &jobId_,
-                              title.empty() ? printer_.c_str() : title.c_str(),
-                              dest_->num_options, dest_->options);
+        const ipp_status_t created = cupsCreateDestJob(
+            http_.get(), dest_, info_->get(), &jobId_,
+            title.empty() ? printer_.c_str() : title.c_str(), dest_->num_options, dest_->options);
         if (created == IPP_STATUS_ERROR_NOT_FOUND)
             throw QueueGone{};
         if (Failed(created) || jobId_ <= 0)

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "platform/error.h"
+#include "platform/messages.h"
 #include "platform/printsystem.h"
 #include "platform/signals.h"
-#include "platform/messages.h"
 
 namespace quern {
 

@@ -8,9 +8,9 @@
 
 #include "fields/numtext.h"
 #include "platform/error.h"
+#include "platform/messages.h"
 #include "platform/pngwriter.h"
 #include "platform/signals.h"
-#include "platform/messages.h"
 
 namespace quern {
 

@@ -7,10 +7,10 @@
 #include "commands/codes.h"
 #include "fields/numtext.h"
 #include "platform/error.h"
+#include "platform/messages.h"
 #include "platform/monoface.h"
 #include "preview/parameters.h"
 #include "preview/symbols.h"
-#include "platform/messages.h"
 
 namespace quern {
 
@@ -335,8 +335,9 @@ void PreviewInterpreter::EnsureCanvas() {
         labelLeft_ = 0;
     }
     if (width > kMaxPreviewDots || height > kMaxPreviewDots) {
-        throw QuernError(Tr("預覽的標籤尺寸 寬 ") + IntText(width) + Tr(" 點、高 ") + IntText(height) +
-                         Tr(" 點 超過上限 ") + IntText(kMaxPreviewDots) + Tr(" 點"));
+        throw QuernError(Tr("預覽的標籤尺寸 寬 ") + IntText(width) + Tr(" 點、高 ") +
+                         IntText(height) + Tr(" 點 超過上限 ") + IntText(kMaxPreviewDots) +
+                         Tr(" 點"));
     }
     if (width <= 0 || height <= 0) {
         throw QuernError(Tr("預覽無法決定標籤尺寸: 寬 ") + IntText(width) + Tr(" 點、高 ") +

@@ -7,9 +7,9 @@
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 #include "preview/contactsheet.h"
 #include "preview/interpreter.h"
-#include "platform/messages.h"
 
 namespace quern {
 

@@ -5,10 +5,10 @@
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/jpeg.h"
+#include "platform/messages.h"
 #include "raster/bmpfile.h"
 #include "raster/graphicdata.h"
 #include "raster/pcxheader.h"
-#include "platform/messages.h"
 
 namespace quern {
 

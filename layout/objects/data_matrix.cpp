@@ -35,8 +35,8 @@ void DataMatrix::AppendCommands(const JobContext& job, std::string_view record,
         // A bare file name is looked for beside the program; the file's bytes go out as they
         // are, even when there are none.
         const bool bare = value.find('/') == std::string::npos;
-        data = ReadDataFile(job.Layout(), value,
-                            bare ? job.Layout().Environment().programFolder : "");
+        data =
+            ReadDataFile(job.Layout(), value, bare ? job.Layout().Environment().programFolder : "");
     } else {
         data = ReplaceControlEscapes(value);
     }

@@ -70,12 +70,13 @@ TEST(FileLookup, ImageIsFoundBesideTheLayout) {
     fs::create_directories(dir / "labels");
     fs::create_directories(dir / "elsewhere");
     fs::copy_file(std::string(QUERN_SOURCE_DIR) + "/examples/logo.bmp", dir / "labels/logo.bmp");
-    dir.Write("labels/lay.ini",
-              "[Printer]\r\nDevice=NR-Test\r\n[G1]\r\nFileName=\"logo.bmp\"\r\nWIDTH=16\r\nHEIGHT=8\r\n");
+    dir.Write(
+        "labels/lay.ini",
+        "[Printer]\r\nDevice=NR-Test\r\n[G1]\r\nFileName=\"logo.bmp\"\r\nWIDTH=16\r\nHEIGHT=8\r\n");
     dir.Write("labels/data.txt", "x\r\n");
     const auto run = [&](const std::string& cwd) {
-        const RunResult r = RunQuern({"-o", "-", dir / "labels/lay.ini", dir / "labels/data.txt"},
-                                     dir / cwd);
+        const RunResult r =
+            RunQuern({"-o", "-", dir / "labels/lay.ini", dir / "labels/data.txt"}, dir / cwd);
         EXPECT_EQ(r.status, 0) << r.err;
         return r.out;
     };
@@ -98,9 +99,8 @@ TEST(StandardInput, DataFromAPipeGivesTheSameJobAsFromAFile) {
     const std::string file = dir.Write("data.txt", data);
     const RunResult fromFile = RunQuern({"-o", "-", layout, file});
     ASSERT_EQ(fromFile.status, 0) << fromFile.err;
-    const RunResult fromPipe =
-        RunProgram("/bin/sh", {"-c", "cat \"$1\" | \"$2\" -o - \"$3\" -", "sh", file,
-                                      QUERN_BINARY, layout});
+    const RunResult fromPipe = RunProgram(
+        "/bin/sh", {"-c", "cat \"$1\" | \"$2\" -o - \"$3\" -", "sh", file, QUERN_BINARY, layout});
     ASSERT_EQ(fromPipe.status, 0) << fromPipe.err;
     EXPECT_BYTES(fromFile.out, fromPipe.out);
     // Errors name standard input as "-".
@@ -166,8 +166,9 @@ TEST(Messages, EnglishUnderAnEnglishLocaleOnly) {
                                           : "quern: 找不到Ini檔 IniName=none.ini") +
                                    tried);
         const RunResult usage = RunQuern({"--bogus"}, "", c.env);
-        EXPECT_EQ(usage.err, c.english ? "quern: unknown option '--bogus'\nTry 'quern --help'.\n"
-                                       : "quern: 未知的選項 '--bogus'\n請執行 'quern --help' 查看用法。\n");
+        EXPECT_EQ(usage.err,
+                  c.english ? "quern: unknown option '--bogus'\nTry 'quern --help'.\n"
+                            : "quern: 未知的選項 '--bogus'\n請執行 'quern --help' 查看用法。\n");
     }
 }
 
@@ -187,9 +188,9 @@ TEST(Messages, LanguageFollowsTheLocaleVariablesInTheirOrder) {
         {nullptr, "english", nullptr, nullptr, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.language ? c.language : "-") << " "
-                                        << (c.lcAll ? c.lcAll : "-") << " "
-                                        << (c.lang ? c.lang : "-"));
+        SCOPED_TRACE(testing::Message()
+                     << (c.language ? c.language : "-") << " " << (c.lcAll ? c.lcAll : "-") << " "
+                     << (c.lang ? c.lang : "-"));
         EXPECT_EQ(WantsEnglish(c.language, c.lcAll, c.lcMessages, c.lang), c.english);
     }
 }

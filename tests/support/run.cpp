@@ -65,10 +65,11 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
         const std::string_view entry = *e;
         const std::string_view name = entry.substr(0, entry.find('=') + 1);
         // The messages' language is the one a test asks for, not the one of the shell.
-        const bool language = name == "LANGUAGE=" || name == "LC_ALL=" ||
-                              name == "LC_MESSAGES=" || name == "LANG=";
-        if (!language && std::none_of(env.begin(), env.end(),
-                         [&](const std::string& own) { return own.starts_with(name); })) {
+        const bool language =
+            name == "LANGUAGE=" || name == "LC_ALL=" || name == "LC_MESSAGES=" || name == "LANG=";
+        if (!language && std::none_of(env.begin(), env.end(), [&](const std::string& own) {
+                return own.starts_with(name);
+            })) {
             envStore.emplace_back(entry);
         }
     }

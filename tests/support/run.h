@@ -55,7 +55,8 @@ class FakePrintSystem : public PrintSystem {
         return dpi > 0 ? std::optional<int>(dpi) : std::nullopt;
     }
     std::string startedTitle;
-    std::unique_ptr<JobSink> StartJob(const std::string& printer, const std::string& title) override;
+    std::unique_ptr<JobSink> StartJob(const std::string& printer,
+                                      const std::string& title) override;
     std::string Job() const;  // all writes joined
 };
 

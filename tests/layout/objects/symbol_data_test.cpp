@@ -84,8 +84,7 @@ TEST(SymbolData, MissingDataFileStopsTheJobWithThePlacesLookedAt) {
         {"a folder is no file", dir.Path(), dir.Path()},
         {"relative name", "none.txt", "none.txt, " + beside + "none.txt"},
         {"empty name", "", ", " + beside},
-        {"zero byte in the name", dir.Write("a", "x") + std::string(1, '\0') + "b",
-         dir / "a"},
+        {"zero byte in the name", dir.Write("a", "x") + std::string(1, '\0') + "b", dir / "a"},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
@@ -97,8 +96,9 @@ TEST(SymbolData, MissingDataFileStopsTheJobWithThePlacesLookedAt) {
             message = e.what();
         }
         // The message is cut at a zero byte.
-        EXPECT_EQ(message, std::string("找不到資料檔 ") + c.path.c_str() +
-                               (c.path.find('\0') == std::string::npos ? " (找過: " + c.tried + ")" : ""));
+        EXPECT_EQ(message,
+                  std::string("找不到資料檔 ") + c.path.c_str() +
+                      (c.path.find('\0') == std::string::npos ? " (找過: " + c.tried + ")" : ""));
     }
 }
 
