@@ -110,6 +110,29 @@ TEST(StandardInput, DataFromAPipeGivesTheSameJobAsFromAFile) {
     EXPECT_TRUE(Contains(zero.err, "quern: 資料檔 - 第 1 行含有 0x00 位元組")) << zero.err;
 }
 
+// The layout key turns the strict rule on; without it the record splits at the blank too.
+TEST(StrictDelimiter, KeepsBlanksInsideFieldsOnlyWhenTheLayoutAsks) {
+    const TempDir dir;
+    const std::string data = dir.Write("items.csv", "SKU-0002,Red gadget,7.00\r\n");
+    const std::string layout =
+        "[Printer]\r\nDevice=NR-Test\r\nFormat=Delimited\r\n%s"
+        "[I1]\r\nText=F2\r\n[I2]\r\nText=F3\r\n";
+    const auto job = [&](const std::string& key) {
+        std::string text = layout;
+        text.replace(text.find("%s"), 2, key);
+        const RunResult r = RunQuern({"-o", "-", dir.Write("lay.ini", text), data});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    };
+    const std::string blanksSplit = job("");
+    EXPECT_TRUE(Contains(blanksSplit, Bytes("<ESC>MRed<ESC>")));
+    EXPECT_TRUE(Contains(blanksSplit, Bytes("<ESC>Mgadget<ESC>")));
+    EXPECT_BYTES(blanksSplit, job("StrictDelimiter=0\r\n"));
+    const std::string strict = job("StrictDelimiter=1\r\n");
+    EXPECT_TRUE(Contains(strict, Bytes("<ESC>MRed gadget<ESC>")));
+    EXPECT_TRUE(Contains(strict, Bytes("<ESC>M7.00<ESC>")));
+}
+
 // Each mistake is refused with status 2 before a file is read: no layout or data is there.
 TEST(ArgumentChecks, MistakesAreUsageErrorsBeforeAnyFileIsRead) {
     struct Case {
