@@ -7,6 +7,7 @@
 #include "commands/writer.h"
 #include "fields/numtext.h"
 #include "platform/error.h"
+#include "platform/messages.h"
 #include "platform/printsystem.h"
 
 namespace quern {
@@ -36,9 +37,10 @@ std::int32_t QuantityOf(const LabelLayout& label, std::string_view record) {
     // Delimited records carry the quantity in field number QtyStart.
     if (label.qtyStart < 1) {
         throw QuernError("[Printer] QtyStart=" + IntText(label.qtyStart) +
-                         ": 分隔格式資料的數量欄位編號須為 1 以上");
+                         Tr(": 分隔格式資料的數量欄位編號須為 1 以上"));
     }
-    const std::vector<std::string> fields = SplitDelimitedRecord(record, label.delimiter, label.Code());
+    const std::vector<std::string> fields = SplitDelimitedRecord(record, label.delimiter, label.Code(),
+                                                                 label.strictDelimiter);
     if (static_cast<std::size_t>(label.qtyStart) > fields.size())
         return 0;
     return QuantityText(fields[static_cast<std::size_t>(label.qtyStart) - 1]);
@@ -104,11 +106,16 @@ void JobRunner::Run(JobSink& sink) {
 
 void JobRunner::RunOnQueue(PrintSystem& printers) {
     const LabelLayout& label = commands.layout;
+    if (!label.queueName.empty()) {
+        std::unique_ptr<JobSink> sink = printers.StartJob(label.queueName, title);
+        Run(*sink);
+        return;
+    }
     const std::vector<std::string> list = printers.PrinterNames();
     const std::int32_t index = label.FindPrinter(label.printerName);
     if (index < 0 || static_cast<std::size_t>(index) >= list.size())
         ThrowListIndex(index);
-    std::unique_ptr<JobSink> sink = printers.StartJob(list[static_cast<std::size_t>(index)]);
+    std::unique_ptr<JobSink> sink = printers.StartJob(list[static_cast<std::size_t>(index)], title);
     Run(*sink);
 }
 

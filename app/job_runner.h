@@ -19,6 +19,8 @@ class JobRunner {
 
     LabelCommandBuilder commands;
     std::string dataFileName;
+    // The job's name in the queue; empty: the queue's name.
+    std::string title;
 
     // Runs the job over dataFileName into the sink, and finishes it.
     void Run(JobSink& sink);

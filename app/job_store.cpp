@@ -8,6 +8,7 @@
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 
 namespace quern {
 
@@ -110,7 +111,7 @@ JobStore::JobStore(std::string folder, int keepJobs)
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     if (ec)
-        throw QuernError("寫入失敗 " + folder_ + ": " + ec.message());
+        throw QuernError(Tr("寫入失敗 ") + folder_ + ": " + ec.message());
     for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
         const auto number = JobNumberOf(entry.path().filename().string());
         if (number && entry.is_directory(ec)) {
@@ -161,7 +162,7 @@ std::int64_t JobStore::Begin(const std::string& sender, double dotsPerMm) {
         std::error_code ec;
         std::filesystem::create_directories(FolderOf(number), ec);
         if (ec)
-            throw QuernError("寫入失敗 " + FolderOf(number) + ": " + ec.message());
+            throw QuernError(Tr("寫入失敗 ") + FolderOf(number) + ": " + ec.message());
         Save(number);
     } catch (...) {
         std::lock_guard lock(mutex_);
@@ -210,7 +211,7 @@ void JobStore::Save(std::int64_t number) {
     const std::string path = FolderOf(number) + "/job.json";
     WriteWholeFile(path + ".part", text);
     if (std::rename((path + ".part").c_str(), path.c_str()) != 0)
-        throw QuernError("寫入失敗 " + path);
+        throw QuernError(Tr("寫入失敗 ") + path);
 }
 
 void JobStore::Look(

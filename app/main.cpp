@@ -17,8 +17,10 @@
 #include "app/records.h"
 #include "app/virtual_printer.h"
 #include "fields/numtext.h"
+#include "platform/codepage.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 #include "platform/printsystem.h"
 #include "platform/signals.h"
 #include "preview/previewjob.h"
@@ -29,15 +31,21 @@ using namespace quern;
 
 constexpr const char* kUsage =
     "Usage: quern [OPTIONS] [LAYOUT [DATA]]\n"
-    "Prints one label per record of DATA (default BARCODE.TXT) as LAYOUT (default SET.INI)\n"
-    "describes it. Names without a \"/\" are taken from the program's folder.\n"
+    "Prints one label per record of DATA (default BARCODE.TXT; \"-\" is standard input) as\n"
+    "LAYOUT (default SET.INI) describes it. Names without a \"/\" are looked for in the\n"
+    "program's folder, then in the current folder.\n"
     "\n"
     "  -o, --output PATH     write the job to PATH (a file or a device such as /dev/usb/lp0;\n"
     "                        \"-\" is standard output) instead of sending it to a print queue\n"
-    "  -d, --dpi N           printer resolution in dots per inch (default with --output: 203;\n"
-    "                        with a print queue it overrides what the queue reports)\n"
+    "  -d, --dpi N           printer resolution in dots per inch, 100 to 1200 (default with\n"
+    "                        --output: 203; with a print queue it overrides what the queue\n"
+    "                        reports)\n"
     "      --codepage NAME   code page of the layout, the data and every text (default CP950)\n"
-    "      --list-printers   print the names of the print queues, one a line, and exit\n"
+    "  -P, --printer QUEUE   send the job to QUEUE, whatever the layout's Device= names\n"
+    "                        (default: Device=, else $PRINTER, $LPDEST, the default queue)\n"
+    "      --title TEXT      the job's name in the print queue (default: the queue's name)\n"
+    "      --list-printers   print the names of the print queues, one a line (the default\n"
+    "                        queue's line adds a TAB and \"default\"), and exit\n"
     "      --preview DIR     also draw every label as a picture into DIR (label-00001.png, ...,\n"
     "                        index.html); without --output nothing is printed\n"
     "      --preview-job FILE DIR\n"
@@ -80,6 +88,8 @@ struct Options {
     bool quiet = false;
     std::string layout;
     std::string data;
+    std::string queue;
+    std::string title;
     PreviewRequest preview;
     bool listen = false;
     VirtualPrinterOptions printer;
@@ -91,18 +101,36 @@ struct Options {
 };
 
 int UsageError(const std::string& message) {
-    std::cerr << "quern: " << message << "\n"
-              << "Try 'quern --help'.\n";
+    std::cerr << "quern: " << message << "\n" << Tr("請執行 'quern --help' 查看用法。") << "\n";
     return 2;
 }
 
-// The layout or data file name of the command line: a blank argument counts as missing; a
-// name without a "/" is taken from the program's folder.
-std::string ResolveName(const std::string& arg, const char* fallback, const std::string& folder) {
-    std::string name = Trim(arg).empty() ? std::string(fallback) : arg;
-    if (arg.find('/') == std::string::npos)
-        name = folder + name;
-    return name;
+int InvalidValue(const char* option, const char* value) {
+    return UsageError(Tr("無效的 --") + std::string(option) + Tr(" 值 '") + value + "'");
+}
+
+// The layout or data file of the command line: a blank argument counts as missing; a name
+// without a "/" is looked for in the program's folder, then in the current folder. Raises
+// NOTFOUND, the name and the places looked at when it is in neither.
+std::string FindInputFile(const std::string& arg, const char* fallback, const std::string& folder,
+                          const char* notFound) {
+    const std::string name = Trim(arg).empty() ? std::string(fallback) : arg;
+    const FileLookup file =
+        FindFile(name, name.find('/') == std::string::npos ? std::vector<std::string>{folder, ""}
+                                                           : std::vector<std::string>{""});
+    if (!file.Found())
+        throw QuernError(Tr(notFound) + std::string(FileNamePart(name)) + file.TriedText());
+    return file.path;
+}
+
+// The queue for a layout without Device=: PRINTER, then LPDEST, then the system's default.
+std::string DefaultQueue(PrintSystem& printers) {
+    for (const char* variable : {"PRINTER", "LPDEST"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return value;
+    }
+    return printers.DefaultPrinter();
 }
 
 // One line on standard error while a long job runs, when standard error is a terminal.
@@ -132,7 +160,7 @@ struct Progress {
 };
 
 int Main(int argc, char** argv) {
-    enum { kCodePage = 1000, kListPrinters, kVersion, kPreview, kPreviewJob, kLabelSize };
+    enum { kCodePage = 1000, kListPrinters, kVersion, kPreview, kPreviewJob, kLabelSize, kTitle };
     enum {
         kListen = 1100,
         kHttp,
@@ -152,6 +180,8 @@ int Main(int argc, char** argv) {
     };
     static const option kLong[] = {
         {"output", required_argument, nullptr, 'o'},
+        {"printer", required_argument, nullptr, 'P'},
+        {"title", required_argument, nullptr, kTitle},
         {"dpi", required_argument, nullptr, 'd'},
         {"codepage", required_argument, nullptr, kCodePage},
         {"list-printers", no_argument, nullptr, kListPrinters},
@@ -180,23 +210,34 @@ int Main(int argc, char** argv) {
     opterr = 0;
     int c;
     int longIndex = 0;
-    while ((c = getopt_long(argc, argv, ":o:d:qh", kLong, &longIndex)) != -1) {
+    while ((c = getopt_long(argc, argv, ":o:d:P:qh", kLong, &longIndex)) != -1) {
         switch (c) {
             case 'o':
                 if (*optarg == '\0')
-                    return UsageError("option '--output' needs a file name");
+                    return UsageError(Tr("選項 '--output' 需要檔名"));
                 opt.output = optarg;
                 opt.toOutput = true;
                 break;
             case 'd': {
                 const auto dpi = ParseIntText(optarg);
-                if (!dpi || *dpi <= 0)
-                    return UsageError(std::string("invalid --dpi value '") + optarg + "'");
+                if (!dpi || *dpi < 100 || *dpi > 1200)
+                    return InvalidValue("dpi", optarg);
                 opt.dpi = *dpi;
                 break;
             }
             case kCodePage:
+                if (!CodePageKnown(optarg))
+                    return UsageError(Tr("iconv 不認得的 --codepage '") + std::string(optarg) +
+                                      "'");
                 opt.codePage = optarg;
+                break;
+            case 'P':
+                if (*optarg == '\0')
+                    return UsageError(Tr("選項 '--printer' 需要佇列名稱"));
+                opt.queue = optarg;
+                break;
+            case kTitle:
+                opt.title = optarg;
                 break;
             case kListPrinters:
                 opt.listPrinters = true;
@@ -215,14 +256,14 @@ int Main(int argc, char** argv) {
                 break;
             case kPreviewJob:
                 if (optind >= argc)
-                    return UsageError("option '--preview-job' needs a job file and a folder");
+                    return UsageError(Tr("選項 '--preview-job' 需要工作檔和資料夾"));
                 opt.preview.jobFile = optarg;
                 opt.preview.folder = argv[optind++];
                 break;
             case kLabelSize: {
                 const auto size = ParseLabelSize(optarg);
                 if (!size)
-                    return UsageError(std::string("invalid --label-size value '") + optarg + "'");
+                    return InvalidValue("label-size", optarg);
                 opt.preview.labelWidthMm = size->first;
                 opt.preview.labelHeightMm = size->second;
                 break;
@@ -231,8 +272,7 @@ int Main(int argc, char** argv) {
             case kHttp: {
                 const auto address = ParseNetAddress(optarg, "127.0.0.1");
                 if (!address) {
-                    return UsageError(std::string("invalid --") + kLong[longIndex].name +
-                                      " value '" + optarg + "'");
+                    return InvalidValue(kLong[longIndex].name, optarg);
                 }
                 (c == kListen ? opt.printer.jobs : opt.printer.web) = *address;
                 opt.listen = opt.listen || c == kListen;
@@ -242,8 +282,7 @@ int Main(int argc, char** argv) {
             case kConnectionTime: {
                 const auto seconds = ParseRealText(optarg);
                 if (!seconds || !(*seconds > 0) || *seconds > 86400)
-                    return UsageError(std::string("invalid --") + kLong[longIndex].name +
-                                      " value '" + optarg + "'");
+                    return InvalidValue(kLong[longIndex].name, optarg);
                 const std::chrono::milliseconds ms(
                     static_cast<std::int64_t>(*seconds * 1000 + 0.5));
                 (c == kIdleTimeout ? opt.printer.idleTimeout : opt.printer.connectionTime) = ms;
@@ -255,8 +294,7 @@ int Main(int argc, char** argv) {
             case kMaxConnections: {
                 const auto n = ParseIntText(optarg);
                 if (!n || *n <= 0)
-                    return UsageError(std::string("invalid --") + kLong[longIndex].name +
-                                      " value '" + optarg + "'");
+                    return InvalidValue(kLong[longIndex].name, optarg);
                 if (c == kKeep)
                     opt.printer.keepJobs = *n;
                 else if (c == kMaxJobBytes)
@@ -283,24 +321,30 @@ int Main(int argc, char** argv) {
                 opt.dumpJob = optarg;
                 break;
             case ':':
-                return UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
+                return UsageError(Tr("選項 '") + std::string(argv[optind - 1]) +
+                                  Tr("' 需要一個值"));
             default:
-                return UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
+                return UsageError(Tr("未知的選項 '") + std::string(argv[optind - 1]) + "'");
         }
     }
     if (optind < argc)
         opt.layout = argv[optind++];
     if (optind < argc)
         opt.data = argv[optind++];
+    if (optind < argc)
+        return UsageError(Tr("多餘的引數 '") + std::string(argv[optind]) + "'");
+    if (!opt.queue.empty() &&
+        (opt.toOutput || opt.listen || !opt.preview.folder.empty() || !opt.preview.jobFile.empty()))
+        return UsageError(Tr("選項 '--printer' 只用於送到列印佇列的工作"));
     if ((!opt.checkOptions.reportPath.empty() || opt.print) && !opt.check)
-        return UsageError("options '--report' and '--print' go with '--check'");
+        return UsageError(Tr("選項 '--report' 與 '--print' 須與 '--check' 同用"));
     if (opt.check && (opt.dump || !opt.dumpJob.empty() || !opt.preview.folder.empty()))
-        return UsageError("option '--check' goes with neither '--dump' nor '--preview'");
+        return UsageError(Tr("選項 '--check' 不與 '--dump' 或 '--preview' 同用"));
 
     if (opt.listen && opt.preview.folder.empty())
-        return UsageError("option '--listen' needs --preview DIR");
+        return UsageError(Tr("選項 '--listen' 需要 --preview DIR"));
     if (opt.listen && (opt.toOutput || !opt.preview.jobFile.empty() || !opt.layout.empty()))
-        return UsageError("option '--listen' takes no layout, --output or --preview-job");
+        return UsageError(Tr("選項 '--listen' 不接受版面檔、--output 或 --preview-job"));
 
     try {
         if (opt.listen) {
@@ -327,37 +371,41 @@ int Main(int argc, char** argv) {
         if (opt.listPrinters || (!opt.toOutput && !previewOnly))
             printers = MakeCupsPrintSystem();
         if (opt.listPrinters) {
+            // One queue a line; the default queue's line has a second field, "default".
+            const std::string defaultQueue = printers->DefaultPrinter();
             for (const auto& name : printers->PrinterNames())
-                std::cout << name << "\n";
+                std::cout << name << (name == defaultQueue ? "\tdefault\n" : "\n");
             if (!std::cout.flush())
-                throw QuernError("寫入失敗 -: " + std::string(std::strerror(errno)));
+                throw QuernError(Tr("寫入失敗 ") + std::string("-: ") + std::strerror(errno));
             return 0;
         }
 
         const std::string folder = ProgramFolder();
-        const std::string layout = ResolveName(opt.layout, "SET.INI", folder);
-        const std::string data = ResolveName(opt.data, "BARCODE.TXT", folder);
-        if (!FileExists(layout)) {
-            throw QuernError("找不到Ini檔 IniName=" + std::string(FileNamePart(layout)));
-        }
-        if (!FileExists(data)) {
-            throw QuernError("找不到文字檔 FileName=" + std::string(FileNamePart(data)));
-        }
+        const std::string layout =
+            FindInputFile(opt.layout, "SET.INI", folder, "找不到Ini檔 IniName=");
+        // "-" is standard input.
+        const std::string data = opt.data == "-" ? opt.data
+                                                 : FindInputFile(opt.data, "BARCODE.TXT", folder,
+                                                                 "找不到文字檔 FileName=");
 
         if (opt.toOutput)
-            RefuseOutputOverInputs(opt.output, {layout, data});
+            RefuseOutputOverInputs(opt.output, {layout, data == "-" ? "/dev/stdin" : data});
 
         LabelEnvironment env;
         env.codePage = CodePage(opt.codePage);
         env.printers = printers.get();
         env.dpi = opt.dpi;
         env.programFolder = folder;
+        env.queue = opt.queue;
+        if (printers)
+            env.defaultQueue = DefaultQueue(*printers);
         // A folder to write every image drawn on the host to, as PNG files, for a look.
         if (const char* dir = std::getenv("QUERN_DEBUG_PNG_DIR"))
             env.debugPngDir = dir;
         JobRunner job(std::move(env));
         job.commands.layout.LoadFromIni(layout);
         job.dataFileName = data;
+        job.title = opt.title;
 
         if (opt.dump) {
             DumpJob(job, std::cout);
@@ -400,9 +448,18 @@ int Main(int argc, char** argv) {
     }
 }
 
+// The message catalogues: the build's own beside the program, else the installed ones.
+std::string LocaleFolder() {
+    const std::string folder = ProgramFolder();
+    if (FileExists(folder + "locale/en/LC_MESSAGES/quern.mo"))
+        return folder + "locale";
+    return folder + "../" + QUERN_LOCALEDIR;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     quern::InstallSignalHandling();
+    quern::SetUpMessages(LocaleFolder());
     return Main(argc, argv);
 }

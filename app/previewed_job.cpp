@@ -40,8 +40,10 @@ class PreviewingQueues final : public PrintSystem {
     std::optional<int> ResolutionDpi(const std::string& printer) override {
         return queues_.ResolutionDpi(printer);
     }
-    std::unique_ptr<JobSink> StartJob(const std::string& printer) override {
-        return std::make_unique<PreviewSink>(preview_, queues_.StartJob(printer));
+    std::string DefaultPrinter() override { return queues_.DefaultPrinter(); }
+    std::unique_ptr<JobSink> StartJob(const std::string& printer,
+                                      const std::string& title) override {
+        return std::make_unique<PreviewSink>(preview_, queues_.StartJob(printer, title));
     }
 
   private:

@@ -10,6 +10,7 @@
 #include "fields/numtext.h"
 #include "layout/layout_file.h"
 #include "platform/error.h"
+#include "platform/messages.h"
 #include "platform/signals.h"
 
 namespace quern {
@@ -21,7 +22,9 @@ constexpr char kEndOfFileMark = 0x1A;
 }  // namespace
 
 RecordReader::RecordReader(std::string fileName) : fileName_(std::move(fileName)) {
-    fd_ = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+    // "-" is standard input, read as it comes; the reader closes its own copy.
+    fd_ = fileName_ == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                           : ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
         throw QuernError("Cannot open file \"" + fileName_ + "\". " + std::strerror(errno));
     }
@@ -82,8 +85,8 @@ bool RecordReader::Next(std::string_view& record) {
     for (;;) {
         const std::size_t end = buffer_.find_first_of(std::string_view("\r\n\0", 3), pos_);
         if (end != std::string::npos && buffer_[end] == '\0') {
-            throw QuernError("資料檔 " + fileName_ + " 第 " + std::to_string(line_ + 1) +
-                             " 行含有 0x00 位元組");
+            throw QuernError(Tr("資料檔 ") + fileName_ + Tr(" 第 ") + std::to_string(line_ + 1) +
+                             Tr(" 行含有 0x00 位元組"));
         }
         if ((end == std::string::npos ? buffer_.size() : end) - pos_ > kMaxRecordBytes) {
             throw QuernError("資料檔 " + fileName_ + " 第 " + std::to_string(line_ + 1) +
@@ -132,9 +135,9 @@ std::int64_t RecordReader::CountRecords(const std::string& fileName) {
 }
 
 std::string RecordContext(std::int64_t line, std::string_view section) {
-    std::string context = " (資料檔第 " + IntText(line) + " 行";
+    std::string context = Tr(" (資料檔第 ") + IntText(line) + Tr(" 行");
     if (!section.empty())
-        context += ", 區段 [" + std::string(section) + "]";
+        context += Tr(", 區段 [") + std::string(section) + "]";
     return context + ")";
 }
 

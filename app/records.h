@@ -12,6 +12,7 @@ class RecordReader {
     // Far beyond any label's record; keeps a file without line breaks from filling memory.
     static constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
 
+    // FILENAME "-" reads standard input.
     explicit RecordReader(std::string fileName);
     ~RecordReader();
     RecordReader(const RecordReader&) = delete;
@@ -28,7 +29,8 @@ class RecordReader {
     // 1-based line number of the record Next returned last.
     std::int64_t LineNumber() const { return line_; }
 
-    // Number of records in a regular file, or -1 when it cannot be told in advance.
+    // Number of records in a regular file, or -1 when it cannot be told in advance (standard
+    // input, a pipe or a device is read only once).
     static std::int64_t CountRecords(const std::string& fileName);
 
   private:

@@ -18,6 +18,7 @@
 #include "app/web_view.h"
 #include "fields/numtext.h"
 #include "platform/error.h"
+#include "platform/messages.h"
 #include "preview/contactsheet.h"
 #include "preview/interpreter.h"
 
@@ -259,7 +260,7 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> prn(std::fopen(prnPath.c_str(), "wb"),
                                                             std::fclose);
         if (!prn)
-            throw QuernError("寫入失敗 " + prnPath + ": " + std::strerror(errno));
+            throw QuernError(Tr("寫入失敗 ") + prnPath + ": " + std::strerror(errno));
         JobRecorder recorder(store_, number, options_.maxLabels);
         PreviewInterpreter preview(geometry, options_.preview.codePage, recorder);
         bool drawing = true;
@@ -319,7 +320,7 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
                 cutOff = "工作超過 " + IntText(options_.maxJobBytes) + " 位元組上限，其後未接收";
             }
             if (take > 0 && std::fwrite(buffer.data(), 1, take, prn.get()) != take)
-                throw QuernError("寫入失敗 " + prnPath + ": " + std::strerror(errno));
+                throw QuernError(Tr("寫入失敗 ") + prnPath + ": " + std::strerror(errno));
             bytes += static_cast<std::int64_t>(take);
             store_.Update(number, [&](StoredJob& job) { job.bytes = bytes; });
             draw([&] { preview.Feed(std::string_view(buffer.data(), take)); });
@@ -333,7 +334,7 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
             waitingSince = Clock::now();
         }
         if (std::fflush(prn.get()) != 0 || std::fclose(prn.release()) != 0)
-            throw QuernError("寫入失敗 " + prnPath + ": " + std::strerror(errno));
+            throw QuernError(Tr("寫入失敗 ") + prnPath + ": " + std::strerror(errno));
         if (drawing) {
             // The last label may end only here, when the reader knows no more bytes come.
             draw([&] { preview.Finish(); });

@@ -19,6 +19,13 @@ _quern() {
             mapfile -t COMPREPLY < <(compgen -W "203 300 600" -- "$cur")
             return
             ;;
+        -P | --printer)
+            mapfile -t COMPREPLY < <(compgen -W "$(quern --list-printers 2>/dev/null | cut -f1)" -- "$cur")
+            return
+            ;;
+        --title)
+            return
+            ;;
         --codepage)
             mapfile -t COMPREPLY < <(compgen -W "CP950 BIG5 BIG5-HKSCS UTF-8 CP936 GBK GB18030 CP932 SHIFT_JIS CP949 CP1252 ISO-8859-1" -- "$cur")
             return
@@ -35,7 +42,7 @@ _quern() {
         return
     fi
     if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "-o --output -d --dpi --codepage --list-printers
+        mapfile -t COMPREPLY < <(compgen -W "-o --output -d --dpi --codepage -P --printer --title --list-printers
             --preview --preview-job --label-size --listen --http --idle-timeout --keep
             --max-job-bytes --max-labels --max-connections --connection-time
             --check --report --print --dump --dump-job

@@ -181,36 +181,40 @@ std::string ComposeFixedValue(const ValueTemplate& tpl, char letter, std::string
     return FinalTransform(std::move(value), letter);
 }
 
-std::vector<std::string> SplitDelimitedRecord(std::string_view r, char delimiter, const CodePage& cp) {
+std::vector<std::string> SplitDelimitedRecord(std::string_view r, char delimiter, const CodePage& cp,
+                                              bool strict) {
     // The scanner reads a text that ends at its first 0x00 byte.
     r = r.substr(0, r.find('\0'));
     std::vector<std::string> fields;
-    std::size_t i = SkipBlanks(r, 0);
+    const auto skipBlanks = [&](std::size_t at) { return strict ? at : SkipBlanks(r, at); };
+    std::size_t i = skipBlanks(0);
     while (i < r.size()) {
         std::string field;
-        if (r[i] == '"') {
+        const bool quoted = r[i] == '"';
+        if (quoted) {
             i = ReadQuoted(r, i, cp, field);
         } else {
             const std::size_t start = i;
             while (i < r.size() && r[i] != delimiter &&
-                   !IsBlankOrControl(static_cast<unsigned char>(r[i]))) {
+                   (strict || !IsBlankOrControl(static_cast<unsigned char>(r[i])))) {
                 i += cp.CharLength(r, i);
             }
             field.assign(r.substr(start, i - start));
         }
         fields.push_back(std::move(field));
-        i = SkipBlanks(r, i);
+        // Blanks after a closing quote are skipped in either rule.
+        i = quoted ? SkipBlanks(r, i) : skipBlanks(i);
         if (i < r.size() && r[i] == delimiter) {
             if (i + 1 == r.size())
                 fields.emplace_back();
-            i = SkipBlanks(r, i + 1);
+            i = skipBlanks(i + 1);
         }
     }
     return fields;
 }
 
 std::string ComposeDelimitedValue(const ValueTemplate& tpl, char letter, char delimiter,
-                                  std::string_view record, const CodePage& cp) {
+                                  std::string_view record, const CodePage& cp, bool strict) {
     std::vector<std::string> fields;
     bool split = false;
     std::string value;
@@ -224,7 +228,7 @@ std::string ComposeDelimitedValue(const ValueTemplate& tpl, char letter, char de
         if (b < 1)
             ThrowListIndex(static_cast<long long>(b) - 1);
         if (!split) {
-            fields = SplitDelimitedRecord(record, delimiter, cp);
+            fields = SplitDelimitedRecord(record, delimiter, cp, strict);
             split = true;
         }
         if (static_cast<std::size_t>(b) > fields.size()) {

@@ -30,11 +30,16 @@ ValueTemplate ParseValueTemplate(std::string_view templateValue, const CodePage&
 std::string ComposeFixedValue(const ValueTemplate& tpl, char valueType, std::string_view record);
 
 // Delimited records: each field item names a 1-based field by its characters 2 to 5.
+// STRICT as for SplitDelimitedRecord.
 std::string ComposeDelimitedValue(const ValueTemplate& tpl, char valueType, char delimiter,
-                                  std::string_view record, const CodePage& codePage);
+                                  std::string_view record, const CodePage& codePage,
+                                  bool strict = false);
 
 // Splits a delimited record into its fields (quoted fields unquoted, blanks separate too).
-std::vector<std::string> SplitDelimitedRecord(std::string_view record, char delimiter, const CodePage& codePage);
+// STRICT: only the delimiter separates; an unquoted field is every byte up to it, blanks
+// included.
+std::vector<std::string> SplitDelimitedRecord(std::string_view record, char delimiter, const CodePage& codePage,
+                                              bool strict = false);
 
 // The first byte of a ValueType key's value; an empty value counts as the default "C".
 char ValueTypeLetter(std::string_view keyValue);

@@ -30,7 +30,8 @@ std::string JobContext::ComposeValue(const ValueTemplate& tpl, char valueType,
                                      std::string_view record) const {
     if (layout_.IsFixedLength())
         return ComposeFixedValue(tpl, valueType, record);
-    return ComposeDelimitedValue(tpl, valueType, layout_.delimiter, record, layout_.Code());
+    return ComposeDelimitedValue(tpl, valueType, layout_.delimiter, record, layout_.Code(),
+                                 layout_.strictDelimiter);
 }
 
 }  // namespace quern

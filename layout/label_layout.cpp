@@ -8,6 +8,7 @@
 #include "layout/object_kinds.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 #include "platform/printsystem.h"
 
 namespace quern {
@@ -67,6 +68,7 @@ void LabelLayout::LoadFromText(std::string_view text, const std::string& fileNam
 
 void LabelLayout::LoadSections(const LayoutFile& file) {
     ++loadCount_;
+    folder = std::string(FolderPart(file.FileName()));
     objects.Clear();
     for (auto& m : models)
         m.reset();
@@ -98,11 +100,18 @@ void LabelLayout::LoadSections(const LayoutFile& file) {
 
 void LabelLayout::ReadPrinterSection(const LayoutFile& ini, const std::string& s) {
     printerName = ini.ReadString(s, "Device", "");
-    if (env_.printers != nullptr) {
+    queueName = !env_.queue.empty() ? env_.queue : printerName.empty() ? env_.defaultQueue : "";
+    if (env_.printers != nullptr && !queueName.empty()) {
+        // A queue chosen outside the layout must be there by its exact name.
+        const std::vector<std::string> names = env_.printers->PrinterNames();
+        if (std::find(names.begin(), names.end(), queueName) == names.end())
+            ThrowPrinterNotFound(queueName, names);
+        dotsPerMm = PrinterDotsPerMm(queueName);
+    } else if (env_.printers != nullptr) {
         if (FindPrinter(printerName) < 0) {
             WriteLinesFile("Prints.txt", env_.printers->PrinterNames());
             WriteLinesFile("prtname.txt", {printerName});
-            throw QuernError("找不到印表機 \"" + printerName + "\"");
+            throw QuernError(Tr("找不到印表機 \"") + printerName + "\"");
         }
         dotsPerMm = PrinterDotsPerMm(printerName);
     } else {
@@ -134,6 +143,7 @@ void LabelLayout::ReadPrinterSection(const LayoutFile& ini, const std::string& s
     clearMemory = ini.ReadInteger(s, "ClearMemory", 0);
     recordFormat = ini.ReadString(s, "Format", "FixedLength").substr(0, 100);
     delimiter = DelimiterOf(ini.ReadString(s, "DelimitedChar", ","));
+    strictDelimiter = ini.ReadInteger(s, "StrictDelimiter", 0) == 1;
 }
 
 void LabelLayout::ApplyHorizontalOffset() {
@@ -143,6 +153,10 @@ void LabelLayout::ApplyHorizontalOffset() {
     widthDots = maxPrintWidthDots;
     if (horizontalOffsetDots < 0)
         horizontalOffsetDots = 0;
+}
+
+FileLookup LabelLayout::FindFile(const std::string& name, const std::string& where) const {
+    return quern::FindFile(name, {where, folder});
 }
 
 std::int32_t LabelLayout::FindPrinter(std::string_view name) const {

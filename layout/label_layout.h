@@ -9,6 +9,7 @@
 #include "layout/label_object.h"
 #include "layout/printer_models.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 
 namespace quern {
 
@@ -23,6 +24,12 @@ struct LabelEnvironment {
     int dpi = 0;
     // The program's own folder, with its trailing "/".
     std::string programFolder;
+    // The queue chosen on the command line: the job goes there whatever the layout's Device=
+    // names (which still names the printer model). Empty when not chosen.
+    std::string queue;
+    // The queue for a layout without Device= (from the environment or the system's default);
+    // empty: the first queue.
+    std::string defaultQueue;
     // When not empty, every image drawn for a text or a drawn barcode is also written there
     // as a PNG file, to look at.
     std::string debugPngDir;
@@ -38,6 +45,10 @@ class LabelLayout {
     void LoadFromIni(const std::string& fileName);
     // Loads layout text as if read from a file of that name (tests).
     void LoadFromText(std::string_view text, const std::string& fileName = "SET.INI");
+
+    // Looks a file name of the layout up where it has always been looked for (relative to
+    // `folder`, "" for the current folder) and then in the layout file's folder.
+    FileLookup FindFile(const std::string& name, const std::string& where = "") const;
 
     // Index of the printer in the queue list, or -1.
     std::int32_t FindPrinter(std::string_view name) const;
@@ -64,6 +75,12 @@ class LabelLayout {
         return nullptr;
     }
 
+    // The layout file's folder, with its trailing "/"; empty for the current folder.
+    std::string folder;
+    // The queue the job goes to when it was chosen outside the layout; empty: the queue that
+    // the layout's Device= names.
+    std::string queueName;
+
     // The [Printer] section and what follows from it.
     std::string printerName;
     double labelWidthMm = 0.0;
@@ -86,6 +103,8 @@ class LabelLayout {
     std::int32_t clearMemory = 0;
     std::string recordFormat;
     char delimiter = 0;
+    // Delimited records split only at the delimiter, not at blanks too.
+    bool strictDelimiter = false;
 
     ModelSettingsSet models;
     PrinterTraits traits;

@@ -8,6 +8,7 @@
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 
 namespace quern {
 
@@ -146,8 +147,8 @@ void LayoutFile::LoadFromText(std::string_view text) {
     if (nul != std::string_view::npos) {
         std::size_t line = 1;
         ForEachLine(text.substr(0, nul + 1), [&](std::string_view, std::size_t n) { line = n; });
-        throw QuernError("版面檔 " + FileName() + " 第 " + std::to_string(line) +
-                         " 行含有 0x00 位元組");
+        throw QuernError(Tr("版面檔 ") + FileName() + Tr(" 第 ") + std::to_string(line) +
+                         Tr(" 行含有 0x00 位元組"));
     }
     ForEachLine(text, [&](std::string_view raw, std::size_t) {
         const std::string_view line = Trim(raw);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/error.h"
+#include "platform/messages.h"
 
 namespace quern {
 
@@ -88,6 +89,14 @@ CodePage::Converter::~Converter() {
         iconv_close(static_cast<iconv_t>(handle));
 }
 
+bool CodePageKnown(const std::string& name) {
+    iconv_t cd = iconv_open("UTF-32LE", name.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    iconv_close(cd);
+    return true;
+}
+
 CodePage::CodePage(std::string name) : name_(std::move(name)), kind_(Kind::SingleByte) {
     const std::string canon = Canonical(name_);
     for (const auto& entry : kFontLanguages) {
@@ -142,7 +151,7 @@ std::u32string CodePage::ToUnicode(std::string_view text) const {
     if (converter_.handle == nullptr) {
         iconv_t cd = iconv_open("UTF-32LE", name_.c_str());
         if (cd == reinterpret_cast<iconv_t>(-1))
-            throw QuernError("無法轉換字碼頁 " + name_);
+            throw QuernError(Tr("無法轉換字碼頁 ") + name_);
         converter_.handle = cd;
     }
     const auto opened = static_cast<iconv_t>(converter_.handle);

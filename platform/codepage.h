@@ -8,6 +8,9 @@
 
 namespace quern {
 
+// Whether iconv knows the code page NAME.
+bool CodePageKnown(const std::string& name);
+
 class CodePage {
   public:
     enum class Kind { SingleByte, DoubleByte, Utf8 };

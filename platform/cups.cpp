@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/error.h"
+#include "platform/messages.h"
 #include "platform/printsystem.h"
 #include "platform/signals.h"
 
@@ -152,7 +153,7 @@ class DestList {
         Connection http(patience);
         if (!http) {
             const std::string timedOut = http.TimeOutText("");
-            throw QuernError(timedOut.empty() ? "無法連線列印伺服器 " + Connection::Server()
+            throw QuernError(timedOut.empty() ? Tr("無法連線列印伺服器 ") + Connection::Server()
                                               : timedOut);
         }
         // The server's queues and their instances (lpoptions). Printers found on the network
@@ -163,7 +164,7 @@ class DestList {
         const ipp_status_t status = cupsLastError();
         if (count_ == 0 && Failed(status) && status != IPP_STATUS_ERROR_NOT_FOUND) {
             const std::string timedOut = http.TimeOutText("回應要求");
-            throw QuernError("無法取得印表機清單 " + Connection::Server() + ": " +
+            throw QuernError(Tr("無法取得印表機清單 ") + Connection::Server() + ": " +
                              (timedOut.empty() ? LastCupsError() : timedOut));
         }
         for (int i = 0; i < count_; ++i)
@@ -174,6 +175,14 @@ class DestList {
     DestList& operator=(const DestList&) = delete;
 
     const std::vector<std::string>& Names() const { return names_; }
+
+    std::string DefaultName() const {
+        for (int i = 0; i < count_; ++i) {
+            if (dests_[i].is_default)
+                return DestName(dests_[i]);
+        }
+        return {};
+    }
 
     cups_dest_t* Find(const std::string& name) const {
         for (int i = 0; i < count_; ++i) {
@@ -189,14 +198,6 @@ class DestList {
     cups_dest_t* dests_ = nullptr;
 };
 
-[[noreturn]] void ThrowPrinterNotFound(const std::string& printer,
-                                       const std::vector<std::string>& names) {
-    std::string message = "RAW Print 找不到印表機:" + printer + "\r\n";
-    for (const auto& name : names)
-        message += name + "\r\n";
-    throw QuernError(message);
-}
-
 // The queue was removed after the list was read.
 struct QueueGone {};
 
@@ -204,7 +205,8 @@ struct QueueGone {};
 // sink goes away unfinished.
 class CupsJob final : public JobSink {
   public:
-    CupsJob(const cups_dest_t& dest, std::string printer, std::chrono::milliseconds patience)
+    CupsJob(const cups_dest_t& dest, std::string printer, const std::string& title,
+            std::chrono::milliseconds patience)
         : destCopy_(dest),
           dest_(destCopy_.get()),
           printer_(std::move(printer)),
@@ -219,9 +221,9 @@ class CupsJob final : public JobSink {
             Throw("無法開始列印工作");
         }
         // The queue's and instance's saved options go with the job, as with any client.
-        const ipp_status_t created =
-            cupsCreateDestJob(http_.get(), dest_, info_->get(), &jobId_, printer_.c_str(),
-                              dest_->num_options, dest_->options);
+        const ipp_status_t created = cupsCreateDestJob(
+            http_.get(), dest_, info_->get(), &jobId_,
+            title.empty() ? printer_.c_str() : title.c_str(), dest_->num_options, dest_->options);
         if (created == IPP_STATUS_ERROR_NOT_FOUND)
             throw QueueGone{};
         if (Failed(created) || jobId_ <= 0)
@@ -263,7 +265,7 @@ class CupsJob final : public JobSink {
     // the server kept us waiting for).
     [[noreturn]] void Throw(const char* what, const char* waitingFor = "回應要求") {
         const std::string timedOut = http_.TimeOutText(waitingFor);
-        const std::string message = std::string("RAW Print ") + what + ":" + printer_ + " " +
+        const std::string message = std::string("RAW Print ") + Tr(what) + ":" + printer_ + " " +
                                     (timedOut.empty() ? LastCupsError() : timedOut);
         Cancel();
         throw QuernError(message);
@@ -320,12 +322,15 @@ class CupsPrintSystem final : public PrintSystem {
         return dpi > 0 ? std::optional<int>(dpi) : std::nullopt;
     }
 
-    std::unique_ptr<JobSink> StartJob(const std::string& printer) override {
+    std::string DefaultPrinter() override { return Dests().DefaultName(); }
+
+    std::unique_ptr<JobSink> StartJob(const std::string& printer,
+                                      const std::string& title) override {
         const cups_dest_t* dest = Dests().Find(printer);
         if (dest == nullptr)
             ThrowPrinterNotFound(printer, Dests().Names());
         try {
-            return std::make_unique<CupsJob>(*dest, printer, patience_);
+            return std::make_unique<CupsJob>(*dest, printer, title, patience_);
         } catch (const QueueGone&) {
             ThrowPrinterNotFound(printer, DestList(patience_).Names());
         }
@@ -343,6 +348,14 @@ class CupsPrintSystem final : public PrintSystem {
 };
 
 }  // namespace
+
+[[noreturn]] void ThrowPrinterNotFound(const std::string& printer,
+                                       const std::vector<std::string>& names) {
+    std::string message = Tr("RAW Print 找不到印表機:") + printer + "\r\n";
+    for (const auto& name : names)
+        message += name + "\r\n";
+    throw QuernError(message);
+}
 
 std::unique_ptr<PrintSystem> MakeCupsPrintSystem(std::chrono::milliseconds patience) {
     return std::make_unique<CupsPrintSystem>(patience);

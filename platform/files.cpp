@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/error.h"
+#include "platform/messages.h"
 
 namespace quern {
 
@@ -146,6 +148,46 @@ std::string ProgramFolder() {
         path.resize(path.size() * 2);
     }
     return path.substr(0, path.rfind('/') + 1);
+}
+
+std::string FileLookup::TriedText() const {
+    std::string text = Tr(" (找過: ");
+    for (std::size_t i = 0; i < tried.size(); ++i)
+        text += (i > 0 ? ", " : "") + tried[i];
+    return text + ")";
+}
+
+FileLookup FindFile(const std::string& name, const std::vector<std::string>& folders) {
+    FileLookup lookup;
+    const auto look = [&](std::string path) {
+        // "a.txt" and "./a.txt" are one place.
+        const std::filesystem::path place = std::filesystem::path(path).lexically_normal();
+        for (const auto& seen : lookup.tried) {
+            if (std::filesystem::path(seen).lexically_normal() == place)
+                return false;
+        }
+        lookup.tried.push_back(path);
+        // A name with a zero byte in it names no file (the system would cut it there).
+        if (path.find('\0') == std::string::npos && FileExists(path)) {
+            lookup.path = std::move(path);
+            return true;
+        }
+        return false;
+    };
+    if (name.starts_with('/')) {
+        look(name);
+        return lookup;
+    }
+    for (const auto& folder : folders) {
+        if (look(folder + name))
+            break;
+    }
+    return lookup;
+}
+
+std::string_view FolderPart(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 
 std::string_view FileNamePart(std::string_view path) {

@@ -44,6 +44,20 @@ void WriteWholeFile(const std::string& path, std::string_view bytes);
 void WriteLinesFile(const std::string& path, const std::vector<std::string>& lines);
 // The folder of the running executable, with its trailing "/".
 std::string ProgramFolder();
+// Where a file name was looked for, and what was found.
+struct FileLookup {
+    std::string path;                // the first place that holds the file; empty when none
+    std::vector<std::string> tried;  // every place looked at, in order
+    bool Found() const { return !path.empty(); }
+    // The places looked at, for a "not found" message: " (找過: a, b)".
+    std::string TriedText() const;
+};
+// Looks for the file NAME in each folder in turn ("" is the name as it is, so relative to the
+// current folder; other folders end in "/"). A name that starts with "/" is looked for only as
+// it is. The same place is not looked at twice.
+FileLookup FindFile(const std::string& name, const std::vector<std::string>& folders);
+// The text up to and with the last "/"; empty when there is none.
+std::string_view FolderPart(std::string_view path);
 // The text after the last "/".
 std::string_view FileNamePart(std::string_view path);
 // The file name part's text from its last ".", the dot included; empty when it has none.

@@ -6,6 +6,7 @@
 #include FT_ADVANCES_H
 
 #include "platform/error.h"
+#include "platform/messages.h"
 
 namespace quern {
 
@@ -49,7 +50,7 @@ struct MonoFace::Face {
 MonoFace::MonoFace() {
     FT_Library lib = nullptr;
     if (FT_Init_FreeType(&lib) != 0)
-        throw QuernError("FreeType 無法啟動");
+        throw QuernError(Tr("FreeType 無法啟動"));
     library_ = lib;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFamily));
     const auto [file, index] = MatchFont(pattern);
@@ -59,7 +60,7 @@ MonoFace::MonoFace() {
     if (primary_ == nullptr) {
         FT_Done_FreeType(lib);
         library_ = nullptr;
-        throw QuernError(std::string("找不到字型 ") + kFamily);
+        throw QuernError(std::string(Tr("找不到字型 ")) + kFamily);
     }
 }
 

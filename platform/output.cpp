@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/error.h"
+#include "platform/messages.h"
 #include "platform/printsystem.h"
 #include "platform/signals.h"
 
@@ -16,7 +17,7 @@ namespace quern {
 namespace {
 
 [[noreturn]] void ThrowWriteError(const std::string& path, int err) {
-    throw QuernError("寫入失敗 " + path + ": " + std::strerror(err));
+    throw QuernError(Tr("寫入失敗 ") + path + ": " + std::strerror(err));
 }
 
 void WriteAll(int fd, std::string_view bytes, const std::string& path) {
@@ -68,7 +69,7 @@ class FileSink final : public JobSink {
         temp_ = path_ + ".XXXXXX";
         fd_ = ::mkstemp(temp_.data());
         if (fd_ < 0)
-            throw QuernError("無法建立輸出檔 " + path_ + ": " + std::strerror(errno));
+            throw QuernError(Tr("無法建立輸出檔 ") + path_ + ": " + std::strerror(errno));
         // A file replaced keeps its permissions, and its owner and group where the system
         // lets us (a job may hold codes that only its owner may read); another user's file
         // becomes ours. A new file gets the usual mode.
@@ -123,7 +124,7 @@ std::unique_ptr<JobSink> OpenOutputSink(const std::string& path) {
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0)
-            throw QuernError("無法開啟輸出裝置 " + path + ": " + std::strerror(errno));
+            throw QuernError(Tr("無法開啟輸出裝置 ") + path + ": " + std::strerror(errno));
         return std::make_unique<StreamSink>(fd, path, true);
     }
     return std::make_unique<FileSink>(path);

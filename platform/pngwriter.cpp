@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/messages.h"
 
 namespace quern {
 
 namespace {
 
 [[noreturn]] void ThrowPngError(const std::string& path, const std::string& why) {
-    throw QuernError("寫入失敗 " + path + ": " + why);
+    throw QuernError(Tr("寫入失敗 ") + path + ": " + why);
 }
 
 // libpng reports errors through longjmp; the message is kept so that it can be raised

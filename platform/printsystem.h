@@ -28,9 +28,17 @@ class PrintSystem {
     virtual std::vector<std::string> PrinterNames() = 0;
     // The queue's default resolution in dots per inch, when it reports one.
     virtual std::optional<int> ResolutionDpi(const std::string& printer) = 0;
-    // Starts a raw job on the queue; raises when the queue refuses it.
-    virtual std::unique_ptr<JobSink> StartJob(const std::string& printer) = 0;
+    // The system's default queue; empty when there is none.
+    virtual std::string DefaultPrinter() { return {}; }
+    // Starts a raw job named TITLE (the queue's name when empty) on the queue; raises when the
+    // queue refuses it.
+    virtual std::unique_ptr<JobSink> StartJob(const std::string& printer,
+                                              const std::string& title) = 0;
 };
+
+// Raises the message for a queue that is not among NAMES, which it lists.
+[[noreturn]] void ThrowPrinterNotFound(const std::string& printer,
+                                       const std::vector<std::string>& names);
 
 // The print queues of CUPS. Connecting, each request and each write give up with a message
 // that says which, after `patience` without progress (a slow but healthy server never comes

@@ -8,6 +8,7 @@
 
 #include "fields/numtext.h"
 #include "platform/error.h"
+#include "platform/messages.h"
 #include "platform/pngwriter.h"
 #include "platform/signals.h"
 
@@ -16,7 +17,7 @@ namespace quern {
 namespace {
 
 [[noreturn]] void ThrowWriteError(const std::string& path, const std::string& why) {
-    throw QuernError("寫入失敗 " + path + ": " + why);
+    throw QuernError(Tr("寫入失敗 ") + path + ": " + why);
 }
 
 constexpr const char* kSheetHead = R"(<!DOCTYPE html>

@@ -7,6 +7,7 @@
 #include "commands/codes.h"
 #include "fields/numtext.h"
 #include "platform/error.h"
+#include "platform/messages.h"
 #include "platform/monoface.h"
 #include "preview/parameters.h"
 #include "preview/symbols.h"
@@ -362,12 +363,13 @@ void PreviewInterpreter::EnsureCanvas() {
         labelLeft_ = 0;
     }
     if (width > kMaxPreviewDots || height > kMaxPreviewDots) {
-        throw QuernError("預覽的標籤尺寸 寬 " + IntText(width) + " 點、高 " + IntText(height) +
-                         " 點 超過上限 " + IntText(kMaxPreviewDots) + " 點");
+        throw QuernError(Tr("預覽的標籤尺寸 寬 ") + IntText(width) + Tr(" 點、高 ") +
+                         IntText(height) + Tr(" 點 超過上限 ") + IntText(kMaxPreviewDots) +
+                         Tr(" 點"));
     }
     if (width <= 0 || height <= 0) {
-        throw QuernError("預覽無法決定標籤尺寸: 寬 " + IntText(width) + " 點、高 " +
-                         IntText(height) + " 點");
+        throw QuernError(Tr("預覽無法決定標籤尺寸: 寬 ") + IntText(width) + Tr(" 點、高 ") +
+                         IntText(height) + Tr(" 點"));
     }
     labelLeft_ = std::min(labelLeft_, static_cast<int>(width));
     canvas_.Reset(static_cast<int>(width), static_cast<int>(height));

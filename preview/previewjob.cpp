@@ -7,6 +7,7 @@
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 #include "preview/contactsheet.h"
 #include "preview/interpreter.h"
 
@@ -38,7 +39,7 @@ void PreviewJobFile(const PreviewRequest& request) {
     std::FILE* file = std::fopen(request.jobFile.c_str(), "rb");
     if (file == nullptr) {
         if (!FileExists(request.jobFile))
-            throw QuernError("找不到工作檔 " + request.jobFile);
+            throw QuernError(Tr("找不到工作檔 ") + request.jobFile);
         throw QuernError("Cannot open file \"" + request.jobFile + "\". " + std::strerror(errno));
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);

@@ -32,10 +32,11 @@ void DataMatrix::AppendCommands(const JobContext& job, std::string_view record,
     const DotPosition at = job.PositionOf(*this);
     std::string data;
     if (dataFromFile) {
-        // A bare file name is looked for beside the program; the file's bytes go out as they
-        // are, even when there are none.
+        // A bare file name is looked for beside the program, then beside the layout; the
+        // file's bytes go out as they are, even when there are none.
         const bool bare = value.find('/') == std::string::npos;
-        data = ReadDataFile(bare ? job.Layout().Environment().programFolder + value : value);
+        data =
+            ReadDataFile(job.Layout(), value, bare ? job.Layout().Environment().programFolder : "");
     } else {
         data = ReplaceControlEscapes(value);
     }

@@ -22,7 +22,9 @@ void ImageFile::AppendCommands(const JobContext& job, std::string_view record,
                                std::string& out) const {
     std::int32_t hd = job.HorizontalDots(job.Layout().horizontalOffsetDots, horizontalMm);
     std::int32_t vd = job.Dots(verticalMm);
-    const std::string file(Trim(job.ComposeValue(fileName, 'C', record)));
+    // A file that is not there prints nothing, as ever.
+    const std::string file =
+        job.Layout().FindFile(std::string(Trim(job.ComposeValue(fileName, 'C', record)))).path;
     const std::optional<FileStamp> stamp = StampOf(file);
     if (!stamp)
         return;

@@ -23,7 +23,7 @@ void MicroPdf417::AppendCommands(const JobContext& job, std::string_view record,
                                  std::string& out) const {
     const std::string value = job.ComposeValue(text, valueType, record);
     const DotPosition at = job.PositionOf(*this);
-    const std::optional<std::string> data = SymbolData(dataFromFile, value);
+    const std::optional<std::string> data = SymbolData(job.Layout(), dataFromFile, value);
     AppendSymbolPosition(out, rotation, at);
     AppendCommand(out, code::kMicroPdf417);
     out += minWidth;

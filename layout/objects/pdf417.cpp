@@ -26,7 +26,7 @@ void Pdf417::AppendCommands(const JobContext& job, std::string_view record,
     if (value.empty())
         return;
     const DotPosition at = job.PositionOf(*this);
-    const std::optional<std::string> data = SymbolData(dataFromFile, value);
+    const std::optional<std::string> data = SymbolData(job.Layout(), dataFromFile, value);
     AppendSymbolPosition(out, rotation, at);
     AppendCommand(out, code::kPdf417);
     out += dimension;

@@ -23,7 +23,7 @@ void QrCode::AppendCommands(const JobContext& job, std::string_view record,
                             std::string& out) const {
     // QR Code values are cut from fixed columns whatever the record format.
     const std::string value = ComposeFixedValue(text, valueType, record);
-    const std::optional<std::string> data = SymbolData(dataFromFile, value);
+    const std::optional<std::string> data = SymbolData(job.Layout(), dataFromFile, value);
     if (!data)
         return;
     AppendSymbolPosition(out, rotation, job.PositionOf(*this));

@@ -3,9 +3,11 @@
 #include "commands/writer.h"
 #include "fields/numtext.h"
 #include "layout/job_context.h"
+#include "layout/label_layout.h"
 #include "layout/label_object.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 
 namespace quern {
 
@@ -48,17 +50,19 @@ bool HasSymbolData(std::string_view data) {
     return !Trim(data).empty();
 }
 
-std::string ReadDataFile(const std::string& path) {
-    // A name with a zero byte in it names no file (the system would cut it there).
-    if (path.find('\0') != std::string::npos || !FileExists(path))
-        throw QuernError("找不到資料檔 " + path);
-    return ReadRegularFile(path, kMaxSymbolDataFileBytes);
+std::string ReadDataFile(const LabelLayout& layout, const std::string& name,
+                         const std::string& where) {
+    const FileLookup file = layout.FindFile(name, where);
+    if (!file.Found())
+        throw QuernError(Tr("找不到資料檔 ") + where + name + file.TriedText());
+    return ReadRegularFile(file.path, kMaxSymbolDataFileBytes);
 }
 
-std::optional<std::string> SymbolData(bool fromFile, const std::string& value) {
+std::optional<std::string> SymbolData(const LabelLayout& layout, bool fromFile,
+                                      const std::string& value) {
     if (!fromFile)
         return ReplaceControlEscapes(value);
-    std::string data = ReadDataFile(value);
+    std::string data = ReadDataFile(layout, value);
     if (!HasSymbolData(data))
         return std::nullopt;
     return data;

@@ -9,6 +9,7 @@
 
 namespace quern {
 
+class LabelLayout;
 struct DotPosition;
 struct Rotation;
 
@@ -19,13 +20,15 @@ std::string ReplaceControlEscapes(std::string_view value);
 // Whether the data holds anything besides blanks and control bytes.
 bool HasSymbolData(std::string_view data);
 
-// Every byte of the data file at `path`; raises "找不到資料檔 " and the path when no file is
-// there.
-std::string ReadDataFile(const std::string& path);
+// Every byte of the data file NAME, looked for in WHERE ("" for the current folder) and then
+// in the layout's folder; raises "找不到資料檔 " and the places looked at when no file is there.
+std::string ReadDataFile(const LabelLayout& layout, const std::string& name,
+                         const std::string& where = "");
 
 // The symbol data of one record: the value with its escapes replaced, or, when the value names
 // a data file, the file's bytes. Nothing when the file holds only blanks and control bytes.
-std::optional<std::string> SymbolData(bool fromFile, const std::string& value);
+std::optional<std::string> SymbolData(const LabelLayout& layout, bool fromFile,
+                                      const std::string& value);
 
 // ESC "%" and the rotation, ESC "H" and ESC "V" one dot right of and below the object's dot
 // position (at least four digits).

@@ -93,20 +93,20 @@ TEST(CommandLine, MessagesAndExitStatuses) {
         const char* what;
         std::vector<std::string> args;
         int status;
-        const char* err;  // start of standard error
+        std::string err;  // start of standard error
     };
     const Case cases[] = {
         {"missing layout",
          {"--output", dir / "o", dir / "none.ini", dir / "data.txt"},
          1,
-         "quern: 找不到Ini檔 IniName=none.ini\n"},
+         "quern: 找不到Ini檔 IniName=none.ini (找過: " + (dir / "none.ini") + ")\n"},
         {"missing data",
          {"--output", dir / "o", dir / "lay.ini", dir / "none.txt"},
          1,
-         "quern: 找不到文字檔 FileName=none.txt\n"},
-        {"unknown option", {"--bogus"}, 2, "quern: unknown option '--bogus'"},
-        {"option without its value", {"--output"}, 2, "quern: option '--output' needs a value"},
-        {"bad resolution", {"--dpi", "x"}, 2, "quern: invalid --dpi value 'x'"},
+         "quern: 找不到文字檔 FileName=none.txt (找過: " + (dir / "none.txt") + ")\n"},
+        {"unknown option", {"--bogus"}, 2, "quern: 未知的選項 '--bogus'"},
+        {"option without its value", {"--output"}, 2, "quern: 選項 '--output' 需要一個值"},
+        {"bad resolution", {"--dpi", "x"}, 2, "quern: 無效的 --dpi 值 'x'"},
         {"help", {"--help"}, 0, ""},
         {"version", {"--version"}, 0, ""},
     };
@@ -115,7 +115,7 @@ TEST(CommandLine, MessagesAndExitStatuses) {
         SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         const RunResult r = RunQuern(c.args);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.err.substr(0, std::string(c.err).size()), c.err);
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
     }
     EXPECT_TRUE(Contains(RunQuern({"--help"}).out, "--list-printers"));
     EXPECT_TRUE(Contains(RunQuern({"--version"}).out, "quern "));
@@ -243,7 +243,7 @@ TEST(CommandLine, SettingsAndOptionsThatCannotBeMeant) {
          kLayout,
          {"-o", ""},
          2,
-         "quern: option '--output' needs a file name\nTry 'quern --help'.\n"},
+         "quern: 選項 '--output' 需要檔名\n請執行 'quern --help' 查看用法。\n"},
         {"an hour's pause after each label",
          "[Printer]\r\nDevice=NR-Test\r\nDelayTime=3600\r\n",
          {"-o", dir / "job.prn"},

@@ -29,12 +29,18 @@ using namespace std::chrono_literals;
 constexpr auto kJobWait = 20s;
 
 // The example's three shipping labels as the engine writes them.
+// The example layout and data without the logo, so that its labels stay small.
+void CopyExampleWithoutLogo(const TempDir& dir) {
+    for (const char* name : {"shipping.ini", "shipping.txt"})
+        dir.Write(name, ReadFile(std::string(QUERN_SOURCE_DIR) + "/examples/" + name));
+}
+
 const std::string& ExampleJob() {
     static const std::string job = [] {
         TempDir dir;
+        CopyExampleWithoutLogo(dir);
         const RunResult r =
-            RunQuern({"examples/shipping.ini", "examples/shipping.txt", "-o", dir / "job.prn"},
-                     QUERN_SOURCE_DIR);
+            RunQuern({"./shipping.ini", "./shipping.txt", "-o", dir / "job.prn"}, dir.Path());
         EXPECT_EQ(r.status, 0) << r.err;
         return ReadFile(dir / "job.prn");
     }();
@@ -477,8 +483,10 @@ TEST_F(VirtualPrinterQueue, JobThroughACupsQueueArrivesAsTheEngineWroteIt) {
     ASSERT_EQ(Cups().Tool(kLpadmin, {"-p", "NR-Demo", "-E", "-v",
                                      "socket://127.0.0.1:" + std::to_string(printer.JobPort())}),
               "");
-    const RunResult r = RunQuern({"examples/shipping.ini", "examples/shipping.txt"},
-                                 QUERN_SOURCE_DIR, Cups().Environment());
+    TempDir example;
+    CopyExampleWithoutLogo(example);
+    const RunResult r =
+        RunQuern({"./shipping.ini", "./shipping.txt"}, example.Path(), Cups().Environment());
     Cups().Tool(kLpadmin, {"-x", "NR-Demo"});
     ASSERT_EQ(r.status, 0) << r.err;
     const StoredJob job = printer.WaitForJob(1);
@@ -531,7 +539,7 @@ TEST(VirtualPrinter, CommandLineMistakes) {
          "quern: option '--listen' takes no layout, --output or --preview-job\n"},
     };
     for (const Case& c : cases) {
-        const RunResult r = RunQuern(c.args);
+        const RunResult r = RunQuern(c.args, "", {"LANG=en_US.UTF-8"});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, std::string(c.err) + "Try 'quern --help'.\n");
     }

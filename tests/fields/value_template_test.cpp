@@ -145,6 +145,36 @@ TEST(ComposeDelimitedValue, DoubleByteCharactersAreNotSplit) {
     EXPECT_EQ(SplitDelimitedRecord("\xE4\xB8\xAD,x", ',', utf8).size(), 2u);
 }
 
+// The same records under both rules: blanks split fields, or only the delimiter does.
+TEST(SplitDelimitedRecord, StrictRuleSplitsOnlyAtTheDelimiter) {
+    using Fields = std::vector<std::string>;
+    struct Case {
+        const char* record;
+        char delimiter;
+        Fields blanksSplit;
+        Fields strict;
+    };
+    const Case cases[] = {
+        {"SKU-0002,Red gadget,7.00", ',', {"SKU-0002", "Red", "gadget", "7.00"},
+         {"SKU-0002", "Red gadget", "7.00"}},
+        {" a , b ", ',', {"a", "b"}, {" a ", " b "}},
+        {"a,,b,", ',', {"a", "", "b", ""}, {"a", "", "b", ""}},
+        {"\"Red, big\" x,y", ',', {"Red, big", "x", "y"}, {"Red, big", "x", "y"}},
+        {"\"q\"  ,\"a\"\"b\"", ',', {"q", "a\"b"}, {"q", "a\"b"}},
+        {"a\t\tb c", '\t', {"a", "b", "c"}, {"a", "", "b c"}},
+        {"", ',', {}, {}},
+    };
+    const CodePage cp("CP950");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        EXPECT_EQ(SplitDelimitedRecord(c.record, c.delimiter, cp), c.blanksSplit);
+        EXPECT_EQ(SplitDelimitedRecord(c.record, c.delimiter, cp, true), c.strict);
+    }
+    EXPECT_EQ(ComposeDelimitedValue(ParseValueTemplate("F2", cp), 'C', ',',
+                                    "SKU-0002,Red gadget,7.00", cp, true),
+              "Red gadget");
+}
+
 TEST(ComposeDelimitedValue, BadFieldNumbersStopTheRun) {
     struct Bad {
         const char* tpl;

@@ -122,6 +122,82 @@ TEST_F(CupsQueues, JobReachesThePrinterUnchanged) {
     EXPECT_NE(printedAt[300], printedAt[600]);
 }
 
+// -P, then Device=, then PRINTER, LPDEST and the default queue decide where the job goes;
+// the job's bytes are the layout's, made for the chosen queue's resolution.
+TEST_F(CupsQueues, QueueIsChosenOnTheCommandLineOrByTheEnvironment) {
+    const std::string device = "socket://127.0.0.1:" + std::to_string(Printer().Port());
+    // A default queue of its own, removed again: removing the default queue leaves none.
+    ASSERT_EQ(Cups().Tool(kLpadmin, {"-p", "spare", "-E", "-v", device}), "");
+    const AtScopeEnd removeSpare{[] { Cups().Tool(kLpadmin, {"-x", "spare"}); }};
+    ASSERT_EQ(Cups().Tool(kLpadmin, {"-d", "spare"}), "");
+    // The runs inherit neither variable from the test's own environment (CUPS takes an empty
+    // one for a queue named "").
+    ::unsetenv("PRINTER");
+    ::unsetenv("LPDEST");
+
+    struct Case {
+        const char* what;
+        const char* deviceKey;  // the layout's Device= line
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        const char* queue;
+        int dpi;
+    };
+    const Case cases[] = {
+        {"-P over Device=", "Device=lab3", {"-P", "lab"}, {"PRINTER=lab300"}, "lab", 203},
+        {"-P takes an instance", "Device=lab", {"-P", "lab/two"}, {}, "lab/two", 203},
+        {"Device= over PRINTER", "Device=lab3", {}, {"PRINTER=lab"}, "lab300", 300},
+        {"PRINTER without Device=", "", {}, {"PRINTER=lab300", "LPDEST=lab"}, "lab300", 300},
+        {"an empty Device= is none", "Device=", {}, {"LPDEST=lab300"}, "lab300", 300},
+        {"the default queue", "", {}, {}, "spare", 203},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir work;
+        work.Write("layout.ini", std::string("[Printer]\r\n") + c.deviceKey +
+                                     "\r\nWidth=50\r\nHeight=30\r\n[I1]\r\nText=1,8\r\n");
+        work.Write("data.txt", "record 1\r\n");
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {work / "layout.ini", work / "data.txt"});
+        std::vector<std::string> env = Cups().Environment();
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        const RunResult r = RunQuern(args, "", env);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string printed = NextJob();
+        EXPECT_EQ(LastJob().title, c.queue);
+
+        const RunResult file = Quern({"-o", work / "job.prn", "-d", std::to_string(c.dpi),
+                                      work / "layout.ini", work / "data.txt"});
+        ASSERT_EQ(file.status, 0) << file.err;
+        EXPECT_BYTES(ReadFile(work / "job.prn"), printed);
+    }
+
+    // The default queue is marked in the list; a script takes the first field.
+    EXPECT_EQ(Quern({"--list-printers"}).out, "lab\nlab/two\nlab300\nspare\tdefault\n");
+
+    TempDir work;
+    const std::string layout = work.Write("layout.ini", "[Printer]\r\nDevice=lab\r\n");
+    const std::string data = work.Write("data.txt", "x\r\n");
+    // --title names the job in the queue.
+    RunResult r = Quern({"--title", "Parcels, morning", layout, data});
+    ASSERT_EQ(r.status, 0) << r.err;
+    NextJob();
+    EXPECT_EQ(LastJob().title, "Parcels, morning");
+    // A queue named outside the layout must be there by its exact name; none is looked for
+    // by a prefix.
+    for (const auto& [args, env] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"-P", "lab3", layout, data}, "LPDEST=lab"},
+             {{work.Write("none.ini", "[Printer]\r\n"), data}, "PRINTER=lab3"}}) {
+        std::vector<std::string> withEnv = Cups().Environment();
+        withEnv.push_back(env);
+        r = RunQuern(args, "", withEnv);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err,
+                  "quern: RAW Print 找不到印表機:lab3\r\nlab\r\nlab/two\r\nlab300\r\nspare\r\n\n");
+    }
+    ExpectNothingPrinted();
+}
+
 TEST_F(CupsQueues, QueueReportsItsDefaultResolution) {
     auto printers = MakeCupsPrintSystem();
     EXPECT_EQ(printers->ResolutionDpi("lab300"), std::optional<int>(300));
@@ -142,7 +218,7 @@ TEST_F(CupsQueues, SinkPassesEveryByteInWriteOrder) {
     const std::vector<std::string> writes = {std::string(10, '\0'), "",  all,
                                              Bytes("<ESC>A"),       big, Bytes("<ESC>Z")};
     auto printers = MakeCupsPrintSystem();
-    auto sink = printers->StartJob("lab");
+    auto sink = printers->StartJob("lab", "");
     std::string want;
     for (const auto& w : writes) {
         sink->Write(w);
@@ -155,7 +231,7 @@ TEST_F(CupsQueues, SinkPassesEveryByteInWriteOrder) {
 TEST_F(CupsQueues, UnfinishedSinkCancelsItsJob) {
     auto printers = MakeCupsPrintSystem();
     {
-        auto sink = printers->StartJob("lab");
+        auto sink = printers->StartJob("lab", "");
         sink->Write(Bytes("<NUL><ESC>A half a label"));
     }
     EXPECT_EQ(LastJob().state, IPP_JSTATE_CANCELED);
@@ -165,7 +241,7 @@ TEST_F(CupsQueues, UnfinishedSinkCancelsItsJob) {
 // The server stops taking the document: the job stops with its reason and prints nothing.
 TEST_F(CupsQueues, RefusedWriteIsAnError) {
     auto printers = MakeCupsPrintSystem();
-    auto sink = printers->StartJob("lab");
+    auto sink = printers->StartJob("lab", "");
     const std::string block(256 * 1024, '\x1b');
     try {
         for (int i = 0; i < 16; ++i)  // four times the server's request limit
@@ -183,7 +259,7 @@ TEST_F(CupsQueues, RefusedWriteIsAnError) {
 // A scheduler that stops mid-job: the write gives up, says so, and the job prints nothing.
 TEST_F(CupsQueues, StoppedServerTimesOutAWrite) {
     auto printers = MakeCupsPrintSystem(1s);
-    auto sink = printers->StartJob("lab");
+    auto sink = printers->StartJob("lab", "");
     const int job = LastJob().id;
     Cups().Signal(SIGSTOP);
     std::string message = "no error";
@@ -278,14 +354,14 @@ TEST_F(CupsQueues, StartJobFailuresNameTheQueue) {
     for (const auto& name : MakeCupsPrintSystem()->PrinterNames())
         current += name + "\r\n";
     try {
-        printers->StartJob("gone");
+        printers->StartJob("gone", "");
         ADD_FAILURE() << "a job started on a removed queue";
     } catch (const QuernError& e) {
         EXPECT_EQ(std::string(e.what()), "RAW Print 找不到印表機:gone\r\n" + current);
         EXPECT_EQ(current.find("gone"), std::string::npos);
     }
     try {
-        printers->StartJob("shut");
+        printers->StartJob("shut", "");
         ADD_FAILURE() << "a job started on a queue that refuses jobs";
     } catch (const QuernError& e) {
         const std::string message = e.what();

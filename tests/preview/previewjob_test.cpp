@@ -240,11 +240,11 @@ TEST(PreviewCommandLine, PreviewsJobFilesAtTheSizeAsked) {
         {"no folder",
          {"--preview-job", job},
          2,
-         "quern: option '--preview-job' needs a job file and a folder\nTry 'quern --help'.\n"},
+         "quern: 選項 '--preview-job' 需要工作檔和資料夾\n請執行 'quern --help' 查看用法。\n"},
         {"bad label size",
          {"--label-size", "100", "--preview-job", job, dir / "x"},
          2,
-         "quern: invalid --label-size value '100'\nTry 'quern --help'.\n"},
+         "quern: 無效的 --label-size 值 '100'\n請執行 'quern --help' 查看用法。\n"},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.what);

@@ -357,7 +357,7 @@ class CupsQueues : public testing::Test {
     // Nothing reached the printer before a job sent now: jobs on one queue print in order.
     static void ExpectNothingPrinted() {
         auto printers = MakeCupsPrintSystem();
-        auto sink = printers->StartJob("lab");
+        auto sink = printers->StartJob("lab", "");
         sink->Write("after");
         sink->Finish();
         EXPECT_EQ(NextJob(), "after");

@@ -64,8 +64,12 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string_view entry = *e;
         const std::string_view name = entry.substr(0, entry.find('=') + 1);
-        if (std::none_of(env.begin(), env.end(),
-                         [&](const std::string& own) { return own.starts_with(name); })) {
+        // The messages' language is the one a test asks for, not the one of the shell.
+        const bool language =
+            name == "LANGUAGE=" || name == "LC_ALL=" || name == "LC_MESSAGES=" || name == "LANG=";
+        if (!language && std::none_of(env.begin(), env.end(), [&](const std::string& own) {
+                return own.starts_with(name);
+            })) {
             envStore.emplace_back(entry);
         }
     }
@@ -112,8 +116,10 @@ std::string Join(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-std::unique_ptr<JobSink> FakePrintSystem::StartJob(const std::string& printer) {
+std::unique_ptr<JobSink> FakePrintSystem::StartJob(const std::string& printer,
+                                                   const std::string& title) {
     startedOn = printer;
+    startedTitle = title;
     writes.clear();
     finished = cancelled = false;
     return std::make_unique<FakeSink>(*this);

@@ -54,7 +54,9 @@ class FakePrintSystem : public PrintSystem {
     std::optional<int> ResolutionDpi(const std::string&) override {
         return dpi > 0 ? std::optional<int>(dpi) : std::nullopt;
     }
-    std::unique_ptr<JobSink> StartJob(const std::string& printer) override;
+    std::string startedTitle;
+    std::unique_ptr<JobSink> StartJob(const std::string& printer,
+                                      const std::string& title) override;
     std::string Job() const;  // all writes joined
 };
 

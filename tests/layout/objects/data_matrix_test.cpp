@@ -70,10 +70,12 @@ TEST(DataMatrix, DataFiles) {
         const char* what;
         std::string record;
         std::string path;
+        std::string tried;  // every place looked at
     };
+    // The layout has no folder of its own here: it is the current folder.
     const Missing missing[] = {
-        {"bare name", "NONE.TXT", program / "NONE.TXT"},
-        {"name with a folder", work / "NONE.TXT", work / "NONE.TXT"},
+        {"bare name", "NONE.TXT", program / "NONE.TXT", program / "NONE.TXT" + ", NONE.TXT"},
+        {"name with a folder", work / "NONE.TXT", work / "NONE.TXT", work / "NONE.TXT"},
     };
     for (std::size_t row = 0; row < std::size(missing); ++row) {
         const auto& c = missing[row];
@@ -84,7 +86,7 @@ TEST(DataMatrix, DataFiles) {
         } catch (const QuernError& e) {
             message = e.what();
         }
-        EXPECT_EQ(message, "找不到資料檔 " + c.path);
+        EXPECT_EQ(message, "找不到資料檔 " + c.path + " (找過: " + c.tried + ")");
     }
 }
 

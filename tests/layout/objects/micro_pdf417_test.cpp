@@ -58,12 +58,10 @@ TEST(MicroPdf417, FileDataFollowsWithoutCount) {
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
         SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
-        EXPECT_BYTES(c.want, (FirstObjectCommands<MicroPdf417>(
-                                 layout, c.record)));
+        EXPECT_BYTES(c.want, (FirstObjectCommands<MicroPdf417>(layout, c.record)));
     }
-    EXPECT_EQ(
-        (CommandsError<MicroPdf417>(layout, dir / "none.txt")),
-        "找不到資料檔 " + dir / "none.txt");
+    EXPECT_EQ((CommandsError<MicroPdf417>(layout, dir / "none.txt")),
+              "找不到資料檔 " + dir / "none.txt" + " (找過: " + dir / "none.txt" + ")");
 }
 
 }  // namespace

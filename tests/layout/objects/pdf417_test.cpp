@@ -56,11 +56,10 @@ TEST(Pdf417, DataFromFile) {
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
         SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
-        EXPECT_BYTES(c.want, (FirstObjectCommands<Pdf417>(
-                                 layout, c.record)));
+        EXPECT_BYTES(c.want, (FirstObjectCommands<Pdf417>(layout, c.record)));
     }
     EXPECT_EQ((CommandsError<Pdf417>(layout, dir / "none.txt")),
-              "找不到資料檔 " + dir / "none.txt");
+              "找不到資料檔 " + dir / "none.txt" + " (找過: " + dir / "none.txt" + ")");
 }
 
 }  // namespace

@@ -13,8 +13,7 @@ void Check(const ObjectCase& c) {
 }
 
 std::string Commands(const std::string& keys, std::string_view record) {
-    return FirstObjectCommands<QrCode>(
-        std::string(kNRPrinter) + "[Q1]\n" + keys, record);
+    return FirstObjectCommands<QrCode>(std::string(kNRPrinter) + "[Q1]\n" + keys, record);
 }
 
 const std::string kDefaultSymbol = Bytes("<ESC>%0<ESC>H0002<ESC>V0001<ESC>2D30,L,02,C,1<CR><LF>");
@@ -74,9 +73,8 @@ TEST(QrCode, DataFromFile) {
         SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         EXPECT_BYTES(c.want, Commands(keys, c.record));
     }
-    EXPECT_EQ((CommandsError<QrCode>(
-                  std::string(kNRPrinter) + "[Q1]\n" + keys, dir / "none.txt")),
-              "找不到資料檔 " + dir / "none.txt");
+    EXPECT_EQ((CommandsError<QrCode>(std::string(kNRPrinter) + "[Q1]\n" + keys, dir / "none.txt")),
+              "找不到資料檔 " + dir / "none.txt" + " (找過: " + dir / "none.txt" + ")");
 }
 
 }  // namespace

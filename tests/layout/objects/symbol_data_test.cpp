@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "layout/label_commands.h"
+#include "layout/label_layout.h"
 #include "platform/error.h"
 #include "support/bytes.h"
 #include "support/run.h"
@@ -36,41 +37,68 @@ TEST(SymbolData, ReplacesControlEscapesInAnyCase) {
     }
 }
 
+// A layout whose file is in its own folder, to look data files up beside.
+struct LayoutIn {
+    test::TempDir dir;
+    LabelLayout layout{LabelEnvironment{}};
+    LayoutIn() { layout.LoadFromText("[Printer]\n", dir / "set.ini"); }
+};
+
 TEST(SymbolData, FileDataIsReadWholeAndTrimmedOnlyToTellIfItIsEmpty) {
     const test::TempDir dir;
+    const LayoutIn in;
     const std::string bytes = Bytes("<NUL>A<ESC>B<NUL>&h0d<CR><LF>");
     const std::string path = dir.Write("data.bin", bytes);
 
-    EXPECT_BYTES(bytes, ReadDataFile(path));
-    ASSERT_TRUE(SymbolData(true, path).has_value());
+    EXPECT_BYTES(bytes, ReadDataFile(in.layout, path));
+    ASSERT_TRUE(SymbolData(in.layout, true, path).has_value());
     // no escapes in file data
-    EXPECT_BYTES(bytes, *SymbolData(true, path));
-    EXPECT_FALSE(SymbolData(true, dir.Write("blank.txt", Bytes(" <NUL><CR><LF><TAB>"))));
-    EXPECT_FALSE(SymbolData(true, dir.Write("empty.txt", "")));
+    EXPECT_BYTES(bytes, *SymbolData(in.layout, true, path));
+    EXPECT_FALSE(SymbolData(in.layout, true, dir.Write("blank.txt", Bytes(" <NUL><CR><LF><TAB>"))));
+    EXPECT_FALSE(SymbolData(in.layout, true, dir.Write("empty.txt", "")));
 }
 
-TEST(SymbolData, MissingDataFileStopsTheJobWithItsPath) {
+// A relative name is looked for as it is first (the current folder, or beside the program for
+// a bare Data Matrix name), then beside the layout.
+TEST(SymbolData, RelativeDataFileIsFoundBesideTheLayout) {
+    const LayoutIn in;
+    const test::TempDir program;
+    in.dir.Write("beside.txt", "layout");
+    EXPECT_EQ(ReadDataFile(in.layout, "beside.txt"), "layout");
+    EXPECT_EQ(ReadDataFile(in.layout, "beside.txt", program.Path() + "/"), "layout");
+    program.Write("beside.txt", "program");
+    EXPECT_EQ(ReadDataFile(in.layout, "beside.txt", program.Path() + "/"), "program");
+}
+
+TEST(SymbolData, MissingDataFileStopsTheJobWithThePlacesLookedAt) {
     const test::TempDir dir;
+    const LayoutIn in;
+    const std::string beside = in.dir / "";
     struct Case {
         const char* what;
         std::string path;
+        std::string tried;
     };
     const Case cases[] = {
-        {"no such file", dir / "none.txt"},
-        {"a folder is no file", dir.Path()},
-        {"empty name", ""},
-        {"zero byte in the name", dir.Write("a", "x") + std::string(1, '\0') + "b"},
+        {"no such file", dir / "none.txt", dir / "none.txt"},
+        {"a folder is no file", dir.Path(), dir.Path()},
+        {"relative name", "none.txt", "none.txt, " + beside + "none.txt"},
+        {"empty name", "", ", " + beside},
+        {"zero byte in the name", dir.Write("a", "x") + std::string(1, '\0') + "b", dir / "a"},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
         SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         std::string message = "(no error)";
         try {
-            SymbolData(true, c.path);
+            SymbolData(in.layout, true, c.path);
         } catch (const QuernError& e) {
             message = e.what();
         }
-        EXPECT_EQ(message, std::string("找不到資料檔 ") + c.path.c_str());
+        // The message is cut at a zero byte.
+        EXPECT_EQ(message,
+                  std::string("找不到資料檔 ") + c.path.c_str() +
+                      (c.path.find('\0') == std::string::npos ? " (找過: " + c.tried + ")" : ""));
     }
 }
 
