@@ -62,6 +62,7 @@ void JobRunner::Run(JobSink& sink) {
     std::int32_t i = 0;
     std::string_view record;
     const LabelObject* current = nullptr;
+    std::int64_t nextProgress = 1;
     while (records.Next(record)) {
         try {
             if (i == 0) {
@@ -94,9 +95,11 @@ void JobRunner::Run(JobSink& sink) {
             throw QuernError(e.what() + RecordContext(records.LineNumber(), current));
         }
         ++i;
-        if (progress_ != nullptr)
-            progress_(progressContext_, i);
+        if (i >= nextProgress && progress_ != nullptr)
+            nextProgress = progress_(progressContext_, i, records.BytesTaken(), false);
     }
+    if (progress_ != nullptr)
+        progress_(progressContext_, i, records.BytesTaken(), true);
     if (!out.empty())
         sink.Write(out);
 

@@ -1,10 +1,12 @@
 #include "app/records.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "layout/layout_file.h"
@@ -17,6 +19,30 @@ namespace {
 constexpr std::size_t kChunk = 1 << 20;
 // The old end-of-file mark that some programs still write as a file's last byte.
 constexpr char kEndOfFileMark = 0x1A;
+
+// The first CR, LF or 0x00 byte in [p, end), or end. Eight bytes a step: a byte equal to one of
+// the three leaves its high bit set in `hit` below; bytes above a true match may show false
+// matches (the subtraction borrows), so only the lowest one counts.
+const char* FindRecordEnd(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            const std::uint64_t cr = w ^ (kOnes * '\r');
+            const std::uint64_t lf = w ^ (kOnes * '\n');
+            const std::uint64_t hit =
+                (((w - kOnes) & ~w) | ((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHigh;
+            if (hit != 0)
+                return p + std::countr_zero(hit) / 8;
+            p += sizeof w;
+        }
+    }
+    while (p < end && *p != '\r' && *p != '\n' && *p != '\0')
+        ++p;
+    return p;
+}
 }  // namespace
 
 RecordReader::RecordReader(std::string fileName) : fileName_(std::move(fileName)) {
@@ -36,6 +62,7 @@ bool RecordReader::Fill() {
         return false;
     if (pos_ > 0) {
         buffer_.erase(0, pos_);
+        bufferOffset_ += pos_;
         pos_ = 0;
     }
     const std::size_t old = buffer_.size();
@@ -78,29 +105,37 @@ bool RecordReader::Next(std::string_view& record) {
     ThrowIfStopped();
     if (!HasMore())
         return false;
+    // Bytes of the record already scanned without finding its end, across reads.
+    std::size_t scanned = 0;
     for (;;) {
-        const std::size_t end = buffer_.find_first_of(std::string_view("\r\n\0", 3), pos_);
-        if (end != std::string::npos && buffer_[end] == '\0') {
+        // A read at the end of the file may have dropped the end-of-file mark.
+        scanned = std::min(scanned, buffer_.size() - pos_);
+        const char* const start = buffer_.data() + pos_;
+        const char* const stop = buffer_.data() + buffer_.size();
+        const char* const hit = FindRecordEnd(start + scanned, stop);
+        const bool found = hit != stop;
+        if (found && *hit == '\0') {
             throw QuernError("資料檔 " + fileName_ + " 第 " + std::to_string(line_ + 1) +
                              " 行含有 0x00 位元組");
         }
-        if ((end == std::string::npos ? buffer_.size() : end) - pos_ > kMaxRecordBytes) {
+        const auto length = static_cast<std::size_t>(hit - start);
+        if (length > kMaxRecordBytes) {
             throw QuernError("資料檔 " + fileName_ + " 第 " + std::to_string(line_ + 1) +
                              " 行超過一筆資料的上限 " + std::to_string(kMaxRecordBytes) +
                              " 位元組");
         }
+        const std::size_t end = pos_ + length;
         // A CR at the end of what is read so far may be the first half of CR LF.
-        const bool complete =
-            end != std::string::npos && (end + 1 < buffer_.size() || eof_ || buffer_[end] == '\n');
+        const bool complete = found && (end + 1 < buffer_.size() || eof_ || *hit == '\n');
         if (complete) {
-            record = std::string_view(buffer_).substr(pos_, end - pos_);
+            record = std::string_view(start, length);
             pos_ = end + 1;
-            if (buffer_[end] == '\r' && pos_ < buffer_.size() && buffer_[pos_] == '\n')
+            if (*hit == '\r' && pos_ < buffer_.size() && buffer_[pos_] == '\n')
                 ++pos_;
             ++line_;
             return true;
         }
-        if (end == std::string::npos && eof_) {
+        if (!found && eof_) {
             // Only the end-of-file mark was left.
             if (pos_ >= buffer_.size())
                 return false;
@@ -110,23 +145,8 @@ bool RecordReader::Next(std::string_view& record) {
             return true;
         }
         // Keep the record in the buffer while reading on; the view is taken after Fill.
+        scanned = length;
         Fill();
-    }
-}
-
-std::int64_t RecordReader::CountRecords(const std::string& fileName) {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    try {
-        RecordReader reader(fileName);
-        std::string_view record;
-        std::int64_t n = 0;
-        while (reader.Next(record))
-            ++n;
-        return n;
-    } catch (const QuernError&) {
-        return -1;
     }
 }
 

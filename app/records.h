@@ -27,9 +27,8 @@ class RecordReader {
     bool HasMore();
     // 1-based line number of the record Next returned last.
     std::int64_t LineNumber() const { return line_; }
-
-    // Number of records in a regular file, or -1 when it cannot be told in advance.
-    static std::int64_t CountRecords(const std::string& fileName);
+    // Bytes of the file taken so far: up to the end of the record Next returned last.
+    std::uint64_t BytesTaken() const { return bufferOffset_ + pos_; }
 
   private:
     bool Fill();  // reads more of the file; false at its end
@@ -40,6 +39,7 @@ class RecordReader {
     bool started_ = false;
     std::string buffer_;
     std::size_t pos_ = 0;
+    std::uint64_t bufferOffset_ = 0;  // where buffer_ starts in the file
     std::int64_t line_ = 0;
 };
 
