@@ -28,9 +28,25 @@ DotPosition JobContext::PositionOf(const LabelObject& object) const {
 
 std::string JobContext::ComposeValue(const ValueTemplate& tpl, char valueType,
                                      std::string_view record) const {
+    std::string value;
+    AppendValue(value, tpl, valueType, record);
+    return value;
+}
+
+void JobContext::AppendValue(std::string& out, const ValueTemplate& tpl, char valueType,
+                             std::string_view record) const {
     if (layout_.IsFixedLength())
-        return ComposeFixedValue(tpl, valueType, record);
-    return ComposeDelimitedValue(tpl, valueType, layout_.delimiter, record, layout_.Code());
+        AppendFixedValue(out, tpl, valueType, record);
+    else
+        AppendDelimitedValue(out, tpl, valueType, layout_.delimiter, record, layout_.Code());
+}
+
+std::string_view JobContext::ComposeInBuffer(const ValueTemplate& tpl, char valueType,
+                                             std::string_view record) const {
+    std::string& buffer = cache_.ValueBuffer();
+    buffer.clear();
+    AppendValue(buffer, tpl, valueType, record);
+    return buffer;
 }
 
 }  // namespace quern

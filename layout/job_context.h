@@ -39,6 +39,12 @@ class JobContext {
     // The object's value for this record: fixed-length or delimited, as the layout says.
     std::string ComposeValue(const ValueTemplate& tpl, char valueType,
                              std::string_view record) const;
+    // The same value appended to out.
+    void AppendValue(std::string& out, const ValueTemplate& tpl, char valueType,
+                     std::string_view record) const;
+    // The value in the job's value buffer (valid until the next call).
+    std::string_view ComposeInBuffer(const ValueTemplate& tpl, char valueType,
+                                     std::string_view record) const;
 
   private:
     const LabelLayout& layout_;

@@ -42,6 +42,9 @@ class RenderCache {
     GraphicFileCache& ImagesOf(const LabelObject& object);
     // The number of the next picture written for the object (1 for the first).
     int NextPictureNumber(const LabelObject& object);
+    // Where a generator composes a value before it prepares it for its command; kept from
+    // label to label, so that a label allocates nothing once the buffer has grown.
+    std::string& ValueBuffer() { return valueBuffer_; }
 
   private:
     struct Entry {
@@ -54,6 +57,7 @@ class RenderCache {
     std::unique_ptr<FontEngine> fonts_;
     std::uint64_t loadCount_ = 0;
     std::unordered_map<const LabelObject*, Entry> entries_;
+    std::string valueBuffer_;
 };
 
 }  // namespace quern
