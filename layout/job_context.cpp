@@ -6,6 +6,9 @@
 
 namespace quern {
 
+JobContext::JobContext(const LabelLayout& layout, RenderCache& cache)
+    : layout_(layout), cache_(cache), fixedLength_(layout.IsFixedLength()) {}
+
 FontEngine& JobContext::Fonts() const {
     return cache_.Fonts();
 }
@@ -35,7 +38,7 @@ std::string JobContext::ComposeValue(const ValueTemplate& tpl, char valueType,
 
 void JobContext::AppendValue(std::string& out, const ValueTemplate& tpl, char valueType,
                              std::string_view record) const {
-    if (layout_.IsFixedLength())
+    if (fixedLength_)
         AppendFixedValue(out, tpl, valueType, record);
     else
         AppendDelimitedValue(out, tpl, valueType, layout_.delimiter, record, layout_.Code());

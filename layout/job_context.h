@@ -24,7 +24,7 @@ struct DotPosition {
 
 class JobContext {
   public:
-    JobContext(const LabelLayout& layout, RenderCache& cache) : layout_(layout), cache_(cache) {}
+    JobContext(const LabelLayout& layout, RenderCache& cache);
 
     const LabelLayout& Layout() const { return layout_; }
     RenderCache& Cache() const { return cache_; }
@@ -49,6 +49,7 @@ class JobContext {
   private:
     const LabelLayout& layout_;
     RenderCache& cache_;
+    bool fixedLength_;  // the layout's records are fixed-length
 };
 
 }  // namespace quern
