@@ -37,7 +37,7 @@ class RecordReader {
     int fd_ = -1;
     bool eof_ = false;
     bool started_ = false;
-    std::string buffer_;     // its first size_ bytes are read from the file
+    std::string buffer_;  // its first size_ bytes are read from the file
     std::size_t size_ = 0;
     std::size_t pos_ = 0;
     std::uint64_t bufferOffset_ = 0;  // where buffer_ starts in the file
