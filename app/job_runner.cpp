@@ -57,6 +57,7 @@ void JobRunner::Run(JobSink& sink) {
     std::int32_t i = 0;
     std::string_view record;
     const LabelObject* current = nullptr;
+    std::int64_t nextProgress = 1;
     while (records.Next(record)) {
         try {
             if (i == 0) {
@@ -90,9 +91,11 @@ void JobRunner::Run(JobSink& sink) {
                                                       current != nullptr ? current->name : ""));
         }
         ++i;
-        if (progress_ != nullptr)
-            progress_(progressContext_, i);
+        if (i >= nextProgress && progress_ != nullptr)
+            nextProgress = progress_(progressContext_, i, records.BytesTaken(), false);
     }
+    if (progress_ != nullptr)
+        progress_(progressContext_, i, records.BytesTaken(), true);
     if (!out.empty())
         sink.Write(out);
 

@@ -27,8 +27,10 @@ class JobRunner {
     // Looks the layout's printer up among the queues, starts a raw job there and runs it.
     void RunOnQueue(PrintSystem& printers);
 
-    // Reports the number of records done after each label while the job runs.
-    using ProgressFn = void (*)(void* context, std::int64_t done);
+    // Reports the labels done and the bytes of the data file taken while the job runs, once
+    // more when it has run (finished), and returns the label count to report at next.
+    using ProgressFn = std::int64_t (*)(void* context, std::int64_t done, std::uint64_t bytesTaken,
+                                        bool finished);
     void SetProgress(ProgressFn fn, void* context) {
         progress_ = fn;
         progressContext_ = context;

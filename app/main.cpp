@@ -1,7 +1,9 @@
 // quern: prints a label job from a layout file and a data file.
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -14,7 +16,6 @@
 #include "app/dump_run.h"
 #include "app/output_guard.h"
 #include "app/previewed_job.h"
-#include "app/records.h"
 #include "app/virtual_printer.h"
 #include "fields/numtext.h"
 #include "platform/codepage.h"
@@ -133,24 +134,56 @@ std::string DefaultQueue(PrintSystem& printers) {
     return printers.DefaultPrinter();
 }
 
-// One line on standard error while a long job runs, when standard error is a terminal.
+// One line on standard error while a long job runs, when standard error is a terminal: the
+// labels done, how much of the data file is read (when its size is known) and the rate. The
+// runner asks for the next report only after the labels expected in a fifth of a second, so
+// the clock is read a few times a second, not for every label.
 struct Progress {
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point shown{};
-    std::int64_t total = 0;
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::int64_t kFewHundred = 300;  // shorter jobs show nothing
+    static constexpr std::chrono::milliseconds kInterval{200};
+
+    Clock::time_point start = Clock::now();
+    Clock::time_point shown = start;
+    Clock::time_point checked = start;
+    std::int64_t checkedDone = 0;
+    std::int64_t step = 1;
+    std::uint64_t dataBytes = 0;  // 0: not known (not a regular file)
     bool any = false;
 
-    static void Report(void* self, std::int64_t done) {
+    static std::int64_t Report(void* self, std::int64_t done, std::uint64_t bytesTaken,
+                               bool finished) {
         auto& p = *static_cast<Progress*>(self);
-        const auto now = std::chrono::steady_clock::now();
-        if (done != p.total && now - p.shown < std::chrono::milliseconds(200))
-            return;
-        p.shown = now;
-        p.any = true;
-        const double seconds = std::chrono::duration<double>(now - p.start).count();
+        const auto now = Clock::now();
+        if (done > kFewHundred && (finished || now - p.shown >= kInterval))
+            p.Show(now, done, bytesTaken);
+        // The labels of the next interval at the rate since the last look, at most twice the
+        // last step, so that one quick stretch does not put the next look off for long.
+        const double window = std::chrono::duration<double>(now - p.checked).count();
+        const double perInterval =
+            window > 0 ? static_cast<double>(done - p.checkedDone) *
+                             std::chrono::duration<double>(kInterval).count() / window
+                       : static_cast<double>(2 * p.step);
+        p.step = std::clamp<std::int64_t>(static_cast<std::int64_t>(perInterval), 1, 2 * p.step);
+        p.checked = now;
+        p.checkedDone = done;
+        return done + p.step;
+    }
+
+    void Show(Clock::time_point now, std::int64_t done, std::uint64_t bytesTaken) {
+        shown = now;
+        any = true;
+        const double seconds = std::chrono::duration<double>(now - start).count();
         const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
-        std::fprintf(stderr, "\r%lld/%lld labels, %.0f labels/s ", static_cast<long long>(done),
-                     static_cast<long long>(p.total), rate);
+        if (dataBytes > 0) {
+            const double percent = 100.0 * static_cast<double>(std::min(bytesTaken, dataBytes)) /
+                                   static_cast<double>(dataBytes);
+            std::fprintf(stderr, "\r%lld labels, %.0f%% of the data, %.0f labels/s ",
+                         static_cast<long long>(done), percent, rate);
+        } else {
+            std::fprintf(stderr, "\r%lld labels, %.0f labels/s ", static_cast<long long>(done),
+                         rate);
+        }
         std::fflush(stderr);
     }
     ~Progress() {
@@ -423,9 +456,10 @@ int Main(int argc, char** argv) {
 
         Progress progress;
         if (!opt.quiet && ::isatty(STDERR_FILENO)) {
-            progress.total = RecordReader::CountRecords(data);
-            if (progress.total > 300)
-                job.SetProgress(&Progress::Report, &progress);
+            struct stat st {};
+            if (::stat(data.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                progress.dataBytes = static_cast<std::uint64_t>(st.st_size);
+            job.SetProgress(&Progress::Report, &progress);
         }
         if (!opt.preview.folder.empty()) {
             RunPreviewedJob(job, opt.preview, opt.toOutput ? OpenOutputSink(opt.output) : nullptr,

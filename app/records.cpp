@@ -1,10 +1,16 @@
 #include "app/records.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "fields/numtext.h"
@@ -19,6 +25,44 @@ namespace {
 constexpr std::size_t kChunk = 1 << 20;
 // The old end-of-file mark that some programs still write as a file's last byte.
 constexpr char kEndOfFileMark = 0x1A;
+
+// The first CR, LF or 0x00 byte in [p, end), or end. Sixteen bytes a step where SSE2 is there;
+// then eight bytes a step: a byte equal to one of the three leaves its high bit set in `hit`
+// below; bytes above a true match may show false matches (the subtraction borrows), so only
+// the lowest one counts.
+const char* FindRecordEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                         _mm_cmpeq_epi8(v, zero));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return p + std::countr_zero(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            const std::uint64_t cr = w ^ (kOnes * '\r');
+            const std::uint64_t lf = w ^ (kOnes * '\n');
+            const std::uint64_t hit =
+                (((w - kOnes) & ~w) | ((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHigh;
+            if (hit != 0)
+                return p + std::countr_zero(hit) / 8;
+            p += sizeof w;
+        }
+    }
+    while (p < end && *p != '\r' && *p != '\n' && *p != '\0')
+        ++p;
+    return p;
+}
 }  // namespace
 
 RecordReader::RecordReader(std::string fileName) : fileName_(std::move(fileName)) {
@@ -39,40 +83,42 @@ bool RecordReader::Fill() {
     if (eof_)
         return false;
     if (pos_ > 0) {
-        buffer_.erase(0, pos_);
+        std::memmove(buffer_.data(), buffer_.data() + pos_, size_ - pos_);
+        size_ -= pos_;
+        bufferOffset_ += pos_;
         pos_ = 0;
     }
-    const std::size_t old = buffer_.size();
-    buffer_.resize(old + kChunk);
+    // The buffer keeps its length, so that a read does not clear a megabyte first.
+    if (buffer_.size() < size_ + kChunk)
+        buffer_.resize(size_ + kChunk);
     ssize_t n;
     do {
-        n = ::read(fd_, buffer_.data() + old, kChunk);
+        n = ::read(fd_, buffer_.data() + size_, kChunk);
     } while (n < 0 && errno == EINTR && StopSignal() == 0);
     if (n < 0) {
         const int err = errno;
-        buffer_.resize(old);
         // A signal that asks the run to stop, while waiting for a stream.
         ThrowIfStopped();
         throw QuernError("Read error on \"" + fileName_ + "\". " + std::strerror(err));
     }
-    buffer_.resize(old + static_cast<std::size_t>(n));
+    size_ += static_cast<std::size_t>(n);
     if (n == 0) {
         eof_ = true;
-        if (buffer_.size() > pos_ && buffer_.back() == kEndOfFileMark)
-            buffer_.pop_back();
+        if (size_ > pos_ && buffer_[size_ - 1] == kEndOfFileMark)
+            --size_;
     }
-    if (!started_ && (buffer_.size() >= 3 || eof_)) {
+    if (!started_ && (size_ >= 3 || eof_)) {
         started_ = true;
-        const std::string_view rest = SkipByteOrderMark(buffer_);
-        pos_ = buffer_.size() - rest.size();
+        const std::string_view rest = SkipByteOrderMark(std::string_view(buffer_.data(), size_));
+        pos_ = size_ - rest.size();
     }
     return n > 0;
 }
 
 bool RecordReader::HasMore() {
-    while (!started_ || pos_ >= buffer_.size()) {
+    while (!started_ || pos_ >= size_) {
         if (eof_)
-            return pos_ < buffer_.size();
+            return pos_ < size_;
         Fill();
     }
     return true;
@@ -82,55 +128,48 @@ bool RecordReader::Next(std::string_view& record) {
     ThrowIfStopped();
     if (!HasMore())
         return false;
+    // Bytes of the record already scanned without finding its end, across reads.
+    std::size_t scanned = 0;
     for (;;) {
-        const std::size_t end = buffer_.find_first_of(std::string_view("\r\n\0", 3), pos_);
-        if (end != std::string::npos && buffer_[end] == '\0') {
+        // A read at the end of the file may have dropped the end-of-file mark.
+        scanned = std::min(scanned, size_ - pos_);
+        const char* const start = buffer_.data() + pos_;
+        const char* const stop = buffer_.data() + size_;
+        const char* const hit = FindRecordEnd(start + scanned, stop);
+        const bool found = hit != stop;
+        if (found && *hit == '\0') {
             throw QuernError(Tr("資料檔 ") + fileName_ + Tr(" 第 ") + std::to_string(line_ + 1) +
                              Tr(" 行含有 0x00 位元組"));
         }
-        if ((end == std::string::npos ? buffer_.size() : end) - pos_ > kMaxRecordBytes) {
+        const auto length = static_cast<std::size_t>(hit - start);
+        if (length > kMaxRecordBytes) {
             throw QuernError("資料檔 " + fileName_ + " 第 " + std::to_string(line_ + 1) +
                              " 行超過一筆資料的上限 " + std::to_string(kMaxRecordBytes) +
                              " 位元組");
         }
+        const std::size_t end = pos_ + length;
         // A CR at the end of what is read so far may be the first half of CR LF.
-        const bool complete =
-            end != std::string::npos && (end + 1 < buffer_.size() || eof_ || buffer_[end] == '\n');
+        const bool complete = found && (end + 1 < size_ || eof_ || *hit == '\n');
         if (complete) {
-            record = std::string_view(buffer_).substr(pos_, end - pos_);
+            record = std::string_view(start, length);
             pos_ = end + 1;
-            if (buffer_[end] == '\r' && pos_ < buffer_.size() && buffer_[pos_] == '\n')
+            if (*hit == '\r' && pos_ < size_ && buffer_[pos_] == '\n')
                 ++pos_;
             ++line_;
             return true;
         }
-        if (end == std::string::npos && eof_) {
+        if (!found && eof_) {
             // Only the end-of-file mark was left.
-            if (pos_ >= buffer_.size())
+            if (pos_ >= size_)
                 return false;
-            record = std::string_view(buffer_).substr(pos_);
-            pos_ = buffer_.size();
+            record = std::string_view(buffer_.data() + pos_, size_ - pos_);
+            pos_ = size_;
             ++line_;
             return true;
         }
         // Keep the record in the buffer while reading on; the view is taken after Fill.
+        scanned = length;
         Fill();
-    }
-}
-
-std::int64_t RecordReader::CountRecords(const std::string& fileName) {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    try {
-        RecordReader reader(fileName);
-        std::string_view record;
-        std::int64_t n = 0;
-        while (reader.Next(record))
-            ++n;
-        return n;
-    } catch (const QuernError&) {
-        return -1;
     }
 }
 

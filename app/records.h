@@ -28,10 +28,8 @@ class RecordReader {
     bool HasMore();
     // 1-based line number of the record Next returned last.
     std::int64_t LineNumber() const { return line_; }
-
-    // Number of records in a regular file, or -1 when it cannot be told in advance (standard
-    // input, a pipe or a device is read only once).
-    static std::int64_t CountRecords(const std::string& fileName);
+    // Bytes of the file taken so far: up to the end of the record Next returned last.
+    std::uint64_t BytesTaken() const { return bufferOffset_ + pos_; }
 
   private:
     bool Fill();  // reads more of the file; false at its end
@@ -40,8 +38,10 @@ class RecordReader {
     int fd_ = -1;
     bool eof_ = false;
     bool started_ = false;
-    std::string buffer_;
+    std::string buffer_;  // its first size_ bytes are read from the file
+    std::size_t size_ = 0;
     std::size_t pos_ = 0;
+    std::uint64_t bufferOffset_ = 0;  // where buffer_ starts in the file
     std::int64_t line_ = 0;
 };
 

@@ -1,6 +1,7 @@
 """Benchmarks of quern: for each workload, the time per label (median of several runs), the
-instructions per label (when valgrind is installed), the peak resident memory, and the ratio
-to the time `cat` takes to copy the same job bytes to /dev/null, measured in the same run.
+instructions and heap allocations per label (when valgrind is installed), the peak resident
+memory, and the ratio to the time `cat` takes to copy the same job bytes to /dev/null, measured
+in the same run.
 
 Usage: /usr/bin/python3 bench/job_bench.py QUERN [OTHER_QUERN] [options]
 
@@ -184,6 +185,17 @@ def instructions(command, cwd):
     return int(found.group(1)) if found else None
 
 
+def allocations(command, cwd):
+    """Heap blocks the command allocates, counted by valgrind; None without valgrind."""
+    if shutil.which("valgrind") is None:
+        return None
+    result = subprocess.run(["valgrind", "--tool=memcheck", "--leak-check=no"] + command, cwd=cwd,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                            check=True)
+    found = re.search(r"total heap usage:\s*([\d,]+) allocs", result.stderr)
+    return int(found.group(1).replace(",", "")) if found else None
+
+
 class JobWorkload:
     """quern runs a layout over generated records; the job goes to /dev/null."""
 
@@ -266,24 +278,30 @@ def bench(workload, binaries, records, repeat, count_instructions):
         job_bytes = os.path.getsize(job)
         cat = median(cats)
         counts = []
+        allocs = []
         for binary in binaries:
             if not count_instructions:
                 counts.append(None)
+                allocs.append(None)
                 continue
             low, high = workload.small
             measured = []
+            blocks = []
             for n in (low, high):
                 workload.prepare(folder, n)
                 workload.cleanup(folder)
                 measured.append(instructions(workload.command(binary, folder, n), folder))
+                workload.cleanup(folder)
+                blocks.append(allocations(workload.command(binary, folder, n), folder))
             workload.cleanup(folder)
             counts.append(None if None in measured else (measured[1] - measured[0]) / (high - low))
+            allocs.append(None if None in blocks else (blocks[1] - blocks[0]) / (high - low))
     rows = []
     for i, binary in enumerate(binaries):
         t = median(times[i])
         rows.append({
             "binary": binary, "seconds": t, "ns": t * 1e9 / records, "per_second": records / t,
-            "instructions": counts[i], "peak": peaks[i], "cat_ratio": t / cat,
+            "instructions": counts[i], "allocs": allocs[i], "peak": peaks[i], "cat_ratio": t / cat,
             "speedup": median(times[0]) / t,
         })
     return rows, job_bytes, cat
@@ -305,18 +323,19 @@ def main():
     count_instructions = not args.no_instructions and shutil.which("valgrind") is not None
     if not args.no_instructions and not count_instructions:
         print("(valgrind is not installed: no instruction counts)")
-    print("%-13s %9s %11s %12s %10s %9s %9s%s" % (
-        "workload", "labels", "ns/label", "labels/s", "instr/label", "peak MiB", "x cat",
-        "  speed-up" if len(binaries) > 1 else ""))
+    print("%-13s %9s %11s %12s %11s %12s %9s %9s%s" % (
+        "workload", "labels", "ns/label", "labels/s", "instr/label", "allocs/label", "peak MiB",
+        "x cat", "  speed-up" if len(binaries) > 1 else ""))
     for name in args.only or DEFAULT:
         workload = WORKLOADS[name]
         records = int(sizes.get(name, workload.records))
         rows, job_bytes, cat = bench(workload, binaries, records, args.repeat, count_instructions)
         for i, row in enumerate(rows):
             label = name if i == 0 else "  (second)"
-            print("%-13s %9d %11.0f %12.0f %10s %9.1f %9.1f%s" % (
+            print("%-13s %9d %11.0f %12.0f %11s %12s %9.1f %9.1f%s" % (
                 label, records, row["ns"], row["per_second"],
                 "-" if row["instructions"] is None else "%.0f" % row["instructions"],
+                "-" if row["allocs"] is None else "%.2f" % row["allocs"],
                 row["peak"], row["cat_ratio"],
                 "  %7.2fx" % row["speedup"] if len(binaries) > 1 else ""))
         print("%-13s %9s job %.1f MB, cat %.1f ms" % ("", "", job_bytes / 1e6, cat * 1e3))

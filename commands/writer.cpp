@@ -7,7 +7,7 @@ namespace quern {
 
 void AppendDirection(std::string& out, std::int32_t code) {
     AppendCommand(out, code::kDirection);
-    out += IntText(code);
+    AppendInt(out, code);
 }
 
 void AppendPosition(std::string& out, std::int64_t h, std::int64_t v) {
@@ -52,11 +52,11 @@ void AppendModeOneTail(std::string& out, const CutSettings& cut, std::int32_t in
     } else if (cut.cutter == -1) {
         out += '0';
         AppendCommand(out, code::kQuantity);
-        out += IntText(quantity);
+        AppendInt(out, quantity);
     } else if (cut.cutter == 1) {
         out += "0001";
         AppendCommand(out, code::kQuantity);
-        out += IntText(quantity);
+        AppendInt(out, quantity);
     } else {
         const bool cutHere = last || (cut.cutter != 0 && (index + 1) % cut.cutter == 0);
         AppendPadded(out, cutHere ? 1 : 0, 4);
@@ -77,7 +77,7 @@ void AppendDefaultTail(std::string& out, const CutSettings& cut, bool last, std:
         AppendPadded(out, cut.cutter, 4);
     }
     AppendCommand(out, code::kQuantity);
-    out += IntText(quantity);
+    AppendInt(out, quantity);
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ void AppendLabelTail(std::string& out, const CutSettings& cut, std::int32_t inde
         AppendCommand(out, code::kCutSettingsAlt);
         out += '0';
         AppendCommand(out, code::kQuantity);
-        out += IntText(quantity);
+        AppendInt(out, quantity);
     } else if (cut.cutMode == 1) {
         AppendModeOneTail(out, cut, index, last, quantity);
     } else {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace quern {
@@ -19,17 +20,20 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// One character in its subset B form as Code128CharText gives it.
-void AppendCharText(std::string& out, char c) {
+// One character in its subset B form as Code128CharText gives it, written at p (two bytes at
+// most); returns the end of what it wrote.
+char* WriteCharText(char* p, char c) {
     const auto b = static_cast<unsigned char>(c);
     if (c == '>') {
-        out += ">J";
+        *p++ = '>';
+        *p++ = 'J';
     } else if (b >= 0x60 && b <= 0x7F) {
-        out += '>';
-        out += static_cast<char>(b - 0x40);
+        *p++ = '>';
+        *p++ = static_cast<char>(b - 0x40);
     } else {
-        out += c;
+        *p++ = c;
     }
+    return p;
 }
 
 // The end of the run that starts at `from`: digits, or anything but digits.
@@ -133,9 +137,8 @@ bool IsCode128Text(std::string_view value) {
 }
 
 std::string Code128CharText(char c) {
-    std::string out;
-    AppendCharText(out, c);
-    return out;
+    char text[2];
+    return std::string(text, WriteCharText(text, c));
 }
 
 // Runs of digits and of other characters alternate. A digit run of four or more goes to
@@ -145,14 +148,24 @@ std::string Code128CharText(char c) {
 void AppendCode128Subsets(std::string& out, std::string_view value) {
     if (value.size() < 2)
         return;
+    // Written through a pointer into room made first: a character takes at most two bytes and
+    // each run at most one two-byte code, with one more for a digit carried to the end.
+    const std::size_t old = out.size();
+    out.resize(old + 4 * value.size() + 4);
+    char* p = out.data() + old;
     int current = 0;                 // subset of the run before, 0 at the start
     std::size_t previousLength = 0;  // characters the run before carries
     char carried = 0;                // a digit handed on to the next run, or 0
+    auto put = [&](std::string_view code) {
+        p[0] = code[0];
+        p[1] = code[1];
+        p += 2;
+    };
     auto enter = [&](int subset) {
         if (current == 0)
-            out += kStartCode[static_cast<std::size_t>(subset)];
+            put(kStartCode[static_cast<std::size_t>(subset)]);
         else if (subset != current)
-            out += kSwitchCode[static_cast<std::size_t>(subset)];
+            put(kSwitchCode[static_cast<std::size_t>(subset)]);
         current = subset;
     };
     for (std::size_t from = 0; from < value.size();) {
@@ -161,32 +174,34 @@ void AppendCode128Subsets(std::string& out, std::string_view value) {
         if (!IsDigit(value[from]) || length <= 3) {
             enter(kSubsetB);
             if (carried != 0) {
-                out += carried;
+                *p++ = carried;
                 carried = 0;
                 ++length;
             }
             for (std::size_t i = from; i < end; ++i)
-                AppendCharText(out, value[i]);
+                p = WriteCharText(p, value[i]);
         } else {
             std::size_t first = from, last = end;
             if (length % 2 == 1) {
                 const std::size_t nextLength = end < value.size() ? RunEnd(value, end) - end : 0;
                 if (current != 0 && previousLength < nextLength)
-                    out += value[first++];
+                    *p++ = value[first++];
                 else
                     carried = value[--last];
                 --length;
             }
             enter(kSubsetC);
-            out.append(value.substr(first, last - first));
+            std::memcpy(p, value.data() + first, last - first);
+            p += last - first;
         }
         previousLength = length;
         from = end;
     }
     if (carried != 0) {
         enter(kSubsetB);
-        out += carried;
+        *p++ = carried;
     }
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 std::string Code128Subsets(std::string_view value) {

@@ -121,9 +121,26 @@ std::optional<double> ParseRealText(std::string_view s) {
 }
 
 void AppendPadded(std::string& out, long long value, int width) {
-    char buf[32];
-    const int n = std::snprintf(buf, sizeof buf, "%.*lld", width, value);
-    out.append(buf, static_cast<std::size_t>(n));
+    // "%.*lld": a negative width counts as 1, and a width of 0 writes nothing for 0.
+    if (width < 0)
+        width = 1;
+    if (value == 0 && width == 0)
+        return;
+    char digits[20];
+    char* const end = digits + sizeof digits;
+    char* p = end;
+    auto magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                               : static_cast<unsigned long long>(value);
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    const auto count = static_cast<int>(end - p);
+    if (value < 0)
+        out += '-';
+    if (width > count)
+        out.append(static_cast<std::size_t>(width - count), '0');
+    out.append(p, end);
 }
 
 std::string PadDecimal(long long value, int width) {

@@ -25,7 +25,12 @@ std::string PadDecimal(long long value, int width);
 inline std::string IntText(long long value) {
     return std::to_string(value);
 }
+// Appends PadDecimal(value, width) to out.
 void AppendPadded(std::string& out, long long value, int width);
+// Appends IntText(value) to out.
+inline void AppendInt(std::string& out, long long value) {
+    AppendPadded(out, value, 1);
+}
 
 // Blanks and control bytes: 0x00 to 0x20.
 inline bool IsBlankOrControl(unsigned char c) {

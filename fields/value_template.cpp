@@ -41,33 +41,42 @@ std::size_t ReadQuoted(std::string_view t, std::size_t i, const CodePage& cp, st
 ValueTemplate Literal(std::string source, std::string_view text) {
     ValueTemplate tpl;
     tpl.source = std::move(source);
-    tpl.pieces.push_back({true, std::string(text)});
+    tpl.pieces.push_back({true, std::string(text), std::nullopt, std::nullopt});
     return tpl;
 }
 
 // Thousands grouped with "," (-1,234,567), no blanks around.
-std::string GroupThousands(std::int32_t value) {
-    const std::string digits = IntText(value < 0 ? -static_cast<long long>(value) : value);
-    std::string out = value < 0 ? "-" : "";
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
+void AppendGroupedThousands(std::string& out, std::int32_t value) {
+    char digits[16];
+    char* const end = digits + sizeof digits;
+    char* p = end;
+    auto magnitude =
+        value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        out += '-';
+    const auto count = static_cast<std::size_t>(end - p);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0 && (count - i) % 3 == 0)
             out += ',';
-        out += digits[i];
+        out += p[i];
     }
-    return out;
 }
 
 void AppendField(std::string& value, std::string_view field, char letter) {
     switch (letter) {
         case '$':
-            value += GroupThousands(ParseIntText(Trim(field)).value_or(0));
+            AppendGroupedThousands(value, ParseIntText(Trim(field)).value_or(0));
             return;
         case 'A':
             value.append(Trim(field));
             return;
         case 'N':
             if (auto v = ParseIntText(field)) {
-                value += IntText(*v);
+                AppendInt(value, *v);
             } else {
                 value.append(field);
             }
@@ -77,32 +86,54 @@ void AppendField(std::string& value, std::string_view field, char letter) {
     }
 }
 
-std::string FinalTransform(std::string value, char letter) {
+// Keeps the part of out from `from` that `kept` views (a part of that same tail).
+void KeepTail(std::string& out, std::size_t from, std::string_view kept) {
+    const auto offset = static_cast<std::size_t>(kept.data() - out.data());
+    out.erase(offset + kept.size());
+    out.erase(from, offset - from);
+}
+
+// The value type's rule for the whole value, applied to out from `from` on.
+void FinalTransform(std::string& out, std::size_t from, char letter) {
+    const std::string_view value = std::string_view(out).substr(from);
     switch (letter) {
         case '1':
         case '2':
         case '3':
-        case '4':
-            return AppendCheckDigit(letter - '0', value);
+        case '4': {
+            std::string checked = AppendCheckDigit(letter - '0', value);
+            out.replace(from, std::string::npos, checked);
+            return;
+        }
         case 'A':
         case 'N':
         case 'a':
-            return std::string(Trim(value));
+            KeepTail(out, from, Trim(value));
+            return;
         case 'B':
-            return std::string(TrimRight(value));
+            KeepTail(out, from, TrimRight(value));
+            return;
         case 'F':
-            return std::string(TrimLeft(value));
+            KeepTail(out, from, TrimLeft(value));
+            return;
         case 'L':
-            for (char& c : value)
-                c = AsciiLower(c);
-            return value;
+            for (std::size_t i = from; i < out.size(); ++i)
+                out[i] = AsciiLower(out[i]);
+            return;
         case 'U':
-            for (char& c : value)
-                c = AsciiUpper(c);
-            return value;
+            for (std::size_t i = from; i < out.size(); ++i)
+                out[i] = AsciiUpper(out[i]);
+            return;
         default:
-            return value;
+            return;
     }
+}
+
+TemplatePiece Reference(std::string_view text) {
+    TemplatePiece piece{false, std::string(text), ParseIntText(text), std::nullopt};
+    if (text.size() > 1)
+        piece.field = ParseIntText(text.substr(1, 4));
+    return piece;
 }
 
 }  // namespace
@@ -131,14 +162,14 @@ ValueTemplate ParseValueTemplate(std::string_view templateValue, const CodePage&
             fieldItems = 0;
             std::string text;
             i = ReadQuoted(t, i, cp, text);
-            tpl.pieces.push_back({true, std::move(text)});
+            tpl.pieces.push_back({true, std::move(text), std::nullopt, std::nullopt});
         } else {
             const std::size_t start = i;
             while (i < t.size() && t[i] != ',' &&
                    !IsBlankOrControl(static_cast<unsigned char>(t[i]))) {
                 i += cp.CharLength(t, i);
             }
-            tpl.pieces.push_back({false, std::string(t.substr(start, i - start))});
+            tpl.pieces.push_back(Reference(t.substr(start, i - start)));
             ++fieldItems;
         }
         i = SkipBlanks(t, i);
@@ -151,34 +182,46 @@ ValueTemplate ParseValueTemplate(std::string_view templateValue, const CodePage&
     return tpl;
 }
 
-std::string ComposeFixedValue(const ValueTemplate& tpl, char letter, std::string_view record) {
-    std::string value;
+void AppendFixedValue(std::string& out, const ValueTemplate& tpl, char letter,
+                      std::string_view record) {
+    const std::size_t from = out.size();
     const auto& p = tpl.pieces;
     for (std::size_t i = 0; i < p.size(); ++i) {
         if (p[i].literal) {
-            value += p[i].text;
+            out += p[i].text;
             continue;
         }
-        const auto start = ParseIntText(p[i].text);
-        if (!start)
-            return {};
+        const std::optional<std::int32_t> start = p[i].column;
+        if (!start) {
+            out.resize(from);
+            return;
+        }
         // A start column without its length runs to the end of the record.
         std::int64_t length = static_cast<std::int64_t>(record.size());
         if (i + 1 < p.size()) {
-            const auto len = ParseIntText(p[i + 1].text);
-            if (!len)
-                return {};
+            const std::optional<std::int32_t> len = p[i + 1].column;
+            if (!len) {
+                out.resize(from);
+                return;
+            }
             length = *len;
             ++i;
         }
-        const std::int64_t from = std::max<std::int64_t>(*start, 1) - 1;
+        const std::int64_t begin = std::max<std::int64_t>(*start, 1) - 1;
         std::string_view field;
-        if (from < static_cast<std::int64_t>(record.size()) && length >= 0) {
-            field = record.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(length));
+        if (begin < static_cast<std::int64_t>(record.size()) && length >= 0) {
+            field =
+                record.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(length));
         }
-        AppendField(value, field, letter);
+        AppendField(out, field, letter);
     }
-    return FinalTransform(std::move(value), letter);
+    FinalTransform(out, from, letter);
+}
+
+std::string ComposeFixedValue(const ValueTemplate& tpl, char letter, std::string_view record) {
+    std::string value;
+    AppendFixedValue(value, tpl, letter, record);
+    return value;
 }
 
 std::vector<std::string> SplitDelimitedRecord(std::string_view r, char delimiter, const CodePage& cp,
@@ -213,18 +256,21 @@ std::vector<std::string> SplitDelimitedRecord(std::string_view r, char delimiter
     return fields;
 }
 
-std::string ComposeDelimitedValue(const ValueTemplate& tpl, char letter, char delimiter,
-                                  std::string_view record, const CodePage& cp, bool strict) {
+void AppendDelimitedValue(std::string& out, const ValueTemplate& tpl, char letter, char delimiter,
+                          std::string_view record, const CodePage& cp, bool strict) {
+    const std::size_t from = out.size();
     std::vector<std::string> fields;
     bool split = false;
-    std::string value;
     for (const auto& piece : tpl.pieces) {
         if (piece.literal) {
-            value += piece.text;
+            out += piece.text;
             continue;
         }
-        const std::string number = piece.text.size() > 1 ? piece.text.substr(1, 4) : std::string();
-        const std::int32_t b = IntFromText(number);
+        if (!piece.field) {
+            // Raises the conversion error with the text it could not read.
+            IntFromText(piece.text.size() > 1 ? piece.text.substr(1, 4) : std::string());
+        }
+        const std::int32_t b = *piece.field;
         if (b < 1)
             ThrowListIndex(static_cast<long long>(b) - 1);
         if (!split) {
@@ -232,12 +278,19 @@ std::string ComposeDelimitedValue(const ValueTemplate& tpl, char letter, char de
             split = true;
         }
         if (static_cast<std::size_t>(b) > fields.size()) {
-            value.clear();
+            out.resize(from);
             continue;
         }
-        AppendField(value, fields[static_cast<std::size_t>(b) - 1], letter);
+        AppendField(out, fields[static_cast<std::size_t>(b) - 1], letter);
     }
-    return FinalTransform(std::move(value), letter);
+    FinalTransform(out, from, letter);
+}
+
+std::string ComposeDelimitedValue(const ValueTemplate& tpl, char letter, char delimiter,
+                                  std::string_view record, const CodePage& cp, bool strict) {
+    std::string value;
+    AppendDelimitedValue(value, tpl, letter, delimiter, record, cp, strict);
+    return value;
 }
 
 char ValueTypeLetter(std::string_view keyValue) {

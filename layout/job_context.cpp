@@ -6,6 +6,9 @@
 
 namespace quern {
 
+JobContext::JobContext(const LabelLayout& layout, RenderCache& cache)
+    : layout_(layout), cache_(cache), fixedLength_(layout.IsFixedLength()) {}
+
 FontEngine& JobContext::Fonts() const {
     return cache_.Fonts();
 }
@@ -28,10 +31,26 @@ DotPosition JobContext::PositionOf(const LabelObject& object) const {
 
 std::string JobContext::ComposeValue(const ValueTemplate& tpl, char valueType,
                                      std::string_view record) const {
-    if (layout_.IsFixedLength())
-        return ComposeFixedValue(tpl, valueType, record);
-    return ComposeDelimitedValue(tpl, valueType, layout_.delimiter, record, layout_.Code(),
-                                 layout_.strictDelimiter);
+    std::string value;
+    AppendValue(value, tpl, valueType, record);
+    return value;
+}
+
+void JobContext::AppendValue(std::string& out, const ValueTemplate& tpl, char valueType,
+                             std::string_view record) const {
+    if (fixedLength_)
+        AppendFixedValue(out, tpl, valueType, record);
+    else
+        AppendDelimitedValue(out, tpl, valueType, layout_.delimiter, record, layout_.Code(),
+                             layout_.strictDelimiter);
+}
+
+std::string_view JobContext::ComposeInBuffer(const ValueTemplate& tpl, char valueType,
+                                             std::string_view record) const {
+    std::string& buffer = cache_.ValueBuffer();
+    buffer.clear();
+    AppendValue(buffer, tpl, valueType, record);
+    return buffer;
 }
 
 }  // namespace quern

@@ -24,7 +24,7 @@ struct DotPosition {
 
 class JobContext {
   public:
-    JobContext(const LabelLayout& layout, RenderCache& cache) : layout_(layout), cache_(cache) {}
+    JobContext(const LabelLayout& layout, RenderCache& cache);
 
     const LabelLayout& Layout() const { return layout_; }
     RenderCache& Cache() const { return cache_; }
@@ -39,10 +39,17 @@ class JobContext {
     // The object's value for this record: fixed-length or delimited, as the layout says.
     std::string ComposeValue(const ValueTemplate& tpl, char valueType,
                              std::string_view record) const;
+    // The same value appended to out.
+    void AppendValue(std::string& out, const ValueTemplate& tpl, char valueType,
+                     std::string_view record) const;
+    // The value in the job's value buffer (valid until the next call).
+    std::string_view ComposeInBuffer(const ValueTemplate& tpl, char valueType,
+                                     std::string_view record) const;
 
   private:
     const LabelLayout& layout_;
     RenderCache& cache_;
+    bool fixedLength_;  // the layout's records are fixed-length
 };
 
 }  // namespace quern

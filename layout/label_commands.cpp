@@ -50,6 +50,17 @@ void LabelCommandBuilder::AppendCommonHeader(std::string& out) const {
     AppendCommand(out, code::kLabelEnd);
 }
 
+JobContext LabelCommandBuilder::Context() {
+    cache_.UseLayoutLoad(layout.LoadCount());
+    const JobContext job(layout, cache_);
+    if (preparedLoad_ != layout.LoadCount()) {
+        for (const auto& object : layout.objects)
+            object->Prepare(job);
+        preparedLoad_ = layout.LoadCount();
+    }
+    return job;
+}
+
 void LabelCommandBuilder::AppendLabelBody(std::string_view record, std::string& out,
                                           const LabelObject** current) {
     const JobContext job = Context();

@@ -2,6 +2,7 @@
 // and the commands of every object). It owns the layout and the job's render cache.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,15 +30,15 @@ class LabelCommandBuilder {
     // The commands of one object for one record.
     std::string ObjectCommands(const LabelObject& object, std::string_view record);
 
-    JobContext Context() {
-        cache_.UseLayoutLoad(layout.LoadCount());
-        return JobContext(layout, cache_);
-    }
+    // What the objects' generators use; before the first label of a load of the layout, the
+    // objects work out their constant commands with it.
+    JobContext Context();
 
   private:
     void AppendCommonHeader(std::string& out) const;
 
     RenderCache cache_;
+    std::uint64_t preparedLoad_ = 0;  // the load of the layout the objects are prepared for
 };
 
 }  // namespace quern

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fields/value_template.h"
+#include "platform/error.h"
 
 namespace quern {
 
@@ -60,6 +61,38 @@ class SectionReader {
     std::string section_;
 };
 
+// Command text that is the same on every label (position, direction, sizes, fixed
+// parameters), worked out once before a job's first label. When working it out fails (a
+// position beyond what can be sent), the error is kept and raised where a label first needs
+// the text, so that it names that record and section as it would have without the preparing.
+class PreparedCommands {
+  public:
+    // Runs build(text) on a cleared text; keeps the error it raises instead of raising it.
+    template <typename Build>
+    void Prepare(Build&& build) {
+        text_.clear();
+        error_.clear();
+        failed_ = false;
+        try {
+            build(text_);
+        } catch (const QuernError& e) {
+            failed_ = true;
+            error_ = e.what();
+        }
+    }
+    // The text; raises the kept error when it could not be worked out.
+    const std::string& Text() const {
+        if (failed_) [[unlikely]]
+            throw QuernError(error_);
+        return text_;
+    }
+
+  private:
+    std::string text_;
+    std::string error_;
+    bool failed_ = false;
+};
+
 class LabelObject {
   public:
     LabelObject() = default;
@@ -74,6 +107,9 @@ class LabelObject {
 
     // Reads the object's keys from its section.
     virtual void Load(const SectionReader& section) = 0;
+    // Works out what the object sends the same on every label, before the first label of a
+    // job (the layout is loaded then: resolution and offsets are known).
+    virtual void Prepare(const JobContext& job) { (void)job; }
     // Appends the object's commands for one record; nothing when the object prints nothing on
     // this label.
     virtual void AppendCommands(const JobContext& job, std::string_view record,

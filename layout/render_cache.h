@@ -52,6 +52,9 @@ class RenderCache {
     GraphicFileCache& ImagesOf(const LabelObject& object);
     // The number of the next picture written for the object (1 for the first).
     int NextPictureNumber(const LabelObject& object);
+    // Where a generator composes a value before it prepares it for its command; kept from
+    // label to label, so that a label allocates nothing once the buffer has grown.
+    std::string& ValueBuffer() { return valueBuffer_; }
 
     // A check asks for notes before it asks an object for its commands; a job that only
     // prints keeps none (DrawingNote() is null).
@@ -73,6 +76,7 @@ class RenderCache {
     std::unordered_map<const LabelObject*, Entry> entries_;
     bool keepNotes_ = false;
     HostDrawingNote note_;
+    std::string valueBuffer_;
 };
 
 }  // namespace quern

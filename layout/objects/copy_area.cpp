@@ -14,22 +14,28 @@ void CopyArea::Load(const SectionReader& s) {
     heightMm = s.Float("Height", 0.0);
 }
 
-void CopyArea::AppendCommands(const JobContext& job, std::string_view, std::string& out) const {
-    const DotPosition at = job.PositionOf(*this);
-    // The source rectangle is in the label's own dots: the horizontal offset does not move it.
-    const std::int32_t left = job.Dots(leftMm), top = job.Dots(topMm);
-    const std::int32_t width = job.Dots(widthMm), height = job.Dots(heightMm);
-    AppendDirection(out, 0);
-    AppendPosition(out, at.h + 1, at.v + 1);
-    AppendCommand(out, code::kCopyArea);
-    out += 'H';
-    AppendPadded(out, left, 4);
-    out += 'V';
-    AppendPadded(out, top, 4);
-    out += 'X';
-    AppendPadded(out, width, 4);
-    out += 'Y';
-    AppendPadded(out, height, 4);
+void CopyArea::Prepare(const JobContext& job) {
+    commands_.Prepare([&](std::string& out) {
+        const DotPosition at = job.PositionOf(*this);
+        // The source rectangle is in the label's own dots: the horizontal offset does not move it.
+        const std::int32_t left = job.Dots(leftMm), top = job.Dots(topMm);
+        const std::int32_t width = job.Dots(widthMm), height = job.Dots(heightMm);
+        AppendDirection(out, 0);
+        AppendPosition(out, at.h + 1, at.v + 1);
+        AppendCommand(out, code::kCopyArea);
+        out += 'H';
+        AppendPadded(out, left, 4);
+        out += 'V';
+        AppendPadded(out, top, 4);
+        out += 'X';
+        AppendPadded(out, width, 4);
+        out += 'Y';
+        AppendPadded(out, height, 4);
+    });
+}
+
+void CopyArea::AppendCommands(const JobContext&, std::string_view, std::string& out) const {
+    out += commands_.Text();
 }
 
 }  // namespace quern

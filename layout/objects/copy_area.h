@@ -9,6 +9,7 @@ namespace quern {
 class CopyArea : public LabelObject {
   public:
     void Load(const SectionReader& section) override;
+    void Prepare(const JobContext& job) override;
     void AppendCommands(const JobContext& job, std::string_view record,
                         std::string& out) const override;
 
@@ -16,6 +17,9 @@ class CopyArea : public LabelObject {
     double topMm = 0.0;
     double widthMm = 0.0;
     double heightMm = 0.0;
+
+  private:
+    PreparedCommands commands_;  // the same on every label
 };
 
 }  // namespace quern

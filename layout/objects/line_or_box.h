@@ -11,6 +11,7 @@ namespace quern {
 class LineOrBox : public LabelObject {
   public:
     void Load(const SectionReader& section) override;
+    void Prepare(const JobContext& job) override;
     void AppendCommands(const JobContext& job, std::string_view record,
                         std::string& out) const override;
 
@@ -18,6 +19,9 @@ class LineOrBox : public LabelObject {
     double hLengthMm = 0.0;
     std::int32_t vThickness = 0;  // sent as written
     double vLengthMm = 0.0;
+
+  private:
+    PreparedCommands commands_;  // the same on every label
 };
 
 }  // namespace quern

@@ -23,13 +23,13 @@ struct PreparedData {
 };
 
 // Empty when the value cannot be sent as this type (the object prints nothing).
-std::optional<PreparedData> PrepareData(char type, const std::string& value) {
+std::optional<PreparedData> PrepareData(char type, std::string_view value) {
     switch (type) {
         case '1':
             return PreparedData{'1', {}, {}, WithCode39StartStop(value)};
         case 'C':
             return PreparedData{
-                'C', PadDecimal(static_cast<long long>(value.size()), 2), {}, value};
+                'C', PadDecimal(static_cast<long long>(value.size()), 2), {}, std::string(value)};
         case 'G':
             if (value.size() == 1)
                 return PreparedData{'G', {}, ">H", Code128CharText(value[0])};
@@ -43,13 +43,13 @@ std::optional<PreparedData> PrepareData(char type, const std::string& value) {
             return PreparedData{letter, {}, {}, std::move(data)};
         }
         case 'X':
-            return PreparedData{'G', {}, ">G", value};
+            return PreparedData{'G', {}, ">G", std::string(value)};
         case 'Y':
-            return PreparedData{'G', {}, ">H", value};
+            return PreparedData{'G', {}, ">H", std::string(value)};
         case 'Z':
-            return PreparedData{'G', {}, ">I", value};
+            return PreparedData{'G', {}, ">I", std::string(value)};
         default:
-            return PreparedData{type, {}, {}, value};
+            return PreparedData{type, {}, {}, std::string(value)};
     }
 }
 
@@ -107,32 +107,60 @@ void PrinterBarcode::Load(const SectionReader& s) {
     valueType = s.ValueType();
 }
 
+void PrinterBarcode::Prepare(const JobContext& job) {
+    const LabelLayout& label = job.Layout();
+    centred_ = alignment > 0 && label.dotsPerMm == 12;
+    place_.Prepare([&](std::string& out) {
+        at_ = job.PositionOf(*this);
+        AppendDirection(out, rotation.code);
+        AppendPosition(out, at_.h + 1, at_.v + 1);
+        out += code::kEsc;
+        out += RatioLetters(ratio);
+    });
+    sizes_.Prepare([&](std::string& out) {
+        AppendPadded(out, moduleWidthDots, 2);
+        AppendPadded(out, job.Dots(heightMm), 3);
+    });
+}
+
 void PrinterBarcode::AppendCommands(const JobContext& job, std::string_view record,
                                     std::string& out) const {
-    const LabelLayout& label = job.Layout();
-    DotPosition at = job.PositionOf(*this);
-    const std::int32_t height = job.Dots(heightMm);
-    const std::string value = job.ComposeValue(text, valueType, record);
+    const std::string& place = place_.Text();
+    const std::string& sizes = sizes_.Text();
+    const std::string_view value = job.ComposeInBuffer(text, valueType, record);
     if (Trim(value).empty())
         return;
+    if (barcodeType == 'G' && value.size() > 1 && !centred_) {
+        // Code 128 subset codes go straight into the job.
+        if (!IsCode128Text(value))
+            return;
+        out += place;
+        out += 'G';
+        out += sizes;
+        AppendCode128Subsets(out, value);
+        return;
+    }
     const std::optional<PreparedData> prepared = PrepareData(barcodeType, value);
     if (!prepared)
         return;
-    if (alignment > 0 && prepared->typeLetter == 'G' && label.dotsPerMm == 12) {
+    if (centred_ && prepared->typeLetter == 'G') {
         // The symbol is (n + 3) modules of characters wide; centre it on the label width.
+        const LabelLayout& label = job.Layout();
         const auto n = static_cast<long double>(prepared->data.size());
         const long double symbolMm = (n + 3) * ModuleMillimetres(moduleWidthDots) * 10;
         const long double shift =
             label.dotsPerMm * (centringOffsetMm + (label.labelWidthMm - symbolMm) / 2);
-        at.h += RoundHalfAway(std::trunc(shift));  // whole already; raises beyond 32 bits
+        // Whole already; raises beyond 32 bits.
+        const std::int64_t h = at_.h + RoundHalfAway(std::trunc(shift));
+        AppendDirection(out, rotation.code);
+        AppendPosition(out, h + 1, at_.v + 1);
+        out += code::kEsc;
+        out += RatioLetters(ratio);
+    } else {
+        out += place;
     }
-    AppendDirection(out, rotation.code);
-    AppendPosition(out, at.h + 1, at.v + 1);
-    out += code::kEsc;
-    out += RatioLetters(ratio);
     out += prepared->typeLetter;
-    AppendPadded(out, moduleWidthDots, 2);
-    AppendPadded(out, height, 3);
+    out += sizes;
     out += prepared->lengthField;
     out += prepared->startCode;
     out += prepared->data;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "layout/job_context.h"
 #include "layout/label_object.h"
 
 namespace quern {
@@ -14,6 +15,7 @@ namespace quern {
 class PrinterBarcode : public LabelObject {
   public:
     void Load(const SectionReader& section) override;
+    void Prepare(const JobContext& job) override;
     void AppendCommands(const JobContext& job, std::string_view record,
                         std::string& out) const override;
 
@@ -25,6 +27,12 @@ class PrinterBarcode : public LabelObject {
     std::int32_t alignment = 0;     // above 0: centred on the label width (12 dots/mm only)
     double centringOffsetMm = 0.0;  // to the right of the centred position
     ValueTemplate text;
+
+  private:
+    PreparedCommands place_;  // direction, position, ESC and the ratio letters
+    PreparedCommands sizes_;  // module width and height, after the type letter
+    DotPosition at_;          // the position in dots, for a symbol centred on each label
+    bool centred_ = false;    // whether each symbol is centred on the label width
 };
 
 // Code 39 start/stop character: "*" in front unless already there, then at the end unless

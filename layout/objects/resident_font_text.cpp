@@ -17,22 +17,28 @@ void ResidentFontText::Load(const SectionReader& s) {
     text = s.Template("Text");
 }
 
+void ResidentFontText::Prepare(const JobContext& job) {
+    head_.Prepare([&](std::string& out) {
+        const DotPosition at = job.PositionOf(*this);
+        AppendDirection(out, rotation.code);
+        AppendCommand(out, code::kMagnification);
+        AppendPadded(out, hExpansion, 2);
+        AppendPadded(out, vExpansion, 2);
+        AppendPosition(out, at.h + 1, at.v + 1);
+        AppendPitch(out, pitchDots);
+        AppendCommand(out, font);
+    });
+}
+
 void ResidentFontText::AppendCommands(const JobContext& job, std::string_view record,
                                       std::string& out) const {
-    const DotPosition at = job.PositionOf(*this);
-    const std::string value = job.ComposeValue(text, valueType, record);
+    const std::string& head = head_.Text();
+    const std::size_t mark = out.size();
+    out += head;
+    job.AppendValue(out, text, valueType, record);
     // Nothing to print: the object is left off this label.
-    if (Trim(value).empty())
-        return;
-
-    AppendDirection(out, rotation.code);
-    AppendCommand(out, code::kMagnification);
-    AppendPadded(out, hExpansion, 2);
-    AppendPadded(out, vExpansion, 2);
-    AppendPosition(out, at.h + 1, at.v + 1);
-    AppendPitch(out, pitchDots);
-    AppendCommand(out, font);
-    out += value;
+    if (Trim(std::string_view(out).substr(mark + head.size())).empty())
+        out.resize(mark);
 }
 
 }  // namespace quern

@@ -11,6 +11,7 @@ namespace quern {
 class ResidentFontText : public LabelObject {
   public:
     void Load(const SectionReader& section) override;
+    void Prepare(const JobContext& job) override;
     void AppendCommands(const JobContext& job, std::string_view record,
                         std::string& out) const override;
 
@@ -20,6 +21,9 @@ class ResidentFontText : public LabelObject {
     std::int32_t pitchDots = 0;   // character spacing
     std::string font = "M";       // font command code sent after ESC
     ValueTemplate text;
+
+  private:
+    PreparedCommands head_;  // everything before the value
 };
 
 }  // namespace quern

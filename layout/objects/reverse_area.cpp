@@ -12,17 +12,22 @@ void ReverseArea::Load(const SectionReader& s) {
     heightMm = s.Float("Height", 0.0);
 }
 
-void ReverseArea::AppendCommands(const JobContext& job, std::string_view,
-                                 std::string& out) const {
-    const DotPosition at = job.PositionOf(*this);
-    const std::int32_t width = job.Dots(widthMm);
-    const std::int32_t height = job.Dots(heightMm);
-    AppendDirection(out, 0);
-    AppendPosition(out, at.h + 1, at.v + 1);
-    AppendCommand(out, code::kReverseArea);
-    AppendPadded(out, width, 4);
-    out += ',';
-    AppendPadded(out, height, 4);
+void ReverseArea::Prepare(const JobContext& job) {
+    commands_.Prepare([&](std::string& out) {
+        const DotPosition at = job.PositionOf(*this);
+        const std::int32_t width = job.Dots(widthMm);
+        const std::int32_t height = job.Dots(heightMm);
+        AppendDirection(out, 0);
+        AppendPosition(out, at.h + 1, at.v + 1);
+        AppendCommand(out, code::kReverseArea);
+        AppendPadded(out, width, 4);
+        out += ',';
+        AppendPadded(out, height, 4);
+    });
+}
+
+void ReverseArea::AppendCommands(const JobContext&, std::string_view, std::string& out) const {
+    out += commands_.Text();
 }
 
 }  // namespace quern

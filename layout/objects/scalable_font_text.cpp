@@ -18,27 +18,32 @@ void ScalableFontText::Load(const SectionReader& s) {
     text = s.Template("TEXT");
 }
 
+void ScalableFontText::Prepare(const JobContext& job) {
+    head_.Prepare([&](std::string& out) {
+        const DotPosition at = job.PositionOf(*this);
+        const std::int32_t width = job.Dots(fontWidthMm);
+        const std::int32_t height = job.Dots(fontHeightMm);
+        AppendDirection(out, rotation.code);
+        AppendPosition(out, at.h, at.v);
+        AppendPitch(out, pitchDots);
+        AppendCommand(out, code::kOutlineFontSettings);
+        out += spacing;
+        out += ',';
+        AppendInt(out, width);
+        out += ',';
+        AppendInt(out, height);
+        out += ',';
+        AppendInt(out, fontVariation);
+        out += '\r';
+        AppendCommand(out, code::kOutlineFontText);
+    });
+}
+
 void ScalableFontText::AppendCommands(const JobContext& job, std::string_view record,
                                       std::string& out) const {
-    const DotPosition at = job.PositionOf(*this);
-    const std::int32_t width = job.Dots(fontWidthMm);
-    const std::int32_t height = job.Dots(fontHeightMm);
-    const std::string value = job.ComposeValue(text, valueType, record);
     // Sent also when the value is empty: the printer then gets the font and no data.
-    AppendDirection(out, rotation.code);
-    AppendPosition(out, at.h, at.v);
-    AppendPitch(out, pitchDots);
-    AppendCommand(out, code::kOutlineFontSettings);
-    out += spacing;
-    out += ',';
-    out += IntText(width);
-    out += ',';
-    out += IntText(height);
-    out += ',';
-    out += IntText(fontVariation);
-    out += '\r';
-    AppendCommand(out, code::kOutlineFontText);
-    out += value;
+    out += head_.Text();
+    job.AppendValue(out, text, valueType, record);
 }
 
 }  // namespace quern

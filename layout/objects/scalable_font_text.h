@@ -10,6 +10,7 @@ namespace quern {
 class ScalableFontText : public LabelObject {
   public:
     void Load(const SectionReader& section) override;
+    void Prepare(const JobContext& job) override;
     void AppendCommands(const JobContext& job, std::string_view record,
                         std::string& out) const override;
 
@@ -20,6 +21,9 @@ class ScalableFontText : public LabelObject {
     char valueType = 'C';
     std::int32_t pitchDots = 1;
     ValueTemplate text;
+
+  private:
+    PreparedCommands head_;  // everything before the value
 };
 
 }  // namespace quern

@@ -384,7 +384,8 @@ TEST(CommandLine, ProgressOnATerminalOnly) {
                                     : run + " 2>'" + log + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         const std::string shown = ReadFile(log);
-        EXPECT_EQ(shown.find("1000/1000 labels") != std::string::npos, c.shown) << shown;
+        EXPECT_EQ(shown.find("1000 labels, 100% of the data") != std::string::npos, c.shown)
+            << shown;
     }
 }
 

@@ -249,6 +249,32 @@ TEST(JobRunner, ErrorsSayWhichRecordAndSection) {
     }
 }
 
+// What an object sends on every label is worked out once, but a position that cannot be sent
+// still stops the job at its first label, naming the record and the section, and a job
+// without labels still runs.
+TEST(JobRunner, AnUnsendableConstantPartStopsTheFirstLabel) {
+    const char* sections[] = {
+        "[L1]\nHorizontal=1e9\nHLength=5\n",
+        "[V1]\nVertical=-1e9\nText=1,2\n",
+        "[B1]\nHEIGHT=1e9\nBARCODE=G\nText=1,2\n",
+        // raised also when the value is blank
+        "[I1]\nHorizontal=1e9\nText=1,2\n",
+    };
+    for (const char* section : sections) {
+        SCOPED_TRACE(section);
+        const std::string objects = std::string("[R1]\nWidth=5\n") + section;
+        const std::string name = std::string(section).substr(1, 2);
+        try {
+            RunJob("", "  \r\nab\r\n", objects);
+            ADD_FAILURE() << "no error";
+        } catch (const QuernError& e) {
+            EXPECT_TRUE(std::string(e.what()).ends_with(" (資料檔第 1 行, 區段 [" + name + "])"))
+                << e.what();
+        }
+        EXPECT_TRUE(RunJob("", "", objects).finished);
+    }
+}
+
 TEST(JobRunner, LongJobsAreWrittenInBlocksWithTheSameBytes) {
     std::string data;
     for (int i = 0; i < 60000; ++i)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/error.h"
 #include "support/run.h"
 
@@ -37,7 +39,57 @@ TEST(RecordReader, AnEndOfFileMarkAsTheLastByteIsNoRecord) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.Write("data.txt", c.data);
         EXPECT_EQ(RecordsOf(path), c.want);
-        EXPECT_EQ(RecordReader::CountRecords(path), static_cast<std::int64_t>(c.want.size()));
+    }
+}
+
+// Records of every length around the eight-byte steps of the scan, ended by CR, LF or CR LF,
+// over several reads of the file (a CR as the last byte of one read and its LF in the next).
+TEST(RecordReader, FindsEveryBreakKindAtAnyOffsetAcrossReads) {
+    TempDir dir;
+    std::mt19937 random(18);
+    const std::string breaks[] = {"\r\n", "\n", "\r"};
+    std::string data;
+    std::vector<std::string> want;
+    while (data.size() < 3 * (std::size_t{1} << 20)) {
+        // An empty record after a lone CR would make a CR LF of the two breaks.
+        const std::size_t least = data.ends_with('\r') ? 1 : 0;
+        std::string record(least + random() % 40, 'x');
+        for (char& c : record)
+            c = static_cast<char>(0x0E + random() % 0xF0);  // no CR, LF or 0x00
+        want.push_back(record);
+        data += record + breaks[random() % 3];
+    }
+    const std::vector<std::string> got = RecordsOf(dir.Write("data.txt", data));
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        ASSERT_EQ(got[i], want[i]) << "record " << i;
+    // A CR LF split over the first two reads.
+    const std::size_t read = std::size_t{1} << 20;
+    const std::string prefix(read - 2, 'y');
+    EXPECT_EQ(RecordsOf(dir.Write("split.txt", prefix + "z\r\nb\r\n")),
+              (std::vector<std::string>{prefix + "z", "b"}));
+
+    RecordReader reader(dir.Write("short.txt", "a\r\n\r\n\rb\n\nlast"));
+    std::vector<std::string> lines;
+    std::string_view record;
+    while (reader.Next(record))
+        lines.emplace_back(record);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "", "", "b", "", "last"}));
+    EXPECT_EQ(reader.BytesTaken(), 13u);
+}
+
+TEST(RecordReader, AZeroByteStopsTheJobOnItsLine) {
+    TempDir dir;
+    // The zero byte at each place of an eight-byte step, after a record of each length.
+    for (std::size_t before = 0; before < 10; ++before) {
+        const std::string path =
+            dir.Write("zero.txt", "first\r\n" + std::string(before, 'x') + '\0' + "tail\r\n");
+        try {
+            RecordsOf(path);
+            ADD_FAILURE() << "no error with " << before << " bytes before the zero";
+        } catch (const QuernError& e) {
+            EXPECT_EQ(std::string(e.what()), "資料檔 " + path + " 第 2 行含有 0x00 位元組");
+        }
     }
 }
 

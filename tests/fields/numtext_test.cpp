@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
+
 #include "platform/error.h"
 
 namespace quern {
@@ -76,6 +79,24 @@ TEST(Padding, AtLeastTheDigitsNeverCut) {
     EXPECT_EQ(PadDecimal(12345, 4), "12345");
     EXPECT_EQ(PadDecimal(0, 3), "000");
     EXPECT_EQ(PadDecimal(100, 2), "100");
+}
+
+TEST(Padding, WritesWhatPrintfWritesForEveryWidthAndExtreme) {
+    constexpr long long kMax = std::numeric_limits<long long>::max();
+    constexpr long long kMin = std::numeric_limits<long long>::min();
+    const long long values[] = {0, 1, -1, 9, 10, -10, 99999, 2147483647, -2147483648LL, kMax, kMin};
+    for (const long long value : values) {
+        for (const int width : {-1, 0, 1, 2, 3, 4, 20, 40}) {
+            char want[64];
+            std::snprintf(want, sizeof want, "%.*lld", width, value);
+            std::string got = "x";
+            AppendPadded(got, value, width);
+            EXPECT_EQ(got, "x" + std::string(want)) << value << " width " << width;
+        }
+        std::string plain;
+        AppendInt(plain, value);
+        EXPECT_EQ(plain, IntText(value));
+    }
 }
 
 TEST(Rounding, HalvesAwayFromZero) {

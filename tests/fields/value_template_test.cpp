@@ -208,7 +208,8 @@ TEST(ParseValueTemplate, PiecesAndSource) {
     EXPECT_EQ(t.pieces[4].text, "2");
 }
 
-// Random and cut-off inputs never crash or read out of bounds (run under the sanitizers).
+// Random and cut-off inputs never crash or read out of bounds (run under the sanitizers), and a
+// value appended to a text is the value composed alone.
 TEST(ValueTemplates, RandomInputsAreSafe) {
     std::mt19937 rng(20261216);
     const std::string alphabet = "0123456789,\" .FfxX$-+\t\xA4\x7C\xFE|";
@@ -228,12 +229,21 @@ TEST(ValueTemplates, RandomInputsAreSafe) {
         ASSERT_FALSE(tpl.pieces.empty());
         const char letters[] = "CAN$UL1B";
         const char letter = letters[rng() % 8];
+        // Appended to a text, the value leaves that text as it was.
+        const std::string before = " ab\t";
         try {
-            ComposeFixedValue(tpl, letter, record);
+            const std::string value = ComposeFixedValue(tpl, letter, record);
+            std::string out = before;
+            AppendFixedValue(out, tpl, letter, record);
+            ASSERT_EQ(out, before + value) << tplText << " / " << record;
         } catch (const QuernError&) {
         }
         try {
-            ComposeDelimitedValue(tpl, letter, "|,\t;"[rng() % 4], record, cp);
+            const char delimiter = "|,\t;"[rng() % 4];
+            const std::string value = ComposeDelimitedValue(tpl, letter, delimiter, record, cp);
+            std::string out = before;
+            AppendDelimitedValue(out, tpl, letter, delimiter, record, cp);
+            ASSERT_EQ(out, before + value) << tplText << " / " << record;
         } catch (const QuernError&) {
         }
     }

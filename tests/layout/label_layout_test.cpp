@@ -240,6 +240,17 @@ TEST(LoadFromIni, LoadingAgainStartsFromAnEmptyModel) {
     EXPECT_EQ(label.Settings<NrSettings>(), nullptr);
 }
 
+// The commands an object works out before the first label belong to that load of the layout.
+TEST(LoadFromIni, LoadingAgainWorksTheObjectsCommandsOutAgain) {
+    LabelCommandBuilder builder(LabelEnvironment{});
+    builder.layout.LoadFromText("[Printer]\nDevice=NR-Test\n[L1]\nHorizontal=1\nHLength=2\n");
+    const std::string first = builder.LabelBody("x");
+    builder.layout.LoadFromText("[Printer]\nDevice=NR-Test\n[L1]\nHorizontal=3\nHLength=2\n");
+    const std::string second = builder.LabelBody("x");
+    EXPECT_NE(first.find("\x1BH0010"), std::string::npos) << first;
+    EXPECT_NE(second.find("\x1BH0026"), std::string::npos) << second;
+}
+
 TEST(ObjectList, ItemsOutsideTheListRaise) {
     ObjectList list;
     EXPECT_EQ(list.Add(std::make_unique<LineOrBox>()), 0);
