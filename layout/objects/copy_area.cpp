@@ -23,13 +23,13 @@ void CopyArea::AppendCommands(const JobContext& job, std::string_view, std::stri
     AppendPosition(out, at.h + 1, at.v + 1);
     AppendCommand(out, code::kCopyArea);
     out += 'H';
-    AppendFixedWidth(out, left, 4, "WD H");
+    AppendPadded(out, left, 4);
     out += 'V';
-    AppendFixedWidth(out, top, 4, "WD V");
+    AppendPadded(out, top, 4);
     out += 'X';
-    AppendFixedWidth(out, width, 4, "WD X");
+    AppendPadded(out, width, 4);
     out += 'Y';
-    AppendFixedWidth(out, height, 4, "WD Y");
+    AppendPadded(out, height, 4);
 }
 
 }  // namespace quern

@@ -27,21 +27,21 @@ void LineOrBox::AppendCommands(const JobContext& job, std::string_view,
     AppendCommand(out, code::kLineOrBox);
     if (across > 0 && down > 0) {
         // A box: vertical thickness first.
-        AppendFixedWidth(out, vThickness, 2, "FW vv");
-        AppendFixedWidth(out, hThickness, 2, "FW hh");
+        AppendPadded(out, vThickness, 2);
+        AppendPadded(out, hThickness, 2);
         out += 'V';
-        AppendFixedWidth(out, down, 4, "FW V");
+        AppendPadded(out, down, 4);
         out += 'H';
-        AppendFixedWidth(out, across, 4, "FW H");
+        AppendPadded(out, across, 4);
     } else if (down == 0) {
         // A horizontal line; also what both lengths 0 give.
-        AppendFixedWidth(out, hThickness, 2, "FW hh");
+        AppendPadded(out, hThickness, 2);
         out += 'H';
-        AppendFixedWidth(out, across, 4, "FW H");
+        AppendPadded(out, across, 4);
     } else {
-        AppendFixedWidth(out, vThickness, 2, "FW vv");
+        AppendPadded(out, vThickness, 2);
         out += 'V';
-        AppendFixedWidth(out, down, 4, "FW V");
+        AppendPadded(out, down, 4);
     }
 }
 

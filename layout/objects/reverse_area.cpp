@@ -20,9 +20,9 @@ void ReverseArea::AppendCommands(const JobContext& job, std::string_view,
     AppendDirection(out, 0);
     AppendPosition(out, at.h + 1, at.v + 1);
     AppendCommand(out, code::kReverseArea);
-    AppendFixedWidth(out, width, 4, "( wwww");
+    AppendPadded(out, width, 4);
     out += ',';
-    AppendFixedWidth(out, height, 4, "( hhhh");
+    AppendPadded(out, height, 4);
 }
 
 }  // namespace quern
