@@ -1,6 +1,8 @@
 #include "layout/job_context.h"
 
+#include "commands/codes.h"
 #include "fields/numtext.h"
+#include "platform/error.h"
 #include "layout/label_layout.h"
 #include "layout/render_cache.h"
 
@@ -15,15 +17,26 @@ std::int32_t JobContext::Dots(double mm) const {
 }
 
 std::int32_t JobContext::HorizontalDots(std::int32_t offsetDots, double mm) const {
-    return RoundHalfAway(static_cast<long double>(mm) *
-                             static_cast<long double>(layout_.dotsPerMm) +
-                         offsetDots) +
+    return LabelLayout::RoundDots(static_cast<long double>(mm) *
+                                          static_cast<long double>(layout_.dotsPerMm) +
+                                      offsetDots,
+                                  mm) +
            1;
 }
 
 DotPosition JobContext::PositionOf(const LabelObject& object) const {
     return {HorizontalDots(layout_.horizontalOffsetDots, object.horizontalMm),
             layout_.Dots(object.verticalMm)};
+}
+
+std::string JobContext::ComposeCommandText(const ValueTemplate& tpl, char valueType,
+                                          std::string_view record) const {
+    std::string value = ComposeValue(tpl, valueType, record);
+    // The command ends at the next ESC: one from the data would start commands of its own.
+    // The layout's own texts are trusted and may hold one.
+    if (value.find(code::kEsc) != std::string::npos && record.find(code::kEsc) != record.npos)
+        throw QuernError("資料含有 ESC 位元組 (0x1B), 不能放進以 ESC 結束的指令");
+    return value;
 }
 
 std::string JobContext::ComposeValue(const ValueTemplate& tpl, char valueType,

@@ -39,6 +39,10 @@ class JobContext {
     // The object's value for this record: fixed-length or delimited, as the layout says.
     std::string ComposeValue(const ValueTemplate& tpl, char valueType,
                              std::string_view record) const;
+    // ComposeValue for a value sent in a command that ends at the next ESC: a value that holds
+    // an ESC from the record stops the job (data must not add commands).
+    std::string ComposeCommandText(const ValueTemplate& tpl, char valueType,
+                                   std::string_view record) const;
 
   private:
     const LabelLayout& layout_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "fields/numtext.h"
 #include "layout/layout_file.h"
@@ -174,8 +175,18 @@ std::int32_t LabelLayout::PrinterDotsPerMm(const std::string& name) const {
     return static_cast<std::int32_t>(std::trunc(dpi / 25.4 + 0.5));
 }
 
+std::int32_t LabelLayout::RoundDots(long double dots, double mm) {
+    if (!(std::fabs(dots) <= kMaxDots)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", mm);
+        throw QuernError("長度 " + std::string(text) + " mm 超出可列印的範圍 (上限 " +
+                         IntText(kMaxDots) + " 點)");
+    }
+    return RoundHalfAway(dots);
+}
+
 std::int32_t LabelLayout::Dots(double mm) const {
-    return RoundHalfAway(static_cast<long double>(mm) * static_cast<long double>(dotsPerMm));
+    return RoundDots(static_cast<long double>(mm) * static_cast<long double>(dotsPerMm), mm);
 }
 
 }  // namespace quern

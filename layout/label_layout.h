@@ -49,6 +49,11 @@ class LabelLayout {
 
     // Whole dots for a length or vertical position in millimetres (halves away from zero).
     std::int32_t Dots(double mm) const;
+    // Rounds a length in dots (halves away from zero); a length beyond kMaxDots either way
+    // cannot be printed and stops the job, `mm` in the message. Sums and differences of a few
+    // such lengths stay far inside 32 bits.
+    static std::int32_t RoundDots(long double dots, double mm);
+    static constexpr std::int32_t kMaxDots = 1000000;
     bool IsFixedLength() const { return recordFormat == "FixedLength"; }
 
     // Counts the loads; what a job kept for the objects of one load is no good for the next.

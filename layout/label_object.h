@@ -42,7 +42,10 @@ class SectionReader {
     std::string String(std::string_view key, std::string_view def) const;
     // A text value kept to 255 bytes.
     std::string Text(std::string_view key, std::string_view def) const;
+    // An integer key; a value beyond kMaxObjectInteger either way is refused, the section and
+    // key in the message.
     std::int32_t Integer(std::string_view key, std::int32_t def) const;
+    static constexpr std::int32_t kMaxObjectInteger = 1000000;
     double Float(std::string_view key, double def) const;
     bool Bool(std::string_view key, bool def) const;
     // Whether the section has the key at all.

@@ -25,6 +25,9 @@ std::string ReadWholeFile(const std::string& path);
 // data of one two-dimensional symbol.
 inline constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{256} << 20;
 inline constexpr std::int64_t kMaxSymbolDataFileBytes = std::int64_t{1} << 20;
+// A layout file, and a job file for the preview (streamed, so only its length is capped).
+inline constexpr std::int64_t kMaxLayoutFileBytes = std::int64_t{16} << 20;
+inline constexpr std::int64_t kMaxJobFileBytes = std::int64_t{4} << 30;
 // ReadWholeFile for an input that must be a regular file (a symbolic link to one is fine): a
 // FIFO, a device or a folder is refused before a byte is read, and so is a file of more than
 // maxBytes bytes, each with a message that names the file.

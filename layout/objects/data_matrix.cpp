@@ -25,7 +25,7 @@ void DataMatrix::Load(const SectionReader& s) {
 
 void DataMatrix::AppendCommands(const JobContext& job, std::string_view record,
                                 std::string& out) const {
-    const std::string value = job.ComposeValue(text, valueType, record);
+    const std::string value = job.ComposeCommandText(text, valueType, record);
     if (!HasSymbolData(value))
         return;
 

@@ -29,7 +29,7 @@ std::optional<PreparedData> PrepareData(char type, const std::string& value) {
             return PreparedData{'1', {}, {}, WithCode39StartStop(value)};
         case 'C':
             return PreparedData{
-                'C', PadDecimal(static_cast<long long>(value.size()), 2), {}, value};
+                'C', FixedWidthText(static_cast<std::int64_t>(value.size()), 2, "C nn"), {}, value};
         case 'G':
             if (value.size() == 1)
                 return PreparedData{'G', {}, ">H", Code128CharText(value[0])};
@@ -112,7 +112,7 @@ void PrinterBarcode::AppendCommands(const JobContext& job, std::string_view reco
     const LabelLayout& label = job.Layout();
     DotPosition at = job.PositionOf(*this);
     const std::int32_t height = job.Dots(heightMm);
-    const std::string value = job.ComposeValue(text, valueType, record);
+    const std::string value = job.ComposeCommandText(text, valueType, record);
     if (Trim(value).empty())
         return;
     const std::optional<PreparedData> prepared = PrepareData(barcodeType, value);
@@ -131,8 +131,8 @@ void PrinterBarcode::AppendCommands(const JobContext& job, std::string_view reco
     out += code::kEsc;
     out += RatioLetters(ratio);
     out += prepared->typeLetter;
-    AppendPadded(out, moduleWidthDots, 2);
-    AppendPadded(out, height, 3);
+    AppendFixedWidth(out, moduleWidthDots, 2, "nn");
+    AppendFixedWidth(out, height, 3, "hhh");
     out += prepared->lengthField;
     out += prepared->startCode;
     out += prepared->data;

@@ -20,15 +20,15 @@ void ResidentFontText::Load(const SectionReader& s) {
 void ResidentFontText::AppendCommands(const JobContext& job, std::string_view record,
                                       std::string& out) const {
     const DotPosition at = job.PositionOf(*this);
-    const std::string value = job.ComposeValue(text, valueType, record);
+    const std::string value = job.ComposeCommandText(text, valueType, record);
     // Nothing to print: the object is left off this label.
     if (Trim(value).empty())
         return;
 
     AppendDirection(out, rotation.code);
     AppendCommand(out, code::kMagnification);
-    AppendPadded(out, hExpansion, 2);
-    AppendPadded(out, vExpansion, 2);
+    AppendFixedWidth(out, hExpansion, 2, "L hh");
+    AppendFixedWidth(out, vExpansion, 2, "L vv");
     AppendPosition(out, at.h + 1, at.v + 1);
     AppendPitch(out, pitchDots);
     AppendCommand(out, font);

@@ -23,7 +23,7 @@ void ScalableFontText::AppendCommands(const JobContext& job, std::string_view re
     const DotPosition at = job.PositionOf(*this);
     const std::int32_t width = job.Dots(fontWidthMm);
     const std::int32_t height = job.Dots(fontHeightMm);
-    const std::string value = job.ComposeValue(text, valueType, record);
+    const std::string value = job.ComposeCommandText(text, valueType, record);
     // Sent also when the value is empty: the printer then gets the font and no data.
     AppendDirection(out, rotation.code);
     AppendPosition(out, at.h, at.v);
