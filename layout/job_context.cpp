@@ -34,9 +34,14 @@ std::string JobContext::ComposeCommandText(const ValueTemplate& tpl, char valueT
     std::string value = ComposeValue(tpl, valueType, record);
     // The command ends at the next ESC: one from the data would start commands of its own.
     // The layout's own texts are trusted and may hold one.
-    if (value.find(code::kEsc) != std::string::npos && record.find(code::kEsc) != record.npos)
-        throw QuernError("資料含有 ESC 位元組 (0x1B), 不能放進以 ESC 結束的指令");
+    if (record.find(code::kEsc) != record.npos)
+        RefuseEscape(value);
     return value;
+}
+
+void RefuseEscape(std::string_view commandText) {
+    if (commandText.find(code::kEsc) != commandText.npos)
+        throw QuernError("資料含有 ESC 位元組 (0x1B), 不能放進以 ESC 結束的指令");
 }
 
 std::string JobContext::ComposeValue(const ValueTemplate& tpl, char valueType,

@@ -22,6 +22,9 @@ struct DotPosition {
     std::int64_t v = 0;
 };
 
+// Raises when the text, sent in a command that ends at the next ESC, holds an ESC.
+void RefuseEscape(std::string_view commandText);
+
 class JobContext {
   public:
     JobContext(const LabelLayout& layout, RenderCache& cache) : layout_(layout), cache_(cache) {}

@@ -38,6 +38,7 @@ void DataMatrix::AppendCommands(const JobContext& job, std::string_view record,
         data = ReadDataFile(bare ? job.Layout().Environment().programFolder + value : value);
     } else {
         data = ReplaceControlEscapes(value);
+        RefuseEscape(data);
     }
     AppendSymbolPosition(out, rotation, at);
     AppendCommand(out, code::kDataMatrix);
