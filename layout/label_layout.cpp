@@ -80,7 +80,7 @@ void LabelLayout::LoadSections(const LayoutFile& file) {
             continue;
         std::unique_ptr<ModelSettings> settings = model.make();
         settings->name = std::string(model.section);
-        settings->Load(SectionReader(file, *this, settings->name));
+        settings->Load(SectionReader(file, *this, settings->name, false));
         models[static_cast<std::size_t>(settings->Family())] = std::move(settings);
     }
     traits = PrinterTraits::From(printerName, models);
@@ -91,7 +91,7 @@ void LabelLayout::LoadSections(const LayoutFile& file) {
     for (const auto& name : names) {
         if (std::unique_ptr<LabelObject> object = MakeObjectForSection(name)) {
             object->name = name;
-            object->Load(SectionReader(file, *this, name));
+            object->Load(SectionReader(file, *this, name, true));
             objects.Add(std::move(object));
         }
     }
