@@ -299,6 +299,10 @@ int Main(int argc, char** argv) {
         env.codePage = CodePage(opt.codePage);
         env.printers = printers.get();
         env.dpi = opt.dpi;
+        if (opt.toOutput) {
+            env.outputFile = OutputFileIdentity(opt.output);
+            env.outputName = opt.output;
+        }
         env.programFolder = folder;
         // A folder to write every image drawn on the host to, as PNG files, for a look.
         if (const char* dir = std::getenv("QUERN_DEBUG_PNG_DIR"))

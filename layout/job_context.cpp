@@ -29,6 +29,12 @@ DotPosition JobContext::PositionOf(const LabelObject& object) const {
             layout_.Dots(object.verticalMm)};
 }
 
+void JobContext::RefuseOutputFile(const std::string& path) const {
+    const LabelEnvironment& env = layout_.Environment();
+    if (env.outputFile)
+        RefuseInputThatIsOutput(path, env.outputName, *env.outputFile);
+}
+
 std::string JobContext::ComposeCommandText(const ValueTemplate& tpl, char valueType,
                                           std::string_view record) const {
     std::string value = ComposeValue(tpl, valueType, record);

@@ -39,6 +39,9 @@ class JobContext {
     std::int32_t HorizontalDots(std::int32_t offsetDots, double mm) const;
     DotPosition PositionOf(const LabelObject& object) const;
 
+    // Raises when the file is the one the job's output replaces.
+    void RefuseOutputFile(const std::string& path) const;
+
     // The object's value for this record: fixed-length or delimited, as the layout says.
     std::string ComposeValue(const ValueTemplate& tpl, char valueType,
                              std::string_view record) const;

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "layout/label_object.h"
 #include "layout/printer_models.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 
 namespace quern {
 
@@ -26,6 +28,10 @@ struct LabelEnvironment {
     // When not empty, every image drawn for a text or a drawn barcode is also written there
     // as a PNG file, to look at.
     std::string debugPngDir;
+    // The regular file the job's output replaces, and the name it was given; an image or a
+    // data file the layout reads must not be that file.
+    std::optional<FileIdentity> outputFile;
+    std::string outputName;
 };
 
 class LabelLayout {

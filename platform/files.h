@@ -41,6 +41,13 @@ struct FileIdentity {
 };
 // None when there is no such file.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
+// The regular file that writing the job to `output` (a path, or "-" for standard output)
+// replaces; none for a device, a pipe or a file not there yet.
+std::optional<FileIdentity> OutputFileIdentity(const std::string& output);
+// Raises when `input` is the file `outputFile`, which the output named `outputName` replaces:
+// writing the job would destroy the input.
+void RefuseInputThatIsOutput(const std::string& input, const std::string& outputName,
+                             const FileIdentity& outputFile);
 // Creates or replaces the file with the bytes.
 void WriteWholeFile(const std::string& path, std::string_view bytes);
 // Replaces the file with the lines, each followed by CR LF.

@@ -35,7 +35,9 @@ void DataMatrix::AppendCommands(const JobContext& job, std::string_view record,
         // A bare file name is looked for beside the program; the file's bytes go out as they
         // are, even when there are none.
         const bool bare = value.find('/') == std::string::npos;
-        data = ReadDataFile(bare ? job.Layout().Environment().programFolder + value : value);
+        const std::string path = bare ? job.Layout().Environment().programFolder + value : value;
+        job.RefuseOutputFile(path);
+        data = ReadDataFile(path);
     } else {
         data = ReplaceControlEscapes(value);
         RefuseEscape(data);

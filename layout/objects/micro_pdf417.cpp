@@ -23,6 +23,8 @@ void MicroPdf417::AppendCommands(const JobContext& job, std::string_view record,
                                  std::string& out) const {
     const std::string value = job.ComposeValue(text, valueType, record);
     const DotPosition at = job.PositionOf(*this);
+    if (dataFromFile)
+        job.RefuseOutputFile(value);
     const std::optional<std::string> data = SymbolData(dataFromFile, value);
     AppendSymbolPosition(out, rotation, at);
     AppendCommand(out, code::kMicroPdf417);

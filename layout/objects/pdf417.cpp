@@ -26,6 +26,8 @@ void Pdf417::AppendCommands(const JobContext& job, std::string_view record,
     if (value.empty())
         return;
     const DotPosition at = job.PositionOf(*this);
+    if (dataFromFile)
+        job.RefuseOutputFile(value);
     const std::optional<std::string> data = SymbolData(dataFromFile, value);
     AppendSymbolPosition(out, rotation, at);
     AppendCommand(out, code::kPdf417);

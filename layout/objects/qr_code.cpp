@@ -23,6 +23,8 @@ void QrCode::AppendCommands(const JobContext& job, std::string_view record,
                             std::string& out) const {
     // QR Code values are cut from fixed columns whatever the record format.
     const std::string value = ComposeFixedValue(text, valueType, record);
+    if (dataFromFile)
+        job.RefuseOutputFile(value);
     const std::optional<std::string> data = SymbolData(dataFromFile, value);
     if (!data)
         return;
