@@ -44,13 +44,6 @@ std::int32_t QuantityOf(const LabelLayout& label, std::string_view record) {
     return QuantityText(fields[static_cast<std::size_t>(label.qtyStart) - 1]);
 }
 
-std::string RecordContext(std::int64_t line, const LabelObject* object) {
-    std::string context = " (資料檔第 " + IntText(line) + " 行";
-    if (object != nullptr)
-        context += ", 區段 [" + object->name + "]";
-    return context + ")";
-}
-
 }  // namespace
 
 void JobRunner::Run(JobSink& sink) {
@@ -91,7 +84,8 @@ void JobRunner::Run(JobSink& sink) {
                 ++j;
             }
         } catch (const QuernError& e) {
-            throw QuernError(e.what() + RecordContext(records.LineNumber(), current));
+            throw QuernError(e.what() + RecordContext(records.LineNumber(),
+                                                      current != nullptr ? current->name : ""));
         }
         ++i;
         if (progress_ != nullptr)

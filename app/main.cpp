@@ -9,7 +9,9 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/check_run.h"
 #include "app/job_runner.h"
+#include "app/dump_run.h"
 #include "app/output_guard.h"
 #include "app/previewed_job.h"
 #include "app/records.h"
@@ -57,6 +59,14 @@ constexpr const char* kUsage =
     "                        receive at most N jobs at once (default 16)\n"
     "      --connection-time S\n"
     "                        cut a job off after S seconds (default 600)\n"
+    "      --check           build, draw and check every label; nothing is printed unless\n"
+    "                        --output or --print is given too, and then only when every\n"
+    "                        label is clean. One line a finding, a summary at the end\n"
+    "      --report FILE     with --check: also write the findings to FILE as JSON Lines\n"
+    "      --print           with --check: print on the layout's queue when the check is clean\n"
+    "      --dump            write the job as readable text, one line a command; nothing is\n"
+    "                        printed\n"
+    "      --dump-job FILE   write an existing job file as readable text\n"
     "  -q, --quiet           no progress display\n"
     "  -h, --help            this help\n"
     "      --version         version\n";
@@ -73,6 +83,11 @@ struct Options {
     PreviewRequest preview;
     bool listen = false;
     VirtualPrinterOptions printer;
+    bool check = false;
+    bool print = false;
+    CheckOptions checkOptions;
+    bool dump = false;
+    std::string dumpJob;
 };
 
 int UsageError(const std::string& message) {
@@ -128,6 +143,13 @@ int Main(int argc, char** argv) {
         kMaxConnections,
         kConnectionTime
     };
+    enum {
+        kCheck = 1200,
+        kReport,
+        kPrint,
+        kDump,
+        kDumpJob,
+    };
     static const option kLong[] = {
         {"output", required_argument, nullptr, 'o'},
         {"dpi", required_argument, nullptr, 'd'},
@@ -147,6 +169,11 @@ int Main(int argc, char** argv) {
         {"max-labels", required_argument, nullptr, kMaxLabels},
         {"max-connections", required_argument, nullptr, kMaxConnections},
         {"connection-time", required_argument, nullptr, kConnectionTime},
+        {"check", no_argument, nullptr, kCheck},
+        {"report", required_argument, nullptr, kReport},
+        {"print", no_argument, nullptr, kPrint},
+        {"dump", no_argument, nullptr, kDump},
+        {"dump-job", required_argument, nullptr, kDumpJob},
         {nullptr, 0, nullptr, 0},
     };
     Options opt;
@@ -240,6 +267,21 @@ int Main(int argc, char** argv) {
                     opt.printer.maxConnections = *n;
                 break;
             }
+            case kCheck:
+                opt.check = true;
+                break;
+            case kReport:
+                opt.checkOptions.reportPath = optarg;
+                break;
+            case kPrint:
+                opt.print = true;
+                break;
+            case kDump:
+                opt.dump = true;
+                break;
+            case kDumpJob:
+                opt.dumpJob = optarg;
+                break;
             case ':':
                 return UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
             default:
@@ -250,6 +292,10 @@ int Main(int argc, char** argv) {
         opt.layout = argv[optind++];
     if (optind < argc)
         opt.data = argv[optind++];
+    if ((!opt.checkOptions.reportPath.empty() || opt.print) && !opt.check)
+        return UsageError("options '--report' and '--print' go with '--check'");
+    if (opt.check && (opt.dump || !opt.dumpJob.empty() || !opt.preview.folder.empty()))
+        return UsageError("option '--check' goes with neither '--dump' nor '--preview'");
 
     if (opt.listen && opt.preview.folder.empty())
         return UsageError("option '--listen' needs --preview DIR");
@@ -264,13 +310,19 @@ int Main(int argc, char** argv) {
             ServeVirtualPrinter(opt.printer);
             return 0;
         }
+        if (!opt.dumpJob.empty()) {
+            DumpJobFile(opt.dumpJob, opt.dpi, CodePage(opt.codePage), std::cout);
+            return 0;
+        }
         if (!opt.preview.jobFile.empty()) {
             opt.preview.dpi = opt.dpi;
             opt.preview.codePage = CodePage(opt.codePage);
             PreviewJobFile(opt.preview);
             return 0;
         }
-        const bool previewOnly = !opt.preview.folder.empty() && !opt.toOutput;
+        // Runs that print nothing look no queue up.
+        const bool previewOnly =
+            (!opt.preview.folder.empty() || opt.dump || opt.check) && !opt.toOutput && !opt.print;
         std::unique_ptr<PrintSystem> printers;
         if (opt.listPrinters || (!opt.toOutput && !previewOnly))
             printers = MakeCupsPrintSystem();
@@ -310,6 +362,20 @@ int Main(int argc, char** argv) {
         JobRunner job(std::move(env));
         job.commands.layout.LoadFromIni(layout);
         job.dataFileName = data;
+
+        if (opt.dump) {
+            DumpJob(job, std::cout);
+            return 0;
+        }
+        if (opt.check) {
+            // A job that goes to standard output keeps it to itself.
+            std::ostream& findings = opt.toOutput && opt.output == "-" ? std::cerr : std::cout;
+            const CheckTotals totals = CheckJob(job, opt.checkOptions, findings);
+            if (totals.FindingCount() > 0)
+                return 1;
+            if (!opt.toOutput && !opt.print)
+                return 0;
+        }
 
         Progress progress;
         if (!opt.quiet && ::isatty(STDERR_FILENO)) {

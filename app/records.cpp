@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "fields/numtext.h"
 #include "layout/layout_file.h"
 #include "platform/error.h"
 #include "platform/signals.h"
@@ -128,6 +129,13 @@ std::int64_t RecordReader::CountRecords(const std::string& fileName) {
     } catch (const QuernError&) {
         return -1;
     }
+}
+
+std::string RecordContext(std::int64_t line, std::string_view section) {
+    std::string context = " (資料檔第 " + IntText(line) + " 行";
+    if (!section.empty())
+        context += ", 區段 [" + std::string(section) + "]";
+    return context + ")";
 }
 
 }  // namespace quern

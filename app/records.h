@@ -43,4 +43,8 @@ class RecordReader {
     std::int64_t line_ = 0;
 };
 
+// What an error message adds to say where the job was: the data file's line and, when one
+// was being built, the layout section.
+std::string RecordContext(std::int64_t line, std::string_view section = {});
+
 }  // namespace quern

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -285,6 +286,16 @@ void Secure(httplib::Response& res) {
     res.set_header("Referrer-Policy", "no-referrer");
 }
 
+// "localhost", "::1" or an IPv4 literal 127.x.y.z.
+bool IsLoopbackName(std::string_view name) {
+    if (name == "localhost" || name == "::1")
+        return true;
+    if (!name.starts_with("127.") || name.find_first_not_of("0123456789.") != std::string_view::npos)
+        return false;
+    return std::count(name.begin(), name.end(), '.') == 3 && !name.ends_with('.') &&
+           name.find("..") == std::string_view::npos;
+}
+
 void NotFound(httplib::Response& res) {
     res.status = 404;
     res.set_content("not found\n", "text/plain; charset=utf-8");
@@ -381,6 +392,31 @@ std::optional<std::string> JobPageHtml(const JobStore& store, std::int64_t numbe
     return html;
 }
 
+bool HostAllowed(std::string_view host, std::string_view boundHost) {
+    if (!IsLoopbackName(boundHost))
+        return true;
+    // The name and what follows it, which may only be a port: "[::1]:8631", "localhost:8631".
+    std::string_view name = host;
+    std::string_view rest;
+    if (host.starts_with('[')) {
+        const std::size_t close = host.find(']');
+        if (close == std::string_view::npos)
+            return false;
+        name = host.substr(1, close - 1);
+        rest = host.substr(close + 1);
+    } else if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) {
+        name = host.substr(0, colon);
+        rest = host.substr(colon);
+    }
+    if (!rest.empty() && (rest.size() < 2 || rest[0] != ':' ||
+                          rest.find_first_not_of("0123456789", 1) != std::string_view::npos))
+        return false;
+    std::string lower(name);
+    for (char& c : lower)
+        c = AsciiLower(c);
+    return IsLoopbackName(lower);
+}
+
 WebView::WebView(const JobStore& store, const NetAddress& address)
     : server_(std::make_unique<httplib::Server>()) {
     // A browser that goes away mid-answer must not end the program.
@@ -390,6 +426,14 @@ WebView::WebView(const JobStore& store, const NetAddress& address)
     s.set_read_timeout(10);
     s.set_write_timeout(30);
     s.set_payload_max_length(1 << 16);
+    s.set_pre_routing_handler([host = address.host](const httplib::Request& req,
+                                                    httplib::Response& res) {
+        if (HostAllowed(req.get_header_value("Host"), host))
+            return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 421;
+        res.set_content("misdirected request\n", "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+    });
     s.set_post_routing_handler(
         [](const httplib::Request&, httplib::Response& res) { Secure(res); });
     s.set_exception_handler(

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace httplib {
@@ -18,6 +19,13 @@ namespace quern {
 
 class JobStore;
 struct NetAddress;
+
+// Whether a request whose Host header is `host` may be answered by a web view bound to
+// `boundHost`. A view on a loopback address answers only to loopback names (localhost,
+// 127.0.0.1, [::1], with any port), so that a web page elsewhere cannot reach it under a name
+// of its own that resolves to this machine (DNS rebinding). A view bound to another address on
+// purpose answers every name.
+bool HostAllowed(std::string_view host, std::string_view boundHost);
 
 // The job page, with every text from the job escaped.
 std::optional<std::string> JobPageHtml(const JobStore& store, std::int64_t number);

@@ -5,7 +5,7 @@ _quern() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     case $prev in
-        -o | --output | --preview-job)
+        -o | --output | --preview-job | --report | --dump-job)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return
@@ -38,6 +38,7 @@ _quern() {
         mapfile -t COMPREPLY < <(compgen -W "-o --output -d --dpi --codepage --list-printers
             --preview --preview-job --label-size --listen --http --idle-timeout --keep
             --max-job-bytes --max-labels --max-connections --connection-time
+            --check --report --print --dump --dump-job
             -q --quiet -h --help --version" -- "$cur")
         return
     fi

@@ -1,5 +1,6 @@
 // The layout reader: an INI-style file read once into memory, answering typed look-ups of a
-// key in a section with the caller's default. It never writes and never raises for content.
+// key in a section with the caller's default. It never writes; the only content it refuses is a
+// 0x00 byte, which no layout holds.
 #pragma once
 
 #include <cstdint>

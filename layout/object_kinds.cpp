@@ -30,23 +30,23 @@ std::unique_ptr<LabelObject> Make() {
 // The longest prefix that matches wins, so "EU" names the DataBar code and any other "E" a
 // variable-ratio barcode. A new kind is its own file pair and one row here.
 constexpr ObjectKind kObjectKinds[] = {
-    {"A", &Make<RasterFontText>},
-    {"B", &Make<PrinterBarcode>},
-    {"C", &Make<DrawnEan13>},
-    {"E", &Make<VariableRatioBarcode>},
-    {"EU", &Make<DataBarCode>},
-    {"G", &Make<ImageFile>},
-    {"I", &Make<ResidentFontText>},
-    {"L", &Make<LineOrBox>},
-    {"M", &Make<DataMatrix>},
-    {"O", &Make<CopyArea>},
-    {"P", &Make<Pdf417>},
-    {"p", &Make<MicroPdf417>},
-    {"Q", &Make<QrCode>},
-    {"R", &Make<ReverseArea>},
-    {"T", &Make<HostFontText>},
-    {"U", &Make<RfidTag>},
-    {"V", &Make<ScalableFontText>},
+    {"A", &Make<RasterFontText>, "raster-font text", true},
+    {"B", &Make<PrinterBarcode>, "barcode", true},
+    {"C", &Make<DrawnEan13>, "EAN-13", true},
+    {"E", &Make<VariableRatioBarcode>, "barcode", true},
+    {"EU", &Make<DataBarCode>, "GS1 DataBar", true},
+    {"G", &Make<ImageFile>, "image", false},
+    {"I", &Make<ResidentFontText>, "resident-font text", true},
+    {"L", &Make<LineOrBox>, "line", false},
+    {"M", &Make<DataMatrix>, "Data Matrix", true},
+    {"O", &Make<CopyArea>, "copied area", false},
+    {"P", &Make<Pdf417>, "PDF417", true},
+    {"p", &Make<MicroPdf417>, "MicroPDF417", true},
+    {"Q", &Make<QrCode>, "QR Code", true},
+    {"R", &Make<ReverseArea>, "reverse area", false},
+    {"T", &Make<HostFontText>, "TrueType text", true},
+    {"U", &Make<RfidTag>, "RFID tag", false},
+    {"V", &Make<ScalableFontText>, "outline-font text", true},
 };
 
 }  // namespace
@@ -55,7 +55,7 @@ std::span<const ObjectKind> ObjectKinds() {
     return kObjectKinds;
 }
 
-std::unique_ptr<LabelObject> MakeObjectForSection(std::string_view name) {
+const ObjectKind* KindOfSection(std::string_view name) {
     const ObjectKind* best = nullptr;
     for (const ObjectKind& kind : kObjectKinds) {
         if (name.starts_with(kind.prefix) &&
@@ -63,7 +63,12 @@ std::unique_ptr<LabelObject> MakeObjectForSection(std::string_view name) {
             best = &kind;
         }
     }
-    return best != nullptr ? best->make() : nullptr;
+    return best;
+}
+
+std::unique_ptr<LabelObject> MakeObjectForSection(std::string_view name) {
+    const ObjectKind* kind = KindOfSection(name);
+    return kind != nullptr ? kind->make() : nullptr;
 }
 
 }  // namespace quern

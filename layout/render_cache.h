@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/bitmap.h"
 #include "raster/graphicfile.h"
@@ -23,6 +24,15 @@ struct TextDrawing {
     std::string value;
     std::string fit;
     MonoBitmap image;
+    bool cut = false;  // the box cut some of the text
+};
+
+// What the host drew for an object, for a check of the label: the data of a symbol drawn on
+// the host and whether a text was cut by its box. Nothing of it reaches the job's bytes.
+struct HostDrawingNote {
+    std::string symbolData;  // with the check digit the drawing adds; empty: no symbol
+    int moduleDots = 0;
+    bool overflow = false;  // a text clipped by its box or a word cut
 };
 
 class RenderCache {
@@ -43,6 +53,13 @@ class RenderCache {
     // The number of the next picture written for the object (1 for the first).
     int NextPictureNumber(const LabelObject& object);
 
+    // A check asks for notes before it asks an object for its commands; a job that only
+    // prints keeps none (DrawingNote() is null).
+    void KeepDrawingNotes(bool keep) { keepNotes_ = keep; }
+    HostDrawingNote* DrawingNote() { return keepNotes_ ? &note_ : nullptr; }
+    // The note since the last call, which starts a new one.
+    HostDrawingNote TakeDrawingNote() { return std::exchange(note_, {}); }
+
   private:
     struct Entry {
         TextDrawing text;
@@ -54,6 +71,8 @@ class RenderCache {
     std::unique_ptr<FontEngine> fonts_;
     std::uint64_t loadCount_ = 0;
     std::unordered_map<const LabelObject*, Entry> entries_;
+    bool keepNotes_ = false;
+    HostDrawingNote note_;
 };
 
 }  // namespace quern

@@ -495,21 +495,36 @@ std::int32_t PointsToHeight(std::int32_t points) {
         std::lround(points * static_cast<double>(kFontPixelsPerInch) / 72.0));
 }
 
-void HostFont::DrawTextBox(MonoBitmap& image, std::u32string_view text, const TextRect& rect,
+bool HostFont::DrawTextBox(MonoBitmap& image, std::u32string_view text, const TextRect& rect,
                            TextAlign align, bool wordBreak, int extra) {
     const int width = rect.right - rect.left;
     int y = rect.top;
+    bool fits = true;
     for (std::u32string_view line : LayoutLines(*this, text, width, wordBreak, extra)) {
-        if (y >= rect.bottom)
-            break;
+        std::u32string_view inked = line;
+        while (!inked.empty() && inked.back() == U' ')
+            inked.remove_suffix(1);
+        if (y >= rect.bottom) {
+            fits = fits && inked.empty();
+            continue;
+        }
+        const int lineWidth = TextWidth(line, extra);
         int x = rect.left;
         if (align == TextAlign::Right)
-            x = rect.right - TextWidth(line, extra);
+            x = rect.right - lineWidth;
         else if (align == TextAlign::Centre)
-            x = (rect.left + rect.right - TextWidth(line, extra)) / 2;
+            x = (rect.left + rect.right - lineWidth) / 2;
+        if (!inked.empty()) {
+            const int inkedWidth = TextWidth(inked, extra);
+            const int inkedLeft = align == TextAlign::Right ? x + lineWidth - inkedWidth : x;
+            if (inkedLeft < rect.left || inkedLeft + inkedWidth > rect.right ||
+                y + LineHeight() > rect.bottom)
+                fits = false;
+        }
         DrawLine(image, line, x, y, extra, rect);
         y += LineHeight();
     }
+    return fits;
 }
 
 struct FontEngine::Impl {

@@ -73,8 +73,9 @@ class HostFont {
     // Lays the text out in the rectangle from its top and draws it, clipped to the rectangle:
     // lines end at line breaks (CR, LF, CR LF) and, with wordBreak, before a word (or a
     // CJK character) that would cross the right edge; each line is aligned on its own.
-    // "&" is an ordinary character.
-    void DrawTextBox(MonoBitmap& image, std::u32string_view text, const TextRect& rect,
+    // "&" is an ordinary character. Returns false when the rectangle cut some of the text: a
+    // line wider than it (trailing spaces aside) or lines below its bottom.
+    bool DrawTextBox(MonoBitmap& image, std::u32string_view text, const TextRect& rect,
                      TextAlign align, bool wordBreak, int extra);
 };
 

@@ -41,6 +41,7 @@ void CommandReader::Feed(std::string_view bytes) {
 void CommandReader::Finish() {
     while (Next(true)) {
     }
+    dropped_ += buffer_.size();
     buffer_.clear();
     pos_ = 0;
     noEscBefore_ = 0;
@@ -50,6 +51,7 @@ void CommandReader::Compact() {
     if (pos_ == 0)
         return;
     buffer_.erase(0, pos_);
+    dropped_ += pos_;
     noEscBefore_ = noEscBefore_ > pos_ ? noEscBefore_ - pos_ : 0;
     pos_ = 0;
 }
@@ -155,7 +157,7 @@ bool CommandReader::Next(bool atEnd) {
     if (pos_ + 1 >= size) {
         if (!atEnd)
             return false;
-        onCommand_(RawCommand{std::string_view(), false});
+        onCommand_(RawCommand{std::string_view(), false, dropped_ + pos_});
         pos_ = size;
         return false;
     }
@@ -164,7 +166,8 @@ bool CommandReader::Next(bool atEnd) {
     const std::size_t end = CommandEnd(body, atEnd, cut);
     if (end == npos)
         return false;
-    onCommand_(RawCommand{std::string_view(buffer_).substr(body, end - body), cut});
+    onCommand_(
+        RawCommand{std::string_view(buffer_).substr(body, end - body), cut, dropped_ + pos_});
     pos_ = end;
     return true;
 }

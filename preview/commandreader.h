@@ -18,6 +18,8 @@ struct RawCommand {
     // Counted data that the stream ended short of, or that was too long to keep; `body` then
     // holds what could be kept.
     bool cut = false;
+    // Where its ESC stands in the stream, counted from the first byte fed.
+    std::uint64_t offset = 0;
 };
 
 class CommandReader {
@@ -53,6 +55,8 @@ class CommandReader {
     std::uint64_t skip_ = 0;
     // Passing over the rest of a too long command up to the next ESC.
     bool skipToEsc_ = false;
+    // Bytes of the stream dropped from the front of buffer_.
+    std::uint64_t dropped_ = 0;
 };
 
 }  // namespace quern

@@ -51,6 +51,20 @@ int FieldNumber(const std::vector<std::string>& fields, std::size_t i, int fallb
     return v ? Clamp(*v, 0, 99) : fallback;
 }
 
+// A two-dimensional symbol's record before it is placed: quiet zones in modules on either
+// side and above and below.
+DrawnObject TwoDimensionalSymbol(Symbology symbology, std::string_view data, int moduleDots,
+                                 int quietSides, int quietAcross) {
+    DrawnObject symbol;
+    symbol.symbology = symbology;
+    symbol.data.assign(data);
+    symbol.encoded = symbol.data;
+    symbol.moduleDots = moduleDots;
+    symbol.quietBefore = symbol.quietAfter = quietSides;
+    symbol.quietAcross = quietAcross;
+    return symbol;
+}
+
 }  // namespace
 
 bool PreviewInterpreter::QrCodeSettings(const RawCommand&, std::string_view params) {
@@ -101,11 +115,17 @@ void PreviewInterpreter::QrCode(std::string_view data) {
     const int module = std::max(FieldNumber(fields, 1, 2), 1);
     std::string error;
     const ModuleGrid grid = EncodeSymbol(request, data, error);
+    DrawnObject symbol = TwoDimensionalSymbol(Symbology::kQrCode, data, module, 4, 4);
     if (!error.empty()) {
+        symbol.problem = error;
         Placeholder(25 * module, 25 * module, data,
-                    "QR Code 無法繪製 (" + error + "): " + Shown(data));
+                    "QR Code 無法繪製 (" + error + "): " + Shown(data), std::move(symbol),
+                    "QR Code");
         return;
     }
+    RecordSymbol(std::move(symbol), "QR Code",
+                 {0, 0, static_cast<std::int64_t>(grid.columns) * module,
+                  static_cast<std::int64_t>(grid.rows) * module});
     DrawRows(grid, module, std::vector<int>(static_cast<std::size_t>(grid.rows), module),
              "QR Code " + Shown(data));
 }
@@ -121,11 +141,17 @@ void PreviewInterpreter::MicroPdf417(std::string_view data) {
     request.option2 = columns >= 1 && columns <= 4 ? columns : 0;
     std::string error;
     const ModuleGrid grid = EncodeFitting(request, data, error, "MicroPDF417");
+    DrawnObject symbol = TwoDimensionalSymbol(Symbology::kMicroPdf417, data, module, 1, 1);
     if (!error.empty()) {
+        symbol.problem = error;
         Placeholder(38 * module, 8 * rowHeight, data,
-                    "MicroPDF417 無法繪製 (" + error + "): " + Shown(data));
+                    "MicroPDF417 無法繪製 (" + error + "): " + Shown(data), std::move(symbol),
+                    "MicroPDF417");
         return;
     }
+    RecordSymbol(std::move(symbol), "MicroPDF417",
+                 {0, 0, static_cast<std::int64_t>(grid.columns) * module,
+                  static_cast<std::int64_t>(grid.rows) * rowHeight});
     DrawRows(grid, module, std::vector<int>(static_cast<std::size_t>(grid.rows), rowHeight),
              "MicroPDF417 " + Shown(data));
 }
@@ -147,11 +173,16 @@ bool PreviewInterpreter::Pdf417(const RawCommand&, std::string_view params) {
     request.option3 = rows >= 3 && rows <= 90 ? static_cast<int>(rows) : 0;
     std::string error;
     const ModuleGrid grid = EncodeFitting(request, data, error, "PDF417");
+    DrawnObject symbol = TwoDimensionalSymbol(Symbology::kPdf417, data, module, 2, 2);
     if (!error.empty()) {
+        symbol.problem = error;
         Placeholder(69 * module, 9 * rowHeight, data,
-                    "PDF417 無法繪製 (" + error + "): " + Shown(data));
+                    "PDF417 無法繪製 (" + error + "): " + Shown(data), std::move(symbol), "PDF417");
         return true;
     }
+    RecordSymbol(std::move(symbol), "PDF417",
+                 {0, 0, static_cast<std::int64_t>(grid.columns) * module,
+                  static_cast<std::int64_t>(grid.rows) * rowHeight});
     DrawRows(grid, module, std::vector<int>(static_cast<std::size_t>(grid.rows), rowHeight),
              "PDF417 " + Shown(data));
     return true;
@@ -188,9 +219,12 @@ bool PreviewInterpreter::DataMatrix(const RawCommand&, std::string_view data) {
     }
     std::string error;
     const ModuleGrid grid = EncodeFitting(request, data, error, "Data Matrix");
+    DrawnObject symbol = TwoDimensionalSymbol(Symbology::kDataMatrix, data, pitch, 1, 1);
     if (!error.empty()) {
+        symbol.problem = error;
         Placeholder(10 * pitch, 10 * pitch, data,
-                    "Data Matrix 無法繪製 (" + error + "): " + Shown(data));
+                    "Data Matrix 無法繪製 (" + error + "): " + Shown(data), std::move(symbol),
+                    "Data Matrix");
         return true;
     }
     for (int row = 0; row < grid.rows; ++row) {
@@ -202,9 +236,10 @@ bool PreviewInterpreter::DataMatrix(const RawCommand&, std::string_view data) {
             FillLocal(u, v, u + cell, v + cell);
         }
     }
-    CheckInside({0, 0, static_cast<std::int64_t>(grid.columns - 1) * pitch + cell,
-                 static_cast<std::int64_t>(grid.rows - 1) * pitch + cell},
-                "Data Matrix " + Shown(data));
+    const DotRect extent{0, 0, static_cast<std::int64_t>(grid.columns - 1) * pitch + cell,
+                         static_cast<std::int64_t>(grid.rows - 1) * pitch + cell};
+    RecordSymbol(std::move(symbol), "Data Matrix", extent);
+    CheckInside(extent, "Data Matrix " + Shown(data));
     return true;
 }
 

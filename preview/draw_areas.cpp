@@ -50,6 +50,9 @@ bool PreviewInterpreter::LineOrBox(const RawCommand& command, std::string_view p
         FillLocal(0, l - hh, m, l);
         FillLocal(0, 0, vv, l);
         FillLocal(m - vv, 0, m, l);
+        DrawnObject& box = Drawn(DrawnClass::kLine, "box", {0, 0, m, l});
+        box.frameSides = vv;
+        box.frameTopBottom = hh;
         CheckInside({0, 0, m, l}, "方框");
         return true;
     }
@@ -57,9 +60,11 @@ bool PreviewInterpreter::LineOrBox(const RawCommand& command, std::string_view p
         DigitsAt(thickness, 0, std::min<std::size_t>(thickness.size(), 12)), 4 * kMaxPreviewDots);
     if (first == 'V') {
         FillLocal(0, 0, t, l);
+        Drawn(DrawnClass::kLine, "line", {0, 0, t, l});
         CheckInside({0, 0, t, l}, "直線");
     } else {
         FillLocal(0, 0, l, t);
+        Drawn(DrawnClass::kLine, "line", {0, 0, l, t});
         CheckInside({0, 0, l, t}, "橫線");
     }
     return true;
@@ -83,6 +88,7 @@ bool PreviewInterpreter::ReverseArea(const RawCommand& command, std::string_view
                         std::min<std::int64_t>(*h, 4 * kMaxPreviewDots)};
     if (!canvas_.Invert(at_.ToCanvas(local)))
         NoteOverBudget();
+    Drawn(DrawnClass::kArea, "reverse area", local);
     CheckInside(local, "反白區域");
     return true;
 }
@@ -113,6 +119,7 @@ bool PreviewInterpreter::CopyArea(const RawCommand& command, std::string_view pa
         NoteOverBudget();
     const Placement saved = at_;
     at_.direction = 0;
+    Drawn(DrawnClass::kArea, "copied area", {0, 0, values[2], values[3]});
     CheckInside({0, 0, values[2], values[3]}, "複製區域");
     at_ = saved;
     return true;

@@ -24,17 +24,33 @@ bool PreviewInterpreter::Graphic(const RawCommand& command, std::string_view par
              " 位元組");
     }
     const DotRect whole{0, 0, canvas_.Width(), canvas_.Height()};
+    // The extent of the ink, which may be much smaller than the image (a text in its box).
+    DotRect inkExtent{across * 8, rows, 0, 0};
     for (std::int64_t y = 0; y < rows; ++y) {
-        const DotRect band = at_.ToCanvas({0, y, across * 8, y + 1});
-        if (band.x1 <= whole.x0 || band.x0 >= whole.x1 || band.y1 <= whole.y0 ||
-            band.y0 >= whole.y1) {
-            continue;
-        }
         const std::int64_t rowStart = y * across;
         if (rowStart >= static_cast<std::int64_t>(data.size()))
             break;
         const std::int64_t bytes =
             std::min<std::int64_t>(across, static_cast<std::int64_t>(data.size()) - rowStart);
+        const std::string_view row =
+            data.substr(static_cast<std::size_t>(rowStart), static_cast<std::size_t>(bytes));
+        const std::size_t first = row.find_first_not_of('\0');
+        if (first != std::string_view::npos) {
+            const std::size_t last = row.find_last_not_of('\0');
+            const auto firstByte = static_cast<unsigned char>(row[first]);
+            const auto lastByte = static_cast<unsigned char>(row[last]);
+            inkExtent.x0 = std::min<std::int64_t>(
+                inkExtent.x0, static_cast<std::int64_t>(first) * 8 + __builtin_clz(firstByte) - 24);
+            inkExtent.x1 = std::max<std::int64_t>(
+                inkExtent.x1, static_cast<std::int64_t>(last) * 8 + 8 - __builtin_ctz(lastByte));
+            inkExtent.y0 = std::min(inkExtent.y0, y);
+            inkExtent.y1 = y + 1;
+        }
+        const DotRect band = at_.ToCanvas({0, y, across * 8, y + 1});
+        if (first == std::string_view::npos || band.x1 <= whole.x0 || band.x0 >= whole.x1 ||
+            band.y1 <= whole.y0 || band.y0 >= whole.y1) {
+            continue;
+        }
         std::int64_t start = -1;
         for (std::int64_t x = 0; x <= bytes * 8; ++x) {
             bool ink = false;
@@ -50,6 +66,8 @@ bool PreviewInterpreter::Graphic(const RawCommand& command, std::string_view par
             }
         }
     }
+    if (!inkExtent.Empty())
+        Drawn(DrawnClass::kGraphic, "graphic", inkExtent);
     CheckInside({0, 0, across * 8, rows},
                 "圖形 (" + IntText(across * 8) + "×" + IntText(rows) + " 點)");
     return true;

@@ -23,25 +23,32 @@ using param::Readable;
 // modules of libzint's wide element for two-width symbologies (0: the symbology has
 // modules of one width); charElements the elements of one character where an
 // inter-character gap follows each (0: none).
+// quietBefore and quietAfter: the clear space the symbology's standard asks for on either
+// side, in narrow modules.
 struct LinearType {
     std::string_view code;
     const char* name;
     int symbology;
     int zintWide;
     int charElements;
+    Symbology kind;
+    int quietBefore, quietAfter;
 };
 constexpr LinearType kLinearTypes[] = {
-    {code::kBarcodeCodabar, "Codabar", BARCODE_CODABAR, 2, 7},
-    {code::kBarcodeCode39, "Code 39", BARCODE_CODE39, 2, 9},
-    {code::kBarcodeInterleaved2Of5, "Interleaved 2 of 5", BARCODE_C25INTER, 3, 0},
-    {code::kBarcodeEan13, "EAN-13", BARCODE_EANX, 0, 0},
-    {code::kBarcodeEan8, "EAN-8", BARCODE_EANX, 0, 0},
-    {code::kBarcodeIndustrial2Of5, "Industrial 2 of 5", BARCODE_C25IND, 3, 0},
-    {code::kBarcodeMatrix2Of5, "Matrix 2 of 5", BARCODE_C25STANDARD, 3, 0},
-    {code::kBarcodeMsi, "MSI", BARCODE_MSI_PLESSEY, 2, 0},
-    {code::kBarcodeCode93, "Code 93", BARCODE_CODE93, 0, 0},
-    {code::kBarcodeUpcE, "UPC-E", BARCODE_UPCE, 0, 0},
-    {code::kBarcodeCode128, "Code 128", 0, 0, 0},
+    {code::kBarcodeCodabar, "Codabar", BARCODE_CODABAR, 2, 7, Symbology::kCodabar, 10, 10},
+    {code::kBarcodeCode39, "Code 39", BARCODE_CODE39, 2, 9, Symbology::kCode39, 10, 10},
+    {code::kBarcodeInterleaved2Of5, "Interleaved 2 of 5", BARCODE_C25INTER, 3, 0,
+     Symbology::kInterleaved2Of5, 10, 10},
+    {code::kBarcodeEan13, "EAN-13", BARCODE_EANX, 0, 0, Symbology::kEan13, 11, 7},
+    {code::kBarcodeEan8, "EAN-8", BARCODE_EANX, 0, 0, Symbology::kEan8, 7, 7},
+    {code::kBarcodeIndustrial2Of5, "Industrial 2 of 5", BARCODE_C25IND, 3, 0,
+     Symbology::kIndustrial2Of5, 10, 10},
+    {code::kBarcodeMatrix2Of5, "Matrix 2 of 5", BARCODE_C25STANDARD, 3, 0, Symbology::kMatrix2Of5,
+     10, 10},
+    {code::kBarcodeMsi, "MSI", BARCODE_MSI_PLESSEY, 2, 0, Symbology::kMsi, 12, 12},
+    {code::kBarcodeCode93, "Code 93", BARCODE_CODE93, 0, 0, Symbology::kCode93, 10, 10},
+    {code::kBarcodeUpcE, "UPC-E", BARCODE_UPCE, 0, 0, Symbology::kUpcE, 9, 7},
+    {code::kBarcodeCode128, "Code 128", 0, 0, 0, Symbology::kCode128, 10, 10},
 };
 
 const LinearType* FindLinearType(char type) {
@@ -61,14 +68,15 @@ struct DataBarType {
     int code;
     const char* name;
     int symbology;
+    Symbology kind;
 };
 constexpr DataBarType kDataBarTypes[] = {
-    {1, "GS1 DataBar", BARCODE_DBAR_OMN},
-    {2, "GS1 DataBar Truncated", BARCODE_DBAR_OMN},
-    {3, "GS1 DataBar Stacked", BARCODE_DBAR_STK},
-    {4, "GS1 DataBar Stacked Omnidirectional", BARCODE_DBAR_OMNSTK},
-    {5, "GS1 DataBar Limited", BARCODE_DBAR_LTD},
-    {6, "GS1 DataBar Expanded", BARCODE_DBAR_EXP},
+    {1, "GS1 DataBar", BARCODE_DBAR_OMN, Symbology::kDataBar},
+    {2, "GS1 DataBar Truncated", BARCODE_DBAR_OMN, Symbology::kDataBar},
+    {3, "GS1 DataBar Stacked", BARCODE_DBAR_STK, Symbology::kDataBarStacked},
+    {4, "GS1 DataBar Stacked Omnidirectional", BARCODE_DBAR_OMNSTK, Symbology::kDataBarStacked},
+    {5, "GS1 DataBar Limited", BARCODE_DBAR_LTD, Symbology::kDataBarLimited},
+    {6, "GS1 DataBar Expanded", BARCODE_DBAR_EXP, Symbology::kDataBarExpanded},
 };
 
 }  // namespace
@@ -146,19 +154,26 @@ void PreviewInterpreter::DrawLinear(char type, std::string_view data, const Line
     const std::string what =
         std::string(linear != nullptr ? linear->name : "條碼") + " " + Shown(data);
     if (linear == nullptr) {
+        DrawnObject unknown;
+        unknown.problem =
+            "the printer has no barcode type " + Readable(std::string_view(&type, 1), 1);
         Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module,
                     height, data,
                     "條碼類型 " + Readable(std::string_view(&type, 1), 1) +
-                        " 無法預覽，以方框表示: " + Shown(data));
+                        " 無法預覽，以方框表示: " + Shown(data),
+                    std::move(unknown), "barcode");
         return;
     }
     const std::string_view kind = linear->code;
     std::vector<int> runs;
     bool firstDark = true;
     std::string error;
+    std::string text;
+    bool gs1 = false;
     if (kind == code::kBarcodeCode128) {
-        std::string text;
-        runs = Code128Elements(Code128Codewords(data, text, error));
+        const std::vector<int> codewords = Code128Codewords(data, text, error);
+        gs1 = codewords.size() > 1 && codewords[1] == kCode128Fnc1;
+        runs = Code128Elements(codewords);
         if (!error.empty())
             runs.clear();
     } else {
@@ -189,10 +204,20 @@ void PreviewInterpreter::DrawLinear(char type, std::string_view data, const Line
                 runs = grid.Runs(0, firstDark);
         }
     }
+    DrawnObject symbol;
+    symbol.symbology = linear->kind;
+    symbol.data.assign(data);
+    symbol.encoded = kind == code::kBarcodeCode128 ? text : symbol.data;
+    symbol.gs1 = gs1;
+    symbol.moduleDots = w.narrowBar;
+    symbol.quietBefore = linear->quietBefore;
+    symbol.quietAfter = linear->quietAfter;
     if (runs.empty()) {
+        symbol.problem = error;
         Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module,
                     height, data,
-                    linear->name + std::string(" 無法繪製 (") + error + "): " + Shown(data));
+                    linear->name + std::string(" 無法繪製 (") + error + "): " + Shown(data),
+                    std::move(symbol), linear->name);
         return;
     }
     std::int64_t u = 0;
@@ -219,6 +244,7 @@ void PreviewInterpreter::DrawLinear(char type, std::string_view data, const Line
         dark = !dark;
         ++element;
     }
+    RecordSymbol(std::move(symbol), linear->name, {0, 0, u, height});
     CheckInside({0, 0, u, height}, what);
 }
 
@@ -234,9 +260,12 @@ bool PreviewInterpreter::DataBarCode(const RawCommand&, std::string_view params)
     }
     const int m = Clamp(module, 1, 99);
     if (type == nullptr || module < 0) {
+        DrawnObject unknown;
+        unknown.problem = "the printer has no DataBar type " + Readable(params.substr(0, 2), 2);
         Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 33 * m, data,
                     std::string(code::kDataBar) + " 條碼類型無法預覽，以方框表示: <ESC>" +
-                        std::string(code::kDataBar) + Readable(params, 6));
+                        std::string(code::kDataBar) + Readable(params, 6),
+                    std::move(unknown), "GS1 DataBar");
         return true;
     }
     ZintRequest request;
@@ -261,9 +290,16 @@ bool PreviewInterpreter::DataBarCode(const RawCommand&, std::string_view params)
     }
     std::string error;
     const ModuleGrid grid = EncodeSymbol(request, prepared, error);
+    DrawnObject symbol;
+    symbol.symbology = type->kind;
+    symbol.data.assign(data);
+    symbol.encoded = prepared;
+    symbol.moduleDots = m;
     if (!error.empty()) {
+        symbol.problem = error;
         Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 33 * m, data,
-                    std::string(type->name) + " 無法繪製 (" + error + "): " + Shown(data));
+                    std::string(type->name) + " 無法繪製 (" + error + "): " + Shown(data),
+                    std::move(symbol), type->name);
         return true;
     }
     // Rows of a given height keep it; the others share what is left of the symbol's height.
@@ -280,6 +316,11 @@ bool PreviewInterpreter::DataBarCode(const RawCommand&, std::string_view params)
     std::vector<int> heights;
     for (const float h : grid.rowHeights)
         heights.push_back(static_cast<int>((h > 0 ? h : rest) * m + 0.5f));
+    std::int64_t total = 0;
+    for (const int h : heights)
+        total += h;
+    RecordSymbol(std::move(symbol), type->name,
+                 {0, 0, static_cast<std::int64_t>(grid.columns) * m, total});
     DrawRows(grid, m, heights, std::string(type->name) + " " + Shown(data));
     return true;
 }

@@ -146,8 +146,11 @@ void PreviewInterpreter::DrawText(std::string_view text, int cellWidth, int cell
         }
         u += w + pitch_;
     }
-    if (!what.empty())
-        CheckInside({u0, v0, std::max<std::int64_t>(u - pitch_, u0), v0 + cellHeight}, what);
+    if (!what.empty()) {
+        const DotRect extent{u0, v0, std::max<std::int64_t>(u - pitch_, u0), v0 + cellHeight};
+        Drawn(DrawnClass::kText, "text", extent);
+        CheckInside(extent, what);
+    }
 }
 
 }  // namespace quern

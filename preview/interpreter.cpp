@@ -182,6 +182,7 @@ void PreviewInterpreter::Command(const RawCommand& command) {
     const std::string_view body = command.body;
     if (body.empty())
         return;
+    commandOffset_ = command.offset;
     if (OpensFrame(body)) {
         StartFrame();
         return;
@@ -220,6 +221,30 @@ MonoFace& PreviewInterpreter::Face() {
     if (!face_)
         face_ = std::make_unique<MonoFace>();
     return *face_;
+}
+
+DrawnObject& PreviewInterpreter::Drawn(DrawnClass drawnClass, std::string kind,
+                                       const DotRect& local) {
+    DrawnObject& d = drawn_.emplace_back();
+    d.drawnClass = drawnClass;
+    d.kind = std::move(kind);
+    d.box = at_.ToCanvas(local);
+    d.direction = at_.direction;
+    d.offset = commandOffset_;
+    return d;
+}
+
+void PreviewInterpreter::RecordSymbol(DrawnObject symbol, std::string kind, const DotRect& local) {
+    // What reads as a symbol after an RFID write may be the write's own data, access and kill
+    // codes included: it is not kept, so that no check quotes it.
+    if (rfidTail_)
+        return;
+    symbol.drawnClass = DrawnClass::kSymbol;
+    symbol.kind = std::move(kind);
+    symbol.box = at_.ToCanvas(local);
+    symbol.direction = at_.direction;
+    symbol.offset = commandOffset_;
+    drawn_.push_back(std::move(symbol));
 }
 
 void PreviewInterpreter::Note(const std::string& note) {
@@ -279,6 +304,7 @@ void PreviewInterpreter::StartFrame() {
     legend_.clear();
     legendSeen_.clear();
     legendDropped_ = 0;
+    drawn_.clear();
     at_ = Placement{baseX_, baseY_, 0};
     magH_ = magV_ = 1;
     pitch_ = 0;
@@ -308,6 +334,8 @@ bool PreviewInterpreter::LabelEnd(const RawCommand&, std::string_view) {
     if (legendDropped_ > 0)
         label.legend.push_back("另有 " + IntText(legendDropped_) + " 項未列出");
     legend_.clear();
+    label.objects = std::move(drawn_);
+    drawn_.clear();
     sink_.Label(label);
     return true;
 }
@@ -522,10 +550,12 @@ void PreviewInterpreter::CheckInside(const DotRect& local, const std::string& wh
 }
 
 void PreviewInterpreter::Placeholder(int width, int height, std::string_view text,
-                                     const std::string& note) {
+                                     const std::string& note, DrawnObject symbol,
+                                     std::string kind) {
     EnsureCanvas();
     width = std::max(width, 16);
     height = std::max(height, 16);
+    RecordSymbol(std::move(symbol), std::move(kind), {0, 0, width, height});
     FillLocal(0, 0, width, 1);
     FillLocal(0, height - 1, width, height);
     FillLocal(0, 0, 1, height);

@@ -15,6 +15,7 @@
 #include "platform/codepage.h"
 #include "preview/canvas.h"
 #include "preview/commandreader.h"
+#include "preview/drawn_object.h"
 
 namespace quern {
 
@@ -42,6 +43,8 @@ struct PreviewLabel {
     const PreviewCanvas* canvas = nullptr;
     int labelLeft = 0;
     std::vector<std::string> legend;  // UTF-8
+    // What was drawn, in command order.
+    std::vector<DrawnObject> objects;
 };
 
 // Receives the labels as each one completes.
@@ -148,7 +151,15 @@ class PreviewInterpreter {
                   const std::string& what);
     // Notes the object when the rectangle (its upright extent) reaches outside the label.
     void CheckInside(const DotRect& local, const std::string& what);
-    void Placeholder(int width, int height, std::string_view text, const std::string& note);
+    // Draws a box with a cross and the data where a symbol cannot be drawn, and records the
+    // symbol (its `problem` says why) under `kind`.
+    void Placeholder(int width, int height, std::string_view text, const std::string& note,
+                     DrawnObject symbol, std::string kind);
+
+    // Records what the current command drew over the rectangle (its upright extent).
+    DrawnObject& Drawn(DrawnClass drawnClass, std::string kind, const DotRect& local);
+    // The same for a symbol whose data and symbology are filled in.
+    void RecordSymbol(DrawnObject symbol, std::string kind, const DotRect& local);
 
     // Adds a line to the legend; inside the bytes after an RFID write (rfidTail_), any line
     // is replaced by one that quotes nothing.
@@ -182,6 +193,8 @@ class PreviewInterpreter {
     int labelLeft_ = 0;
     PreviewCanvas canvas_;
     std::vector<std::string> legend_;
+    std::vector<DrawnObject> drawn_;
+    std::uint64_t commandOffset_ = 0;  // of the command being read
     std::set<std::string> legendSeen_;
     std::int64_t legendDropped_ = 0;  // lines beyond the legend's limit
     Placement at_;

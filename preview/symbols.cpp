@@ -27,7 +27,8 @@ constexpr std::array<const char*, 107> kCode128Patterns = {
 };
 
 enum Subset { kA, kB, kC };
-constexpr int kCodeC = 99, kCodeB = 100, kCodeA = 101, kFnc1 = 102, kStartA = 103, kStop = 106;
+constexpr int kCodeC = 99, kCodeB = 100, kCodeA = 101, kFnc1 = kCode128Fnc1, kStartA = 103,
+              kStop = 106;
 
 std::string HexByte(unsigned char c) {
     static const char* digits = "0123456789ABCDEF";

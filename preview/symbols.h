@@ -46,6 +46,9 @@ ModuleGrid EncodeSymbol(const ZintRequest& request, std::string_view data, std::
 // character first, check character and stop included; empty with the reason in `error` when
 // the data cannot be coded. `text` receives the characters the symbol carries, each FNC1 as
 // 0x1D (a leading FNC1 included).
+// The Code 128 symbol character FNC1.
+inline constexpr int kCode128Fnc1 = 102;
+
 std::vector<int> Code128Codewords(std::string_view data, std::string& text, std::string& error);
 
 // The element widths in modules (bar first) of Code 128 symbol characters.

@@ -10,7 +10,7 @@ namespace quern {
 constexpr int kBoxRightMargin = 10;
 
 MonoBitmap DrawTextImage(FontEngine& fonts, const TextImageSpec& request,
-                         std::u32string_view text) {
+                         std::u32string_view text, bool* cut) {
     HostFont& font = fonts.Font(request.font);
     const int extra = std::max(request.extraSpacing, 0);
     MonoBitmap image;
@@ -22,7 +22,9 @@ MonoBitmap DrawTextImage(FontEngine& fonts, const TextImageSpec& request,
         image = MonoBitmap(RoundUpTo8(font.TextWidth(text, extra)), RoundUpTo8(font.LineHeight()));
         rect = {0, 0, image.Width(), image.Height()};
     }
-    font.DrawTextBox(image, text, rect, request.align, request.wordWrap, extra);
+    const bool fits = font.DrawTextBox(image, text, rect, request.align, request.wordWrap, extra);
+    if (cut != nullptr)
+        *cut = request.box && !fits;
     if (request.rotation > 0)
         image = RotateBitmap(image, request.rotation);
     return image;

@@ -24,6 +24,8 @@ struct TextImageSpec {
 };
 
 // Draws the text black on white from the top of its rectangle, clipped to the rectangle.
-MonoBitmap DrawTextImage(FontEngine& fonts, const TextImageSpec& request, std::u32string_view text);
+// *cut (when given) tells whether the box cut some of the text.
+MonoBitmap DrawTextImage(FontEngine& fonts, const TextImageSpec& request, std::u32string_view text,
+                         bool* cut = nullptr);
 
 }  // namespace quern

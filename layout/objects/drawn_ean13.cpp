@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "commands/writer.h"
+#include "fields/check_digit.h"
 #include "fields/numtext.h"
 #include "layout/job_context.h"
 #include "layout/label_layout.h"
@@ -83,6 +84,14 @@ void DrawnEan13::AppendCommands(const JobContext& job, std::string_view record,
         font.weight = fontBold;
     }
     MonoBitmap image = DrawEAN13Bitmap(value, drawing, job.Fonts());
+    if (HostDrawingNote* note = job.Cache().DrawingNote()) {
+        // The symbol carries the value's last twelve digits and the check digit it adds.
+        const std::string_view digits = Trim(value);
+        if (digits.size() >= 12 &&
+            std::all_of(digits.end() - 12, digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            note->symbolData = AppendCheckDigit(1, digits.substr(digits.size() - 12));
+        note->moduleDots = widthDots / 95;
+    }
     image.Resize(RoundUpTo8(image.Width()), RoundUpTo8(image.Height()));
     const std::string& pictureDir = label.Environment().debugPngDir;
     if (!pictureDir.empty())

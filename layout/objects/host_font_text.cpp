@@ -47,7 +47,7 @@ void HostFontText::Load(const SectionReader& s) {
 }
 
 MonoBitmap RenderHostFontText(const JobContext& job, const HostFontText& o, std::string_view value,
-                              std::string_view fit) {
+                              std::string_view fit, bool* cut) {
     const LabelLayout& label = job.Layout();
     TextImageSpec request;
     request.box = o.boxWidthMm > 0;
@@ -80,7 +80,7 @@ MonoBitmap RenderHostFontText(const JobContext& job, const HostFontText& o, std:
                                     : TextAlign::Left;
     request.wordWrap = o.wordWrap;
     request.rotation = o.rotation.code;
-    return DrawTextImage(job.Fonts(), request, label.Code().ToUnicode(value));
+    return DrawTextImage(job.Fonts(), request, label.Code().ToUnicode(value), cut);
 }
 
 void HostFontText::AppendCommands(const JobContext& job, std::string_view record,
@@ -101,7 +101,7 @@ void HostFontText::AppendCommands(const JobContext& job, std::string_view record
     TextDrawing& drawn = job.Cache().TextOf(*this);
     if (!drawn.valid || drawn.value != value || drawn.fit != fit) {
         drawn.valid = false;
-        drawn.image = RenderHostFontText(job, *this, value, fit);
+        drawn.image = RenderHostFontText(job, *this, value, fit, &drawn.cut);
         drawn.value = value;
         drawn.fit = fit;
         drawn.valid = true;
@@ -109,6 +109,8 @@ void HostFontText::AppendCommands(const JobContext& job, std::string_view record
         if (!pictureDir.empty())
             WriteDebugPng(drawn.image, pictureDir, name, job.Cache().NextPictureNumber(*this));
     }
+    if (HostDrawingNote* note = job.Cache().DrawingNote())
+        note->overflow = drawn.cut;
     const MonoBitmap& image = drawn.image;
     const std::int32_t w = image.Width(), h = image.Height();
 

@@ -38,7 +38,8 @@ class HostFontText : public LabelObject {
 };
 
 // The object's image for a value and a fit value (empty unless barcodeFix is 1), rotated.
+// *cut (when given) tells whether the box cut some of the text.
 MonoBitmap RenderHostFontText(const JobContext& job, const HostFontText& o, std::string_view value,
-                              std::string_view fit);
+                              std::string_view fit, bool* cut = nullptr);
 
 }  // namespace quern

@@ -217,7 +217,10 @@ TEST(VirtualPrinter, FirstLabelShowsBeforeTheJobEnds) {
     std::size_t shown = 0;
     while (shown == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
-        shown = nlohmann::json::parse(printer.Get("/api/jobs/1"))["labels"].size();
+        // The job is listed once the printer has taken the connection.
+        const auto res = printer.Web().Get("/api/jobs/1");
+        if (res && res->status == 200)
+            shown = nlohmann::json::parse(res->body)["labels"].size();
     }
     ASSERT_EQ(shown, 1u);
     const auto job = nlohmann::json::parse(printer.Get("/api/jobs/1"));
@@ -232,7 +235,7 @@ TEST(VirtualPrinter, FirstLabelShowsBeforeTheJobEnds) {
 TEST(VirtualPrinter, ConnectionThatStaysOpenEndsItsJobAfterTheIdleTime) {
     TempDir dir;
     VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
-    options.idleTimeout = 300ms;
+    options.idleTimeout = 1s;  // long enough that a busy machine does not end the job early
     LoopbackPrinter printer(options);
     Client client(printer.JobPort());
     ASSERT_TRUE(client.Send(ExampleJob()));
@@ -423,6 +426,44 @@ TEST(VirtualPrinter, NumberingContinuesAfterARestartAndOldJobsGo) {
     EXPECT_NE(list[1]["cutOff"].get<std::string>(), "");
     EXPECT_EQ(list[2]["number"], 2);
     EXPECT_EQ(nlohmann::json::parse(printer.Get("/api/jobs?limit=1"))["jobs"].size(), 1u);
+}
+
+// A web view on loopback answers only to loopback names: a page elsewhere whose own name
+// resolves to this machine (DNS rebinding) gets nothing.
+TEST(VirtualPrinter, WebViewOnLoopbackAnswersOnlyToLoopbackNames) {
+    struct Case {
+        const char* host;
+        const char* bound;
+        bool allowed;
+    };
+    const Case cases[] = {
+        /* 0*/ {"127.0.0.1:8631", "127.0.0.1", true},
+        /* 1*/ {"localhost:8631", "127.0.0.1", true},
+        /* 2*/ {"LocalHost", "127.0.0.1", true},
+        /* 3*/ {"[::1]:8631", "::1", true},
+        /* 4*/ {"127.0.0.2", "localhost", true},
+        /* 5*/ {"attacker.example:8631", "127.0.0.1", false},
+        /* 6*/ {"localhost.attacker.example", "127.0.0.1", false},
+        /* 7*/ {"", "127.0.0.1", false},
+        /* 8*/ {"[::1].attacker.example", "::1", false},
+        /* 9*/ {"127.0.0.1.attacker.example", "127.0.0.1", false},
+        /*10*/ {"localhost:8631x", "127.0.0.1", false},
+        /*11*/ {"printer.example:8631", "0.0.0.0", true},  // exposed on purpose
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << cases[i].host);
+        EXPECT_EQ(HostAllowed(cases[i].host, cases[i].bound), cases[i].allowed);
+    }
+    TempDir dir;
+    LoopbackPrinter printer(LoopbackPrinter::Options(dir.Path()));
+    printer.Job(Bytes("<ESC>A<ESC>Q1<ESC>Z"));
+    const auto foreign = printer.Web().Get("/api/jobs", {{"Host", "attacker.example"}});
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(foreign->status, 421);
+    EXPECT_EQ(foreign->body.find("job"), std::string::npos);
+    const auto own = printer.Web().Get("/api/jobs", {{"Host", "localhost"}});
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->status, 200);
 }
 
 // The pipeline end to end: the engine prints to a CUPS raw queue whose device is the virtual

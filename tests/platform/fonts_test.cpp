@@ -245,27 +245,32 @@ TEST(FontEngine, TextBoxBreaksLinesAndClips) {
         int width;
         bool wordBreak;
         int wantLines;
+        bool wantFits;  // whether DrawTextBox says that nothing was cut
     };
     const Case cases[] = {
-        {"words that fit stay on one line", U"aaa aaa aaa", 400, true, 1},
-        {"the word that does not fit starts the next line", U"aaa aaa aaa", twoWords + 2, true, 2},
-        {"every word on a line of its own", U"aaa aaa aaa", twoWords - 2, true, 3},
-        {"without word breaking the line is clipped", U"aaa aaa aaa", twoWords + 2, false, 1},
-        {"CJK text breaks between characters", U"中文中文中文", threeIdeographs + 1, true, 2},
-        {"a word wider than the box stands alone", U"abcdefghijkl mn", 30, true, 2},
-        {"line breaks always end a line", U"ab\r\ncd\nef\rgh", 400, false, 4},
+        {"words that fit stay on one line", U"aaa aaa aaa", 400, true, 1, true},
+        {"the word that does not fit starts the next line", U"aaa aaa aaa", twoWords + 2, true, 2,
+         true},
+        {"every word on a line of its own", U"aaa aaa aaa", twoWords - 2, true, 3, true},
+        {"without word breaking the line is clipped", U"aaa aaa aaa", twoWords + 2, false, 1,
+         false},
+        {"trailing spaces past the edge cut nothing", U"aaa aaa        ", twoWords + 2, false, 1,
+         true},
+        {"CJK text breaks between characters", U"中文中文中文", threeIdeographs + 1, true, 2, true},
+        {"a word wider than the box stands alone", U"abcdefghijkl mn", 30, true, 2, false},
+        {"line breaks always end a line", U"ab\r\ncd\nef\rgh", 400, false, 4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MonoBitmap image(c.width + 40, font.LineHeight() * 5);
         const TextRect rect{0, 0, c.width, image.Height()};
-        font.DrawTextBox(image, c.text, rect, TextAlign::Left, c.wordBreak, 0);
+        EXPECT_EQ(c.wantFits, font.DrawTextBox(image, c.text, rect, TextAlign::Left, c.wordBreak, 0));
         EXPECT_EQ(c.wantLines, InkLines(image, font));
         EXPECT_LE(FindInk(image).right, c.width);  // nothing right of the box
     }
     // Clipped at the bottom too.
     MonoBitmap image(200, 60);
-    font.DrawTextBox(image, U"Hg", TextRect{0, 0, 200, 20}, TextAlign::Left, false, 0);
+    EXPECT_FALSE(font.DrawTextBox(image, U"Hg", TextRect{0, 0, 200, 20}, TextAlign::Left, false, 0));
     EXPECT_EQ(20, FindInk(image).bottom);
 }
 

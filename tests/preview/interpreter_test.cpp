@@ -181,9 +181,9 @@ TEST(PreviewInterpreter, LegendListsWhatThePictureCannotShow) {
 }
 
 TEST(PreviewInterpreter, NoNoteQuotesWhatFollowsAnRfidWritesEpc) {
-    // The access code "S3CR3T" must appear in no legend line and no note, whatever splits or
-    // cuts the write; the EPC itself stays shown. An ESC inside the EPC makes the rest of the
-    // write read as further commands.
+    // The access code "S3CR3T" must appear in no legend line, no note and no drawn object a
+    // check reads, whatever splits or cuts the write; the EPC itself stays shown. An ESC
+    // inside the EPC makes the rest of the write read as further commands.
     const std::string farRight = "<ESC>H0190<ESC>V0001";
     struct Case {
         const char* what;
@@ -196,6 +196,8 @@ TEST(PreviewInterpreter, NoNoteQuotesWhatFollowsAnRfidWritesEpc) {
          OneLabel(Bytes(farRight + "<ESC>IP0e:z,d:30<ESC>M34,i:S3CR3T;"))},
         {"ESC in the EPC: the rest reads as a barcode of no known type",
          OneLabel(Bytes("<ESC>IP0e:z,d:30<ESC>BD9,i:S3CR3T;"))},
+        {"ESC in the EPC: the rest reads as a Code 128",
+         OneLabel(Bytes("<ESC>IP0e:z,d:30<ESC>BG02060>HS3CR3T,i:S3CR3T;"))},
         {"two ESC in the EPC, a position command between them",
          OneLabel(Bytes("<ESC>IP0e:z,d:30<ESC>H0190<ESC>M34,i:S3CR3T;"))},
         {"ESC after a \";\" in the EPC", OneLabel(Bytes("<ESC>IP0e:z,d:30;<ESC>X,i:S3CR3T;"))},
@@ -209,8 +211,12 @@ TEST(PreviewInterpreter, NoNoteQuotesWhatFollowsAnRfidWritesEpc) {
         // In pieces, so that a write with no ESC for longer than the longest command is cut.
         const auto rendered = Render(c.job, Geometry(200, 40), std::size_t{1} << 20);
         std::vector<std::string> lines = rendered.notes;
-        for (const auto& label : rendered.labels)
+        for (const auto& label : rendered.labels) {
             lines.insert(lines.end(), label.legend.begin(), label.legend.end());
+            // Nor does what a check reads of the drawn objects.
+            for (const DrawnObject& o : label.objects)
+                lines.insert(lines.end(), {o.kind, o.data, o.encoded, o.problem});
+        }
         bool epcShown = false;
         for (const auto& line : lines) {
             EXPECT_EQ(line.find("S3"), std::string::npos) << line;

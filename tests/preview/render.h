@@ -19,6 +19,7 @@ struct RenderedLabel {
     MonoBitmap ink;
     int labelLeft = 0;
     std::vector<std::string> legend;
+    std::vector<DrawnObject> objects;
 
     bool Ink(int x, int y) const { return ink.IsBlack(x, y); }
     // Whether any legend line contains the text.
@@ -63,7 +64,8 @@ class CaptureSink final : public PreviewLabelSink {
     explicit CaptureSink(RenderedJob& job) : job_(job) {}
     void Label(const PreviewLabel& label) override {
         job_.labels.push_back(
-            {label.number, label.quantity, label.canvas->Ink(), label.labelLeft, label.legend});
+            {label.number, label.quantity, label.canvas->Ink(), label.labelLeft, label.legend,
+             label.objects});
     }
     void Finish(const std::vector<std::string>& notes) override {
         job_.notes = notes;

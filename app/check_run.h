@@ -1,0 +1,56 @@
+// The preflight check: every label of the job is built as for printing, drawn as the printer
+// draws it and checked; nothing is printed. One line a finding goes to `out`, in label order,
+// and a summary after them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "layout/render_cache.h"
+
+namespace quern {
+
+class JobRunner;
+class LabelCommandBuilder;
+class LabelObject;
+
+struct CheckOptions {
+    std::string reportPath;  // JSON Lines report; none when empty
+    unsigned workers = 0;    // threads that draw and check labels; 0: one per core
+};
+
+struct CheckTotals {
+    std::int64_t labels = 0;
+    std::int64_t labelsWithFindings = 0;
+    std::map<std::string, std::int64_t> findings;  // by code
+    std::int64_t symbolsDecoded = 0;
+    std::int64_t symbolsNotChecked = 0;
+
+    std::int64_t FindingCount() const;
+};
+
+// One object's commands within a label body, and what the host drew for it.
+struct ObjectSpan {
+    std::size_t begin = 0, end = 0;
+    std::size_t object = 0;  // index in the layout's object list
+    HostDrawingNote drawing;
+};
+
+// A label body (ESC "A" and the objects' commands) built object by object, as the check
+// builds it to know which section drew what.
+struct ObjectByObjectBody {
+    std::string bytes;
+    std::vector<ObjectSpan> spans;  // one per object, in the layout's order
+};
+// While an object's commands are built, *current (when given) points to it.
+ObjectByObjectBody BuildObjectByObject(LabelCommandBuilder& commands, std::string_view record,
+                                       const LabelObject** current = nullptr);
+
+// Checks the job of the layout over job.dataFileName.
+CheckTotals CheckJob(JobRunner& job, const CheckOptions& options, std::ostream& out);
+
+}  // namespace quern

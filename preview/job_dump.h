@@ -1,0 +1,48 @@
+// A job's command stream as readable text, one line a command: what it does and where,
+// positions in dots and millimetres, the data of symbols and texts, graphics summarised.
+// RFID writes show their EPC only; every other element of a tag write (access and kill codes)
+// is masked. Two jobs can be compared with diff.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "preview/commandreader.h"
+
+namespace quern {
+
+class JobDump {
+  public:
+    // `labelsAreRecords`: each label is the record of the same number in the data file.
+    JobDump(std::ostream& out, double dotsPerMm, CodePage codePage, bool labelsAreRecords);
+    JobDump(const JobDump&) = delete;
+    JobDump& operator=(const JobDump&) = delete;
+
+    void Feed(std::string_view bytes);
+    void Finish();
+
+  private:
+    void Command(const RawCommand& command);
+    // What the command does, in words.
+    std::string Describe(std::string_view body);
+    std::string Dots(std::int64_t dots) const;
+    std::string Text(std::string_view bytes) const;
+    void EndFrame();
+
+    std::ostream& out_;
+    double dotsPerMm_;
+    CodePage codePage_;
+    bool labelsAreRecords_;
+    CommandReader reader_;
+    std::int64_t labels_ = 0;
+    bool inFrame_ = false;
+    bool frameIsLabel_ = false;
+    char pending2d_ = 0;  // 'Q' or 'M' after QR Code or MicroPDF417 settings
+    std::vector<std::string> frame_;
+};
+
+}  // namespace quern

@@ -1,0 +1,273 @@
+// The preflight check of the real binary (--check, --report, check then print) on fixture
+// layouts under tests/fixtures/check/, each of which plants one fault.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/bytes.h"
+#include "support/run.h"
+
+namespace quern::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The fixture's folder copied to a fresh one, so that a test may change its files.
+struct FixtureCopy {
+    TempDir dir;
+    explicit FixtureCopy(const std::string& name) {
+        fs::copy(fs::path(QUERN_FIXTURES) / "check" / name, dir.Path(),
+                 fs::copy_options::recursive);
+    }
+    void Replace(const std::string& file, const std::string& from, const std::string& to) const {
+        std::string text = ReadFile(dir / file);
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        dir.Write(file, text);
+    }
+    RunResult Check(std::vector<std::string> args = {}) const {
+        args.insert(args.begin(), "--check");
+        args.push_back("./layout.ini");
+        args.push_back("./data.txt");
+        return RunQuern(args, dir.Path());
+    }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> FindingLines(const std::string& out) {
+    std::vector<std::string> findings;
+    for (const std::string& line : Lines(out)) {
+        if (line.starts_with("line "))
+            findings.push_back(line);
+    }
+    return findings;
+}
+
+TEST(PreflightCheck, EachPlantedFaultGivesExactlyItsFindingAndIsCleanWithoutIt) {
+    struct Case {
+        const char* fixture;
+        std::vector<std::string> want;
+        // The fault taken out: text of a file replaced.
+        const char* file;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        /* 0 */ {"code128-edge",
+                 {"line 2 [B1] Code 128: the symbol runs 151 dots past the right edge of the "
+                  "label (prints cut off) (edge)"},
+                 "data.txt",
+                 "ABCDEFGHIJKLMNOPQRST",
+                 "ABCDEF"},
+        /* 1 */
+        {"qr-under-box",
+         {"line 1 [Q1] QR Code: the box over it covers part of the symbol (quiet-zone)",
+          "line 2 [Q1] QR Code: the box over it covers part of the symbol (quiet-zone)"},
+         "layout.ini",
+         "Horizontal=10",
+         "Horizontal=25"},
+        /* 2 */
+        {"gs1-short-gtin",
+         {"line 2 [B1] GS1-128: the value failed its GS1 check; the label prints "
+          "*EAN128 LENGTH ERROR* as Code 39 in place of the data (gs1)"},
+         "data.txt",
+         "(01)0491234567890\n",
+         "(01)04912345678904\n"},
+        /* 3 */
+        {"ean13-check-digit",
+         {"line 2 [B1] EAN-13: the check digit 5 of 4901234567895 is wrong (it should "
+          "be 4) (check-digit)"},
+         "data.txt",
+         "4901234567895",
+         "4901234567894"},
+        /* 4 */
+        {"empty-field",
+         {"line 2 [B1] barcode: the value is empty for this record (nothing prints) "
+          "(empty)"},
+         "data.txt",
+         "Bob       \n",
+         "Bob       11223344\n"},
+        /* 5 */
+        {"text-overflow",
+         {"line 2 [T1] TrueType text: the text does not fit its box (prints cut off) "
+          "(overflow)"},
+         "data.txt",
+         "A rather long product name for the box",
+         "A shorter name                        "},
+    };
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE("row " + std::to_string(row) + ": " + c.fixture);
+        const FixtureCopy fixture(c.fixture);
+        const RunResult faulty = fixture.Check();
+        EXPECT_EQ(faulty.status, 1) << faulty.err;
+        EXPECT_EQ(FindingLines(faulty.out), c.want) << faulty.out;
+
+        fixture.Replace(c.file, c.from, c.to);
+        const RunResult clean = fixture.Check();
+        EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
+        EXPECT_TRUE(FindingLines(clean.out).empty()) << clean.out;
+        EXPECT_NE(clean.out.find(": 0 with findings"), std::string::npos) << clean.out;
+    }
+}
+
+// One object of every symbol type the engine sends, each in a cell of its own, turned to the
+// direction (the DataBar codes and the drawn EAN-13 never turn).
+std::string EverySymbolLayout(int direction) {
+    struct Symbol {
+        const char* section;
+        bool turns;
+        const char* keys;
+    };
+    const Symbol symbols[] = {
+        {"B0", true, "BARCODE=0\nTEXT=\"A123456B\""},
+        {"B1", true, "BARCODE=1\nTEXT=\"CODE39\""},
+        {"B2", true, "BARCODE=2\nTEXT=\"123456\""},
+        {"B3", true, "BARCODE=3\nTEXT=\"490123456789\""},
+        {"B4", true, "BARCODE=4\nTEXT=\"9638507\""},
+        {"B5", true, "BARCODE=5\nTEXT=\"123456\""},
+        {"B6", true, "BARCODE=6\nTEXT=\"123456\""},
+        {"BA", true, "BARCODE=A\nTEXT=\"123456\""},
+        {"BC", true, "BARCODE=C\nTEXT=\"CODE93\""},
+        {"BE", true, "BARCODE=E\nTEXT=\"0123456\""},
+        {"BG", true, "BARCODE=G\nTEXT=\"AB12345678\""},
+        {"BU", true, "BARCODE=U\nTEXT=\"(01)04912345678904(10)AB1\""},
+        {"E1", true,
+         "BARCODE=1\nNarrowBar=2\nWideBar=5\nNarrowSpace=2\nWideSpace=5\nTEXT=\"VAR39\""},
+        {"EU1", false, "Barcode=01\nNarrowBarWidth=01\nTEXT=\"0112345678901\""},
+        {"EU2", false, "Barcode=02\nNarrowBarWidth=01\nTEXT=\"0112345678901\""},
+        {"EU3", false, "Barcode=03\nNarrowBarWidth=01\nTEXT=\"0112345678901\""},
+        {"EU4", false, "Barcode=04\nNarrowBarWidth=01\nTEXT=\"0112345678901\""},
+        {"EU5", false, "Barcode=05\nNarrowBarWidth=01\nTEXT=\"0112345678901\""},
+        {"EU6", false, "Barcode=06\nNarrowBarWidth=01\nTEXT=\"(01)98898765432106(3202)012345\""},
+        {"Q1", true, "CELLSIZE=3\nTEXT=\"QR data 123\""},
+        {"P1", true, "Dimension=1\nPich=3\nTEXT=\"PDF417 data\""},
+        {"p2", true, "MinWidth=2\nTEXT=\"MICRO 12\""},
+        {"M1", true, "TEXT=\"DM data 42\""},
+        {"C1", false, "Width=24\nHeight=10\nTEXT=\"490123456789\""},
+    };
+    // Cells of 50 mm, two across (the printer prints 104 mm wide); the anchor sits 6 mm in
+    // from the corner the object grows away from.
+    std::string layout = "[Printer]\nDevice=NR-Test\nWidth=100\nHeight=600\n\n";
+    for (std::size_t i = 0; i < std::size(symbols); ++i) {
+        const Symbol& s = symbols[i];
+        const int d = s.turns ? direction : 0;
+        const int left = static_cast<int>(i % 2) * 50, top = static_cast<int>(i / 2) * 50;
+        const int x = d <= 1 ? left + 6 : left + 44;
+        const int y = d == 0 || d == 3 ? top + 6 : top + 44;
+        layout += "[" + std::string(s.section) + "]\nHorizontal=" + std::to_string(x) +
+                  "\nVertical=" + std::to_string(y) + "\nHEIGHT=8\n";
+        if (s.turns)
+            layout += "Rotate=" + std::to_string(direction) + "\n";
+        layout += std::string(s.keys) + "\n\n";
+    }
+    return layout;
+}
+
+TEST(PreflightCheck, EverySymbolTypeDecodesCleanInEveryDirection) {
+    for (int direction = 0; direction < 4; ++direction) {
+        SCOPED_TRACE("direction " + std::to_string(direction));
+        TempDir dir;
+        dir.Write("layout.ini", EverySymbolLayout(direction));
+        dir.Write("data.txt", "x\n");
+        const RunResult r = RunQuern({"--check", "./layout.ini", "./data.txt"}, dir.Path());
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        // MicroPDF417, DataBar Stacked and Limited, Industrial and Matrix 2 of 5 and MSI are
+        // beyond the decoder.
+        EXPECT_EQ(Lines(r.out),
+                  (std::vector<std::string>{
+                      "checked 1 label: 0 with findings",
+                      "symbols: 17 decoded, 7 not checked (a type the decoder cannot read)"}));
+    }
+}
+
+TEST(PreflightCheck, ReportHoldsEachFindingAndASummaryAsJsonLines) {
+    const FixtureCopy fixture("code128-edge");
+    const RunResult r = fixture.Check({"--report", "report.jsonl"});
+    ASSERT_EQ(r.status, 1) << r.err;
+    const std::vector<std::string> lines = Lines(ReadFile(fixture.dir / "report.jsonl"));
+    ASSERT_EQ(lines.size(), 2u);
+    const auto finding = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(finding["code"], "edge");
+    EXPECT_EQ(finding["line"], 2);
+    EXPECT_EQ(finding["record"], 2);
+    EXPECT_EQ(finding["section"], "B1");
+    EXPECT_EQ(finding["kind"], "Code 128");
+    EXPECT_EQ(finding["message"],
+              "the symbol runs 151 dots past the right edge of the label (prints cut off)");
+    // 5 mm in at 8 dots a millimetre (the horizontal rule adds a dot); the label is 400 dots
+    // wide.
+    EXPECT_EQ(finding["box"]["x"], 41);
+    EXPECT_EQ(finding["box"]["y"], 40);
+    EXPECT_EQ(finding["box"]["x"].get<int>() + finding["box"]["width"].get<int>(), 400 + 151);
+    EXPECT_EQ(finding["box"]["height"], 80);
+    const auto summary = nlohmann::json::parse(lines[1])["summary"];
+    EXPECT_EQ(summary["labels"], 3);
+    EXPECT_EQ(summary["labels_with_findings"], 1);
+    EXPECT_EQ(summary["findings"], nlohmann::json({{"edge", 1}}));
+    EXPECT_EQ(summary["symbols_decoded"], 2);
+    EXPECT_EQ(summary["symbols_not_checked"], 0);
+}
+
+TEST(PreflightCheck, CheckThenPrintSendsNothingOrTheWholePlainJob) {
+    const FixtureCopy fixture("empty-field");
+    std::string data;
+    for (int i = 1; i <= 1000; ++i) {
+        char record[32];
+        std::snprintf(record, sizeof record, "Name%-6d%08d\n", i, i * 7);
+        data += record;
+    }
+    std::string faulty = data;
+    const std::string line500 = "Name500   00003500\n";
+    faulty.replace(faulty.find(line500), line500.size(), "Name500   \n");
+
+    fixture.dir.Write("data.txt", faulty);
+    const RunResult refused = fixture.Check({"--output", "job.prn"});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_EQ(FindingLines(refused.out),
+              (std::vector<std::string>{"line 500 [B1] barcode: the value is empty for this "
+                                        "record (nothing prints) (empty)"}));
+    EXPECT_FALSE(fs::exists(fixture.dir / "job.prn"));
+
+    fixture.dir.Write("data.txt", data);
+    const RunResult printed = fixture.Check({"--output", "job.prn"});
+    ASSERT_EQ(printed.status, 0) << printed.out << printed.err;
+    const RunResult plain =
+        RunQuern({"--output", "plain.prn", "./layout.ini", "./data.txt"}, fixture.dir.Path());
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_BYTES(ReadFile(fixture.dir / "plain.prn"), ReadFile(fixture.dir / "job.prn"));
+
+    // A job on standard output has it to itself; the findings go to standard error.
+    const RunResult piped = fixture.Check({"--output", "-"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_BYTES(ReadFile(fixture.dir / "plain.prn"), piped.out);
+    EXPECT_NE(piped.err.find("checked 1000 labels: 0 with findings"), std::string::npos);
+}
+
+TEST(PreflightCheck, OptionsThatBelongToTheCheckAloneAreUsageMistakes) {
+    const FixtureCopy fixture("empty-field");
+    const std::vector<std::string> mistakes[] = {
+        {"--report", "r.jsonl", "./layout.ini", "./data.txt"},
+        {"--print", "./layout.ini", "./data.txt"},
+        {"--check", "--dump", "./layout.ini", "./data.txt"},
+    };
+    for (const auto& args : mistakes) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        EXPECT_EQ(RunQuern(args, fixture.dir.Path()).status, 2);
+    }
+}
+
+}  // namespace
+}  // namespace quern::test
