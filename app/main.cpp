@@ -428,6 +428,10 @@ int Main(int argc, char** argv) {
         env.codePage = CodePage(opt.codePage);
         env.printers = printers.get();
         env.dpi = opt.dpi;
+        if (opt.toOutput) {
+            env.outputFile = OutputFileIdentity(opt.output);
+            env.outputName = opt.output;
+        }
         env.programFolder = folder;
         env.queue = opt.queue;
         if (printers)

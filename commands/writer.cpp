@@ -1,9 +1,26 @@
 #include "commands/writer.h"
 
 #include "fields/numtext.h"
+#include "platform/error.h"
 #include "raster/graphicdata.h"
 
 namespace quern {
+
+void AppendFixedWidth(std::string& out, std::int64_t value, int digits, std::string_view what) {
+    std::int64_t limit = 1;
+    for (int i = 0; i < digits; ++i)
+        limit *= 10;
+    if (value < 0 || value >= limit)
+        throw QuernError("指令欄位 " + std::string(what) + " 的值 " + IntText(value) +
+                         " 超出範圍 0 至 " + IntText(limit - 1));
+    AppendPadded(out, value, digits);
+}
+
+std::string FixedWidthText(std::int64_t value, int digits, std::string_view what) {
+    std::string out;
+    AppendFixedWidth(out, value, digits, what);
+    return out;
+}
 
 void AppendDirection(std::string& out, std::int32_t code) {
     AppendCommand(out, code::kDirection);
@@ -12,14 +29,14 @@ void AppendDirection(std::string& out, std::int32_t code) {
 
 void AppendPosition(std::string& out, std::int64_t h, std::int64_t v) {
     AppendCommand(out, code::kHorizontal);
-    AppendPadded(out, h, 4);
+    AppendFixedWidth(out, h, 4, "H");
     AppendCommand(out, code::kVertical);
-    AppendPadded(out, v, 4);
+    AppendFixedWidth(out, v, 4, "V");
 }
 
 void AppendPitch(std::string& out, std::int32_t pitch) {
     AppendCommand(out, code::kPitch);
-    AppendPadded(out, pitch, 2);
+    AppendFixedWidth(out, pitch, 2, "P");
 }
 
 void AppendFramed(std::string& out, std::string_view code, std::string_view value) {
@@ -34,8 +51,8 @@ void AppendGraphicPlacement(std::string& out, std::int32_t rotation, std::int32_
     AppendDirection(out, rotation);
     AppendPosition(out, h, v);
     AppendCommand(out, code::kGraphic);
-    AppendPadded(out, image.Width() / 8, 3);
-    AppendPadded(out, image.Height() / 8, 3);
+    AppendFixedWidth(out, image.Width() / 8, 3, "GB xxx");
+    AppendFixedWidth(out, image.Height() / 8, 3, "GB yyy");
     out += BitmapToGraphicData(image);
 }
 

@@ -18,17 +18,23 @@ inline void AppendCommand(std::string& out, std::string_view code) {
     out += code;
 }
 
+// A number in a field of exactly `digits` digits, zeros in front, as the printer reads it. A
+// value below zero or with more digits than the field holds would be read as other commands
+// or other data: it stops the job, with `what` (the command and field) in the message.
+void AppendFixedWidth(std::string& out, std::int64_t value, int digits, std::string_view what);
+std::string FixedWidthText(std::int64_t value, int digits, std::string_view what);
+
 // ESC "%" and the direction code in plain decimal.
 void AppendDirection(std::string& out, std::int32_t code);
-// ESC "H" and ESC "V", each position in at least four digits.
+// ESC "H" and ESC "V", each position in four digits.
 void AppendPosition(std::string& out, std::int64_t h, std::int64_t v);
-// ESC "P" and the character pitch in at least two digits.
+// ESC "P" and the character pitch in two digits.
 void AppendPitch(std::string& out, std::int32_t pitch);
 // ESC "A" <code> <value> ESC "Z": one command framed as a settings block of its own.
 void AppendFramed(std::string& out, std::string_view code, std::string_view value);
 
-// The graphic placement sequence: ESC "%" r, ESC "H" h, ESC "V" v (at least four digits),
-// ESC "GB" with bytes per row and bands of eight rows (at least three digits each), then the
+// The graphic placement sequence: ESC "%" r, ESC "H" h, ESC "V" v (four digits),
+// ESC "GB" with bytes per row and bands of eight rows (three digits each), then the
 // graphic data. h and v are the values sent (the caller's dot positions plus 1).
 void AppendGraphicPlacement(std::string& out, std::int32_t rotation, std::int32_t h, std::int32_t v,
                             const MonoBitmap& image);

@@ -1,6 +1,8 @@
 #include "layout/job_context.h"
 
+#include "commands/codes.h"
 #include "fields/numtext.h"
+#include "platform/error.h"
 #include "layout/label_layout.h"
 #include "layout/render_cache.h"
 
@@ -18,15 +20,53 @@ std::int32_t JobContext::Dots(double mm) const {
 }
 
 std::int32_t JobContext::HorizontalDots(std::int32_t offsetDots, double mm) const {
-    return RoundHalfAway(static_cast<long double>(mm) *
-                             static_cast<long double>(layout_.dotsPerMm) +
-                         offsetDots) +
+    return LabelLayout::RoundDots(static_cast<long double>(mm) *
+                                          static_cast<long double>(layout_.dotsPerMm) +
+                                      offsetDots,
+                                  mm) +
            1;
 }
 
 DotPosition JobContext::PositionOf(const LabelObject& object) const {
     return {HorizontalDots(layout_.horizontalOffsetDots, object.horizontalMm),
             layout_.Dots(object.verticalMm)};
+}
+
+void JobContext::RefuseOutputFile(const std::string& path) const {
+    const LabelEnvironment& env = layout_.Environment();
+    if (env.outputFile)
+        RefuseInputThatIsOutput(path, env.outputName, *env.outputFile);
+}
+
+std::string JobContext::ComposeCommandText(const ValueTemplate& tpl, char valueType,
+                                          std::string_view record) const {
+    std::string value = ComposeValue(tpl, valueType, record);
+    // The command ends at the next ESC: one from the data would start commands of its own.
+    // The layout's own texts are trusted and may hold one.
+    if (record.find(code::kEsc) != record.npos)
+        RefuseEscape(value);
+    return value;
+}
+
+void JobContext::AppendCommandText(std::string& out, const ValueTemplate& tpl, char valueType,
+                                   std::string_view record) const {
+    const std::size_t from = out.size();
+    AppendValue(out, tpl, valueType, record);
+    if (record.find(code::kEsc) != record.npos)
+        RefuseEscape(std::string_view(out).substr(from));
+}
+
+std::string_view JobContext::CommandTextInBuffer(const ValueTemplate& tpl, char valueType,
+                                                 std::string_view record) const {
+    const std::string_view value = ComposeInBuffer(tpl, valueType, record);
+    if (record.find(code::kEsc) != record.npos)
+        RefuseEscape(value);
+    return value;
+}
+
+void RefuseEscape(std::string_view commandText) {
+    if (commandText.find(code::kEsc) != commandText.npos)
+        throw QuernError("資料含有 ESC 位元組 (0x1B), 不能放進以 ESC 結束的指令");
 }
 
 std::string JobContext::ComposeValue(const ValueTemplate& tpl, char valueType,

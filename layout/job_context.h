@@ -22,6 +22,9 @@ struct DotPosition {
     std::int64_t v = 0;
 };
 
+// Raises when the text, sent in a command that ends at the next ESC, holds an ESC.
+void RefuseEscape(std::string_view commandText);
+
 class JobContext {
   public:
     JobContext(const LabelLayout& layout, RenderCache& cache);
@@ -36,6 +39,9 @@ class JobContext {
     std::int32_t HorizontalDots(std::int32_t offsetDots, double mm) const;
     DotPosition PositionOf(const LabelObject& object) const;
 
+    // Raises when the file is the one the job's output replaces.
+    void RefuseOutputFile(const std::string& path) const;
+
     // The object's value for this record: fixed-length or delimited, as the layout says.
     std::string ComposeValue(const ValueTemplate& tpl, char valueType,
                              std::string_view record) const;
@@ -45,6 +51,16 @@ class JobContext {
     // The value in the job's value buffer (valid until the next call).
     std::string_view ComposeInBuffer(const ValueTemplate& tpl, char valueType,
                                      std::string_view record) const;
+    // ComposeValue for a value sent in a command that ends at the next ESC: a value that holds
+    // an ESC from the record stops the job (data must not add commands).
+    std::string ComposeCommandText(const ValueTemplate& tpl, char valueType,
+                                   std::string_view record) const;
+    // AppendValue and ComposeInBuffer for a value sent in a command that ends at the next ESC,
+    // with the same refusal as ComposeCommandText.
+    void AppendCommandText(std::string& out, const ValueTemplate& tpl, char valueType,
+                           std::string_view record) const;
+    std::string_view CommandTextInBuffer(const ValueTemplate& tpl, char valueType,
+                                         std::string_view record) const;
 
   private:
     const LabelLayout& layout_;

@@ -36,12 +36,12 @@ void LabelCommandBuilder::AppendCommonHeader(std::string& out) const {
     }
     if (printer.NrOrNu() || printer.nsModel) {
         AppendCommand(out, code::kLabelSize);
-        AppendPadded(out, l.heightDots, 4);
-        AppendPadded(out, l.widthDots, 4);
+        AppendFixedWidth(out, l.heightDots, 4, "A1 hhhh");
+        AppendFixedWidth(out, l.widthDots, 4, "A1 wwww");
     } else if (printer.nameEndsInE) {
         AppendCommand(out, code::kLabelSize);
-        AppendPadded(out, l.heightDots, 4);
-        AppendPadded(out, l.maxPrintWidthDots, 4);
+        AppendFixedWidth(out, l.heightDots, 4, "A1 hhhh");
+        AppendFixedWidth(out, l.maxPrintWidthDots, 4, "A1 wwww");
     }
     if (l.zeroSlash >= 0) {
         AppendCommand(out, code::kZeroSlash);

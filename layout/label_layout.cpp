@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "fields/numtext.h"
 #include "layout/layout_file.h"
@@ -81,7 +82,7 @@ void LabelLayout::LoadSections(const LayoutFile& file) {
             continue;
         std::unique_ptr<ModelSettings> settings = model.make();
         settings->name = std::string(model.section);
-        settings->Load(SectionReader(file, *this, settings->name));
+        settings->Load(SectionReader(file, *this, settings->name, false));
         models[static_cast<std::size_t>(settings->Family())] = std::move(settings);
     }
     traits = PrinterTraits::From(printerName, models);
@@ -92,7 +93,7 @@ void LabelLayout::LoadSections(const LayoutFile& file) {
     for (const auto& name : names) {
         if (std::unique_ptr<LabelObject> object = MakeObjectForSection(name)) {
             object->name = name;
-            object->Load(SectionReader(file, *this, name));
+            object->Load(SectionReader(file, *this, name, true));
             objects.Add(std::move(object));
         }
     }
@@ -188,8 +189,18 @@ std::int32_t LabelLayout::PrinterDotsPerMm(const std::string& name) const {
     return static_cast<std::int32_t>(std::trunc(dpi / 25.4 + 0.5));
 }
 
+std::int32_t LabelLayout::RoundDots(long double dots, double mm) {
+    if (!(std::fabs(dots) <= kMaxDots)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", mm);
+        throw QuernError("長度 " + std::string(text) + " mm 超出可列印的範圍 (上限 " +
+                         IntText(kMaxDots) + " 點)");
+    }
+    return RoundHalfAway(dots);
+}
+
 std::int32_t LabelLayout::Dots(double mm) const {
-    return RoundHalfAway(static_cast<long double>(mm) * static_cast<long double>(dotsPerMm));
+    return RoundDots(static_cast<long double>(mm) * static_cast<long double>(dotsPerMm), mm);
 }
 
 }  // namespace quern

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,10 @@ struct LabelEnvironment {
     // When not empty, every image drawn for a text or a drawn barcode is also written there
     // as a PNG file, to look at.
     std::string debugPngDir;
+    // The regular file the job's output replaces, and the name it was given; an image or a
+    // data file the layout reads must not be that file.
+    std::optional<FileIdentity> outputFile;
+    std::string outputName;
 };
 
 class LabelLayout {
@@ -60,6 +65,11 @@ class LabelLayout {
 
     // Whole dots for a length or vertical position in millimetres (halves away from zero).
     std::int32_t Dots(double mm) const;
+    // Rounds a length in dots (halves away from zero); a length beyond kMaxDots either way
+    // cannot be printed and stops the job, `mm` in the message. Sums and differences of a few
+    // such lengths stay far inside 32 bits.
+    static std::int32_t RoundDots(long double dots, double mm);
+    static constexpr std::int32_t kMaxDots = 1000000;
     bool IsFixedLength() const { return recordFormat == "FixedLength"; }
 
     // Counts the loads; what a job kept for the objects of one load is no good for the next.

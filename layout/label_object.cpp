@@ -1,5 +1,6 @@
 #include "layout/label_object.h"
 
+#include "fields/numtext.h"
 #include "layout/label_layout.h"
 #include "layout/layout_file.h"
 #include "platform/error.h"
@@ -28,7 +29,14 @@ std::string SectionReader::Text(std::string_view key, std::string_view def) cons
 }
 
 std::int32_t SectionReader::Integer(std::string_view key, std::int32_t def) const {
-    return file_.ReadInteger(section_, key, def);
+    const std::int32_t value = file_.ReadInteger(section_, key, def);
+    // Far beyond any size, count or code an object takes, and small enough that the sums and
+    // products made of it stay inside 32 bits.
+    if (capIntegers_ && (value < -kMaxObjectInteger || value > kMaxObjectInteger))
+        throw QuernError("[" + section_ + "] " + std::string(key) + "=" + IntText(value) +
+                         ": 數值超出範圍 " + IntText(-kMaxObjectInteger) + " 至 " +
+                         IntText(kMaxObjectInteger));
+    return value;
 }
 
 double SectionReader::Float(std::string_view key, double def) const {

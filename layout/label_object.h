@@ -34,8 +34,11 @@ struct Rotation {
 // What a loader reads: the keys of one section, with the layout's defaults and rules.
 class SectionReader {
   public:
-    SectionReader(const LayoutFile& file, const LabelLayout& layout, std::string section)
-        : file_(file), layout_(layout), section_(std::move(section)) {}
+    // capIntegers: an object section, whose integers are held to kMaxObjectInteger. A
+    // printer-model section's keys go to the printer as written and are not capped.
+    SectionReader(const LayoutFile& file, const LabelLayout& layout, std::string section,
+                  bool capIntegers)
+        : file_(file), layout_(layout), section_(std::move(section)), capIntegers_(capIntegers) {}
 
     const std::string& Section() const { return section_; }
     const LabelLayout& Layout() const { return layout_; }
@@ -43,7 +46,10 @@ class SectionReader {
     std::string String(std::string_view key, std::string_view def) const;
     // A text value kept to 255 bytes.
     std::string Text(std::string_view key, std::string_view def) const;
+    // An integer key; in an object section a value beyond kMaxObjectInteger either way is
+    // refused, the section and key in the message.
     std::int32_t Integer(std::string_view key, std::int32_t def) const;
+    static constexpr std::int32_t kMaxObjectInteger = 1000000;
     double Float(std::string_view key, double def) const;
     bool Bool(std::string_view key, bool def) const;
     // Whether the section has the key at all.
@@ -59,6 +65,7 @@ class SectionReader {
     const LayoutFile& file_;
     const LabelLayout& layout_;
     std::string section_;
+    bool capIntegers_;
 };
 
 // Command text that is the same on every label (position, direction, sizes, fixed

@@ -136,7 +136,7 @@ void LayoutFile::Reload() {
     sectionIndex_.clear();
     if (FileName().empty() || !FileExists(FileName()))
         return;
-    LoadFromText(ReadWholeFile(FileName()));
+    LoadFromText(ReadRegularFile(FileName(), kMaxLayoutFileBytes));
 }
 
 void LayoutFile::LoadFromText(std::string_view text) {

@@ -13,7 +13,11 @@ namespace quern {
 class MonoBitmap {
   public:
     MonoBitmap() = default;
+    // A side over kMaxSide or more than kMaxPixels pixels is refused with a message, before
+    // anything is allocated.
     MonoBitmap(int width, int height);
+    static constexpr int kMaxSide = 65536;
+    static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 30;
 
     int Width() const { return width_; }
     int Height() const { return height_; }

@@ -106,6 +106,23 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
                         static_cast<std::uint64_t>(st.st_ino)};
 }
 
+std::optional<FileIdentity> OutputFileIdentity(const std::string& output) {
+    struct stat st {};
+    const bool found =
+        output == "-" ? ::fstat(STDOUT_FILENO, &st) == 0 : ::stat(output.c_str(), &st) == 0;
+    if (!found || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino)};
+}
+
+void RefuseInputThatIsOutput(const std::string& input, const std::string& outputName,
+                             const FileIdentity& outputFile) {
+    if (IdentityOf(input) == outputFile)
+        throw QuernError("輸出檔 \"" + outputName + "\" 就是輸入檔 \"" + input +
+                         "\"，寫入工作會毀掉它");
+}
+
 void WriteWholeFile(const std::string& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)

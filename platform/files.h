@@ -25,6 +25,9 @@ std::string ReadWholeFile(const std::string& path);
 // data of one two-dimensional symbol.
 inline constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{256} << 20;
 inline constexpr std::int64_t kMaxSymbolDataFileBytes = std::int64_t{1} << 20;
+// A layout file, and a job file for the preview (streamed, so only its length is capped).
+inline constexpr std::int64_t kMaxLayoutFileBytes = std::int64_t{16} << 20;
+inline constexpr std::int64_t kMaxJobFileBytes = std::int64_t{4} << 30;
 // ReadWholeFile for an input that must be a regular file (a symbolic link to one is fine): a
 // FIFO, a device or a folder is refused before a byte is read, and so is a file of more than
 // maxBytes bytes, each with a message that names the file.
@@ -38,6 +41,13 @@ struct FileIdentity {
 };
 // None when there is no such file.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
+// The regular file that writing the job to `output` (a path, or "-" for standard output)
+// replaces; none for a device, a pipe or a file not there yet.
+std::optional<FileIdentity> OutputFileIdentity(const std::string& output);
+// Raises when `input` is the file `outputFile`, which the output named `outputName` replaces:
+// writing the job would destroy the input.
+void RefuseInputThatIsOutput(const std::string& input, const std::string& outputName,
+                             const FileIdentity& outputFile);
 // Creates or replaces the file with the bytes.
 void WriteWholeFile(const std::string& path, std::string_view bytes);
 // Replaces the file with the lines, each followed by CR LF.

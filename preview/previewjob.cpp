@@ -47,8 +47,14 @@ void PreviewJobFile(const PreviewRequest& request) {
     PreviewFolder folder(request.folder, std::string(FileNamePart(request.jobFile)));
     PreviewInterpreter preview(geometry, request.codePage, folder);
     std::string buffer(1 << 16, '\0');
+    std::int64_t total = 0;
     for (;;) {
         const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
+        total += static_cast<std::int64_t>(n);
+        // The same message as for any other input over its cap.
+        if (total > kMaxJobFileBytes)
+            throw QuernError("檔案 \"" + request.jobFile + "\" 過大: 上限 " +
+                             std::to_string(kMaxJobFileBytes) + " 位元組");
         if (n > 0)
             preview.Feed(std::string_view(buffer.data(), n));
         if (n < buffer.size()) {

@@ -24,13 +24,13 @@ void CopyArea::Prepare(const JobContext& job) {
         AppendPosition(out, at.h + 1, at.v + 1);
         AppendCommand(out, code::kCopyArea);
         out += 'H';
-        AppendPadded(out, left, 4);
+        AppendFixedWidth(out, left, 4, "WD H");
         out += 'V';
-        AppendPadded(out, top, 4);
+        AppendFixedWidth(out, top, 4, "WD V");
         out += 'X';
-        AppendPadded(out, width, 4);
+        AppendFixedWidth(out, width, 4, "WD X");
         out += 'Y';
-        AppendPadded(out, height, 4);
+        AppendFixedWidth(out, height, 4, "WD Y");
     });
 }
 

@@ -18,7 +18,7 @@ void DataBarCode::Load(const SectionReader& s) {
 void DataBarCode::AppendCommands(const JobContext& job, std::string_view record,
                                  std::string& out) const {
     const DotPosition at = job.PositionOf(*this);
-    const std::string value = job.ComposeValue(text, valueType, record);
+    const std::string value = job.ComposeCommandText(text, valueType, record);
     if (Trim(value).empty())
         return;
     AppendDirection(out, rotation.code);

@@ -25,7 +25,7 @@ void DataMatrix::Load(const SectionReader& s) {
 
 void DataMatrix::AppendCommands(const JobContext& job, std::string_view record,
                                 std::string& out) const {
-    const std::string value = job.ComposeValue(text, valueType, record);
+    const std::string value = job.ComposeCommandText(text, valueType, record);
     if (!HasSymbolData(value))
         return;
 
@@ -39,6 +39,7 @@ void DataMatrix::AppendCommands(const JobContext& job, std::string_view record,
             ReadDataFile(job.Layout(), value, bare ? job.Layout().Environment().programFolder : "");
     } else {
         data = ReplaceControlEscapes(value);
+        RefuseEscape(data);
     }
     AppendSymbolPosition(out, rotation, at);
     AppendCommand(out, code::kDataMatrix);

@@ -22,8 +22,8 @@ namespace {
 // Millimetres to whole dots, the fraction cut off.
 std::int32_t TruncatedDots(double mm, double dotsPerMm) {
     const double dots = std::trunc(mm * dotsPerMm);
-    constexpr double lo = std::numeric_limits<std::int32_t>::min();
-    constexpr double hi = std::numeric_limits<std::int32_t>::max();
+    constexpr double lo = -LabelLayout::kMaxDots;
+    constexpr double hi = LabelLayout::kMaxDots;
     return static_cast<std::int32_t>(std::isnan(dots) ? 0.0 : std::clamp(dots, lo, hi));
 }
 

@@ -28,6 +28,7 @@ void ImageFile::AppendCommands(const JobContext& job, std::string_view record,
     const std::optional<FileStamp> stamp = StampOf(file);
     if (!stamp)
         return;
+    job.RefuseOutputFile(file);
     GraphicRequest request;
     request.sized = widthMm > 0 || heightMm > 0;
     if (request.sized) {

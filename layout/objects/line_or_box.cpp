@@ -27,21 +27,21 @@ void LineOrBox::Prepare(const JobContext& job) {
         AppendCommand(out, code::kLineOrBox);
         if (across > 0 && down > 0) {
             // A box: vertical thickness first.
-            AppendPadded(out, vThickness, 2);
-            AppendPadded(out, hThickness, 2);
+            AppendFixedWidth(out, vThickness, 2, "FW vv");
+            AppendFixedWidth(out, hThickness, 2, "FW hh");
             out += 'V';
-            AppendPadded(out, down, 4);
+            AppendFixedWidth(out, down, 4, "FW V");
             out += 'H';
-            AppendPadded(out, across, 4);
+            AppendFixedWidth(out, across, 4, "FW H");
         } else if (down == 0) {
             // A horizontal line; also what both lengths 0 give.
-            AppendPadded(out, hThickness, 2);
+            AppendFixedWidth(out, hThickness, 2, "FW hh");
             out += 'H';
-            AppendPadded(out, across, 4);
+            AppendFixedWidth(out, across, 4, "FW H");
         } else {
-            AppendPadded(out, vThickness, 2);
+            AppendFixedWidth(out, vThickness, 2, "FW vv");
             out += 'V';
-            AppendPadded(out, down, 4);
+            AppendFixedWidth(out, down, 4, "FW V");
         }
     });
 }

@@ -37,7 +37,7 @@ void MicroPdf417::AppendCommands(const JobContext& job, std::string_view record,
         AppendCommand(out, code::kTwoDimensionalData);
         // Inline data carries its count; a data file's bytes follow directly.
         if (!dataFromFile) {
-            AppendPadded(out, static_cast<long long>(data->size()), 4);
+            AppendFixedWidth(out, static_cast<std::int64_t>(data->size()), 4, "DN nnnn");
             out += ',';
         }
         out += *data;

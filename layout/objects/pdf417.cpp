@@ -36,7 +36,7 @@ void Pdf417::AppendCommands(const JobContext& job, std::string_view record,
     out += rows;
     // A data file with nothing in it ends the command after the rows.
     if (data) {
-        AppendPadded(out, static_cast<long long>(data->size()), 4);
+        AppendFixedWidth(out, static_cast<std::int64_t>(data->size()), 4, "BK nnnn");
         out += *data;
     }
 }

@@ -29,7 +29,8 @@ std::optional<PreparedData> PrepareData(char type, std::string_view value) {
             return PreparedData{'1', {}, {}, WithCode39StartStop(value)};
         case 'C':
             return PreparedData{
-                'C', PadDecimal(static_cast<long long>(value.size()), 2), {}, std::string(value)};
+                'C', FixedWidthText(static_cast<std::int64_t>(value.size()), 2, "C nn"), {},
+                std::string(value)};
         case 'G':
             if (value.size() == 1)
                 return PreparedData{'G', {}, ">H", Code128CharText(value[0])};
@@ -118,8 +119,8 @@ void PrinterBarcode::Prepare(const JobContext& job) {
         out += RatioLetters(ratio);
     });
     sizes_.Prepare([&](std::string& out) {
-        AppendPadded(out, moduleWidthDots, 2);
-        AppendPadded(out, job.Dots(heightMm), 3);
+        AppendFixedWidth(out, moduleWidthDots, 2, "nn");
+        AppendFixedWidth(out, job.Dots(heightMm), 3, "hhh");
     });
 }
 
@@ -127,7 +128,7 @@ void PrinterBarcode::AppendCommands(const JobContext& job, std::string_view reco
                                     std::string& out) const {
     const std::string& place = place_.Text();
     const std::string& sizes = sizes_.Text();
-    const std::string_view value = job.ComposeInBuffer(text, valueType, record);
+    const std::string_view value = job.CommandTextInBuffer(text, valueType, record);
     if (Trim(value).empty())
         return;
     if (barcodeType == 'G' && value.size() > 1 && !centred_) {

@@ -30,14 +30,14 @@ void QrCode::AppendCommands(const JobContext& job, std::string_view record,
     AppendCommand(out, code::kQrCode);
     out += errorLevel;
     out += ',';
-    AppendPadded(out, cellSize, 2);
+    AppendFixedWidth(out, cellSize, 2, "2D30 cc");
     out += ',';
     out += dataType;
     out += ',';
     out += IntText(connectMode);
     out += "\r\n";
     AppendCommand(out, code::kTwoDimensionalData);
-    AppendPadded(out, static_cast<long long>(data->size()), 4);
+    AppendFixedWidth(out, static_cast<std::int64_t>(data->size()), 4, "DN nnnn");
     out += ',';
     out += *data;
 }

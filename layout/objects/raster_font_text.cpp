@@ -23,17 +23,17 @@ void RasterFontText::AppendCommands(const JobContext& job, std::string_view reco
     // Font units are sent as written, only rounded to whole numbers.
     const std::int32_t width = RoundHalfAway(fontWidth);
     const std::int32_t height = RoundHalfAway(fontHeight);
-    const std::string value = job.ComposeValue(text, valueType, record);
+    const std::string value = job.ComposeCommandText(text, valueType, record);
     // Sent also when the value is empty.
     AppendDirection(out, rotation.code);
     AppendPosition(out, at.h + 1, at.v + 1);
     AppendCommand(out, code::kRasterFontText);
     out += fontStyle;
-    AppendPadded(out, fontBold, 2);
+    AppendFixedWidth(out, fontBold, 2, "RD bb");
     out += ',';
-    AppendPadded(out, width, 3);
+    AppendFixedWidth(out, width, 3, "RD www");
     out += ',';
-    AppendPadded(out, height, 3);
+    AppendFixedWidth(out, height, 3, "RD hhh");
     out += ',';
     out += value;
 }

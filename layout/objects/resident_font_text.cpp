@@ -22,8 +22,8 @@ void ResidentFontText::Prepare(const JobContext& job) {
         const DotPosition at = job.PositionOf(*this);
         AppendDirection(out, rotation.code);
         AppendCommand(out, code::kMagnification);
-        AppendPadded(out, hExpansion, 2);
-        AppendPadded(out, vExpansion, 2);
+        AppendFixedWidth(out, hExpansion, 2, "L hh");
+        AppendFixedWidth(out, vExpansion, 2, "L vv");
         AppendPosition(out, at.h + 1, at.v + 1);
         AppendPitch(out, pitchDots);
         AppendCommand(out, font);
@@ -35,7 +35,7 @@ void ResidentFontText::AppendCommands(const JobContext& job, std::string_view re
     const std::string& head = head_.Text();
     const std::size_t mark = out.size();
     out += head;
-    job.AppendValue(out, text, valueType, record);
+    job.AppendCommandText(out, text, valueType, record);
     // Nothing to print: the object is left off this label.
     if (Trim(std::string_view(out).substr(mark + head.size())).empty())
         out.resize(mark);

@@ -20,9 +20,9 @@ void ReverseArea::Prepare(const JobContext& job) {
         AppendDirection(out, 0);
         AppendPosition(out, at.h + 1, at.v + 1);
         AppendCommand(out, code::kReverseArea);
-        AppendPadded(out, width, 4);
+        AppendFixedWidth(out, width, 4, "( wwww");
         out += ',';
-        AppendPadded(out, height, 4);
+        AppendFixedWidth(out, height, 4, "( hhhh");
     });
 }
 

@@ -35,13 +35,13 @@ void RfidTag::AppendCommands(const JobContext& job, std::string_view record,
                              std::string& out) const {
     AppendCommand(out, code::kRfidWrite);
     out += "e:z,d:";
-    out += job.ComposeValue(epc, valueType, record);
+    out += job.ComposeCommandText(epc, valueType, record);
     if (hasTid)
-        AppendTagElement(out, job.ComposeValue(tid, valueType, record));
+        AppendTagElement(out, job.ComposeCommandText(tid, valueType, record));
     if (hasAccessCode) {
         std::string composed;
         try {
-            composed = job.ComposeValue(accessCode, valueType, record);
+            composed = job.ComposeCommandText(accessCode, valueType, record);
         } catch (const QuernError&) {
             // The message of a failed composition may quote the template or the value; the
             // code must not appear on screen.

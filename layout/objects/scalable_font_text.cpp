@@ -43,7 +43,7 @@ void ScalableFontText::AppendCommands(const JobContext& job, std::string_view re
                                       std::string& out) const {
     // Sent also when the value is empty: the printer then gets the font and no data.
     out += head_.Text();
-    job.AppendValue(out, text, valueType, record);
+    job.AppendCommandText(out, text, valueType, record);
 }
 
 }  // namespace quern

@@ -55,6 +55,10 @@ std::string ReadDataFile(const LabelLayout& layout, const std::string& name,
     const FileLookup file = layout.FindFile(name, where);
     if (!file.Found())
         throw QuernError(Tr("找不到資料檔 ") + where + name + file.TriedText());
+    // The job's own output file is no input: writing the job would replace it.
+    const LabelEnvironment& env = layout.Environment();
+    if (env.outputFile)
+        RefuseInputThatIsOutput(file.path, env.outputName, *env.outputFile);
     return ReadRegularFile(file.path, kMaxSymbolDataFileBytes);
 }
 

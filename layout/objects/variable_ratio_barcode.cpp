@@ -26,21 +26,21 @@ void VariableRatioBarcode::AppendCommands(const JobContext& job, std::string_vie
     // These positions are sent as they are, without the 1 that other kinds add.
     const DotPosition at = job.PositionOf(*this);
     const std::int32_t height = job.Dots(heightMm);
-    std::string value = job.ComposeValue(text, valueType, record);
+    std::string value = job.ComposeCommandText(text, valueType, record);
     if (barcodeType == '1')
         value = WithCode39StartStop(value);
     AppendDirection(out, rotation.code);
     AppendPosition(out, at.h, at.v);
     AppendCommand(out, code::kVariableRatioSettings);
     out += barcodeType;
-    AppendPadded(out, narrowSpaceDots, 2);
-    AppendPadded(out, wideSpaceDots, 2);
-    AppendPadded(out, narrowBarDots, 2);
-    AppendPadded(out, wideBarDots, 2);
+    AppendFixedWidth(out, narrowSpaceDots, 2, "BT");
+    AppendFixedWidth(out, wideSpaceDots, 2, "BT");
+    AppendFixedWidth(out, narrowBarDots, 2, "BT");
+    AppendFixedWidth(out, wideBarDots, 2, "BT");
     out += "\r\n";
     AppendCommand(out, code::kVariableRatioBarcode);
-    AppendPadded(out, space, 2);
-    AppendPadded(out, height, 3);
+    AppendFixedWidth(out, space, 2, "BW nn");
+    AppendFixedWidth(out, height, 3, "BW hhh");
     out += value;
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "support/bytes.h"
+#include "support/pixels.h"
 #include "support/run.h"
 
 namespace quern::test {
@@ -202,6 +203,39 @@ TEST(CommandLine, OutputOverAnInputIsRefused) {
         EXPECT_EQ(ReadFile(data), "abc\r\n");
     }
     EXPECT_EQ(RunQuern({"-o", dir / "job.prn", layout, data}).status, 0);
+}
+
+// The same for a picture or a 2D data file the layout reads while the job is built.
+TEST(CommandLine, OutputOverAPictureOrDataFileIsRefused) {
+    TempDir dir;
+    const std::string picture = dir.Write("pic.bmp", ReadFile(ImageFixture("lines.bmp")));
+    const std::string symbol = dir.Write("qr.txt", "QR DATA");
+    const std::string data = dir.Write("data.txt", "abc\r\n");
+    struct Case {
+        const char* what;
+        std::string section;
+        std::string keys;
+        std::string input;
+    };
+    const Case cases[] = {
+        {"a picture", "G1", "FileName=\"" + picture + "\"\r\n", picture},
+        {"a QR Code data file", "Q1", "FileName=1\r\nTEXT=\"" + symbol + "\"\r\n", symbol},
+        {"a PDF417 data file", "P1", "FileName=1\r\nTEXT=\"" + symbol + "\"\r\n", symbol},
+        {"a Data Matrix data file", "M1", "FileName=1\r\nTEXT=\"" + symbol + "\"\r\n", symbol},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string layout =
+            dir.Write("lay.ini", kLayout + "[" + c.section + "]\r\n" + c.keys);
+        const std::string before = ReadFile(c.input);
+        const RunResult r = RunQuern({"-o", c.input, layout, data});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "quern: 輸出檔 \"" + c.input + "\" 就是輸入檔 \"" + c.input +
+                             "\"，寫入工作會毀掉它 (資料檔第 1 行, 區段 [" + c.section + "])\n");
+        EXPECT_EQ(ReadFile(c.input), before);
+        const RunResult ok = RunQuern({"-o", dir / "job.prn", layout, data});
+        EXPECT_EQ(ok.status, 0) << ok.err;
+    }
 }
 
 TEST(CommandLine, ReplacedOutputKeepsItsMode) {

@@ -1,8 +1,10 @@
 // The command writer: graphic placement and the label tail.
 #include "commands/writer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/error.h"
 #include "support/bytes.h"
 
 namespace quern::test {
@@ -28,12 +30,14 @@ TEST(GraphicPlacement, SizesAndPositions) {
     const Case cases[] = {
         {"7 wide: no whole byte", 7, 8, 1, 1, "<ESC>%0<ESC>H0001<ESC>V0001<ESC>GB000001", 0},
         {"0 high keeps its width", 16, 0, 1, 1, "<ESC>%0<ESC>H0001<ESC>V0001<ESC>GB002000", 0},
-        {"8000 wide: four digits", 8000, 8, 1, 1, "<ESC>%0<ESC>H0001<ESC>V0001<ESC>GB1000001",
-         8000},
+        {"8000 wide: 1000 bytes a row do not fit the three-digit field", 8000, 8, 1, 1,
+         "refused: GB xxx 的值 1000", 0},
         {"15 wide: the last 7 columns are not sent", 15, 8, 1, 1,
          "<ESC>%0<ESC>H0001<ESC>V0001<ESC>GB001001", 8},
-        {"negative and long positions", 8, 8, -5, 12345,
-         "<ESC>%0<ESC>H-0005<ESC>V12345<ESC>GB001001", 8},
+        {"a negative position does not fit the four-digit field", 8, 8, -5, 1,
+         "refused: H 的值 -5", 0},
+        {"a five-digit position does not fit the four-digit field", 8, 8, 1, 12345,
+         "refused: V 的值 12345", 0},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
@@ -41,6 +45,16 @@ TEST(GraphicPlacement, SizesAndPositions) {
         MonoBitmap image(c.width, c.height);
         image.FillRect(0, 0, c.width, c.height, true);
         std::string out;
+        constexpr std::string_view kRefused = "refused: ";
+        if (c.wantHead.starts_with(kRefused)) {
+            try {
+                AppendGraphicPlacement(out, 0, c.h, c.v, image);
+                ADD_FAILURE() << "not refused";
+            } catch (const QuernError& e) {
+                EXPECT_THAT(e.what(), ::testing::HasSubstr(c.wantHead.substr(kRefused.size())));
+            }
+            continue;
+        }
         AppendGraphicPlacement(out, 0, c.h, c.v, image);
         const std::string head = Bytes(c.wantHead);
         EXPECT_BYTES(head, out.substr(0, head.size()));

@@ -2,6 +2,7 @@
 // object gives for one record, checked against readable bytes.
 #pragma once
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,15 +43,29 @@ struct ObjectCase {
     const char* what;
     const char* keys;  // the object section's lines
     const char* record;
-    const char* want;  // readable bytes, see Bytes()
+    // Readable bytes, see Bytes(); or a refusal, see CheckedRefusal().
+    const char* want;
     std::string_view printer = kNRPrinter;
 };
+
+// A table row whose expectation is "refused: " and a part of a message: checks that the
+// generator raises that error for the record, and says whether the row was such a row.
+template <typename T>
+bool CheckedRefusal(const std::string& layout, std::string_view record, std::string_view want) {
+    constexpr std::string_view kRefused = "refused: ";
+    if (want.substr(0, kRefused.size()) != kRefused)
+        return false;
+    EXPECT_THAT(CommandsError<T>(layout, record),
+                ::testing::HasSubstr(std::string(want.substr(kRefused.size()))));
+    return true;
+}
 
 template <typename T>
 void ExpectCommands(std::string_view section, const ObjectCase& c) {
     SCOPED_TRACE(c.what);
     const std::string layout = std::string(c.printer) + "[" + std::string(section) + "]\n" + c.keys;
-    EXPECT_BYTES(Bytes(c.want), (FirstObjectCommands<T>(layout, c.record)));
+    if (!CheckedRefusal<T>(layout, c.record, c.want))
+        EXPECT_BYTES(Bytes(c.want), (FirstObjectCommands<T>(layout, c.record)));
 }
 
 }  // namespace quern::test

@@ -16,9 +16,9 @@ TEST(CopyArea, Areas) {
         {"the offset moves the position, not the source rectangle",
          "Horizontal=10\nVertical=5\nLeft=10\nTop=5\nWidth=20\nHeight=10\n", "",
          "<ESC>%0<ESC>H0514<ESC>V0041<ESC>WDH0080V0040X0160Y0080", kOffsetPrinter},
-        {"10000 dots keep all their digits; halves round away from zero",
+        {"10000 dots do not fit the four-digit width field: refused",
          "Left=0.0625\nTop=0.1875\nWidth=1250\nHeight=1250.0625\n", "",
-         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>WDH0001V0002X10000Y10001"},
+         "refused: WD X 的值 10000"},
         {"a Rotate key changes nothing", "Rotate=2\n", "",
          "<ESC>%0<ESC>H0002<ESC>V0001<ESC>WDH0000V0000X0000Y0000"},
     };

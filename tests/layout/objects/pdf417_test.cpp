@@ -48,7 +48,10 @@ TEST(Pdf417, DataFromFile) {
         std::string want;
     };
     const Case cases[] = {
-        {"every byte, counted", dir.Write("full.bin", bytes) + ",x", symbol + "10005" + bytes},
+        {"every byte, counted", dir.Write("small.bin", bytes.substr(0, 10)) + ",x",
+         symbol + "0010" + bytes.substr(0, 10)},
+        {"a count of 10005 does not fit its four-digit field: refused",
+         dir.Write("full.bin", bytes) + ",x", "refused: BK nnnn 的值 10005"},
         {"a blank file ends the command after the rows", dir.Write("blank.txt", Bytes(" <CR><LF>")),
          symbol},
         {"an empty value names no file", ",x", ""},
@@ -56,7 +59,8 @@ TEST(Pdf417, DataFromFile) {
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
         SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
-        EXPECT_BYTES(c.want, (FirstObjectCommands<Pdf417>(layout, c.record)));
+        if (!CheckedRefusal<Pdf417>(layout, c.record, c.want))
+            EXPECT_BYTES(c.want, (FirstObjectCommands<Pdf417>(layout, c.record)));
     }
     EXPECT_EQ((CommandsError<Pdf417>(layout, dir / "none.txt")),
               "找不到資料檔 " + dir / "none.txt" + " (找過: " + dir / "none.txt" + ")");

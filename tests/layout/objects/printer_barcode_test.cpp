@@ -138,8 +138,8 @@ TEST(PrinterBarcode, CentresAtTwelveDotsPerMillimetre) {
         {"module 3", "BARCODE=Y\nALIGNMENT=1\nSpace=3\n", "ABCDEFGHIJKL", 300, "0350"},
         {"other modules as 1", "BARCODE=Y\nALIGNMENT=1\nSpace=4\n", "ABCDEFGHIJKL", 300, "0518"},
         {"offset moves right", "BARCODE=Y\nALIGNMENT=2\nHOffSet=-5\n", "ABCDEFGHIJKL", 300, "0458"},
-        {"negative shift cuts toward zero", "BARCODE=Y\nALIGNMENT=1\nHOffSet=-50\n", "ABCDEFGHIJKL",
-         300, "-0081"},
+        {"negative shift cuts toward zero to -81, which does not fit the position field: refused",
+         "BARCODE=Y\nALIGNMENT=1\nHOffSet=-50\n", "ABCDEFGHIJKL", 300, "refused: H 的值 -81"},
         {"codes in the data count", "BARCODE=G\nALIGNMENT=1\n", "ABC12345", 300, "0507"},
         {"GS1-128 data counts", "BARCODE=U\nALIGNMENT=1\n", "(20)12", 300, "0540"},
         {"8 dots per millimetre: no centring", "BARCODE=Y\nALIGNMENT=1\n", "ABCDEFGHIJKL", 203,
@@ -152,6 +152,16 @@ TEST(PrinterBarcode, CentresAtTwelveDotsPerMillimetre) {
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
         SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
+        constexpr std::string_view kRefused = "refused: ";
+        if (c.h.starts_with(kRefused)) {
+            try {
+                Commands(c.keys, c.record, c.dpi);
+                ADD_FAILURE() << "not refused";
+            } catch (const QuernError& e) {
+                EXPECT_THAT(e.what(), ::testing::HasSubstr(c.h.substr(kRefused.size())));
+            }
+            continue;
+        }
         const std::string got = Commands(c.keys, c.record, c.dpi);
         const std::string want = Bytes("<ESC>%0<ESC>H" + c.h + "<ESC>V0001<ESC>");
         EXPECT_BYTES(want, got.substr(0, want.size()));

@@ -25,10 +25,10 @@ TEST(QrCode, WorkedExample) {
 
 TEST(QrCode, InlineData) {
     const ObjectCase cases[] = {
-        {"every key; rotation sent as written",
+        {"every key; rotation sent as written; cell size 123 does not fit its two-digit field",
          "Horizontal=10\nVertical=5.0625\nRotate=90\nERRLEVEL=H\nCELLSIZE=123\nCONNECTMODE=0\n"
          "DATATYPE=Mixed\nTEXT=\"X\",1,2\n",
-         "ABC", "<ESC>%90<ESC>H0082<ESC>V0042<ESC>2D30,H,123,M,0<CR><LF><ESC>DN0003,XAB"},
+         "ABC", "refused: 2D30 cc 的值 123"},
         {"escapes counted after replacement", "TEXT=1,11\n", "A&h0dB&H0AC",
          "<ESC>%0<ESC>H0002<ESC>V0001<ESC>2D30,L,02,C,1<CR><LF><ESC>DN0005,A<CR>B<LF>C"},
         {"empty value still sent", "TEXT=20,3\n", "ABC",
@@ -44,8 +44,10 @@ TEST(QrCode, InlineData) {
     for (const ObjectCase& c : cases)
         Check(c);
 
+    // A count of 12345 does not fit the four-digit field.
     const std::string big(12345, 'x');
-    EXPECT_BYTES(kDefaultSymbol + Bytes("<ESC>DN12345,") + big, Commands("TEXT=1,20000\n", big));
+    EXPECT_THAT((CommandsError<QrCode>(std::string(kNRPrinter) + "[Q1]\nTEXT=1,20000\n", big)),
+                ::testing::HasSubstr("DN nnnn 的值 12345"));
 }
 
 TEST(QrCode, DataFromFile) {
@@ -62,8 +64,8 @@ TEST(QrCode, DataFromFile) {
     const Case cases[] = {
         {"every byte, counted", dir.Write("full.bin", bytes),
          kDefaultSymbol + Bytes("<ESC>DN1234,") + bytes},
-        {"five-digit count", dir.Write("big.txt", big),
-         kDefaultSymbol + Bytes("<ESC>DN10000,") + big},
+        {"a five-digit count does not fit its four-digit field: refused", dir.Write("big.txt", big),
+         "refused: DN nnnn 的值 10000"},
         {"blank file: no command", dir.Write("blank.txt", Bytes("  <CR><LF><NUL><TAB>")), ""},
         {"empty file: no command", dir.Write("empty.txt", ""), ""},
     };
@@ -71,7 +73,8 @@ TEST(QrCode, DataFromFile) {
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
         SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
-        EXPECT_BYTES(c.want, Commands(keys, c.record));
+        if (!CheckedRefusal<QrCode>(std::string(kNRPrinter) + "[Q1]\n" + keys, c.record, c.want))
+            EXPECT_BYTES(c.want, Commands(keys, c.record));
     }
     EXPECT_EQ((CommandsError<QrCode>(std::string(kNRPrinter) + "[Q1]\n" + keys, dir / "none.txt")),
               "找不到資料檔 " + dir / "none.txt" + " (找過: " + dir / "none.txt" + ")");
