@@ -241,10 +241,10 @@ class PreviewWorkload:
 
 def load_preview_bench():
     import importlib.util
-    spec = importlib.util.spec_from_file_location(
+    found = importlib.util.spec_from_file_location(
         "preview_bench", os.path.join(os.path.dirname(os.path.abspath(__file__)), "preview_bench.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 

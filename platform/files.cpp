@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "platform/error.h"
 #include "platform/messages.h"
@@ -35,27 +36,45 @@ std::optional<FileStamp> StampOf(const std::string& path) {
         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        ThrowOpenError(path, errno);
+namespace {
+
+[[noreturn]] void ThrowTooLarge(const std::string& path, std::int64_t maxBytes) {
+    throw QuernError("檔案 \"" + path + "\" 過大: 上限 " + std::to_string(maxBytes) + " 位元組");
+}
+
+// Reads the open file to its end and closes it; more than maxBytes raises the size message.
+std::string ReadToEnd(int fd, const std::string& path, std::int64_t maxBytes,
+                      std::size_t expected) {
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     std::string data;
+    data.reserve(expected);
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int err = errno;
-            ::close(fd);
-            throw QuernError("Read error on \"" + path + "\". " + std::strerror(err));
+            throw QuernError("Read error on \"" + path + "\". " + std::strerror(errno));
         }
         if (n == 0)
-            break;
+            return data;
         data.append(buf, static_cast<std::size_t>(n));
+        // Also a file that grows while it is read.
+        if (static_cast<std::int64_t>(data.size()) > maxBytes)
+            ThrowTooLarge(path, maxBytes);
     }
-    ::close(fd);
-    return data;
+}
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        ThrowOpenError(path, errno);
+    return ReadToEnd(fd, path, std::numeric_limits<std::int64_t>::max(), 0);
 }
 
 std::string ReadRegularFile(const std::string& path, std::int64_t maxBytes) {
@@ -68,34 +87,11 @@ std::string ReadRegularFile(const std::string& path, std::int64_t maxBytes) {
         ::close(fd);
         throw QuernError("檔案 \"" + path + "\" 不是一般檔案 (FIFO、裝置或資料夾)");
     }
-    const auto tooLarge = [&] {
+    if (st.st_size > maxBytes) {
         ::close(fd);
-        throw QuernError("檔案 \"" + path + "\" 過大: 上限 " + std::to_string(maxBytes) +
-                         " 位元組");
-    };
-    if (st.st_size > maxBytes)
-        tooLarge();
-    std::string data;
-    data.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            throw QuernError("Read error on \"" + path + "\". " + std::strerror(err));
-        }
-        if (n == 0)
-            break;
-        data.append(buf, static_cast<std::size_t>(n));
-        // A file that grows while it is read.
-        if (static_cast<std::int64_t>(data.size()) > maxBytes)
-            tooLarge();
+        ThrowTooLarge(path, maxBytes);
     }
-    ::close(fd);
-    return data;
+    return ReadToEnd(fd, path, maxBytes, static_cast<std::size_t>(st.st_size));
 }
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
