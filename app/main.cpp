@@ -378,6 +378,8 @@ int Main(int argc, char** argv) {
         return UsageError(Tr("選項 '--listen' 需要 --preview DIR"));
     if (opt.listen && (opt.toOutput || !opt.preview.jobFile.empty() || !opt.layout.empty()))
         return UsageError(Tr("選項 '--listen' 不接受版面檔、--output 或 --preview-job"));
+    if (opt.listen && (opt.dump || !opt.dumpJob.empty()))
+        return UsageError(Tr("選項 '--listen' 不與 '--dump' 或 '--dump-job' 同用"));
 
     try {
         if (opt.listen) {

@@ -147,6 +147,8 @@ TEST(ArgumentChecks, MistakesAreUsageErrorsBeforeAnyFileIsRead) {
          "quern: iconv 不認得的 --codepage 'NO-SUCH-CODE'"},
         {{"-P", "", "a.ini"}, "quern: 選項 '--printer' 需要佇列名稱"},
         {{"-P", "lab", "-o", "x.prn", "a.ini"}, "quern: 選項 '--printer' 只用於送到列印佇列的工作"},
+        {{"--listen", "0", "--preview", "out", "--dump"},
+         "quern: 選項 '--listen' 不與 '--dump' 或 '--dump-job' 同用"},
     };
     const TempDir dir;
     for (const Case& c : cases) {
