@@ -119,6 +119,7 @@ class CheckWorker final : public PreviewLabelSink {
     CheckWorker(const PreviewGeometry& geometry, int printWidth, const CodePage& codePage,
                 const std::string& header)
         : preview_(geometry, codePage, *this), printWidth_(printWidth) {
+        preview_.KeepDrawnObjects();
         Feed(header);
     }
 

@@ -1,6 +1,8 @@
 #include "app/job_store.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -30,6 +32,18 @@ std::optional<std::int64_t> JobNumberOf(std::string_view name) {
         n = n * 10 + (c - '0');
     }
     return n > 0 ? std::optional(n) : std::nullopt;
+}
+
+// The bytes of the files in a job's folder.
+std::int64_t FolderBytes(const std::string& folder) {
+    std::int64_t bytes = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const auto size = entry.is_regular_file(ec) ? entry.file_size(ec) : 0;
+        if (!ec)
+            bytes += static_cast<std::int64_t>(size);
+    }
+    return bytes;
 }
 
 std::string UtcNow() {
@@ -106,8 +120,11 @@ StoredJob JobFromJson(const nlohmann::json& json) {
     return job;
 }
 
-JobStore::JobStore(std::string folder, int keepJobs)
-    : folder_(std::move(folder)), keepJobs_(std::max(keepJobs, 1)) {
+JobStore::JobStore(std::string folder, int keepJobs, Summarize summarize, std::int64_t keepBytes)
+    : folder_(std::move(folder)),
+      keepJobs_(std::max(keepJobs, 1)),
+      summarize_(std::move(summarize)),
+      keepBytes_(keepBytes) {
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     if (ec)
@@ -138,7 +155,51 @@ void JobStore::Load(std::int64_t number) {
         job.receiving = false;
         job.cutOff = "接收中程式結束";
     }
-    jobs_[number] = std::move(job);
+    StoredJob& loaded = jobs_[number] = std::move(job);
+    Seal(loaded);
+}
+
+void JobStore::Seal(StoredJob& job) {
+    job.diskBytes = FolderBytes(FolderOf(job.number));
+    if (summarize_)
+        job.summary = summarize_(job);
+    for (StoredLabel& label : job.labels)
+        std::vector<std::string>().swap(label.legend);
+    job.legendsOnDisk = true;
+}
+
+void JobStore::End(std::int64_t number) {
+    Save(number);
+    std::lock_guard lock(mutex_);
+    if (const auto it = jobs_.find(number); it != jobs_.end()) {
+        Seal(it->second);
+        ++version_;
+    }
+    Prune();
+}
+
+std::optional<StoredJob> JobStore::Find(std::int64_t number) const {
+    std::optional<StoredJob> job;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = jobs_.find(number);
+        if (it == jobs_.end())
+            return std::nullopt;
+        job = it->second;
+    }
+    if (!job->legendsOnDisk)
+        return job;
+    try {
+        const StoredJob saved =
+            JobFromJson(nlohmann::json::parse(ReadWholeFile(FolderOf(number) + "/job.json")));
+        for (std::size_t i = 0; i < job->labels.size() && i < saved.labels.size(); ++i) {
+            if (saved.labels[i].number == job->labels[i].number)
+                job->labels[i].legend = saved.labels[i].legend;
+        }
+    } catch (const std::exception&) {
+        // Pruned meanwhile, or unreadable: the job shows without legends.
+    }
+    return job;
 }
 
 std::string JobStore::FolderOf(std::int64_t number) const {
@@ -165,6 +226,9 @@ std::int64_t JobStore::Begin(const std::string& sender, double dotsPerMm) {
             throw QuernError(Tr("寫入失敗 ") + FolderOf(number) + ": " + ec.message());
         Save(number);
     } catch (...) {
+        // A full disk leaves no empty job folder behind.
+        std::error_code ec;
+        std::filesystem::remove_all(FolderOf(number), ec);
         std::lock_guard lock(mutex_);
         jobs_.erase(number);
         ++version_;
@@ -176,14 +240,21 @@ std::int64_t JobStore::Begin(const std::string& sender, double dotsPerMm) {
 }
 
 void JobStore::Prune() {
-    while (static_cast<std::int64_t>(jobs_.size()) > keepJobs_) {
+    std::int64_t bytes = 0;
+    for (const auto& [number, job] : jobs_)
+        bytes += job.diskBytes;
+    while (static_cast<std::int64_t>(jobs_.size()) > keepJobs_ ||
+           (bytes > keepBytes_ && jobs_.size() > 1)) {
         auto oldest = jobs_.begin();
         while (oldest != jobs_.end() && oldest->second.receiving)
             ++oldest;
         if (oldest == jobs_.end())
             return;
+        if (std::next(oldest) == jobs_.end())
+            return;  // the newest job stays
         std::error_code ec;
         std::filesystem::remove_all(FolderOf(oldest->first), ec);
+        bytes -= oldest->second.diskBytes;
         jobs_.erase(oldest);
         ++version_;
     }
@@ -209,9 +280,15 @@ void JobStore::Save(std::int64_t number) {
     }
     // Replaced whole, so that a reader never sees half a file.
     const std::string path = FolderOf(number) + "/job.json";
-    WriteWholeFile(path + ".part", text);
-    if (std::rename((path + ".part").c_str(), path.c_str()) != 0)
-        throw QuernError(Tr("寫入失敗 ") + path);
+    try {
+        WriteWholeFile(path + ".part", text);
+        if (std::rename((path + ".part").c_str(), path.c_str()) != 0)
+            throw QuernError(Tr("寫入失敗 ") + path + ": " + std::strerror(errno));
+    } catch (...) {
+        // A full disk leaves no half-written file behind.
+        std::remove((path + ".part").c_str());
+        throw;
+    }
 }
 
 void JobStore::Look(

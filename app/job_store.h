@@ -35,6 +35,11 @@ struct StoredJob {
     std::string cutOff;  // which limit the job breached; empty when none
     std::vector<StoredLabel> labels;
     std::vector<std::string> notes;  // on the job as a whole (UTF-8)
+    // Once the job has ended: its entry in the web view's list (JSON text), made then once,
+    // and the labels' legends are on disk only (job.json), not in memory.
+    std::string summary;
+    bool legendsOnDisk = false;
+    std::int64_t diskBytes = 0;  // what its folder takes, counted when it ended
 };
 
 // "job-000001": at least six digits, never cut.
@@ -49,8 +54,14 @@ std::string JsonText(const nlohmann::json& json, int indent = -1);
 
 class JobStore {
   public:
+    // Makes a job's list entry once it has ended.
+    using Summarize = std::function<std::string(const StoredJob&)>;
+
     // Creates the folder when missing and reads the jobs it holds.
-    JobStore(std::string folder, int keepJobs);
+    // Keeps the newest `keepJobs` jobs, and of those the newest that take `keepBytes` on
+    // disk together (the newest job stays whatever it takes).
+    JobStore(std::string folder, int keepJobs, Summarize summarize = {},
+             std::int64_t keepBytes = std::int64_t{4} << 30);
 
     // A new job, numbered on, with its folder created; older jobs beyond the number to keep
     // are removed. Returns the job's number.
@@ -59,6 +70,12 @@ class JobStore {
     void Update(std::int64_t number, const std::function<void(StoredJob&)>& change);
     // Writes job.json of the job.
     void Save(std::int64_t number);
+    // The job has ended: writes job.json, makes its list entry and keeps its labels' legends
+    // on disk only. Raises when job.json cannot be written (the legends then stay in memory).
+    void End(std::int64_t number);
+    // A copy of the job with its labels' legends (read back from job.json once it has
+    // ended); nullopt when there is no such job.
+    std::optional<StoredJob> Find(std::int64_t number) const;
 
     std::string FolderOf(std::int64_t number) const;
     const std::string& Folder() const { return folder_; }
@@ -71,9 +88,13 @@ class JobStore {
   private:
     void Load(std::int64_t number);
     void Prune();
+    // Makes the entry and drops the legends from memory; under the lock.
+    void Seal(StoredJob& job);
 
     std::string folder_;
     int keepJobs_;
+    Summarize summarize_;
+    std::int64_t keepBytes_;
     mutable std::mutex mutex_;
     std::map<std::int64_t, StoredJob> jobs_;
     std::int64_t next_ = 1;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,11 @@ constexpr const char* kUsage =
     "      --keep N          keep the newest N jobs (default 1000)\n"
     "      --max-job-bytes N cut a job off after N bytes (default 67108864)\n"
     "      --max-labels N    draw at most N labels of a job (default 1000)\n"
+    "      --max-picture-bytes N\n"
+    "                        stop drawing a job's labels when its pictures take N bytes\n"
+    "                        (default 268435456)\n"
+    "      --keep-bytes N    keep the newest jobs that take N bytes on disk together\n"
+    "                        (default 4294967296)\n"
     "      --max-connections N\n"
     "                        receive at most N jobs at once (default 16)\n"
     "      --connection-time S\n"
@@ -201,6 +207,8 @@ int Main(int argc, char** argv) {
         kKeep,
         kMaxJobBytes,
         kMaxLabels,
+        kMaxPictureBytes,
+        kKeepBytes,
         kMaxConnections,
         kConnectionTime
     };
@@ -230,6 +238,8 @@ int Main(int argc, char** argv) {
         {"keep", required_argument, nullptr, kKeep},
         {"max-job-bytes", required_argument, nullptr, kMaxJobBytes},
         {"max-labels", required_argument, nullptr, kMaxLabels},
+        {"max-picture-bytes", required_argument, nullptr, kMaxPictureBytes},
+        {"keep-bytes", required_argument, nullptr, kKeepBytes},
         {"max-connections", required_argument, nullptr, kMaxConnections},
         {"connection-time", required_argument, nullptr, kConnectionTime},
         {"check", no_argument, nullptr, kCheck},
@@ -319,6 +329,16 @@ int Main(int argc, char** argv) {
                 const std::chrono::milliseconds ms(
                     static_cast<std::int64_t>(*seconds * 1000 + 0.5));
                 (c == kIdleTimeout ? opt.printer.idleTimeout : opt.printer.connectionTime) = ms;
+                break;
+            }
+            case kMaxPictureBytes:
+            case kKeepBytes: {
+                std::int64_t n = 0;
+                const std::string_view text = optarg;
+                const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+                if (ec != std::errc() || end != text.data() + text.size() || n <= 0)
+                    return InvalidValue(kLong[longIndex].name, optarg);
+                (c == kMaxPictureBytes ? opt.printer.maxPictureBytes : opt.printer.keepBytes) = n;
                 break;
             }
             case kKeep:

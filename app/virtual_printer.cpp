@@ -18,6 +18,7 @@
 #include "app/web_view.h"
 #include "fields/numtext.h"
 #include "platform/error.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 #include "preview/contactsheet.h"
 #include "preview/interpreter.h"
@@ -84,18 +85,27 @@ int ListenOn(const NetAddress& address, int& port) {
     throw QuernError("無法接收連線 " + shown + ": " + std::strerror(lastError));
 }
 
+// The labels' legends a job keeps, in bytes of text.
+constexpr std::size_t kMaxLegendBytes = std::size_t{1} << 20;
+
 // Passes the preview's labels to the job's folder and to the store, up to the limit.
 class JobRecorder final : public PreviewLabelSink {
   public:
-    JobRecorder(JobStore& store, std::int64_t number, std::int64_t maxLabels)
+    JobRecorder(JobStore& store, std::int64_t number, std::int64_t maxLabels,
+                std::int64_t maxPictureBytes)
         : store_(store),
           number_(number),
           maxLabels_(maxLabels),
+          maxPictureBytes_(maxPictureBytes),
           folder_(store.FolderOf(number), JobFolderName(number)) {}
 
     void Label(const PreviewLabel& label) override {
         if (drawn_ >= maxLabels_) {
             full_ = true;
+            return;
+        }
+        if (folder_.PictureBytes() >= maxPictureBytes_) {
+            picturesFull_ = true;
             return;
         }
         folder_.Label(label);
@@ -105,8 +115,24 @@ class JobRecorder final : public PreviewLabelSink {
         stored.quantity = label.quantity;
         stored.widthDots = label.canvas->Width();
         stored.heightDots = label.canvas->Height();
-        stored.legend = label.legend;
-        store_.Update(number_, [&](StoredJob& job) { job.labels.push_back(std::move(stored)); });
+        // The legends of a job are kept up to a limit; the labels past it keep none.
+        std::size_t bytes = 0;
+        for (const auto& line : label.legend)
+            bytes += line.size();
+        const bool room = legendBytes_ + bytes <= kMaxLegendBytes;
+        if (room) {
+            legendBytes_ += bytes;
+            stored.legend = label.legend;
+        }
+        store_.Update(number_, [&](StoredJob& job) {
+            job.labels.push_back(std::move(stored));
+            if (!room && !legendsCut_) {
+                job.notes.push_back(Tr("標籤說明已達每個工作 ") + IntText(static_cast<long long>(kMaxLegendBytes)) +
+                                    Tr(" 位元組上限: 其後標籤的說明未保存 (自標籤 ") +
+                                    IntText(label.number) + ")");
+            }
+        });
+        legendsCut_ = legendsCut_ || !room;
     }
     // Once only: a second call (after the first failed) finds the sheet closed.
     void Finish(const std::vector<std::string>& notes) override {
@@ -114,19 +140,28 @@ class JobRecorder final : public PreviewLabelSink {
             return;
         finished_ = true;
         folder_.Finish(notes);
+        sheetWritten_ = true;
         store_.Update(number_, [&](StoredJob& job) {
             job.notes.insert(job.notes.end(), notes.begin(), notes.end());
         });
     }
     bool Full() const { return full_; }
+    bool PicturesFull() const { return picturesFull_; }
+    // Whether the pictures stay: a folder whose sheet was not written removes them.
+    bool SheetWritten() const { return sheetWritten_; }
 
   private:
     JobStore& store_;
     std::int64_t number_;
     std::int64_t maxLabels_;
+    std::int64_t maxPictureBytes_;
+    bool picturesFull_ = false;
     std::int64_t drawn_ = 0;
+    std::size_t legendBytes_ = 0;
+    bool legendsCut_ = false;
     bool full_ = false;
     bool finished_ = false;
+    bool sheetWritten_ = false;
     PreviewFolder folder_;
 };
 
@@ -162,7 +197,8 @@ std::optional<NetAddress> ParseNetAddress(std::string_view text, std::string_vie
 }
 
 VirtualPrinter::VirtualPrinter(VirtualPrinterOptions options)
-    : options_(std::move(options)), store_(options_.preview.folder, options_.keepJobs) {
+    : options_(std::move(options)),
+      store_(options_.preview.folder, options_.keepJobs, &JobSummaryText, options_.keepBytes) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
         throw QuernError(std::string("pipe: ") + std::strerror(errno));
@@ -261,12 +297,19 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
                                                             std::fclose);
         if (!prn)
             throw QuernError(Tr("寫入失敗 ") + prnPath + ": " + std::strerror(errno));
-        JobRecorder recorder(store_, number, options_.maxLabels);
+        JobRecorder recorder(store_, number, options_.maxLabels, options_.maxPictureBytes);
         PreviewInterpreter preview(geometry, options_.preview.codePage, recorder);
         bool drawing = true;
         std::string drawError;
         const std::string labelLimit =
             "標籤超過 " + IntText(options_.maxLabels) + " 張上限，其後未繪製";
+        const std::string pictureLimit = Tr("標籤圖片超過 ") + IntText(options_.maxPictureBytes) +
+                                         Tr(" 位元組上限，其後未繪製");
+        const auto limitReached = [&]() -> const std::string* {
+            return recorder.Full() ? &labelLimit
+                   : recorder.PicturesFull() ? &pictureLimit
+                                             : nullptr;
+        };
         const auto draw = [&](auto&& step) {
             if (!drawing)
                 return;
@@ -324,9 +367,9 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
             bytes += static_cast<std::int64_t>(take);
             store_.Update(number, [&](StoredJob& job) { job.bytes = bytes; });
             draw([&] { preview.Feed(std::string_view(buffer.data(), take)); });
-            if (recorder.Full() && drawing) {
+            if (const std::string* limit = limitReached(); limit != nullptr && drawing) {
                 drawing = false;
-                drawError = labelLimit;
+                drawError = *limit;
             }
             if (!cutOff.empty())
                 break;
@@ -338,8 +381,8 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
         if (drawing) {
             // The last label may end only here, when the reader knows no more bytes come.
             draw([&] { preview.Finish(); });
-            if (drawing && recorder.Full())
-                drawError = labelLimit;
+            if (const std::string* limit = limitReached(); drawing && limit != nullptr)
+                drawError = *limit;
         }
         if (!drawing) {
             // What was drawn stays; the contact sheet closes with the reason.
@@ -354,8 +397,10 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
             job.cutOff = cutOff;
             if (!drawError.empty() && cutOff.empty())
                 job.cutOff = "繪製中止: " + drawError;
+            if (!recorder.SheetWritten())
+                job.labels.clear();
         });
-        store_.Save(number);
+        store_.End(number);
     } catch (const std::exception& e) {
         // The store's own troubles (a full disk): the job is marked, the server goes on.
         if (number == 0) {
@@ -363,14 +408,19 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
                 options_.reportError(std::string(e.what()) + " (" + sender + ")");
             return;
         }
+        // A picture folder that did not finish took its pictures with it: their labels go.
+        const std::string folder = store_.FolderOf(number);
         store_.Update(number, [&](StoredJob& job) {
             job.receiving = false;
             job.notes.push_back(e.what());
             if (job.cutOff.empty())
                 job.cutOff = e.what();
+            std::erase_if(job.labels, [&](const StoredLabel& label) {
+                return !FileExists(folder + "/" + PreviewFileName(label.number));
+            });
         });
         try {
-            store_.Save(number);
+            store_.End(number);
         } catch (const std::exception&) {
         }
     }
@@ -385,6 +435,8 @@ void ServeVirtualPrinter(const VirtualPrinterOptions& options) {
     // signals reach the signalfd only.
     if (::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr) != 0)
         throw QuernError("pthread_sigmask failed");
+    // A file-size limit makes a write fail like a full disk does, rather than end the server.
+    ::signal(SIGXFSZ, SIG_IGN);
     const int signals = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
     if (signals < 0)
         throw QuernError(std::string("signalfd: ") + std::strerror(errno));

@@ -44,7 +44,11 @@ struct VirtualPrinterOptions {
     std::int64_t maxJobBytes = std::int64_t{64} << 20;
     int maxConnections = 16;
     std::int64_t maxLabels = 1000;  // drawn per job
+    // A job's labels are drawn until their pictures take this many bytes.
+    std::int64_t maxPictureBytes = std::int64_t{256} << 20;
     int keepJobs = 1000;
+    // Jobs beyond this many bytes on disk together go, oldest first (the newest stays).
+    std::int64_t keepBytes = std::int64_t{4} << 30;
     // Hears of troubles that no job's page can show (a job folder that cannot be made).
     std::function<void(const std::string&)> reportError;
 };

@@ -15,6 +15,7 @@
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 #include "preview/contactsheet.h"
 
 namespace quern {
@@ -31,6 +32,8 @@ constexpr const char* kSecurityPolicy =
 constexpr std::size_t kJobsListed = 50;
 constexpr std::size_t kLabelsListed = 24;
 constexpr std::size_t kNotesListed = 8;
+// PDF documents built at once.
+constexpr int kPdfBuilds = 2;
 
 constexpr const char* kStyle = R"(body { font-family: sans-serif; background: #eee; margin: 0; }
 header { background: #234; color: #fff; padding: 0.6em 1.2em; }
@@ -257,12 +260,7 @@ nlohmann::json JobDetail(const StoredJob& job) {
 }
 
 std::optional<StoredJob> FindJob(const JobStore& store, std::int64_t number) {
-    std::optional<StoredJob> found;
-    store.Look([&](const std::map<std::int64_t, StoredJob>& jobs) {
-        if (const auto it = jobs.find(number); it != jobs.end())
-            found = it->second;
-    });
-    return found;
+    return store.Find(number);
 }
 
 bool HasJob(const JobStore& store, std::int64_t number) {
@@ -323,6 +321,10 @@ void SendFile(httplib::Response& res, const std::string& path, const char* type,
 }
 
 }  // namespace
+
+std::string JobSummaryText(const StoredJob& job) {
+    return JsonText(JobSummary(job));
+}
 
 std::optional<std::string> JobPageHtml(const JobStore& store, std::int64_t number) {
     const std::optional<StoredJob> found = FindJob(store, number);
@@ -468,15 +470,22 @@ WebView::WebView(const JobStore& store, const NetAddress& address)
             }
             limit = static_cast<std::size_t>(*n);
         }
-        nlohmann::json list = nlohmann::json::array();
+        // Ended jobs bring the entry made when they ended; only jobs being received are
+        // summed up here.
+        std::string list;
+        std::size_t listed = 0;
         std::int64_t version = 0;
         store.Look([&](const std::map<std::int64_t, StoredJob>& jobs) {
-            for (auto it = jobs.rbegin(); it != jobs.rend() && list.size() < limit; ++it)
-                list.push_back(JobSummary(it->second));
+            for (auto it = jobs.rbegin(); it != jobs.rend() && listed < limit; ++it, ++listed) {
+                list += listed == 0 ? "" : ",";
+                list += it->second.summary.empty() ? JobSummaryText(it->second)
+                                                   : it->second.summary;
+            }
         });
         version = store.Version();
         res.set_header("Cache-Control", "no-store");
-        res.set_content(JsonText({{"version", version}, {"jobs", list}}), "application/json");
+        res.set_content("{\"version\":" + IntText(version) + ",\"jobs\":[" + list + "]}",
+                        "application/json");
     });
     s.Get(R"(/api/jobs/(\d{1,15}))", [&store](const httplib::Request& req, httplib::Response& res) {
         const auto job = FindJob(store, NumberOf(req.matches[1]));
@@ -511,17 +520,46 @@ WebView::WebView(const JobStore& store, const NetAddress& address)
               else
                   SendFile(res, path, "image/png");
           });
-    s.Get(R"(/jobs/(\d{1,15})/job\.pdf)", [&store](const httplib::Request& req,
+    s.Get(R"(/jobs/(\d{1,15})/job\.pdf)", [&store, builds = pdfBuilds_](
+                                                   const httplib::Request& req,
                                                    httplib::Response& res) {
         const auto job = FindJob(store, NumberOf(req.matches[1]));
         if (!job)
             return NotFound(res);
+        // Each build holds a picture file open and a piece in memory, for as long as its
+        // client takes to read: a few at once, and the next ones are asked to come back.
+        if (builds->fetch_add(1) >= kPdfBuilds) {
+            builds->fetch_sub(1);
+            res.status = 503;
+            res.set_header("Retry-After", "2");
+            res.set_content(std::string(Tr("PDF 產生中的工作已達上限 ")) +
+                                IntText(kPdfBuilds) + Tr(" 個，請稍後再試") + "\n",
+                            "text/plain; charset=utf-8");
+            return;
+        }
         std::vector<std::string> pictures;
         for (const auto& label : job->labels)
             pictures.push_back(store.FolderOf(job->number) + "/" + PreviewFileName(label.number));
+        auto writer = std::make_shared<JobPdfWriter>(std::move(pictures), job->dotsPerMm);
         res.set_header("Content-Disposition",
                        "inline; filename=\"" + JobFolderName(job->number) + ".pdf\"");
-        res.set_content(JobPdf(pictures, job->dotsPerMm), "application/pdf");
+        // Page by page as the client reads; a picture that cannot be read (a job pruned
+        // meanwhile) cuts the answer short rather than end it as if whole.
+        res.set_chunked_content_provider(
+            "application/pdf",
+            [writer](std::size_t, httplib::DataSink& sink) {
+                std::string piece;
+                try {
+                    if (!writer->Next(piece)) {
+                        sink.done();
+                        return true;
+                    }
+                } catch (const std::exception&) {
+                    return false;
+                }
+                return sink.write(piece.data(), piece.size());
+            },
+            [builds](bool) { builds->fetch_sub(1); });
     });
     if (address.port == 0) {
         port_ = s.bind_to_any_port(address.host);

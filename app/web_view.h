@@ -4,6 +4,7 @@
 // never as markup.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +20,10 @@ namespace quern {
 
 class JobStore;
 struct NetAddress;
+struct StoredJob;
+
+// The job's entry in the list of jobs (/api/jobs), JSON text.
+std::string JobSummaryText(const StoredJob& job);
 
 // Whether a request whose Host header is `host` may be answered by a web view bound to
 // `boundHost`. A view on a loopback address answers only to loopback names (localhost,
@@ -46,6 +51,8 @@ class WebView {
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
+    // PDF documents being sent; shared with the answers that outlive a request's handler.
+    std::shared_ptr<std::atomic<int>> pdfBuilds_ = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace quern

@@ -31,7 +31,8 @@ _quern() {
             return
             ;;
         --label-size | --listen | --http | --idle-timeout | --keep | --max-job-bytes | \
-            --max-labels | --max-connections | --connection-time)
+            --max-labels | --max-connections | --connection-time | --max-picture-bytes | \
+            --keep-bytes)
             return
             ;;
     esac
@@ -45,6 +46,7 @@ _quern() {
         mapfile -t COMPREPLY < <(compgen -W "-o --output -d --dpi --codepage -P --printer --title --list-printers
             --preview --preview-job --label-size --listen --http --idle-timeout --keep
             --max-job-bytes --max-labels --max-connections --connection-time
+            --max-picture-bytes --keep-bytes
             --check --report --print --dump --dump-job
             -q --quiet -h --help --version" -- "$cur")
         return

@@ -237,6 +237,10 @@ void PreviewFolder::WritePictures() {
         std::exception_ptr failed;
         try {
             WritePicture(picture.path, picture.ink, picture.labelLeft);
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(picture.path, ec);
+            if (!ec)
+                pictureBytes_ += static_cast<std::int64_t>(size);
         } catch (...) {
             failed = std::current_exception();
         }

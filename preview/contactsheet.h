@@ -4,6 +4,7 @@
 // label is drawn, a few labels behind at most, and all of them before the sheet is complete.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -42,6 +43,8 @@ class PreviewFolder final : public PreviewLabelSink {
 
     void Label(const PreviewLabel& label) override;
     void Finish(const std::vector<std::string>& notes) override;
+    // The bytes of the pictures written so far (a few labels behind those handed over).
+    std::int64_t PictureBytes() const { return pictureBytes_; }
 
   private:
     // A label's picture waiting to be written: a copy of its canvas.
@@ -74,6 +77,7 @@ class PreviewFolder final : public PreviewLabelSink {
     bool stop_ = false;
     std::exception_ptr failure_;
     std::thread writer_;            // started with the first label
+    std::atomic<std::int64_t> pictureBytes_{0};
     bool created_ = false;
     bool finished_ = false;
 };

@@ -224,9 +224,29 @@ MonoFace& PreviewInterpreter::Face() {
     return *face_;
 }
 
+void PreviewInterpreter::KeepDrawnObjects(std::size_t maxBytes) {
+    maxDrawnBytes_ = maxBytes;
+}
+
+bool PreviewInterpreter::RoomForDrawn(std::size_t bytes) {
+    if (maxDrawnBytes_ == 0 || drawnCut_)
+        return false;
+    if (drawnBytes_ + bytes > maxDrawnBytes_) {
+        drawnCut_ = true;
+        Note(Tr("繪製物件清單已達上限 ") + IntText(static_cast<long long>(maxDrawnBytes_)) +
+             Tr(" 位元組: 其後的物件不檢查"));
+        return false;
+    }
+    drawnBytes_ += bytes;
+    return true;
+}
+
 DrawnObject& PreviewInterpreter::Drawn(DrawnClass drawnClass, std::string kind,
                                        const DotRect& local) {
-    DrawnObject& d = drawn_.emplace_back();
+    DrawnObject& d =
+        RoomForDrawn(sizeof(DrawnObject) + kind.size()) ? drawn_.emplace_back() : notKept_;
+    if (&d == &notKept_)
+        d = DrawnObject{};
     d.drawnClass = drawnClass;
     d.kind = std::move(kind);
     d.box = at_.ToCanvas(local);
@@ -238,7 +258,8 @@ DrawnObject& PreviewInterpreter::Drawn(DrawnClass drawnClass, std::string kind,
 void PreviewInterpreter::RecordSymbol(DrawnObject symbol, std::string kind, const DotRect& local) {
     // What reads as a symbol after an RFID write may be the write's own data, access and kill
     // codes included: it is not kept, so that no check quotes it.
-    if (rfidTail_)
+    if (rfidTail_ || !RoomForDrawn(sizeof(DrawnObject) + kind.size() + symbol.data.size() +
+                                   symbol.encoded.size() + symbol.problem.size()))
         return;
     symbol.drawnClass = DrawnClass::kSymbol;
     symbol.kind = std::move(kind);
@@ -306,6 +327,8 @@ void PreviewInterpreter::StartFrame() {
     legendSeen_.clear();
     legendDropped_ = 0;
     drawn_.clear();
+    drawnBytes_ = 0;
+    drawnCut_ = false;
     at_ = Placement{baseX_, baseY_, 0};
     magH_ = magV_ = 1;
     pitch_ = 0;

@@ -43,7 +43,8 @@ struct PreviewLabel {
     const PreviewCanvas* canvas = nullptr;
     int labelLeft = 0;
     std::vector<std::string> legend;  // UTF-8
-    // What was drawn, in command order.
+    // What was drawn, in command order; only when the interpreter keeps it
+    // (PreviewInterpreter::KeepDrawnObjects).
     std::vector<DrawnObject> objects;
 };
 
@@ -62,6 +63,12 @@ class PreviewInterpreter {
     ~PreviewInterpreter();
     PreviewInterpreter(const PreviewInterpreter&) = delete;
     PreviewInterpreter& operator=(const PreviewInterpreter&) = delete;
+
+    // Keeps the list of what each label draws (PreviewLabel::objects), for a check that reads
+    // it; up to about `maxBytes` a label, past which the label's legend says the list is cut.
+    // Without it the list stays empty: nothing else reads it.
+    void KeepDrawnObjects(std::size_t maxBytes = kMaxDrawnObjectBytes);
+    static constexpr std::size_t kMaxDrawnObjectBytes = std::size_t{8} << 20;
 
     void Feed(std::string_view bytes);
     void Finish();
@@ -160,6 +167,8 @@ class PreviewInterpreter {
     DrawnObject& Drawn(DrawnClass drawnClass, std::string kind, const DotRect& local);
     // The same for a symbol whose data and symbology are filled in.
     void RecordSymbol(DrawnObject symbol, std::string kind, const DotRect& local);
+    // Whether one more drawn object of that many bytes is kept; notes the cut once.
+    bool RoomForDrawn(std::size_t bytes);
 
     // Adds a line to the legend; inside the bytes after an RFID write (rfidTail_), any line
     // is replaced by one that quotes nothing.
@@ -194,6 +203,10 @@ class PreviewInterpreter {
     PreviewCanvas canvas_;
     std::vector<std::string> legend_;
     std::vector<DrawnObject> drawn_;
+    std::size_t maxDrawnBytes_ = 0;  // 0: none kept
+    std::size_t drawnBytes_ = 0;
+    bool drawnCut_ = false;
+    DrawnObject notKept_;  // what Drawn() fills when the object is not kept
     std::uint64_t commandOffset_ = 0;  // of the command being read
     std::set<std::string> legendSeen_;
     std::int64_t legendDropped_ = 0;  // lines beyond the legend's limit

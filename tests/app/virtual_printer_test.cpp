@@ -15,8 +15,10 @@
 #include <thread>
 
 #include "app/web_view.h"
+#include "platform/pngwriter.h"
 #include "support/bytes.h"
 #include "support/cups_scheduler.h"
+#include "support/pdf.h"
 #include "support/run.h"
 
 namespace quern::test {
@@ -112,13 +114,11 @@ class LoopbackPrinter {
         }
         return WaitForJob(before + 1);
     }
-    // The job when it has ended.
+    // The job when it has ended, with its labels' legends.
     std::optional<StoredJob> Ended(std::int64_t number) {
-        std::optional<StoredJob> found;
-        printer_.Store().Look([&](const std::map<std::int64_t, StoredJob>& jobs) {
-            if (const auto it = jobs.find(number); it != jobs.end() && !it->second.receiving)
-                found = it->second;
-        });
+        std::optional<StoredJob> found = printer_.Store().Find(number);
+        if (found && found->receiving)
+            found.reset();
         return found;
     }
     StoredJob WaitForJob(std::int64_t number) {
@@ -141,6 +141,8 @@ class LoopbackPrinter {
     }
     std::string FolderOf(std::int64_t number) { return printer_.Store().FolderOf(number); }
     int JobPort() const { return printer_.JobPort(); }
+    int WebPort() const { return printer_.WebPort(); }
+    JobStore& Store() { return printer_.Store(); }
     httplib::Client Web() const {
         httplib::Client web("127.0.0.1", printer_.WebPort());
         web.set_read_timeout(20);
@@ -432,6 +434,151 @@ TEST(VirtualPrinter, NumberingContinuesAfterARestartAndOldJobsGo) {
     EXPECT_NE(list[1]["cutOff"].get<std::string>(), "");
     EXPECT_EQ(list[2]["number"], 2);
     EXPECT_EQ(nlohmann::json::parse(printer.Get("/api/jobs?limit=1"))["jobs"].size(), 1u);
+}
+
+// A label of the largest size is served as a PDF of 1-bit pictures, page by page as the client
+// reads; a few PDFs are built at once and a client beyond them is asked to come back.
+TEST(VirtualPrinter, PdfOfTheLargestLabelIsStreamedAndBuildsAreLimited) {
+    TempDir dir;
+    LoopbackPrinter printer(LoopbackPrinter::Options(dir.Path()));
+    // 20000 x 20000 dots with a box of 200 x 100 dots at the top left.
+    const StoredJob job =
+        printer.Job(Bytes("<ESC>A<ESC>A12000020000<ESC>H0001<ESC>V0001<ESC>FW0505V0100H0200"
+                          "<ESC>Q1<ESC>Z"));
+    ASSERT_EQ(job.labels.size(), 1u);
+    auto res = printer.Web().Get("/jobs/1/job.pdf");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Transfer-Encoding"), "chunked");
+    const std::string& pdf = res->body;
+    EXPECT_NE(pdf.find("/ColorSpace /DeviceGray /BitsPerComponent 1"), std::string::npos);
+    // A tenth of a dot a pixel: the box is the only ink.
+    const RenderedPage page = RenderPdfPage(dir.Write("job.pdf", pdf), 1, 20.32);
+    ASSERT_EQ(page.width, 2000);
+    ASSERT_EQ(page.height, 2000);
+    // The box's corner is darker than the paper, which is white away from it.
+    unsigned char corner = 255;
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 22; ++x)
+            corner = std::min(corner, page.At(x, y));
+    }
+    EXPECT_LT(corner, 200);
+    EXPECT_GE(page.At(1000, 1000), 250);
+
+    // A picture that takes long to send: two clients that do not read hold both builds.
+    const std::string picture = printer.FolderOf(1) + "/label-00001.png";
+    std::mt19937 random(5);
+    WritePng(picture, 20000, 4000, PngColour::Mono, [&](int, std::uint8_t* row) {
+        for (int i = 0; i < 2500; ++i)
+            row[i] = static_cast<std::uint8_t>(random());
+    });
+    std::vector<std::unique_ptr<Client>> stalled;
+    for (int i = 0; i < 2; ++i) {
+        stalled.push_back(std::make_unique<Client>(printer.WebPort()));
+        ASSERT_TRUE(stalled.back()->Send("GET /jobs/1/job.pdf HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kJobWait;
+    int status = 0;
+    while (status != 503 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+        const auto busy = printer.Web().Get("/jobs/1/job.pdf");
+        ASSERT_TRUE(busy);
+        status = busy->status;
+        if (status == 503) {
+            EXPECT_NE(busy->get_header_value("Retry-After"), "");
+        }
+    }
+    EXPECT_EQ(status, 503);
+    // Once those clients go, the builds are free again.
+    stalled.clear();
+    while (status != 200 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+        const auto again = printer.Web().Get("/jobs/1/job.pdf");
+        ASSERT_TRUE(again);
+        status = again->status;
+    }
+    EXPECT_EQ(status, 200);
+}
+
+// A job's legends are kept up to a limit, and once the job ends they live in its job.json only;
+// the list of jobs is made once, when the job ends.
+TEST(VirtualPrinter, LegendsAreBoundedPerJobAndKeptOnDiskOnceTheJobEnds) {
+    TempDir dir;
+    VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
+    options.maxLabels = 400;
+    LoopbackPrinter printer(options);
+    // Each label: a hundred unknown commands, each quoted in a legend line of its own.
+    std::string sent;
+    for (int label = 0; label < 300; ++label) {
+        sent += Bytes("<ESC>A");
+        for (int i = 0; i < 100; ++i)
+            sent += Bytes("<ESC>@") + std::to_string(label * 1000 + i) + "abcdefghijklmno";
+        sent += Bytes("<ESC>Q1<ESC>Z");
+    }
+    const StoredJob job = printer.Job(sent);
+    ASSERT_EQ(job.labels.size(), 300u);
+    std::string notes;
+    for (const auto& note : job.notes)
+        notes += note + "\n";
+    EXPECT_NE(notes.find("1048576"), std::string::npos) << notes;
+    std::size_t legendBytes = 0;
+    for (const auto& label : job.labels) {
+        for (const auto& line : label.legend)
+            legendBytes += line.size();
+    }
+    EXPECT_LE(legendBytes, std::size_t{1} << 20);
+    EXPECT_GT(legendBytes, std::size_t{1} << 19);
+    EXPECT_FALSE(job.labels.front().legend.empty());
+    EXPECT_TRUE(job.labels.back().legend.empty());
+    // In memory: the list entry, and no legend.
+    std::string summary;
+    printer.Store().Look([&](const std::map<std::int64_t, StoredJob>& jobs) {
+        const StoredJob& kept = jobs.at(job.number);
+        summary = kept.summary;
+        for (const auto& label : kept.labels)
+            EXPECT_TRUE(label.legend.empty());
+    });
+    ASSERT_NE(summary, "");
+    const auto list = nlohmann::json::parse(printer.Get("/api/jobs"));
+    EXPECT_EQ(list["jobs"][0], nlohmann::json::parse(summary));
+    EXPECT_EQ(list["jobs"][0]["labelCount"], 300);
+    // The job's page and its API answer read the legends back.
+    EXPECT_NE(printer.Get("/jobs/1").find("1000abcdefghij"), std::string::npos);
+    const auto detail = nlohmann::json::parse(printer.Get("/api/jobs/1"));
+    EXPECT_FALSE(detail["labels"][0]["legend"].empty());
+}
+
+// The pictures of a job and the jobs of the store are bounded in bytes, not only in number.
+TEST(VirtualPrinter, PicturesAndStoredJobsAreBoundedInBytes) {
+    TempDir dir;
+    VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
+    options.maxPictureBytes = 20000;
+    options.keepBytes = 1;
+    LoopbackPrinter printer(options);
+    // Two hundred blank labels of 2000 x 2000 dots: a few bytes each in the job.
+    std::string sent;
+    for (int i = 0; i < 200; ++i)
+        sent += Bytes("<ESC>A<ESC>A120002000<ESC>Q1<ESC>Z");
+    const StoredJob job = printer.Job(sent);
+    EXPECT_NE(job.cutOff.find("20000"), std::string::npos) << job.cutOff;
+    EXPECT_GT(job.labels.size(), 0u);
+    EXPECT_LT(job.labels.size(), 200u);
+    std::int64_t pictureBytes = 0;
+    for (const auto& entry : fs::directory_iterator(printer.FolderOf(job.number))) {
+        if (entry.path().extension() == ".png")
+            pictureBytes += static_cast<std::int64_t>(entry.file_size());
+    }
+    // The pictures already on their way when the limit was seen are written too: a few more.
+    EXPECT_LT(pictureBytes, 20000 + 4 * (pictureBytes / static_cast<std::int64_t>(job.labels.size())));
+    // Beyond the bytes to keep, older jobs go and the newest stays.
+    printer.Job("second");
+    printer.Job("third");
+    const auto list = nlohmann::json::parse(printer.Get("/api/jobs"))["jobs"];
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["number"], 3);
+    EXPECT_FALSE(fs::exists(printer.FolderOf(1)));
+    EXPECT_FALSE(fs::exists(printer.FolderOf(2)));
+    EXPECT_EQ(ReadFile(printer.FolderOf(3) + "/job.prn"), "third");
 }
 
 // A web view on loopback answers only to loopback names: a page elsewhere whose own name

@@ -250,5 +250,44 @@ TEST(PreviewInterpreter, PiecesOfAnySizeGiveTheSamePictures) {
     }
 }
 
+// The list of drawn objects is kept only for a check that asks for it, and only up to its
+// limit a label: a job of many small drawings costs no memory beyond it.
+TEST(PreviewInterpreter, DrawnObjectsAreKeptOnlyWhenAskedAndUpToTheLimit) {
+    std::string lines;
+    for (int i = 0; i < 2000; ++i)
+        lines += Bytes("<ESC>H0010<ESC>V0010<ESC>FW02H0010");
+    const std::string job = OneLabel(lines) + OneLabel(Bytes("<ESC>H0010<ESC>V0010<ESC>FW02H0010"));
+    struct Case {
+        const char* what;
+        std::size_t maxBytes;  // 0: not kept
+        std::size_t firstLabelObjects;
+        bool cutNoted;
+    };
+    const std::size_t limit = 100 * (sizeof(DrawnObject) + 4);
+    const Case cases[] = {
+        {"not asked for", 0, 0, false},
+        {"asked for, within the limit", PreviewInterpreter::kMaxDrawnObjectBytes, 2000, false},
+        {"asked for, over the limit", limit, 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::RenderedJob out;
+        test::CaptureSink sink(out);
+        PreviewInterpreter preview(Geometry(64, 48), CodePage("CP950"), sink);
+        if (c.maxBytes > 0)
+            preview.KeepDrawnObjects(c.maxBytes);
+        preview.Feed(job);
+        preview.Finish();
+        ASSERT_EQ(out.labels.size(), 2u);
+        EXPECT_EQ(out.labels[0].objects.size(), c.firstLabelObjects);
+        std::string legend;
+        for (const auto& line : out.labels[0].legend)
+            legend += line + "\n";
+        EXPECT_EQ(legend.find(std::to_string(limit)) != std::string::npos, c.cutNoted) << legend;
+        // The next label starts with a fresh allowance.
+        EXPECT_EQ(out.labels[1].objects.size(), c.maxBytes > 0 ? 1u : 0u);
+    }
+}
+
 }  // namespace
 }  // namespace quern

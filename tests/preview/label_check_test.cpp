@@ -39,6 +39,7 @@ Checked CheckOne(const std::string& commands, void (*tamper)(std::vector<DrawnOb
                  int printWidth = 0) {
     Capture capture(tamper, printWidth);
     PreviewInterpreter preview(test::Geometry(400, 240, 16), CodePage("CP950"), capture);
+    preview.KeepDrawnObjects();
     preview.Feed(test::OneLabel(Bytes(commands)));
     preview.Finish();
     return capture.result;

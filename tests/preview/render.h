@@ -91,6 +91,7 @@ inline RenderedJob Render(std::string_view job, const PreviewGeometry& geometry,
     RenderedJob out;
     CaptureSink sink(out);
     PreviewInterpreter preview(geometry, CodePage(codePage), sink);
+    preview.KeepDrawnObjects();
     if (piece == 0)
         piece = job.size() + 1;
     for (std::size_t i = 0; i < job.size(); i += piece)
