@@ -5,7 +5,8 @@
    (VIRTUAL PRINTER LIMITS), with room for the sanitizers' own memory.
 2. A write that fails as on a full disk (a file-size limit on the server, RLIMIT_FSIZE): the
    job is marked with the error instead of being left as received, no half-written file is
-   left, and the server takes the next job.
+   left, and the server takes the next job; a job whose record cannot be written at all
+   leaves no folder behind.
 
 Usage: python3 tests/app/virtual_printer_bounds.py QUERN
 """
@@ -150,10 +151,32 @@ def write_failure(quern):
             stop(printer)
 
 
+def job_record_failure(quern):
+    with tempfile.TemporaryDirectory() as folder:
+        # Not even a job's record (job.json) can be written: no job, no folder, no part file.
+        printer, port, web = start_printer(quern, folder, file_limit=100)
+        try:
+            send(port, ESC + b"A" + ESC + b"Q1" + ESC + b"Z")
+            deadline = time.monotonic() + WAIT
+            while time.monotonic() < deadline and printer.poll() is None:
+                ready, _, _ = select.select([printer.stderr], [], [], 0.1)
+                if ready:
+                    break
+            left = sorted(name for name in os.listdir(folder)
+                          if name.startswith("job-") or name.endswith(".part"))
+            if left:
+                fail(f"left in the folder: {left}")
+            if json.loads(get(web, "/api/jobs"))["jobs"]:
+                fail("a job is listed")
+        finally:
+            stop(printer)
+
+
 def main():
     quern = sys.argv[1]
     memory_bound(quern)
     write_failure(quern)
+    job_record_failure(quern)
     print("ok")
 
 
