@@ -27,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DropSink sink;
     try {
         quern::PreviewInterpreter interpreter(geometry, quern::CodePage("CP950"), sink);
+        // As the check keeps them, with a small limit so that its cut is reached too.
+        interpreter.KeepDrawnObjects(std::size_t{64} << 10);
         interpreter.Feed(job.substr(0, size / 2));
         interpreter.Feed(job.substr(size / 2));
         interpreter.Finish();
