@@ -163,9 +163,8 @@ void JobStore::Seal(StoredJob& job) {
     job.diskBytes = FolderBytes(FolderOf(job.number));
     if (summarize_)
         job.summary = summarize_(job);
-    for (StoredLabel& label : job.labels)
-        std::vector<std::string>().swap(label.legend);
-    job.legendsOnDisk = true;
+    std::vector<StoredLabel>().swap(job.labels);
+    job.labelsOnDisk = true;
 }
 
 void JobStore::End(std::int64_t number) {
@@ -187,17 +186,14 @@ std::optional<StoredJob> JobStore::Find(std::int64_t number) const {
             return std::nullopt;
         job = it->second;
     }
-    if (!job->legendsOnDisk)
+    if (!job->labelsOnDisk)
         return job;
     try {
-        const StoredJob saved =
-            JobFromJson(nlohmann::json::parse(ReadWholeFile(FolderOf(number) + "/job.json")));
-        for (std::size_t i = 0; i < job->labels.size() && i < saved.labels.size(); ++i) {
-            if (saved.labels[i].number == job->labels[i].number)
-                job->labels[i].legend = saved.labels[i].legend;
-        }
+        job->labels =
+            JobFromJson(nlohmann::json::parse(ReadWholeFile(FolderOf(number) + "/job.json")))
+                .labels;
     } catch (const std::exception&) {
-        // Pruned meanwhile, or unreadable: the job shows without legends.
+        // Pruned meanwhile, or unreadable: the job shows without labels.
     }
     return job;
 }

@@ -36,9 +36,9 @@ struct StoredJob {
     std::vector<StoredLabel> labels;
     std::vector<std::string> notes;  // on the job as a whole (UTF-8)
     // Once the job has ended: its entry in the web view's list (JSON text), made then once,
-    // and the labels' legends are on disk only (job.json), not in memory.
+    // and its labels are on disk only (job.json), not in memory (JobStore::Find reads them).
     std::string summary;
-    bool legendsOnDisk = false;
+    bool labelsOnDisk = false;
     std::int64_t diskBytes = 0;  // what its folder takes, counted when it ended
 };
 
@@ -70,11 +70,11 @@ class JobStore {
     void Update(std::int64_t number, const std::function<void(StoredJob&)>& change);
     // Writes job.json of the job.
     void Save(std::int64_t number);
-    // The job has ended: writes job.json, makes its list entry and keeps its labels' legends
-    // on disk only. Raises when job.json cannot be written (the legends then stay in memory).
+    // The job has ended: writes job.json, makes its list entry and keeps its labels on disk
+    // only. Raises when job.json cannot be written (the labels then stay in memory).
     void End(std::int64_t number);
-    // A copy of the job with its labels' legends (read back from job.json once it has
-    // ended); nullopt when there is no such job.
+    // A copy of the job with its labels and their legends (read back from job.json once it
+    // has ended); nullopt when there is no such job.
     std::optional<StoredJob> Find(std::int64_t number) const;
 
     std::string FolderOf(std::int64_t number) const;
@@ -88,7 +88,7 @@ class JobStore {
   private:
     void Load(std::int64_t number);
     void Prune();
-    // Makes the entry and drops the legends from memory; under the lock.
+    // Makes the entry and drops the labels from memory; under the lock.
     void Seal(StoredJob& job);
 
     std::string folder_;

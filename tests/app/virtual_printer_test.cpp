@@ -530,13 +530,12 @@ TEST(VirtualPrinter, LegendsAreBoundedPerJobAndKeptOnDiskOnceTheJobEnds) {
     EXPECT_GT(legendBytes, std::size_t{1} << 19);
     EXPECT_FALSE(job.labels.front().legend.empty());
     EXPECT_TRUE(job.labels.back().legend.empty());
-    // In memory: the list entry, and no legend.
+    // In memory: the list entry, and no label.
     std::string summary;
     printer.Store().Look([&](const std::map<std::int64_t, StoredJob>& jobs) {
         const StoredJob& kept = jobs.at(job.number);
         summary = kept.summary;
-        for (const auto& label : kept.labels)
-            EXPECT_TRUE(label.legend.empty());
+        EXPECT_TRUE(kept.labels.empty());
     });
     ASSERT_NE(summary, "");
     const auto list = nlohmann::json::parse(printer.Get("/api/jobs"));
