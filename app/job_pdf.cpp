@@ -58,8 +58,8 @@ std::uint32_t BigEndian(const unsigned char* p) {
 struct PngLayout {
     std::uint32_t width = 0, height = 0;
     int bitDepth = 0;
-    int colours = 1;             // samples a pixel
-    std::string colourSpace;     // the PDF colour space
+    int colours = 1;          // samples a pixel
+    std::string colourSpace;  // the PDF colour space
     std::uint64_t dataBytes = 0;
 };
 
@@ -174,8 +174,8 @@ void JobPdfWriter::StartPage(std::string& out) {
     out += "<< /Type /XObject /Subtype /Image /Width " + columns + " /Height " +
            IntText(static_cast<long long>(png.height)) + " /ColorSpace " + png.colourSpace +
            " /BitsPerComponent " + bits + " /Interpolate false /Filter /FlateDecode " +
-           "/DecodeParms << /Predictor 15 /Colors " + IntText(png.colours) +
-           " /BitsPerComponent " + bits + " /Columns " + columns + " >> /Length " +
+           "/DecodeParms << /Predictor 15 /Colors " + IntText(png.colours) + " /BitsPerComponent " +
+           bits + " /Columns " + columns + " >> /Length " +
            IntText(static_cast<long long>(png.dataBytes)) + " >>\nstream\n";
 }
 
@@ -215,8 +215,7 @@ bool JobPdfWriter::Next(std::string& out) {
         }
         if (chunk_ < chunks_.size()) {
             const Chunk& chunk = chunks_[chunk_];
-            const std::size_t take =
-                std::min<std::size_t>(chunk.length - chunkDone_, kPieceBytes);
+            const std::size_t take = std::min<std::size_t>(chunk.length - chunkDone_, kPieceBytes);
             const std::size_t at = out.size();
             out.resize(at + take);
             if (std::fseek(file_.get(), chunk.offset + static_cast<long>(chunkDone_), SEEK_SET) !=

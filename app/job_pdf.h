@@ -38,8 +38,8 @@ class JobPdfWriter {
 
     std::vector<std::string> pictures_;
     double pointsPerDot_;
-    std::uint64_t written_ = 0;  // before the piece being appended
-    std::size_t base_ = 0;       // where that piece begins in its string
+    std::uint64_t written_ = 0;           // before the piece being appended
+    std::size_t base_ = 0;                // where that piece begins in its string
     std::vector<std::uint64_t> offsets_;  // of objects 1, 2, ...
     std::size_t page_ = 0;
     bool started_ = false;

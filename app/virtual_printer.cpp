@@ -127,9 +127,9 @@ class JobRecorder final : public PreviewLabelSink {
         store_.Update(number_, [&](StoredJob& job) {
             job.labels.push_back(std::move(stored));
             if (!room && !legendsCut_) {
-                job.notes.push_back(Tr("標籤說明已達每個工作 ") + IntText(static_cast<long long>(kMaxLegendBytes)) +
-                                    Tr(" 位元組上限: 其後標籤的說明未保存 (自標籤 ") +
-                                    IntText(label.number) + ")");
+                job.notes.push_back(
+                    Tr("標籤說明已達每個工作 ") + IntText(static_cast<long long>(kMaxLegendBytes)) +
+                    Tr(" 位元組上限: 其後標籤的說明未保存 (自標籤 ") + IntText(label.number) + ")");
             }
         });
         legendsCut_ = legendsCut_ || !room;
@@ -303,10 +303,10 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
         std::string drawError;
         const std::string labelLimit =
             "標籤超過 " + IntText(options_.maxLabels) + " 張上限，其後未繪製";
-        const std::string pictureLimit = Tr("標籤圖片超過 ") + IntText(options_.maxPictureBytes) +
-                                         Tr(" 位元組上限，其後未繪製");
+        const std::string pictureLimit =
+            Tr("標籤圖片超過 ") + IntText(options_.maxPictureBytes) + Tr(" 位元組上限，其後未繪製");
         const auto limitReached = [&]() -> const std::string* {
-            return recorder.Full() ? &labelLimit
+            return recorder.Full()           ? &labelLimit
                    : recorder.PicturesFull() ? &pictureLimit
                                              : nullptr;
         };

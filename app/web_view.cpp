@@ -478,8 +478,8 @@ WebView::WebView(const JobStore& store, const NetAddress& address)
         store.Look([&](const std::map<std::int64_t, StoredJob>& jobs) {
             for (auto it = jobs.rbegin(); it != jobs.rend() && listed < limit; ++it, ++listed) {
                 list += listed == 0 ? "" : ",";
-                list += it->second.summary.empty() ? JobSummaryText(it->second)
-                                                   : it->second.summary;
+                list +=
+                    it->second.summary.empty() ? JobSummaryText(it->second) : it->second.summary;
             }
         });
         version = store.Version();
@@ -520,9 +520,8 @@ WebView::WebView(const JobStore& store, const NetAddress& address)
               else
                   SendFile(res, path, "image/png");
           });
-    s.Get(R"(/jobs/(\d{1,15})/job\.pdf)", [&store, builds = pdfBuilds_](
-                                                   const httplib::Request& req,
-                                                   httplib::Response& res) {
+    s.Get(R"(/jobs/(\d{1,15})/job\.pdf)", [&store, builds = pdfBuilds_](const httplib::Request& req,
+                                                                        httplib::Response& res) {
         const auto job = FindJob(store, NumberOf(req.matches[1]));
         if (!job)
             return NotFound(res);
@@ -532,8 +531,8 @@ WebView::WebView(const JobStore& store, const NetAddress& address)
             builds->fetch_sub(1);
             res.status = 503;
             res.set_header("Retry-After", "2");
-            res.set_content(std::string(Tr("PDF 產生中的工作已達上限 ")) +
-                                IntText(kPdfBuilds) + Tr(" 個，請稍後再試") + "\n",
+            res.set_content(std::string(Tr("PDF 產生中的工作已達上限 ")) + IntText(kPdfBuilds) +
+                                Tr(" 個，請稍後再試") + "\n",
                             "text/plain; charset=utf-8");
             return;
         }

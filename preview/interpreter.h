@@ -206,7 +206,7 @@ class PreviewInterpreter {
     std::size_t maxDrawnBytes_ = 0;  // 0: none kept
     std::size_t drawnBytes_ = 0;
     bool drawnCut_ = false;
-    DrawnObject notKept_;  // what Drawn() fills when the object is not kept
+    DrawnObject notKept_;              // what Drawn() fills when the object is not kept
     std::uint64_t commandOffset_ = 0;  // of the command being read
     std::set<std::string> legendSeen_;
     std::int64_t legendDropped_ = 0;  // lines beyond the legend's limit

@@ -475,7 +475,8 @@ TEST(VirtualPrinter, PdfOfTheLargestLabelIsStreamedAndBuildsAreLimited) {
     std::vector<std::unique_ptr<Client>> stalled;
     for (int i = 0; i < 2; ++i) {
         stalled.push_back(std::make_unique<Client>(printer.WebPort()));
-        ASSERT_TRUE(stalled.back()->Send("GET /jobs/1/job.pdf HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        ASSERT_TRUE(
+            stalled.back()->Send("GET /jobs/1/job.pdf HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
     }
     const auto deadline = std::chrono::steady_clock::now() + kJobWait;
     int status = 0;
@@ -568,7 +569,8 @@ TEST(VirtualPrinter, PicturesAndStoredJobsAreBoundedInBytes) {
             pictureBytes += static_cast<std::int64_t>(entry.file_size());
     }
     // The pictures already on their way when the limit was seen are written too: a few more.
-    EXPECT_LT(pictureBytes, 20000 + 4 * (pictureBytes / static_cast<std::int64_t>(job.labels.size())));
+    EXPECT_LT(pictureBytes,
+              20000 + 4 * (pictureBytes / static_cast<std::int64_t>(job.labels.size())));
     // Beyond the bytes to keep, older jobs go and the newest stays.
     printer.Job("second");
     printer.Job("third");

@@ -12,9 +12,10 @@ namespace quern::test {
 RenderedPage RenderPdfPage(const std::string& pdfPath, int page, double dpi) {
     TempDir dir;
     // A hair below, so that a page of N pixels' size is not rounded up to N + 1.
-    const RunResult r = RunProgram(
-        "/usr/bin/pdftoppm", {"-gray", "-r", std::to_string(dpi * 0.99999), "-f", std::to_string(page), "-l",
-                              std::to_string(page), "-singlefile", pdfPath, dir / "page"});
+    const RunResult r =
+        RunProgram("/usr/bin/pdftoppm",
+                   {"-gray", "-r", std::to_string(dpi * 0.99999), "-f", std::to_string(page), "-l",
+                    std::to_string(page), "-singlefile", pdfPath, dir / "page"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     if (r.status != 0 || !std::filesystem::exists(dir / "page.pgm"))
