@@ -10,9 +10,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/folder.h"
 
 namespace quern {
 
@@ -49,12 +52,21 @@ std::string JsonText(const nlohmann::json& json, int indent = -1);
 
 class JobStore {
   public:
-    // Creates the folder when missing and reads the jobs it holds.
+    // Creates the folder when missing, takes its lock and reads the jobs it holds. Raises when
+    // another store holds the folder, or when it is not the user's own: another user's, a
+    // symbolic link, or one that others may write into.
     JobStore(std::string folder, int keepJobs);
+    ~JobStore();
+    JobStore(const JobStore&) = delete;
+    JobStore& operator=(const JobStore&) = delete;
 
-    // A new job, numbered on, with its folder created; older jobs beyond the number to keep
-    // are removed. Returns the job's number.
+    // A new job, numbered on, with its folder created; a number whose folder is there already
+    // (made behind the store's back) is skipped. Older jobs beyond the number to keep are
+    // removed. Returns the job's number.
     std::int64_t Begin(const std::string& sender, double dotsPerMm);
+    // Creates the file NAME in the job's folder (never one that is there, never through a
+    // link) and returns its descriptor.
+    int CreateJobFile(std::int64_t number, std::string_view name) const;
     // Changes the job in memory (the web view sees it at once).
     void Update(std::int64_t number, const std::function<void(StoredJob&)>& change);
     // Writes job.json of the job.
@@ -73,6 +85,8 @@ class JobStore {
     void Prune();
 
     std::string folder_;
+    OpenFolder open_;
+    int lockFd_ = -1;
     int keepJobs_;
     mutable std::mutex mutex_;
     std::map<std::int64_t, StoredJob> jobs_;
