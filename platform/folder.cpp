@@ -21,11 +21,20 @@ namespace {
 
 }  // namespace
 
-OpenFolder OpenFolder::Open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+std::optional<OpenFolder> OpenFolder::TryOpen(const std::string& path, bool followLink) {
+    // An empty path is the current folder, whose files are named as they are.
+    const int fd = ::open(path.empty() ? "." : path.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0)
-        ThrowWriteError(path, errno);
+        return std::nullopt;
     return OpenFolder(path, fd);
+}
+
+OpenFolder OpenFolder::Open(const std::string& path, bool followLink) {
+    auto folder = TryOpen(path, followLink);
+    if (!folder)
+        ThrowWriteError(path, errno);
+    return std::move(*folder);
 }
 
 OpenFolder::~OpenFolder() {
@@ -50,7 +59,18 @@ OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
 }
 
 std::string OpenFolder::PathOf(std::string_view name) const {
-    return path_ + "/" + std::string(name);
+    if (path_.empty())
+        return std::string(name);
+    return path_ + (path_.ends_with('/') ? "" : "/") + std::string(name);
+}
+
+void OpenFolder::Rename(std::string_view from, std::string_view to) const {
+    if (::renameat(fd_, std::string(from).c_str(), fd_, std::string(to).c_str()) != 0)
+        ThrowWriteError(PathOf(to), errno);
+}
+
+bool OpenFolder::Remove(std::string_view name) const {
+    return ::unlinkat(fd_, std::string(name).c_str(), 0) == 0;
 }
 
 struct stat OpenFolder::Stat() const {
