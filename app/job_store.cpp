@@ -1,5 +1,8 @@
 #include "app/job_store.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +20,30 @@ namespace quern {
 namespace {
 
 constexpr std::string_view kJobPrefix = "job-";
+// Held locked by the store that serves the folder.
+constexpr std::string_view kLockFile = ".quern.lock";
+// Numbers skipped at most for folders made behind the store's back, before it gives up.
+constexpr int kMaxSkippedNumbers = 1000;
+
+// The folder, made when missing (as the user's own, whatever the umask), opened and held to
+// be the user's own and writable by nobody else.
+OpenFolder OpenOwnFolder(const std::string& path) {
+    std::error_code ec;
+    if (const auto parent = std::filesystem::path(path).parent_path(); !parent.empty())
+        std::filesystem::create_directories(parent, ec);
+    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+        throw QuernError(Tr("寫入失敗 ") + path + ": " + std::strerror(errno));
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        throw QuernError(Tr("資料夾 ") + path + Tr(" 不是本使用者自己的資料夾"));
+    OpenFolder folder = OpenFolder::Open(path);
+    const struct stat st = folder.Stat();
+    if (st.st_uid != ::geteuid())
+        throw QuernError(Tr("資料夾 ") + path + Tr(" 不是本使用者自己的資料夾"));
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        throw QuernError(Tr("資料夾 ") + path + Tr(" 可由其他使用者寫入"));
+    return folder;
+}
 
 // The number of a job folder's name, or nullopt for any other name.
 std::optional<std::int64_t> JobNumberOf(std::string_view name) {
@@ -122,13 +149,14 @@ StoredJob JobFromJson(const nlohmann::json& json) {
 
 JobStore::JobStore(std::string folder, int keepJobs, Summarize summarize, std::int64_t keepBytes)
     : folder_(std::move(folder)),
+      open_(OpenOwnFolder(folder_)),
       keepJobs_(std::max(keepJobs, 1)),
       summarize_(std::move(summarize)),
       keepBytes_(keepBytes) {
+    lockFd_ = open_.TryLock(kLockFile);
+    if (lockFd_ < 0)
+        throw QuernError(Tr("資料夾 ") + folder_ + Tr(" 已由另一個虛擬印表機使用"));
     std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    if (ec)
-        throw QuernError(Tr("寫入失敗 ") + folder_ + ": " + ec.message());
     for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
         const auto number = JobNumberOf(entry.path().filename().string());
         if (number && entry.is_directory(ec)) {
@@ -139,6 +167,11 @@ JobStore::JobStore(std::string folder, int keepJobs, Summarize summarize, std::i
     if (ec)
         throw QuernError("無法讀取資料夾 " + folder_ + ": " + ec.message());
     Prune();
+}
+
+JobStore::~JobStore() {
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
 }
 
 void JobStore::Load(std::int64_t number) {
@@ -203,10 +236,19 @@ std::string JobStore::FolderOf(std::int64_t number) const {
 }
 
 std::int64_t JobStore::Begin(const std::string& sender, double dotsPerMm) {
-    std::int64_t number;
+    std::int64_t number = 0;
+    for (int skipped = 0;; ++skipped) {
+        {
+            std::lock_guard lock(mutex_);
+            number = next_++;
+        }
+        if (open_.MakeFolder(JobFolderName(number)))
+            break;
+        if (skipped == kMaxSkippedNumbers)
+            throw QuernError(Tr("寫入失敗 ") + FolderOf(number) + ": " + std::strerror(EEXIST));
+    }
     {
         std::lock_guard lock(mutex_);
-        number = next_++;
         StoredJob& job = jobs_[number];
         job.number = number;
         job.received = UtcNow();
@@ -216,10 +258,6 @@ std::int64_t JobStore::Begin(const std::string& sender, double dotsPerMm) {
         ++version_;
     }
     try {
-        std::error_code ec;
-        std::filesystem::create_directories(FolderOf(number), ec);
-        if (ec)
-            throw QuernError(Tr("寫入失敗 ") + FolderOf(number) + ": " + ec.message());
         Save(number);
     } catch (...) {
         // A full disk leaves no empty job folder behind.
@@ -233,6 +271,10 @@ std::int64_t JobStore::Begin(const std::string& sender, double dotsPerMm) {
     std::lock_guard lock(mutex_);
     Prune();
     return number;
+}
+
+int JobStore::CreateJobFile(std::int64_t number, std::string_view name) const {
+    return open_.Sub(JobFolderName(number)).CreateFile(name);
 }
 
 void JobStore::Prune() {
@@ -274,17 +316,7 @@ void JobStore::Save(std::int64_t number) {
             return;
         text = JsonText(JobToJson(it->second), 1) + "\n";
     }
-    // Replaced whole, so that a reader never sees half a file.
-    const std::string path = FolderOf(number) + "/job.json";
-    try {
-        WriteWholeFile(path + ".part", text);
-        if (std::rename((path + ".part").c_str(), path.c_str()) != 0)
-            throw QuernError(Tr("寫入失敗 ") + path + ": " + std::strerror(errno));
-    } catch (...) {
-        // A full disk leaves no half-written file behind.
-        std::remove((path + ".part").c_str());
-        throw;
-    }
+    open_.Sub(JobFolderName(number)).ReplaceFile("job.json", text);
 }
 
 void JobStore::Look(

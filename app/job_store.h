@@ -10,9 +10,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/folder.h"
 
 namespace quern {
 
@@ -54,18 +57,27 @@ std::string JsonText(const nlohmann::json& json, int indent = -1);
 
 class JobStore {
   public:
+    // Creates the folder when missing, takes its lock and reads the jobs it holds. Raises when
+    // another store holds the folder, or when it is not the user's own: another user's, a
+    // symbolic link, or one that others may write into.
+    // Keeps the newest `keepJobs` jobs, and of those the newest that take `keepBytes` on
+    // disk together (the newest job stays whatever it takes).
     // Makes a job's list entry once it has ended.
     using Summarize = std::function<std::string(const StoredJob&)>;
 
-    // Creates the folder when missing and reads the jobs it holds.
-    // Keeps the newest `keepJobs` jobs, and of those the newest that take `keepBytes` on
-    // disk together (the newest job stays whatever it takes).
     JobStore(std::string folder, int keepJobs, Summarize summarize = {},
              std::int64_t keepBytes = std::int64_t{4} << 30);
+    ~JobStore();
+    JobStore(const JobStore&) = delete;
+    JobStore& operator=(const JobStore&) = delete;
 
-    // A new job, numbered on, with its folder created; older jobs beyond the number to keep
-    // are removed. Returns the job's number.
+    // A new job, numbered on, with its folder created; a number whose folder is there already
+    // (made behind the store's back) is skipped. Older jobs beyond the number to keep are
+    // removed. Returns the job's number.
     std::int64_t Begin(const std::string& sender, double dotsPerMm);
+    // Creates the file NAME in the job's folder (never one that is there, never through a
+    // link) and returns its descriptor.
+    int CreateJobFile(std::int64_t number, std::string_view name) const;
     // Changes the job in memory (the web view sees it at once).
     void Update(std::int64_t number, const std::function<void(StoredJob&)>& change);
     // Writes job.json of the job.
@@ -92,6 +104,8 @@ class JobStore {
     void Seal(StoredJob& job);
 
     std::string folder_;
+    OpenFolder open_;
+    int lockFd_ = -1;
     int keepJobs_;
     Summarize summarize_;
     std::int64_t keepBytes_;

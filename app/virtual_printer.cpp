@@ -1,9 +1,6 @@
 #include "app/virtual_printer.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -20,6 +17,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/net.h"
 #include "preview/contactsheet.h"
 #include "preview/interpreter.h"
 
@@ -29,65 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// "127.0.0.1:51234", "[::1]:51234".
-std::string AddressText(const sockaddr_storage& addr) {
-    char host[INET6_ADDRSTRLEN] = "?";
-    int port = 0;
-    if (addr.ss_family == AF_INET) {
-        const auto& in = reinterpret_cast<const sockaddr_in&>(addr);
-        ::inet_ntop(AF_INET, &in.sin_addr, host, sizeof host);
-        port = ntohs(in.sin_port);
-        return std::string(host) + ":" + IntText(port);
-    }
-    if (addr.ss_family == AF_INET6) {
-        const auto& in6 = reinterpret_cast<const sockaddr_in6&>(addr);
-        ::inet_ntop(AF_INET6, &in6.sin6_addr, host, sizeof host);
-        port = ntohs(in6.sin6_port);
-    }
-    return "[" + std::string(host) + "]:" + IntText(port);
-}
-
-// A listening TCP socket on the address; the port it got goes to `port`.
-int ListenOn(const NetAddress& address, int& port) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string service = IntText(address.port);
-    const std::string shown = address.host + ":" + service;
-    if (const int err = ::getaddrinfo(address.host.c_str(), service.c_str(), &hints, &found);
-        err != 0) {
-        throw QuernError("無法接收連線 " + shown + ": " + ::gai_strerror(err));
-    }
-    std::unique_ptr<addrinfo, void (*)(addrinfo*)> guard(found, ::freeaddrinfo);
-    int lastError = 0;
-    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) {
-            lastError = errno;
-            continue;
-        }
-        const int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 64) == 0) {
-            sockaddr_storage bound{};
-            socklen_t len = sizeof bound;
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
-            port = bound.ss_family == AF_INET6
-                       ? ntohs(reinterpret_cast<sockaddr_in6&>(bound).sin6_port)
-                       : ntohs(reinterpret_cast<sockaddr_in&>(bound).sin_port);
-            return fd;
-        }
-        lastError = errno;
-        ::close(fd);
-    }
-    throw QuernError("無法接收連線 " + shown + ": " + std::strerror(lastError));
-}
-
 // The labels' legends a job keeps, in bytes of text.
 constexpr std::size_t kMaxLegendBytes = std::size_t{1} << 20;
-
 // Passes the preview's labels to the job's folder and to the store, up to the limit.
 class JobRecorder final : public PreviewLabelSink {
   public:
@@ -165,6 +106,9 @@ class JobRecorder final : public PreviewLabelSink {
     PreviewFolder folder_;
 };
 
+// The mark of a job that the printer's stop cut off.
+constexpr const char* kStopCutOff = "程式停止，其後未接收";
+
 std::string Seconds(std::chrono::milliseconds time) {
     const auto ms = time.count();
     return ms % 1000 == 0 ? IntText(ms / 1000) : std::to_string(static_cast<double>(ms) / 1000);
@@ -199,20 +143,27 @@ std::optional<NetAddress> ParseNetAddress(std::string_view text, std::string_vie
 VirtualPrinter::VirtualPrinter(VirtualPrinterOptions options)
     : options_(std::move(options)),
       store_(options_.preview.folder, options_.keepJobs, &JobSummaryText, options_.keepBytes) {
-    int pipeFds[2];
+    int pipeFds[4];
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
         throw QuernError(std::string("pipe: ") + std::strerror(errno));
+    if (::pipe2(pipeFds + 2, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        throw QuernError(std::string("pipe: ") + std::strerror(errno));
+    }
     wakeRead_ = pipeFds[0];
     wakeWrite_ = pipeFds[1];
+    cutRead_ = pipeFds[2];
+    cutWrite_ = pipeFds[3];
     try {
-        listenFd_ = ListenOn(options_.jobs, jobPort_);
+        listenFd_ = ListenOn(options_.jobs.host, options_.jobs.port, Tr("無法接收連線 "), jobPort_);
         if (options_.webView)
-            web_ = std::make_unique<WebView>(store_, options_.web);
+            web_ = std::make_unique<WebView>(store_, options_.web, options_.webLimits);
     } catch (...) {
         if (listenFd_ >= 0)
             ::close(listenFd_);
-        ::close(wakeRead_);
-        ::close(wakeWrite_);
+        for (const int fd : pipeFds)
+            ::close(fd);
         throw;
     }
 }
@@ -223,8 +174,8 @@ VirtualPrinter::~VirtualPrinter() {
     web_.reset();
     if (listenFd_ >= 0)
         ::close(listenFd_);
-    ::close(wakeRead_);
-    ::close(wakeWrite_);
+    for (const int fd : {wakeRead_, wakeWrite_, cutRead_, cutWrite_})
+        ::close(fd);
 }
 
 int VirtualPrinter::WebPort() const {
@@ -232,8 +183,11 @@ int VirtualPrinter::WebPort() const {
 }
 
 void VirtualPrinter::Stop() {
+    // The first stop ends the taking of connections and starts the grace of the jobs on their
+    // way; the next one cuts them off at once.
     const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(wakeWrite_, &byte, 1);
+    const int fd = stops_.fetch_add(1) == 0 ? wakeWrite_ : cutWrite_;
+    [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
 }
 
 void VirtualPrinter::Reap(bool all) {
@@ -246,6 +200,17 @@ void VirtualPrinter::Reap(bool all) {
         }
     }
 }
+
+namespace {
+
+// Takes the signal (or whatever made `stopFd` readable) off the descriptor, so that it can
+// tell the next one.
+void TakeStopSignal(int stopFd) {
+    char info[sizeof(signalfd_siginfo)];
+    [[maybe_unused]] const ssize_t n = ::read(stopFd, info, sizeof info);
+}
+
+}  // namespace
 
 void VirtualPrinter::Run(int stopFd) {
     if (web_)
@@ -260,6 +225,10 @@ void VirtualPrinter::Run(int stopFd) {
         const int ready = ::poll(fds, 3, room ? -1 : 50);
         if (ready < 0 && errno != EINTR)
             throw QuernError(std::string("poll: ") + std::strerror(errno));
+        if (fds[1].revents != 0) {
+            TakeStopSignal(stopFd);
+            Stop();
+        }
         if (fds[0].revents != 0 || fds[1].revents != 0)
             break;
         if ((fds[2].revents & POLLIN) == 0)
@@ -278,10 +247,25 @@ void VirtualPrinter::Run(int stopFd) {
             connection.done = true;
         });
     }
-    // No new jobs; the ones on their way are received whole.
+    // No new jobs; the ones on their way have the grace to arrive whole, and a second stop
+    // (a second signal) cuts them off at once.
     ::close(listenFd_);
     listenFd_ = -1;
-    Reap(true);
+    if (!connections_.empty() && options_.reportError) {
+        options_.reportError(Tr("停止中: 等候接收中的 ") + IntText(connections_.size()) +
+                             Tr(" 個工作至多 ") + Seconds(options_.stopGrace) +
+                             Tr(" 秒; 再一次訊號立即停止"));
+    }
+    for (;;) {
+        Reap(false);
+        if (connections_.empty())
+            break;
+        pollfd second{stopFd, POLLIN, 0};
+        if (::poll(&second, 1, 50) > 0) {
+            TakeStopSignal(stopFd);
+            Stop();
+        }
+    }
     if (web_)
         web_->Stop();
 }
@@ -290,15 +274,25 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
     std::int64_t number = 0;
     try {
         const PreviewGeometry geometry = JobFileGeometry(options_.preview);
-        number = store_.Begin(sender, geometry.dotsPerMm);
-        const std::string folder = store_.FolderOf(number);
-        const std::string prnPath = folder + "/job.prn";
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> prn(std::fopen(prnPath.c_str(), "wb"),
-                                                            std::fclose);
-        if (!prn)
-            throw QuernError(Tr("寫入失敗 ") + prnPath + ": " + std::strerror(errno));
-        JobRecorder recorder(store_, number, options_.maxLabels, options_.maxPictureBytes);
-        PreviewInterpreter preview(geometry, options_.preview.codePage, recorder);
+        // The job is made when its first byte arrives: a connection that sends nothing (a
+        // monitor's check, a port scan) is no job.
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> prn(nullptr, std::fclose);
+        std::string prnPath;
+        std::optional<JobRecorder> recorder;
+        std::optional<PreviewInterpreter> preview;
+        const auto begin = [&] {
+            number = store_.Begin(sender, geometry.dotsPerMm);
+            prnPath = store_.FolderOf(number) + "/job.prn";
+            const int fd = store_.CreateJobFile(number, "job.prn");
+            prn.reset(::fdopen(fd, "wb"));
+            if (!prn) {
+                const int err = errno;
+                ::close(fd);
+                throw QuernError(Tr("寫入失敗 ") + prnPath + ": " + std::strerror(err));
+            }
+            recorder.emplace(store_, number, options_.maxLabels, options_.maxPictureBytes);
+            preview.emplace(geometry, options_.preview.codePage, *recorder);
+        };
         bool drawing = true;
         std::string drawError;
         const std::string labelLimit =
@@ -306,8 +300,8 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
         const std::string pictureLimit =
             Tr("標籤圖片超過 ") + IntText(options_.maxPictureBytes) + Tr(" 位元組上限，其後未繪製");
         const auto limitReached = [&]() -> const std::string* {
-            return recorder.Full()           ? &labelLimit
-                   : recorder.PicturesFull() ? &pictureLimit
+            return recorder->Full()          ? &labelLimit
+                   : recorder->PicturesFull() ? &pictureLimit
                                              : nullptr;
         };
         const auto draw = [&](auto&& step) {
@@ -325,6 +319,8 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
         std::int64_t bytes = 0;
         const auto start = Clock::now();
         auto waitingSince = start;
+        // Set once the printer stops: the end of the grace the job has to arrive whole.
+        std::optional<Clock::time_point> graceEnd;
         std::string buffer(1 << 16, '\0');
         for (;;) {
             const auto now = Clock::now();
@@ -338,12 +334,27 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
                 ending = "閒置 " + Seconds(options_.idleTimeout) + " 秒後結束";
                 break;
             }
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
-                std::min<Clock::duration>(idleLeft, totalLeft));
-            pollfd p{client, POLLIN, 0};
-            const int ready = ::poll(&p, 1, static_cast<int>(wait.count()));
+            auto left = std::min<Clock::duration>(idleLeft, totalLeft);
+            if (graceEnd) {
+                if (now >= *graceEnd) {
+                    cutOff = kStopCutOff;
+                    break;
+                }
+                left = std::min<Clock::duration>(left, *graceEnd - now);
+            }
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(left);
+            pollfd p[2] = {{client, POLLIN, 0}, {graceEnd ? cutRead_ : wakeRead_, POLLIN, 0}};
+            const int ready = ::poll(p, 2, static_cast<int>(wait.count()));
             if (ready < 0 && errno != EINTR)
                 throw QuernError(std::string("poll: ") + std::strerror(errno));
+            if (ready > 0 && p[1].revents != 0) {
+                if (graceEnd) {
+                    cutOff = kStopCutOff;
+                    break;
+                }
+                graceEnd = Clock::now() + options_.stopGrace;
+                continue;
+            }
             if (ready <= 0)
                 continue;
             const ssize_t n = ::recv(client, buffer.data(), buffer.size(), 0);
@@ -357,6 +368,8 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
                 ending = "用戶端關閉連線";
                 break;
             }
+            if (number == 0)
+                begin();
             std::size_t take = static_cast<std::size_t>(n);
             if (bytes + n > options_.maxJobBytes) {
                 take = static_cast<std::size_t>(options_.maxJobBytes - bytes);
@@ -366,7 +379,7 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
                 throw QuernError(Tr("寫入失敗 ") + prnPath + ": " + std::strerror(errno));
             bytes += static_cast<std::int64_t>(take);
             store_.Update(number, [&](StoredJob& job) { job.bytes = bytes; });
-            draw([&] { preview.Feed(std::string_view(buffer.data(), take)); });
+            draw([&] { preview->Feed(std::string_view(buffer.data(), take)); });
             if (const std::string* limit = limitReached(); limit != nullptr && drawing) {
                 drawing = false;
                 drawError = *limit;
@@ -376,18 +389,27 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
             // Idle time counts from when the printer is ready for more, not while it draws.
             waitingSince = Clock::now();
         }
+        if (number == 0) {
+            // Counted, not kept: nothing arrived.
+            const std::int64_t empty = ++emptyConnections_;
+            if (options_.reportError) {
+                options_.reportError(Tr("連線未送出資料，不算工作: ") + sender + " (" +
+                                     IntText(empty) + ")");
+            }
+            return;
+        }
         if (std::fflush(prn.get()) != 0 || std::fclose(prn.release()) != 0)
             throw QuernError(Tr("寫入失敗 ") + prnPath + ": " + std::strerror(errno));
         if (drawing) {
             // The last label may end only here, when the reader knows no more bytes come.
-            draw([&] { preview.Finish(); });
+            draw([&] { preview->Finish(); });
             if (const std::string* limit = limitReached(); drawing && limit != nullptr)
                 drawError = *limit;
         }
         if (!drawing) {
             // What was drawn stays; the contact sheet closes with the reason.
             try {
-                recorder.Finish({"繪製中止: " + drawError});
+                recorder->Finish({"繪製中止: " + drawError});
             } catch (const std::exception&) {
             }
         }
@@ -397,7 +419,7 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
             job.cutOff = cutOff;
             if (!drawError.empty() && cutOff.empty())
                 job.cutOff = "繪製中止: " + drawError;
-            if (!recorder.SheetWritten())
+            if (!recorder->SheetWritten())
                 job.labels.clear();
         });
         store_.End(number);

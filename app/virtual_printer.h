@@ -18,16 +18,11 @@
 #include <thread>
 
 #include "app/job_store.h"
+#include "app/web_view.h"
 #include "preview/previewjob.h"
 
 namespace quern {
 
-class WebView;
-
-struct NetAddress {
-    std::string host;
-    int port = 0;
-};
 
 // "[ADDRESS:]PORT": "9100", "0.0.0.0:9100", "[::1]:9100", "localhost:9100"; port 0 takes any
 // free port. Nullopt when it does not read.
@@ -49,6 +44,9 @@ struct VirtualPrinterOptions {
     int keepJobs = 1000;
     // Jobs beyond this many bytes on disk together go, oldest first (the newest stays).
     std::int64_t keepBytes = std::int64_t{4} << 30;
+    // After a stop, jobs on their way have this long to arrive whole; then they are cut off.
+    std::chrono::milliseconds stopGrace{5000};
+    WebViewLimits webLimits;
     // Hears of troubles that no job's page can show (a job folder that cannot be made).
     std::function<void(const std::string&)> reportError;
 };
@@ -65,11 +63,15 @@ class VirtualPrinter {
     int WebPort() const;
     JobStore& Store() { return store_; }
 
-    // Serves until Stop() is called or `stopFd` (e.g. a signalfd) becomes readable; then
-    // takes no new connection, finishes the jobs being received and returns.
+    // Serves until Stop() is called or `stopFd` (a signalfd: each readable turn is one
+    // signal, read off it) becomes readable; then takes no new connection, gives the jobs
+    // being received the stop's grace to arrive whole, cuts off those that have not and
+    // returns. A second stop or signal cuts them off at once.
     void Run(int stopFd = -1);
     // Any thread may call it.
     void Stop();
+    // Connections that ended without sending a byte: counted, never kept as jobs.
+    std::int64_t EmptyConnections() const { return emptyConnections_; }
 
   private:
     struct Connection {
@@ -85,7 +87,10 @@ class VirtualPrinter {
     std::unique_ptr<WebView> web_;
     int listenFd_ = -1;
     int jobPort_ = 0;
-    int wakeRead_ = -1, wakeWrite_ = -1;
+    int wakeRead_ = -1, wakeWrite_ = -1;  // readable once the printer stops
+    int cutRead_ = -1, cutWrite_ = -1;    // readable once jobs on their way are cut off
+    std::atomic<int> stops_{0};
+    std::atomic<std::int64_t> emptyConnections_{0};
     std::list<Connection> connections_;
 };
 

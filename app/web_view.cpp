@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "app/http_server.h"
 #include "app/job_pdf.h"
 #include "app/job_store.h"
 #include "app/virtual_printer.h"
@@ -419,14 +420,11 @@ bool HostAllowed(std::string_view host, std::string_view boundHost) {
     return IsLoopbackName(lower);
 }
 
-WebView::WebView(const JobStore& store, const NetAddress& address)
-    : server_(std::make_unique<httplib::Server>()) {
+WebView::WebView(const JobStore& store, const NetAddress& address, const WebViewLimits& limits)
+    : server_(std::make_unique<HttpServer>(address.host, address.port, limits)) {
     // A browser that goes away mid-answer must not end the program.
     ::signal(SIGPIPE, SIG_IGN);
     httplib::Server& s = *server_;
-    s.set_keep_alive_timeout(5);
-    s.set_read_timeout(10);
-    s.set_write_timeout(30);
     s.set_payload_max_length(1 << 16);
     s.set_pre_routing_handler([host = address.host](const httplib::Request& req,
                                                     httplib::Response& res) {
@@ -560,28 +558,23 @@ WebView::WebView(const JobStore& store, const NetAddress& address)
             },
             [builds](bool) { builds->fetch_sub(1); });
     });
-    if (address.port == 0) {
-        port_ = s.bind_to_any_port(address.host);
-        if (port_ < 0)
-            throw QuernError("無法提供網頁 " + address.host + ":0");
-    } else {
-        if (!s.bind_to_port(address.host, address.port))
-            throw QuernError("無法提供網頁 " + address.host + ":" + IntText(address.port));
-        port_ = address.port;
-    }
 }
 
 WebView::~WebView() {
     Stop();
 }
 
+int WebView::Port() const {
+    return server_->Port();
+}
+
 void WebView::Start() {
     if (!thread_.joinable())
-        thread_ = std::thread([this] { server_->listen_after_bind(); });
+        thread_ = std::thread([this] { server_->Serve(); });
 }
 
 void WebView::Stop() {
-    server_->stop();
+    server_->Shutdown();
     if (thread_.joinable())
         thread_.join();
 }

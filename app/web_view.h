@@ -12,15 +12,26 @@
 #include <string_view>
 #include <thread>
 
-namespace httplib {
-class Server;
-}
+#include <chrono>
 
 namespace quern {
 
 class JobStore;
-struct NetAddress;
+class HttpServer;
 struct StoredJob;
+
+struct NetAddress {
+    std::string host;
+    int port = 0;
+};
+
+// Bounds of the web view's connections.
+struct WebViewLimits {
+    // A request's header (and body) must arrive whole within this time.
+    std::chrono::milliseconds headerTime{10000};
+    int connectionsPerAddress = 8;
+    int maxConnections = 64;
+};
 
 // The job's entry in the list of jobs (/api/jobs), JSON text.
 std::string JobSummaryText(const StoredJob& job);
@@ -38,19 +49,18 @@ std::optional<std::string> JobPageHtml(const JobStore& store, std::int64_t numbe
 class WebView {
   public:
     // Binds the address (port 0: any free port); raises when it cannot.
-    WebView(const JobStore& store, const NetAddress& address);
+    WebView(const JobStore& store, const NetAddress& address, const WebViewLimits& limits = {});
     ~WebView();
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
 
-    int Port() const { return port_; }
+    int Port() const;
     void Start();
     void Stop();
 
   private:
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<HttpServer> server_;
     std::thread thread_;
-    int port_ = 0;
     // PDF documents being sent; shared with the answers that outlive a request's handler.
     std::shared_ptr<std::atomic<int>> pdfBuilds_ = std::make_shared<std::atomic<int>>(0);
 };

@@ -119,21 +119,27 @@ void RefuseInputThatIsOutput(const std::string& input, const std::string& output
                          "\"，寫入工作會毀掉它");
 }
 
-void WriteWholeFile(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw QuernError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+void WriteAll(int fd, std::string_view bytes, const std::string& path) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const int err = errno;
-            ::close(fd);
-            throw QuernError("Write error on \"" + path + "\". " + std::strerror(err));
-        }
+        if (n <= 0)
+            throw QuernError("Write error on \"" + path + "\". " + std::strerror(errno));
         done += static_cast<std::size_t>(n);
+    }
+}
+
+void WriteWholeFile(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw QuernError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    try {
+        WriteAll(fd, bytes, path);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     if (::close(fd) != 0)
         throw QuernError("Write error on \"" + path + "\". " + std::strerror(errno));

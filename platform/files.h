@@ -48,6 +48,8 @@ std::optional<FileIdentity> OutputFileIdentity(const std::string& output);
 // writing the job would destroy the input.
 void RefuseInputThatIsOutput(const std::string& input, const std::string& outputName,
                              const FileIdentity& outputFile);
+// Writes every byte to the open file; raises "Write error on PATH" when it cannot.
+void WriteAll(int fd, std::string_view bytes, const std::string& path);
 // Creates or replaces the file with the bytes.
 void WriteWholeFile(const std::string& path, std::string_view bytes);
 // Replaces the file with the lines, each followed by CR LF.

@@ -1,6 +1,8 @@
 #include "platform/pngwriter.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +10,8 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/files.h"
+#include "platform/folder.h"
 #include "platform/messages.h"
 
 namespace quern {
@@ -73,6 +77,16 @@ const char* EncodeRows(std::FILE* file, int width, int height, int colourType, i
 
 void WritePng(const std::string& path, int width, int height, PngColour colour,
               const std::function<void(int y, std::uint8_t* row)>& fillRow, const PngGreys& greys) {
+    const auto folder = OpenFolder::TryOpen(std::string(FolderPart(path)), true);
+    if (!folder)
+        ThrowPngError(path, std::strerror(errno));
+    WritePng(*folder, std::string(FileNamePart(path)), width, height, colour, fillRow, greys);
+}
+
+void WritePng(const OpenFolder& folder, const std::string& name, int width, int height,
+              PngColour colour, const std::function<void(int y, std::uint8_t* row)>& fillRow,
+              const PngGreys& greys) {
+    const std::string path = folder.PathOf(name);
     if (width <= 0 || height <= 0)
         ThrowPngError(path, "empty picture");
     const int channels = colour == PngColour::Rgb ? 3 : 1;
@@ -83,10 +97,17 @@ void WritePng(const std::string& path, int width, int height, PngColour colour,
     for (int i = 0; i < 4; ++i)
         palette[i] = {greys[i], greys[i], greys[i]};
     const int bitDepth = colour == PngColour::Mono ? 1 : colour == PngColour::Grey4 ? 2 : 8;
-    const std::string temp = path + ".part";
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (file == nullptr)
-        ThrowPngError(path, std::strerror(errno));
+    const std::string temp = name + ".part";
+    // A part file left by a run that stopped half way.
+    folder.Remove(temp);
+    const int fd = folder.CreateFile(temp);
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        folder.Remove(temp);
+        ThrowPngError(path, std::strerror(err));
+    }
     const std::size_t rowBytes =
         colour == PngColour::Mono    ? (static_cast<std::size_t>(width) + 7) / 8
         : colour == PngColour::Grey4 ? (static_cast<std::size_t>(width) + 3) / 4
@@ -102,17 +123,18 @@ void WritePng(const std::string& path, int width, int height, PngColour colour,
         }
     } catch (...) {
         std::fclose(file);
-        std::remove(temp.c_str());
+        folder.Remove(temp);
         throw;
     }
     if (std::fflush(file) != 0 && failure.empty())
         failure = std::strerror(errno);
     if (std::fclose(file) != 0 && failure.empty())
         failure = std::strerror(errno);
-    if (failure.empty() && std::rename(temp.c_str(), path.c_str()) != 0)
+    if (failure.empty() &&
+        ::renameat(folder.Fd(), temp.c_str(), folder.Fd(), name.c_str()) != 0)
         failure = std::strerror(errno);
     if (!failure.empty()) {
-        std::remove(temp.c_str());
+        folder.Remove(temp);
         ThrowPngError(path, failure);
     }
 }

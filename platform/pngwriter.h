@@ -8,6 +8,8 @@
 
 namespace quern {
 
+class OpenFolder;
+
 // Mono: black and white, one bit a pixel. Grey: 256 levels. Grey4: four grey levels of the caller's
 // choice, two bits a pixel (a quarter of the data to compress, for pictures that need no more).
 // Rgb: 256 levels a channel.
@@ -23,6 +25,12 @@ using PngGreys = std::array<std::uint8_t, 4>;
 // file is replaced only when it was written whole; a failure raises with the path.
 void WritePng(const std::string& path, int width, int height, PngColour colour,
               const std::function<void(int y, std::uint8_t* row)>& fillRow,
+              const PngGreys& greys = {0x00, 0x55, 0xAA, 0xFF});
+
+// The same into the file NAME of the open folder: written to NAME.part, made new and never
+// through a link, which then takes NAME's place.
+void WritePng(const OpenFolder& folder, const std::string& name, int width, int height,
+              PngColour colour, const std::function<void(int y, std::uint8_t* row)>& fillRow,
               const PngGreys& greys = {0x00, 0x55, 0xAA, 0xFF});
 
 }  // namespace quern

@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/messages.h"
@@ -55,11 +59,12 @@ bool IsOwnFile(const std::string& name) {
     return digits.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-void RemoveOwnFiles(const std::string& folder) {
+void RemoveOwnFiles(const OpenFolder& folder) {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        if (IsOwnFile(entry.path().filename().string()) && !entry.is_directory(ec))
-            std::filesystem::remove(entry.path(), ec);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (IsOwnFile(name) && !entry.is_directory(ec))
+            folder.Remove(name);
     }
 }
 
@@ -103,13 +108,18 @@ PreviewFolder::PreviewFolder(std::string folder, const std::string& title)
     created_ = std::filesystem::create_directories(folder_, ec);
     if (ec)
         ThrowWriteError(folder_, ec.message());
+    open_ = OpenFolder::Open(folder_, true);
     // The folder shows one run: the pictures of an earlier, longer run go first.
     if (!created_)
-        RemoveOwnFiles(folder_);
-    sheetPart_ = folder_ + "/index.html.part";
-    sheet_ = std::fopen(sheetPart_.c_str(), "wb");
-    if (sheet_ == nullptr)
-        ThrowWriteError(sheetPart_, std::strerror(errno));
+        RemoveOwnFiles(open_);
+    sheetPart_ = open_.PathOf("index.html.part");
+    const int fd = open_.CreateFile("index.html.part");
+    sheet_ = ::fdopen(fd, "wb");
+    if (sheet_ == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        ThrowWriteError(sheetPart_, std::strerror(err));
+    }
     // Each marker of the template is replaced once; the title itself is never scanned, so a
     // title holding the marker stays as it is.
     constexpr std::string_view kMarker = "%TITLE%";
@@ -140,7 +150,7 @@ PreviewFolder::~PreviewFolder() {
     // A run that did not finish leaves nothing: no pictures without a sheet, and no folder it
     // made.
     if (!finished_) {
-        RemoveOwnFiles(folder_);
+        RemoveOwnFiles(open_);
         std::error_code ec;
         if (created_)
             std::filesystem::remove(folder_, ec);
@@ -156,11 +166,12 @@ namespace {
 
 // Writes one label's picture. A label whose print area lies wholly on it is black and white,
 // one bit a dot as the canvas stores it; otherwise the columns outside the label are grey.
-void WritePicture(const std::string& path, const MonoBitmap& ink, int left) {
+void WritePicture(const OpenFolder& folder, const std::string& name, const MonoBitmap& ink,
+                  int left) {
     const int width = ink.Width();
     const std::size_t bytes = (static_cast<std::size_t>(width) + 7) / 8;
     if (left <= 0) {
-        WritePng(path, width, ink.Height(), PngColour::Mono,
+        WritePng(folder, name, width, ink.Height(), PngColour::Mono,
                  [&](int y, std::uint8_t* row) { std::memcpy(row, ink.Row(y), bytes); });
         return;
     }
@@ -177,7 +188,7 @@ void WritePicture(const std::string& path, const MonoBitmap& ink, int left) {
         return table;
     }();
     const std::size_t rowBytes = (static_cast<std::size_t>(width) + 3) / 4;
-    WritePng(path, width, ink.Height(), PngColour::Grey4,
+    WritePng(folder, name, width, ink.Height(), PngColour::Grey4,
              [&](int y, std::uint8_t* row) {
                  const std::uint8_t* bits = ink.Row(y);
                  for (std::size_t i = 0; i < bytes; ++i) {
@@ -199,7 +210,7 @@ void WritePicture(const std::string& path, const MonoBitmap& ink, int left) {
 
 }  // namespace
 
-void PreviewFolder::Queue(const PreviewLabel& label, std::string path) {
+void PreviewFolder::Queue(const PreviewLabel& label, std::string name) {
     Picture picture;
     {
         std::unique_lock lock(mutex_);
@@ -211,7 +222,7 @@ void PreviewFolder::Queue(const PreviewLabel& label, std::string path) {
             spare_.pop_back();
         }
     }
-    picture.path = std::move(path);
+    picture.name = std::move(name);
     picture.ink = label.canvas->Ink();  // into the spare's memory when it is large enough
     picture.labelLeft = label.labelLeft;
     {
@@ -236,11 +247,10 @@ void PreviewFolder::WritePictures() {
         lock.unlock();
         std::exception_ptr failed;
         try {
-            WritePicture(picture.path, picture.ink, picture.labelLeft);
-            std::error_code ec;
-            const auto size = std::filesystem::file_size(picture.path, ec);
-            if (!ec)
-                pictureBytes_ += static_cast<std::int64_t>(size);
+            WritePicture(open_, picture.name, picture.ink, picture.labelLeft);
+            struct stat written {};
+            if (::fstatat(open_.Fd(), picture.name.c_str(), &written, AT_SYMLINK_NOFOLLOW) == 0)
+                pictureBytes_ += static_cast<std::int64_t>(written.st_size);
         } catch (...) {
             failed = std::current_exception();
         }
@@ -266,7 +276,7 @@ void PreviewFolder::Label(const PreviewLabel& label) {
     ThrowIfStopped();
     const PreviewCanvas& canvas = *label.canvas;
     const std::string name = PreviewFileName(label.number);
-    Queue(label, folder_ + "/" + name);
+    Queue(label, name);
     const std::string number = IntText(label.number);
     std::string html = "<figure id=\"label-" + number + "\"><a href=\"" + name + "\"><img src=\"" +
                        name + "\" width=\"" + IntText(canvas.Width()) + "\" height=\"" +
@@ -299,14 +309,14 @@ void PreviewFolder::Finish(const std::vector<std::string>& notes) {
     const bool flushed = std::fflush(file) == 0;
     const int err = errno;
     if (std::fclose(file) != 0 || !flushed) {
-        std::remove(sheetPart_.c_str());
+        open_.Remove("index.html.part");
         ThrowWriteError(sheetPart_, std::strerror(flushed ? errno : err));
     }
-    const std::string sheet = folder_ + "/index.html";
-    if (std::rename(sheetPart_.c_str(), sheet.c_str()) != 0) {
-        const int renameErr = errno;
-        std::remove(sheetPart_.c_str());
-        ThrowWriteError(sheet, std::strerror(renameErr));
+    try {
+        open_.Rename("index.html.part", "index.html");
+    } catch (...) {
+        open_.Remove("index.html.part");
+        throw;
     }
     finished_ = true;
 }

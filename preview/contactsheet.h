@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/folder.h"
 #include "preview/interpreter.h"
 
 namespace quern {
@@ -49,7 +50,7 @@ class PreviewFolder final : public PreviewLabelSink {
   private:
     // A label's picture waiting to be written: a copy of its canvas.
     struct Picture {
-        std::string path;
+        std::string name;
         MonoBitmap ink;
         int labelLeft = 0;
     };
@@ -57,7 +58,7 @@ class PreviewFolder final : public PreviewLabelSink {
     void Put(const std::string& text);
     // Hands the picture to the writing thread; waits while kQueued pictures wait already.
     // Raises the error of a picture written earlier, if one failed.
-    void Queue(const PreviewLabel& label, std::string path);
+    void Queue(const PreviewLabel& label, std::string name);
     // Waits until every picture is written; raises the first error.
     void WaitForPictures();
     void WritePictures();
@@ -66,6 +67,8 @@ class PreviewFolder final : public PreviewLabelSink {
     static constexpr std::size_t kQueued = 2;
 
     std::string folder_;
+    // Every file is made in the folder as it was opened, never through a link.
+    OpenFolder open_;
     std::string sheetPart_;
     std::FILE* sheet_ = nullptr;
 

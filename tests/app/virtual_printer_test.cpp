@@ -10,6 +10,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -143,6 +149,7 @@ class LoopbackPrinter {
     int JobPort() const { return printer_.JobPort(); }
     int WebPort() const { return printer_.WebPort(); }
     JobStore& Store() { return printer_.Store(); }
+    VirtualPrinter& Printer() { return printer_; }
     httplib::Client Web() const {
         httplib::Client web("127.0.0.1", printer_.WebPort());
         web.set_read_timeout(20);
@@ -580,6 +587,330 @@ TEST(VirtualPrinter, PicturesAndStoredJobsAreBoundedInBytes) {
     EXPECT_FALSE(fs::exists(printer.FolderOf(1)));
     EXPECT_FALSE(fs::exists(printer.FolderOf(2)));
     EXPECT_EQ(ReadFile(printer.FolderOf(3) + "/job.prn"), "third");
+// A folder that another printer serves, or that is not the user's own, is refused before
+// anything is written into it.
+TEST(VirtualPrinter, FolderInUseOrNotTheUsersOwnIsRefused) {
+    TempDir dir;
+    LoopbackPrinter first(LoopbackPrinter::Options(dir / "served"));
+    fs::create_directories(dir / "open");
+    fs::create_directories(dir / "group");
+    fs::create_directories(dir / "other");
+    ::chmod((dir / "open").c_str(), 0777);
+    ::chmod((dir / "group").c_str(), 0775);
+    fs::create_directory_symlink(dir / "served", dir / "link");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((dir / "other").c_str(), 65534, 65534), 0);
+    }
+    struct Case {
+        const char* folder;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"served", true},  // another printer serves it
+        {"open", true},    // o+w: anyone could plant links in it
+        {"group", true},   // g+w: so could the group's members
+        {"link", true},    // a symbolic link, even to a folder of the user's own
+        {"other", root},   // another user's
+        {"new/sub", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        VirtualPrinterOptions options = LoopbackPrinter::Options(dir / c.folder);
+        options.jobs = {"127.0.0.1", 0};
+        options.webView = false;
+        try {
+            VirtualPrinter printer(options);
+            EXPECT_FALSE(c.refused);
+        } catch (const QuernError& e) {
+            EXPECT_TRUE(c.refused) << e.what();
+            EXPECT_NE(std::string(e.what()).find(dir / c.folder), std::string::npos) << e.what();
+        }
+    }
+    // The served folder's jobs are untouched, and its printer goes on.
+    EXPECT_EQ(first.Job("after").number, 1);
+    // The same through the program, whose message names the folder.
+    const RunResult r = RunQuern({"--listen", "127.0.0.1:0", "--http", "127.0.0.1:0", "--preview",
+                                  dir / "served"},
+                                 "", {"LANG=en_US.UTF-8"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir / "served"), std::string::npos) << r.err;
+}
+
+// Job folders and files are made new, never taken over: a folder made behind the server's
+// back is skipped, and a planted link is never written through.
+TEST(VirtualPrinter, FoldersAndLinksMadeBehindTheServersBackAreNeverWrittenInto) {
+    TempDir dir;
+    TempDir elsewhere;
+    const std::string victim = elsewhere.Write("authorized_keys", "keep me");
+    LoopbackPrinter printer(LoopbackPrinter::Options(dir / "jobs"));
+    EXPECT_EQ(printer.Job("first").number, 1);
+    fs::create_directories(dir / "jobs/job-000002");
+    fs::create_symlink(victim, dir / "jobs/job-000002/job.prn");
+    fs::create_directory_symlink(elsewhere.Path(), dir / "jobs/job-000003");
+    {
+        Client client(printer.JobPort());
+        client.Send("planted?");
+    }
+    const StoredJob job = printer.WaitForJob(4);
+    EXPECT_EQ(printer.Newest(), 4);
+    EXPECT_EQ(job.cutOff, "");
+    EXPECT_EQ(ReadFile(dir / "jobs/job-000004/job.prn"), "planted?");
+    EXPECT_EQ(ReadFile(victim), "keep me");
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.Path()), fs::directory_iterator()),
+              1);
+    EXPECT_EQ(ReadFile(dir / "jobs/job-000001/job.prn"), "first");
+}
+
+// A connection that sends nothing (a monitor's check, a port scan) is counted, not kept: it
+// pushes no job out of the store.
+TEST(VirtualPrinter, ConnectionsThatSendNothingAreNoJobs) {
+    TempDir dir;
+    VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
+    options.keepJobs = 2;
+    options.idleTimeout = 300ms;
+    LoopbackPrinter printer(options);
+    printer.Job("one");
+    printer.Job("two");
+    constexpr int kEmpty = 30;
+    for (int i = 0; i < kEmpty - 1; ++i)
+        Client(printer.JobPort());
+    // And one that stays open until the idle time ends it.
+    Client silent(printer.JobPort());
+    const auto deadline = std::chrono::steady_clock::now() + kJobWait;
+    while (printer.Printer().EmptyConnections() < kEmpty &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(printer.Printer().EmptyConnections(), kEmpty);
+    EXPECT_EQ(printer.Newest(), 2);
+    const auto list = nlohmann::json::parse(printer.Get("/api/jobs"))["jobs"];
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1]["number"], 1);
+    EXPECT_TRUE(fs::exists(dir / "job-000001/job.prn"));
+    EXPECT_FALSE(fs::exists(dir / "job-000003"));
+    EXPECT_EQ(printer.Job("three").number, 3);
+}
+
+// Neither port is shared with a second printer: the web port is refused as the job port is.
+TEST(VirtualPrinter, SecondPrinterOnTheSamePortIsRefused) {
+    TempDir dir;
+    LoopbackPrinter first(LoopbackPrinter::Options(dir / "first"));
+    const int jobPort = first.JobPort();
+    const int webPort = first.Printer().WebPort();
+    struct Case {
+        const char* what;
+        int jobs;
+        int web;
+        int taken;
+    };
+    const Case cases[] = {{"job port", jobPort, 0, jobPort}, {"web port", 0, webPort, webPort}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VirtualPrinterOptions options = LoopbackPrinter::Options(dir / c.what);
+        options.jobs = {"127.0.0.1", c.jobs};
+        options.web = {"127.0.0.1", c.web};
+        try {
+            VirtualPrinter second(options);
+            ADD_FAILURE() << "a second printer took the " << c.what;
+        } catch (const QuernError& e) {
+            EXPECT_NE(std::string(e.what()).find(":" + std::to_string(c.taken) + ": " +
+                                                 std::strerror(EADDRINUSE)),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    // Every request still reaches the first printer.
+    first.Job("x");
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(nlohmann::json::parse(first.Get("/api/jobs"))["jobs"].size(), 1u);
+}
+
+// A raw HTTP client connected from the loopback address `from`.
+int HttpClient(int port, const char* from) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    return fd;
+}
+
+// Reads what the server sends until it closes the connection or `wait` passes; nullopt when
+// it is still open then.
+std::optional<std::string> ReadToClose(int fd, std::chrono::milliseconds wait) {
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            return std::nullopt;
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return got;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// Slow clients that trickle a header are cut off at the header's deadline, an address holds
+// a bounded number of connections, and other clients are served all the while.
+TEST(VirtualPrinter, SlowWebClientsAreCutOffAndOthersServed) {
+    TempDir dir;
+    VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
+    options.webLimits.headerTime = 1500ms;
+    options.webLimits.connectionsPerAddress = 4;
+    LoopbackPrinter printer(options);
+    const int port = printer.Printer().WebPort();
+    const std::string request = "GET /api/jobs HTTP/1.1\r\nHost: 127.0.0.1\r\nX: " +
+                                std::string(200, 'y') + "\r\n\r\n";
+    std::vector<int> slow;
+    for (int i = 0; i < 6; ++i)
+        slow.push_back(HttpClient(port, "127.0.0.1"));
+    const auto start = std::chrono::steady_clock::now();
+    // The two beyond the address's share are closed at once, with nothing said.
+    for (int i = 4; i < 6; ++i) {
+        const auto got = ReadToClose(slow[i], 1000ms);
+        ASSERT_TRUE(got) << "connection " << i << " beyond the share was kept";
+        EXPECT_EQ(*got, "");
+    }
+    // The rest trickle a byte every 50 ms, and would take 12 s for the header.
+    std::vector<std::optional<std::chrono::steady_clock::duration>> cut(4);
+    std::thread trickle([&] {
+        for (std::size_t at = 0; at < request.size(); ++at) {
+            bool open = false;
+            for (int i = 0; i < 4; ++i) {
+                if (cut[i])
+                    continue;
+                pollfd p{slow[i], POLLIN, 0};
+                if (::poll(&p, 1, 0) > 0 || ::send(slow[i], &request[at], 1, MSG_NOSIGNAL) != 1)
+                    cut[i] = std::chrono::steady_clock::now() - start;
+                else
+                    open = true;
+            }
+            if (!open)
+                break;
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    // Meanwhile a client from another address is served at once.
+    std::this_thread::sleep_for(300ms);
+    const int other = HttpClient(port, "127.0.0.2");
+    ASSERT_EQ(::send(other, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    std::string answer;
+    char buffer[4096];
+    const ssize_t n = ::recv(other, buffer, sizeof buffer, 0);
+    if (n > 0)
+        answer.assign(buffer, static_cast<std::size_t>(n));
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << answer;
+    ::close(other);
+    trickle.join();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(cut[i]) << "a trickling client was served its whole header";
+        EXPECT_LT(*cut[i], 4s);
+    }
+    for (const int fd : slow)
+        ::close(fd);
+    // And the address is served again once its slow connections are gone.
+    EXPECT_EQ(nlohmann::json::parse(printer.Get("/api/jobs"))["jobs"].size(), 0u);
+}
+
+// A stop gives jobs on their way a grace to arrive whole; a client that trickles on does not
+// hold the printer beyond it, and its job is kept, drawn as far as it came and marked.
+TEST(VirtualPrinter, StopCutsOffJobsStillArrivingAfterTheGrace) {
+    TempDir dir;
+    VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
+    options.stopGrace = 500ms;
+    LoopbackPrinter printer(options);
+    const std::string& example = ExampleJob();
+    const std::size_t firstEnd = example.find(Bytes("<ESC>Q1<ESC>Z")) + 6;
+    Client client(printer.JobPort());
+    ASSERT_TRUE(client.Send(example.substr(0, firstEnd)));
+    std::atomic<bool> stop = false;
+    std::thread trickle([&] {
+        for (std::size_t at = firstEnd; at < example.size() && !stop; ++at) {
+            if (!client.Send(example.substr(at, 1)))
+                break;
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    std::this_thread::sleep_for(200ms);
+    const auto stopped = std::chrono::steady_clock::now();
+    printer.Stop();
+    printer.Join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 3s);
+    stop = true;
+    trickle.join();
+    const auto job = printer.Ended(1);
+    ASSERT_TRUE(job);
+    EXPECT_NE(job->cutOff, "");
+    EXPECT_EQ(job->ending, "");
+    EXPECT_GE(job->labels.size(), 1u);
+    const std::string kept = ReadFile(dir / "job-000001/job.prn");
+    EXPECT_EQ(kept, example.substr(0, kept.size()));
+    const auto saved = nlohmann::json::parse(ReadFile(dir / "job-000001/job.json"));
+    EXPECT_EQ(saved["cutOff"], job->cutOff);
+    EXPECT_EQ(saved["receiving"], false);
+}
+
+// The program itself: the first SIGTERM waits for a trickling job (its grace is seconds), the
+// second ends it at once, with the job kept and marked.
+TEST(VirtualPrinter, SecondSignalEndsTheProgramAtOnce) {
+    TempDir dir;
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::execl(QUERN_BINARY, QUERN_BINARY, "--listen", "127.0.0.1:0", "--http", "127.0.0.1:0",
+                "--preview", (dir / "jobs").c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    // "quern: jobs on 127.0.0.1:PORT, web view on ..."
+    std::string line;
+    char c;
+    while (line.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1)
+        line += c;
+    ::close(out[0]);
+    const std::size_t colon = line.find("127.0.0.1:");
+    ASSERT_NE(colon, std::string::npos) << line;
+    Client client(std::stoi(line.substr(colon + 10)));
+    ASSERT_TRUE(client.Send(Bytes("<ESC>A<ESC>A10480<x30>800<ESC>H0100")));
+    const auto waitFor = [&](std::chrono::milliseconds wait) -> std::optional<int> {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                return status;
+            client.Send("x");
+            std::this_thread::sleep_for(20ms);
+        }
+        return std::nullopt;
+    };
+    ASSERT_FALSE(waitFor(500ms)) << "the program ended without a signal";
+    ::kill(pid, SIGTERM);
+    EXPECT_FALSE(waitFor(1000ms)) << "the first signal gave no grace";
+    ::kill(pid, SIGTERM);
+    const auto status = waitFor(2000ms);
+    if (!status) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        FAIL() << "the second signal did not end the program";
+    }
+    EXPECT_TRUE(WIFEXITED(*status));
+    const auto saved = nlohmann::json::parse(ReadFile(dir / "jobs/job-000001/job.json"));
+    EXPECT_EQ(saved["receiving"], false);
+    EXPECT_NE(saved["cutOff"], "");
 }
 
 // A web view on loopback answers only to loopback names: a page elsewhere whose own name

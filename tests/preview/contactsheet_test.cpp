@@ -68,5 +68,22 @@ TEST(PreviewFolder, HoldsTheFilesOfOneRunOnly) {
     EXPECT_FALSE(fs::exists(dir / "new"));
 }
 
+// Links planted in the folder where the run's files go (their part files included) are
+// replaced, never written through.
+TEST(PreviewFolder, LinksInTheFolderAreNeverWrittenThrough) {
+    TempDir dir;
+    const std::string victim = dir.Write("victim", "keep me");
+    fs::create_directories(dir / "s");
+    for (const char* name : {"index.html.part", "label-00001.png.part", "label-00002.png",
+                             "index.html"})
+        fs::create_symlink(victim, dir / ("s/" + std::string(name)));
+    Preview(dir / "s", kTwoLabels, true);
+    EXPECT_EQ(ReadFile(victim), "keep me");
+    EXPECT_EQ(ReadFile(dir / "s/label-00002.png").substr(1, 3), "PNG");
+    EXPECT_FALSE(fs::is_symlink(dir / "s/index.html"));
+    EXPECT_EQ(FilesIn(dir / "s"),
+              (std::set<std::string>{"index.html", "label-00001.png", "label-00002.png"}));
+}
+
 }  // namespace
 }  // namespace quern::test
