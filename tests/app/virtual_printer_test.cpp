@@ -587,6 +587,8 @@ TEST(VirtualPrinter, PicturesAndStoredJobsAreBoundedInBytes) {
     EXPECT_FALSE(fs::exists(printer.FolderOf(1)));
     EXPECT_FALSE(fs::exists(printer.FolderOf(2)));
     EXPECT_EQ(ReadFile(printer.FolderOf(3) + "/job.prn"), "third");
+}
+
 // A folder that another printer serves, or that is not the user's own, is refused before
 // anything is written into it.
 TEST(VirtualPrinter, FolderInUseOrNotTheUsersOwnIsRefused) {
