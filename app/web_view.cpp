@@ -534,9 +534,14 @@ WebView::WebView(const JobStore& store, const NetAddress& address, const WebView
                             "text/plain; charset=utf-8");
             return;
         }
+        // A job still arriving may have pictures on their way to disk: the PDF shows those
+        // written (each is written whole before it has its name).
         std::vector<std::string> pictures;
-        for (const auto& label : job->labels)
-            pictures.push_back(store.FolderOf(job->number) + "/" + PreviewFileName(label.number));
+        for (const auto& label : job->labels) {
+            std::string path = store.FolderOf(job->number) + "/" + PreviewFileName(label.number);
+            if (FileExists(path))
+                pictures.push_back(std::move(path));
+        }
         auto writer = std::make_shared<JobPdfWriter>(std::move(pictures), job->dotsPerMm);
         res.set_header("Content-Disposition",
                        "inline; filename=\"" + JobFolderName(job->number) + ".pdf\"");
