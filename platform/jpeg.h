@@ -16,6 +16,7 @@ ColorImage DecodeJPEG(std::string_view bytes, std::string_view source = {});
 
 // The width and height of a JPEG picture from its header alone, nothing decoded; raises as
 // DecodeJPEG does for a header it cannot read and for a size beyond the caps.
-std::pair<std::int64_t, std::int64_t> JPEGSize(std::string_view bytes, std::string_view source = {});
+std::pair<std::int64_t, std::int64_t> JPEGSize(std::string_view bytes,
+                                               std::string_view source = {});
 
 }  // namespace quern

@@ -147,8 +147,8 @@ bool PreviewCanvas::Copy(const DotRect& from, std::int64_t x, std::int64_t y) {
                     b = static_cast<std::uint8_t>((b & ~mask) | (bits & mask));
                 });
     }
-    bytesTouched_ += (static_cast<std::int64_t>(count) + BytesSpanned(to.x0, to.x1)) *
-                     (to.y1 - to.y0);
+    bytesTouched_ +=
+        (static_cast<std::int64_t>(count) + BytesSpanned(to.x0, to.x1)) * (to.y1 - to.y0);
     return true;
 }
 

@@ -222,7 +222,9 @@ void PreviewInterpreter::RecordSymbol(DrawnObject symbol, std::string kind, cons
 
 void PreviewInterpreter::Note(const std::string& note) {
     const std::string& text =
-        exposure_ == RfidExposure::kNothing ? std::string("RFID 寫入之後的指令可能是其資料的一部分: 說明不顯示") : note;
+        exposure_ == RfidExposure::kNothing
+            ? std::string("RFID 寫入之後的指令可能是其資料的一部分: 說明不顯示")
+            : note;
     if (legendSeen_.count(text) != 0)
         return;
     if (legend_.size() >= kMaxLegend) {
@@ -511,8 +513,8 @@ void PreviewInterpreter::Placeholder(int width, int height, std::string_view tex
     // The data, small, inside the box.
     if (width > 12 && height > 12) {
         const int cell = std::min(8, (height - 4) / 2);
-        DrawText(exposure_ == RfidExposure::kNothing ? std::string_view("****") : text, cell, std::min(15, height - 4), "", 2,
-                 2);
+        DrawText(exposure_ == RfidExposure::kNothing ? std::string_view("****") : text, cell,
+                 std::min(15, height - 4), "", 2, 2);
     }
     Note(note);
     CheckInside({0, 0, width, height}, note);

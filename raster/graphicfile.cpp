@@ -195,8 +195,9 @@ MonoBitmap RenderGraphicFile(const std::string& fileName, const GraphicRequest& 
     const PictureKind kind = KindOf(fileName);
     if (kind == PictureKind::kNone && !request.sized)
         return {};
-    const std::string file =
-        kind == PictureKind::kNone ? std::string() : ReadRegularFile(fileName, kMaxPictureFileBytes);
+    const std::string file = kind == PictureKind::kNone
+                                 ? std::string()
+                                 : ReadRegularFile(fileName, kMaxPictureFileBytes);
     // The size comes from the request or the header: whatever it rules out is ruled out
     // before anything is decoded or allocated.
     std::pair<std::int64_t, std::int64_t> size{request.width, request.height};
@@ -206,7 +207,8 @@ MonoBitmap RenderGraphicFile(const std::string& fileName, const GraphicRequest& 
             size = own;
     }
     CheckPictureSize(size.first, size.second, fileName);
-    const auto w = static_cast<std::int32_t>(size.first), h = static_cast<std::int32_t>(size.second);
+    const auto w = static_cast<std::int32_t>(size.first),
+               h = static_cast<std::int32_t>(size.second);
     if (check) {
         const bool turned = request.rotation == 1 || request.rotation == 3;
         check(turned ? RoundUpTo8(h) : RoundUpTo8(w), turned ? RoundUpTo8(w) : RoundUpTo8(h));

@@ -41,8 +41,7 @@ void ImageFile::AppendCommands(const JobContext& job, std::string_view record,
         if (width >= 8 && height > 0)
             CheckGraphicSize(width, height);
     };
-    const MonoBitmap& image =
-        job.Cache().ImagesOf(*this).Render(file, *stamp, request, checkSize);
+    const MonoBitmap& image = job.Cache().ImagesOf(*this).Render(file, *stamp, request, checkSize);
     // A turned image keeps its corner at the anchor: up by its height for 90°, up and left for
     // 180°, left by its width for 270°. A position moved below 0 becomes 1 (for 90° only the
     // vertical one).

@@ -279,8 +279,8 @@ TEST(Check, AnEmptySymbolBeforeAnRfidWriteShowsNoCode) {
               "[U1]\nEPC=1,8\nTID=9,4\nAccessCode=13,8\n");
     dir.Write("dm.txt", "\x1B");
     dir.Write("data.txt", "3034257BT001C0DE1234\n");
-    const RunResult r = RunQuern(
-        {"--check", "--report", "report.jsonl", "./layout.ini", "./data.txt"}, dir.Path());
+    const RunResult r =
+        RunQuern({"--check", "--report", "report.jsonl", "./layout.ini", "./data.txt"}, dir.Path());
     EXPECT_NE(r.out.find("[M2] Data Matrix: the symbol cannot be drawn: no data (decode)"),
               std::string::npos)
         << r.out << r.err;

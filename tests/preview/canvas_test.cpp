@@ -41,9 +41,18 @@ TEST(PreviewCanvas, NarrowOperationsAreChargedAByteARow) {
     // at most 128 of them fit, whatever the operation.
     using Operation = bool (*)(PreviewCanvas&);
     const std::pair<const char*, Operation> operations[] = {
-        {"copy", [](PreviewCanvas& c) { return c.Copy({0, 0, 1, 64}, 9, 0); }},
-        {"fill", [](PreviewCanvas& c) { return c.Fill({0, 0, 1, 64}); }},
-        {"invert", [](PreviewCanvas& c) { return c.Invert({0, 0, 1, 64}); }},
+        {"copy",
+         [](PreviewCanvas& c) {
+             return c.Copy({0, 0, 1, 64}, 9, 0);
+         }},
+        {"fill",
+         [](PreviewCanvas& c) {
+             return c.Fill({0, 0, 1, 64});
+         }},
+        {"invert",
+         [](PreviewCanvas& c) {
+             return c.Invert({0, 0, 1, 64});
+         }},
     };
     for (const auto& [what, operation] : operations) {
         SCOPED_TRACE(what);

@@ -70,24 +70,32 @@ TEST(RfidSecrets, NoOutputShowsAWritesCodes) {
     const Case cases[] = {
         /* 0 */ {"a write before the first label",
                  "<ESC>IP0e:z,d:30,i:S3CR3T;" + test::OneLabel(label)},
-        /* 1 */ {"a write after the last label",
-                 test::OneLabel(label) + "<ESC>IP0e:z,d:30,i:S3CR3T;"},
-        /* 2 */ {"a write before the label, split by an ESC",
-                 "<ESC>IP0e:z,d:30,i:S3<ESC>CR3T;" + test::OneLabel(label)},
-        /* 3 */ {"split once: the rest reads as a text", test::OneLabel("<ESC>IP0e:z,d:30<ESC>M,i:S3CR3T;")},
-        /* 4 */ {"split once: the rest reads as a setting", test::OneLabel("<ESC>IP0e:z,d:30;<ESC>CS,i:S3CR3T;")},
+        /* 1 */
+        {"a write after the last label", test::OneLabel(label) + "<ESC>IP0e:z,d:30,i:S3CR3T;"},
+        /* 2 */
+        {"a write before the label, split by an ESC",
+         "<ESC>IP0e:z,d:30,i:S3<ESC>CR3T;" + test::OneLabel(label)},
+        /* 3 */
+        {"split once: the rest reads as a text",
+         test::OneLabel("<ESC>IP0e:z,d:30<ESC>M,i:S3CR3T;")},
+        /* 4 */
+        {"split once: the rest reads as a setting",
+         test::OneLabel("<ESC>IP0e:z,d:30;<ESC>CS,i:S3CR3T;")},
         /* 5 */ {"split twice", test::OneLabel("<ESC>IP0e:z,d:30<ESC>M,i:S3<ESC>BCR3T;")},
-        /* 6 */ {"split twice, a position between",
-                 test::OneLabel("<ESC>IP0e:z,d:30,i:<ESC>H0011<ESC>MS3CR3T")},
+        /* 6 */
+        {"split twice, a position between",
+         test::OneLabel("<ESC>IP0e:z,d:30,i:<ESC>H0011<ESC>MS3CR3T")},
         /* 7 */ {"without its \";\"", test::OneLabel("<ESC>IP0e:z,d:30,i:S3CR3T")},
-        /* 8 */ {"without its \";\", a quantity of digits after it",
-                 "<ESC>A<ESC>IP0e:z,d:30,i:<ESC>Q3333<ESC>Z"},
+        /* 8 */
+        {"without its \";\", a quantity of digits after it",
+         "<ESC>A<ESC>IP0e:z,d:30,i:<ESC>Q3333<ESC>Z"},
         /* 9 */ {"an element before the EPC", test::OneLabel("<ESC>IP0e:z,i:S3CR3T,d:30;")},
         /* 10 */ {"an element that holds \"d:\"", test::OneLabel("<ESC>IP0e:z,i:d:S3CR3T,d:30;")},
         /* 11 */ {"after an empty QR Code", test::OneLabel(emptyQr + "<ESC>IP0e:z,d:30,i:S3CR3T;")},
-        /* 12 */ {"after an empty Data Matrix",
-                  test::OneLabel("<ESC>H0011<ESC>V0011<ESC>BX05050505000000001<ESC>DC"
-                                 "<ESC>IP0e:z,d:30,i:S3CR3T;")},
+        /* 12 */
+        {"after an empty Data Matrix",
+         test::OneLabel("<ESC>H0011<ESC>V0011<ESC>BX05050505000000001<ESC>DC"
+                        "<ESC>IP0e:z,d:30,i:S3CR3T;")},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
@@ -115,7 +123,8 @@ TEST(RfidSecrets, ALabelOfOurOwnShowsItsQuantityAndCutAndTheCodesMasked) {
     EXPECT_NE(out.dump.find("<ESC>M text in resident font M: \"HI\""), std::string::npos)
         << out.dump;
     EXPECT_NE(out.dump.find("<ESC>Q1 quantity 1"), std::string::npos) << out.dump;
-    EXPECT_EQ(out.legend.at(0), "RFID 標籤寫入 (不列印): EPC 「3034257B」；其他 2 個欄位已遮蔽 (****)");
+    EXPECT_EQ(out.legend.at(0),
+              "RFID 標籤寫入 (不列印): EPC 「3034257B」；其他 2 個欄位已遮蔽 (****)");
 }
 
 TEST(PreviewSymbols, AnEmptySymbolIsNoSymbol) {

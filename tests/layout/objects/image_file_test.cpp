@@ -266,14 +266,18 @@ TEST(ImageFile, ASizeTheGraphicCannotCarryStopsTheRunBeforeThePictureIsDecoded) 
     const Case cases[] = {
         /* 0 */ {"run-length BMP of 16384 x 16384 dots", "", dir.Write("rle.bmp", HugeBmp(1)),
                  "GB xxx", "2048"},
-        /* 1 */ {"uncompressed BMP of 16384 x 16384 dots, no data", "",
-                 dir.Write("raw.bmp", HugeBmp(0)), "GB xxx", "2048"},
-        /* 2 */ {"a damaged BMP asked for 1100 mm across", "WIDTH=1100\nHEIGHT=10\n",
-                 dir.Write("cut.bmp", bmp.substr(0, bmp.size() / 2)), "GB xxx", "1100"},
-        /* 3 */ {"a damaged JPEG asked for 1100 mm down", "WIDTH=10\nHEIGHT=1100\n",
-                 dir.Write("cut.jpg", jpg.substr(0, jpg.size() - 20)), "GB yyy", "1100"},
-        /* 4 */ {"turned a quarter, the height goes across", "WIDTH=10\nHEIGHT=1100\nRotate=90\n",
-                 dir.Write("cut2.bmp", bmp.substr(0, bmp.size() / 2)), "GB xxx", "1100"},
+        /* 1 */
+        {"uncompressed BMP of 16384 x 16384 dots, no data", "", dir.Write("raw.bmp", HugeBmp(0)),
+         "GB xxx", "2048"},
+        /* 2 */
+        {"a damaged BMP asked for 1100 mm across", "WIDTH=1100\nHEIGHT=10\n",
+         dir.Write("cut.bmp", bmp.substr(0, bmp.size() / 2)), "GB xxx", "1100"},
+        /* 3 */
+        {"a damaged JPEG asked for 1100 mm down", "WIDTH=10\nHEIGHT=1100\n",
+         dir.Write("cut.jpg", jpg.substr(0, jpg.size() - 20)), "GB yyy", "1100"},
+        /* 4 */
+        {"turned a quarter, the height goes across", "WIDTH=10\nHEIGHT=1100\nRotate=90\n",
+         dir.Write("cut2.bmp", bmp.substr(0, bmp.size() / 2)), "GB xxx", "1100"},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
