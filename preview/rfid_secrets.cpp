@@ -67,6 +67,9 @@ RfidExposure RfidSecrets::Next(const RawCommand& command) {
         tail_ = tailToFrameEnd_ = false;
         return RfidExposure::kWhole;
     }
+    // Inside the rest of an unfinished write, even what reads as a write may be its data.
+    if (tailToFrameEnd_)
+        return RfidExposure::kNothing;
     if (StartsWith(body, code::kRfidWrite)) {
         tail_ = true;
         if (command.cut || body.back() != ';')
@@ -75,8 +78,6 @@ RfidExposure RfidSecrets::Next(const RawCommand& command) {
     }
     if (!tail_)
         return RfidExposure::kWhole;
-    if (tailToFrameEnd_)
-        return RfidExposure::kNothing;
     if (IsPosition(body)) {
         tail_ = false;
         return RfidExposure::kWhole;

@@ -89,10 +89,13 @@ TEST(RfidSecrets, NoOutputShowsAWritesCodes) {
         /* 8 */
         {"without its \";\", a quantity of digits after it",
          "<ESC>A<ESC>IP0e:z,d:30,i:<ESC>Q3333<ESC>Z"},
-        /* 9 */ {"an element before the EPC", test::OneLabel("<ESC>IP0e:z,i:S3CR3T,d:30;")},
-        /* 10 */ {"an element that holds \"d:\"", test::OneLabel("<ESC>IP0e:z,i:d:S3CR3T,d:30;")},
-        /* 11 */ {"after an empty QR Code", test::OneLabel(emptyQr + "<ESC>IP0e:z,d:30,i:S3CR3T;")},
-        /* 12 */
+        /* 9 */
+        {"what reads as a second write inside an unfinished one",
+         test::OneLabel("<ESC>IP0e:z,d:30,i:<ESC>IP0e:z,d:S3CR3T;")},
+        /* 10 */ {"an element before the EPC", test::OneLabel("<ESC>IP0e:z,i:S3CR3T,d:30;")},
+        /* 11 */ {"an element that holds \"d:\"", test::OneLabel("<ESC>IP0e:z,i:d:S3CR3T,d:30;")},
+        /* 12 */ {"after an empty QR Code", test::OneLabel(emptyQr + "<ESC>IP0e:z,d:30,i:S3CR3T;")},
+        /* 13 */
         {"after an empty Data Matrix",
          test::OneLabel("<ESC>H0011<ESC>V0011<ESC>BX05050505000000001<ESC>DC"
                         "<ESC>IP0e:z,d:30,i:S3CR3T;")},
