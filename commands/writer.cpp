@@ -46,6 +46,11 @@ void AppendFramed(std::string& out, std::string_view code, std::string_view valu
     AppendCommand(out, code::kLabelEnd);
 }
 
+void CheckGraphicSize(std::int32_t width, std::int32_t height) {
+    FixedWidthText(width / 8, 3, "GB xxx");
+    FixedWidthText(height / 8, 3, "GB yyy");
+}
+
 void AppendGraphicPlacement(std::string& out, std::int32_t rotation, std::int32_t h, std::int32_t v,
                             const MonoBitmap& image) {
     AppendDirection(out, rotation);

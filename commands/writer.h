@@ -33,6 +33,10 @@ void AppendPitch(std::string& out, std::int32_t pitch);
 // ESC "A" <code> <value> ESC "Z": one command framed as a settings block of its own.
 void AppendFramed(std::string& out, std::string_view code, std::string_view value);
 
+// Raises, as AppendGraphicPlacement would, when an image of that size does not fit the
+// graphic command's size fields; nothing needs to be drawn to know.
+void CheckGraphicSize(std::int32_t width, std::int32_t height);
+
 // The graphic placement sequence: ESC "%" r, ESC "H" h, ESC "V" v (four digits),
 // ESC "GB" with bytes per row and bands of eight rows (three digits each), then the
 // graphic data. h and v are the values sent (the caller's dot positions plus 1).

@@ -101,7 +101,39 @@ bool Decode(std::string_view bytes, ColorImage& out, std::string& message,
     return true;
 }
 
+// Reads the header only; false with the decoder's text in `message` on failure.
+bool ReadSize(std::string_view bytes, std::pair<std::int64_t, std::int64_t>& size,
+              std::string& message) {
+    jpeg_decompress_struct info;
+    ErrorManager err;
+    info.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnError;
+    err.pub.emit_message = OnMessage;
+    err.pub.output_message = SilentOutput;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        message = err.message;
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    size = {info.image_width, info.image_height};
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
 }  // namespace
+
+std::pair<std::int64_t, std::int64_t> JPEGSize(std::string_view bytes, std::string_view source) {
+    std::pair<std::int64_t, std::int64_t> size;
+    std::string message;
+    if (!ReadSize(bytes, size, message))
+        throw QuernError("JPEG error: " + message);
+    CheckPictureSize(size.first, size.second, source);
+    return size;
+}
 
 ColorImage DecodeJPEG(std::string_view bytes, std::string_view source) {
     ColorImage image;

@@ -1,7 +1,9 @@
 // JPEG decoding through libjpeg: full size, to 24-bit colour. Nothing is encoded to JPEG.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "platform/image.h"
 
@@ -11,5 +13,10 @@ namespace quern {
 // decoder's own text when the data is not a JPEG picture, is damaged, or ends before the picture
 // does; a picture beyond the picture caps raises a message naming `source`.
 ColorImage DecodeJPEG(std::string_view bytes, std::string_view source = {});
+
+// The width and height of a JPEG picture from its header alone, nothing decoded; raises as
+// DecodeJPEG does for a header it cannot read and for a size beyond the caps.
+std::pair<std::int64_t, std::int64_t> JPEGSize(std::string_view bytes,
+                                               std::string_view source = {});
 
 }  // namespace quern

@@ -27,6 +27,7 @@ void PreviewCanvas::Reset(int width, int height) {
         ink_ = MonoBitmap(width, height);
     }
     workLeft_ = kWorkPerArea * width * height;
+    bytesTouched_ = 0;
 }
 
 bool PreviewCanvas::Spend(std::int64_t dots) {
@@ -73,8 +74,14 @@ std::uint8_t EightBits(const std::uint8_t* row, std::size_t size, std::int64_t b
     return static_cast<std::uint8_t>((row[at] << shift) | (next >> (8 - shift)));
 }
 
-std::int64_t Area(const DotRect& r) {
-    return (r.x1 - r.x0) * (r.y1 - r.y0);
+// What touching the dots of the rectangle costs: its area, each row at least eight dots.
+std::int64_t Cost(const DotRect& r) {
+    return std::max<std::int64_t>(r.x1 - r.x0, 8) * (r.y1 - r.y0);
+}
+
+// Stored bytes a row of dots x0 to x1 - 1 spans.
+std::int64_t BytesSpanned(std::int64_t x0, std::int64_t x1) {
+    return ((x1 - 1) >> 3) - (x0 >> 3) + 1;
 }
 
 }  // namespace
@@ -83,12 +90,13 @@ bool PreviewCanvas::Fill(const DotRect& r) {
     const DotRect c = Clip(r);
     if (c.Empty())
         return true;
-    if (!Spend(Area(c)))
+    if (!Spend(Cost(c)))
         return false;
     for (auto y = c.y0; y < c.y1; ++y) {
         ForSpan(ink_.Row(static_cast<int>(y)), static_cast<int>(c.x0), static_cast<int>(c.x1),
                 [](std::uint8_t& b, std::uint8_t mask) { b &= static_cast<std::uint8_t>(~mask); });
     }
+    bytesTouched_ += BytesSpanned(c.x0, c.x1) * (c.y1 - c.y0);
     return true;
 }
 
@@ -96,12 +104,13 @@ bool PreviewCanvas::Invert(const DotRect& r) {
     const DotRect c = Clip(r);
     if (c.Empty())
         return true;
-    if (!Spend(Area(c)))
+    if (!Spend(Cost(c)))
         return false;
     for (auto y = c.y0; y < c.y1; ++y) {
         ForSpan(ink_.Row(static_cast<int>(y)), static_cast<int>(c.x0), static_cast<int>(c.x1),
                 [](std::uint8_t& b, std::uint8_t mask) { b ^= mask; });
     }
+    bytesTouched_ += BytesSpanned(c.x0, c.x1) * (c.y1 - c.y0);
     return true;
 }
 
@@ -114,27 +123,32 @@ bool PreviewCanvas::Copy(const DotRect& from, std::int64_t x, std::int64_t y) {
     const DotRect to = Clip({dx, dy, dx + (src.x1 - src.x0), dy + (src.y1 - src.y0)});
     if (to.Empty())
         return true;
-    if (!Spend(Area(to)))
+    if (!Spend(Cost(to)))
         return false;
-    // Row by row, a byte at a time. Each source row is taken whole before its target row is
-    // written, and the rows go in the order that reads every source row before it is
-    // overwritten, so overlapping areas copy as they were.
-    const auto stride = static_cast<std::size_t>(ink_.Stride());
-    std::vector<std::uint8_t> source(stride);
+    // Row by row, a byte at a time, taking from each source row only the bytes that hold the
+    // dots the target needs. Those are taken before the target row is written, and the rows go
+    // in the order that reads every source row before it is overwritten, so overlapping areas
+    // copy as they were.
     const std::int64_t shiftX = dx - src.x0, shiftY = dy - src.y0;
+    const std::int64_t firstByte = (to.x0 - shiftX) >> 3;
+    const auto count = static_cast<std::size_t>(BytesSpanned(to.x0 - shiftX, to.x1 - shiftX));
+    std::vector<std::uint8_t> source(count);
     const bool bottomUp = shiftY > 0;
     for (std::int64_t n = 0; n < to.y1 - to.y0; ++n) {
         const std::int64_t ty = bottomUp ? to.y1 - 1 - n : to.y0 + n;
-        const std::uint8_t* sourceRow = ink_.Row(static_cast<int>(ty - shiftY));
-        std::copy(sourceRow, sourceRow + stride, source.begin());
+        const std::uint8_t* sourceRow = ink_.Row(static_cast<int>(ty - shiftY)) + firstByte;
+        std::copy(sourceRow, sourceRow + count, source.begin());
         std::uint8_t* row = ink_.Row(static_cast<int>(ty));
         ForSpan(row, static_cast<int>(to.x0), static_cast<int>(to.x1),
                 [&](std::uint8_t& b, std::uint8_t mask) {
                     const std::int64_t at = &b - row;
-                    const std::uint8_t bits = EightBits(source.data(), stride, at * 8 - shiftX);
+                    const std::uint8_t bits =
+                        EightBits(source.data(), count, at * 8 - shiftX - firstByte * 8);
                     b = static_cast<std::uint8_t>((b & ~mask) | (bits & mask));
                 });
     }
+    bytesTouched_ +=
+        (static_cast<std::int64_t>(count) + BytesSpanned(to.x0, to.x1)) * (to.y1 - to.y0);
     return true;
 }
 

@@ -27,9 +27,11 @@ struct Placement {
 
 // Drawing work is bounded per picture so that a few bytes of commands cannot keep the preview
 // busy for hours: every Fill, Invert and Copy (and any Spend) costs the dots it touches after
-// clipping, so one operation costs at most the picture's area, and a picture may spend at most
-// kWorkPerArea times its area in all. Past that, further operations are skipped and return
-// false; the caller notes it.
+// clipping, each row at least a stored byte's eight dots (what a row costs to touch however
+// narrow it is), so one operation costs at most the picture's stored area, and a picture may
+// spend at most kWorkPerArea times its area in all. Past that, further operations are skipped
+// and return false; the caller notes it. The stored bytes an operation reads and writes grow
+// with what it is charged, never with the picture's width.
 class PreviewCanvas {
   public:
     static constexpr std::int64_t kWorkPerArea = 16;
@@ -51,12 +53,15 @@ class PreviewCanvas {
     // Takes `dots` of work from the budget (work done outside the canvas that grows with an
     // area, such as drawing a glyph); false, taking nothing, when too little is left.
     bool Spend(std::int64_t dots);
+    // Stored bytes that Fill, Invert and Copy read and wrote since the last Reset.
+    std::int64_t BytesTouched() const { return bytesTouched_; }
 
   private:
     DotRect Clip(const DotRect& r) const;
 
     MonoBitmap ink_;
     std::int64_t workLeft_ = 0;
+    std::int64_t bytesTouched_ = 0;
 };
 
 }  // namespace quern

@@ -1,6 +1,7 @@
 #include "preview/commandreader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "commands/codes.h"
@@ -27,6 +28,12 @@ std::int64_t Digits(std::string_view text, std::size_t pos, std::size_t n) {
 }
 
 }  // namespace
+
+bool OpensLabelFrame(std::string_view body) {
+    return body.substr(0, code::kLabelStart.size()) == code::kLabelStart &&
+           (body.size() == code::kLabelStart.size() ||
+            !std::isalnum(static_cast<unsigned char>(body[code::kLabelStart.size()])));
+}
 
 CommandReader::CommandReader(CommandFn onCommand, StrayFn onStray)
     : onCommand_(std::move(onCommand)), onStray_(std::move(onStray)) {}

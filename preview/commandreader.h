@@ -22,6 +22,10 @@ struct RawCommand {
     std::uint64_t offset = 0;
 };
 
+// ESC "A" alone or before a byte that is no letter or digit opens a label or a settings block;
+// "A1", "AR", ... are settings.
+bool OpensLabelFrame(std::string_view body);
+
 class CommandReader {
   public:
     // The longest command kept whole; the rest of a longer one is passed over.

@@ -29,24 +29,6 @@ constexpr std::size_t kMaxShown = 40;
 // The bytes of a command a note quotes at most.
 constexpr std::size_t kMaxQuoted = 16;
 
-// The EPC element of an RFID write's parameters ("e:z,d:" EPC, then optional "," elements,
-// ";"): its value, or nullopt when there is none.
-std::optional<std::string_view> RfidEpc(std::string_view params) {
-    const std::string_view elements = params.substr(0, params.find(';'));
-    std::size_t start = 0;
-    while (start <= elements.size()) {
-        const std::size_t comma = elements.find(',', start);
-        const std::string_view element = elements.substr(
-            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        if (element.substr(0, 2) == "d:")
-            return element.substr(2);
-        if (comma == std::string_view::npos)
-            break;
-        start = comma + 1;
-    }
-    return std::nullopt;
-}
-
 // The rows and a row for each resident font code, longest code first. Two codes of the same
 // length never both begin one command, so their order does not matter.
 template <typename Row, std::size_t N, typename Handler>
@@ -71,14 +53,6 @@ constexpr bool CodesDiffer(const std::array<Row, N>& rows) {
         }
     }
     return true;
-}
-
-// ESC "A" alone or before a non-alphanumeric byte opens a label; "A1", "AR", ... are
-// settings.
-bool OpensFrame(std::string_view body) {
-    return body.substr(0, code::kLabelStart.size()) == code::kLabelStart &&
-           (body.size() == code::kLabelStart.size() ||
-            !std::isalnum(static_cast<unsigned char>(body[code::kLabelStart.size()])));
 }
 
 }  // namespace
@@ -184,7 +158,8 @@ void PreviewInterpreter::Command(const RawCommand& command) {
     if (body.empty())
         return;
     commandOffset_ = command.offset;
-    if (OpensFrame(body)) {
+    exposure_ = rfidSecrets_.Next(command);
+    if (OpensLabelFrame(body)) {
         StartFrame();
         return;
     }
@@ -194,11 +169,8 @@ void PreviewInterpreter::Command(const RawCommand& command) {
         Note("指令過長或被截斷: <ESC>" + Quoted(body));
     for (const CommandHandler& handler : Handlers()) {
         if (body.substr(0, handler.code.size()) == handler.code &&
-            (this->*handler.read)(command, body.substr(handler.code.size()))) {
-            if (handler.read != &PreviewInterpreter::RfidTag)
-                rfidSeen_ = false;
+            (this->*handler.read)(command, body.substr(handler.code.size())))
             return;
-        }
     }
     Unknown(body);
 }
@@ -208,10 +180,10 @@ void PreviewInterpreter::Unknown(std::string_view body) {
 }
 
 std::string PreviewInterpreter::Quoted(std::string_view body) const {
-    if (rfidSeen_ || rfidTail_)
+    if (exposure_ == RfidExposure::kNothing)
         return "(RFID 寫入之後的指令，內容不顯示)";
-    if (body.substr(0, code::kRfidWrite.size()) == code::kRfidWrite) {
-        const auto epc = RfidEpc(body.substr(code::kRfidWrite.size()));
+    if (exposure_ == RfidExposure::kEpcOnly) {
+        const auto epc = ShownOfRfidWrite(body.substr(code::kRfidWrite.size())).epc;
         return std::string(code::kRfidWrite) +
                (epc ? " EPC " + Readable(*epc, kMaxQuoted) : std::string()) + " (其餘已遮蔽)";
     }
@@ -258,8 +230,9 @@ DrawnObject& PreviewInterpreter::Drawn(DrawnClass drawnClass, std::string kind,
 void PreviewInterpreter::RecordSymbol(DrawnObject symbol, std::string kind, const DotRect& local) {
     // What reads as a symbol after an RFID write may be the write's own data, access and kill
     // codes included: it is not kept, so that no check quotes it.
-    if (rfidTail_ || !RoomForDrawn(sizeof(DrawnObject) + kind.size() + symbol.data.size() +
-                                   symbol.encoded.size() + symbol.problem.size()))
+    if (exposure_ == RfidExposure::kNothing ||
+        !RoomForDrawn(sizeof(DrawnObject) + kind.size() + symbol.data.size() +
+                      symbol.encoded.size() + symbol.problem.size()))
         return;
     symbol.drawnClass = DrawnClass::kSymbol;
     symbol.kind = std::move(kind);
@@ -271,7 +244,9 @@ void PreviewInterpreter::RecordSymbol(DrawnObject symbol, std::string kind, cons
 
 void PreviewInterpreter::Note(const std::string& note) {
     const std::string& text =
-        rfidTail_ ? std::string("RFID 寫入之後的指令可能是其資料的一部分: 說明不顯示") : note;
+        exposure_ == RfidExposure::kNothing
+            ? std::string("RFID 寫入之後的指令可能是其資料的一部分: 說明不顯示")
+            : note;
     if (legendSeen_.count(text) != 0)
         return;
     if (legend_.size() >= kMaxLegend) {
@@ -289,18 +264,7 @@ void PreviewInterpreter::NoteOverBudget() {
 
 std::string PreviewInterpreter::Shown(std::string_view bytes) const {
     const std::u32string text = codePage_.ToUnicode(bytes.substr(0, kMaxShown * 4));
-    std::u32string shown;
-    for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
-        const char32_t c = text[i];
-        if (c < 0x20 || c == 0x7F) {
-            static const char* hex = "0123456789ABCDEF";
-            for (char k : std::string("<x") + hex[c >> 4] + hex[c & 15] + ">")
-                shown += static_cast<char32_t>(k);
-        } else {
-            shown += c;
-        }
-    }
-    std::string out = "「" + Utf8FromUnicode(shown);
+    std::string out = "「" + param::ReadableText(std::u32string_view(text).substr(0, kMaxShown));
     if (text.size() > kMaxShown || bytes.size() > kMaxShown * 4)
         out += "…";
     return out + "」";
@@ -340,7 +304,6 @@ void PreviewInterpreter::StartFrame() {
     varType_ = code::kBarcodeCode39[0];
     pendingSymbol_ = PendingSymbol::kNone;
     pendingMatrix_ = false;
-    rfidSeen_ = rfidTail_ = rfidTailToEnd_ = false;
 }
 
 bool PreviewInterpreter::LabelEnd(const RawCommand&, std::string_view) {
@@ -435,13 +398,7 @@ bool PreviewInterpreter::BaseReference(const RawCommand& command, std::string_vi
     }
     baseX_ = std::clamp<std::int64_t>(*h - 1, -kMaxPreviewDots, kMaxPreviewDots);
     baseY_ = std::clamp<std::int64_t>(*v - 1, -kMaxPreviewDots, kMaxPreviewDots);
-    PositionSet();
     return true;
-}
-
-void PreviewInterpreter::PositionSet() {
-    if (!rfidTailToEnd_)
-        rfidTail_ = false;
 }
 
 namespace {
@@ -461,7 +418,6 @@ bool PreviewInterpreter::Horizontal(const RawCommand&, std::string_view params) 
     if (!dot)
         return false;
     at_.x = baseX_ + *dot;
-    PositionSet();
     return true;
 }
 
@@ -470,7 +426,6 @@ bool PreviewInterpreter::Vertical(const RawCommand&, std::string_view params) {
     if (!dot)
         return false;
     at_.y = baseY_ + *dot;
-    PositionSet();
     return true;
 }
 
@@ -512,27 +467,14 @@ bool PreviewInterpreter::PrinterSetting(const RawCommand&, std::string_view) {
     return true;
 }
 
-bool PreviewInterpreter::RfidTag(const RawCommand& command, std::string_view params) {
-    // "e:z,d:" EPC, then optional elements ("," "i:" value), ";". Only the EPC is shown: the
-    // other elements may hold access codes.
-    const std::string_view body = params.substr(0, params.find(';'));
-    const auto epc = RfidEpc(params);
-    int others = 0;
-    if (epc) {
-        const std::size_t epcEnd =
-            static_cast<std::size_t>(epc->data() - body.data()) + epc->size();
-        for (std::size_t i = epcEnd; i < body.size(); ++i)
-            others += body[i] == ',' ? 1 : 0;
-    }
-    std::string note = "RFID 標籤寫入 (不列印): EPC " + (epc ? Shown(*epc) : std::string("(無)"));
-    if (others > 0)
-        note += "；其他 " + IntText(others) + " 個欄位已遮蔽 (****)";
+bool PreviewInterpreter::RfidTag(const RawCommand&, std::string_view params) {
+    // Only the EPC is shown: the other elements may hold access codes.
+    const RfidWriteShown shown = ShownOfRfidWrite(params);
+    std::string note =
+        "RFID 標籤寫入 (不列印): EPC " + (shown.epc ? Shown(*shown.epc) : std::string("(無)"));
+    if (shown.masked > 0)
+        note += "；其他 " + IntText(shown.masked) + " 個欄位已遮蔽 (****)";
     Note(note);
-    // Without its final ";" the write was split by an ESC or cut: the rest of its data may
-    // come as any commands up to the label's end.
-    rfidSeen_ = rfidTail_ = true;
-    if (command.cut || params.empty() || params.back() != ';')
-        rfidTailToEnd_ = true;
     return true;
 }
 
@@ -595,8 +537,8 @@ void PreviewInterpreter::Placeholder(int width, int height, std::string_view tex
     // The data, small, inside the box.
     if (width > 12 && height > 12) {
         const int cell = std::min(8, (height - 4) / 2);
-        DrawText(rfidTail_ ? std::string_view("****") : text, cell, std::min(15, height - 4), "", 2,
-                 2);
+        DrawText(exposure_ == RfidExposure::kNothing ? std::string_view("****") : text, cell,
+                 std::min(15, height - 4), "", 2, 2);
     }
     Note(note);
     CheckInside({0, 0, width, height}, note);

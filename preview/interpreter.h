@@ -16,6 +16,7 @@
 #include "preview/canvas.h"
 #include "preview/commandreader.h"
 #include "preview/drawn_object.h"
+#include "preview/rfid_secrets.h"
 
 namespace quern {
 
@@ -170,14 +171,14 @@ class PreviewInterpreter {
     // Whether one more drawn object of that many bytes is kept; notes the cut once.
     bool RoomForDrawn(std::size_t bytes);
 
-    // Adds a line to the legend; inside the bytes after an RFID write (rfidTail_), any line
-    // is replaced by one that quotes nothing.
+    // Adds a line to the legend; where the command may hold an RFID write's codes
+    // (RfidSecrets), any line is replaced by one that quotes nothing.
     void Note(const std::string& text);
     // Notes that the canvas's work budget is spent and drawing was skipped.
     void NoteOverBudget();
     std::string Shown(std::string_view bytes) const;
-    // A command's bytes (after ESC) as a note quotes them: never what follows an RFID write's
-    // EPC, nor anything of an unrecognised command after an RFID write in the label.
+    // A command's bytes (after ESC) as a note quotes them: of an RFID write its EPC only, and
+    // nothing of a command that may hold a write's codes (RfidSecrets).
     std::string Quoted(std::string_view body) const;
     MonoFace& Face();
 
@@ -221,16 +222,9 @@ class PreviewInterpreter {
     std::string pendingSymbolParams_;
     bool pendingMatrix_ = false;
     std::string matrixParams_;
-    // An ESC inside an RFID write's data splits it: what follows reads as further commands
-    // that may hold its access and kill codes. After an RFID write no unrecognised command is
-    // quoted up to the next recognised command (rfidSeen_), and no note quotes anything
-    // (rfidTail_) up to the next position command, or to the label's end when the write lacks
-    // its final ";" (rfidTailToEnd_).
-    bool rfidSeen_ = false;
-    bool rfidTail_ = false;
-    bool rfidTailToEnd_ = false;
-    // Ends rfidTail_ at a position command unless it lasts to the label's end.
-    void PositionSet();
+    // How much of the command being read its notes may show.
+    RfidSecrets rfidSecrets_;
+    RfidExposure exposure_ = RfidExposure::kWhole;
 };
 
 }  // namespace quern

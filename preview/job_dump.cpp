@@ -67,12 +67,6 @@ std::string Checksum(std::string_view bytes) {
     return text;
 }
 
-bool OpensFrame(std::string_view body) {
-    return StartsWith(body, code::kLabelStart) &&
-           (body.size() == code::kLabelStart.size() ||
-            !std::isalnum(static_cast<unsigned char>(body[code::kLabelStart.size()])));
-}
-
 }  // namespace
 
 JobDump::JobDump(std::ostream& out, double dotsPerMm, CodePage codePage, bool labelsAreRecords)
@@ -123,7 +117,8 @@ void JobDump::Command(const RawCommand& command) {
     const std::string_view body = command.body;
     if (body.empty())
         return;
-    if (OpensFrame(body)) {
+    const RfidExposure exposure = rfidSecrets_.Next(command);
+    if (OpensLabelFrame(body)) {
         if (inFrame_) {
             frame_.push_back("(the next label starts before this one ends)");
             EndFrame();
@@ -134,7 +129,10 @@ void JobDump::Command(const RawCommand& command) {
         return;
     }
     if (!inFrame_) {
-        out_ << "outside a label: <ESC>" << Readable(body, 40) << "\n";
+        out_ << "outside a label: "
+             << (exposure == RfidExposure::kWhole ? "<ESC>" + Readable(body, 40)
+                                                  : Masked(body, exposure))
+             << "\n";
         return;
     }
     // What follows ESC "Z" up to the next command (the zero runs between labels) is no part
@@ -145,7 +143,7 @@ void JobDump::Command(const RawCommand& command) {
     }
     if (StartsWith(body, code::kQuantity) && WholeNumber(body.substr(code::kQuantity.size())))
         frameIsLabel_ = true;
-    std::string line = Describe(body);
+    std::string line = exposure == RfidExposure::kWhole ? Describe(body) : Masked(body, exposure);
     if (command.cut)
         line += " (cut short)";
     frame_.push_back(std::move(line));
@@ -158,48 +156,24 @@ std::string JobDump::Dots(std::int64_t dots) const {
 }
 
 std::string JobDump::Text(std::string_view bytes) const {
-    const std::u32string text = codePage_.ToUnicode(bytes);
-    std::u32string shown;
-    for (const char32_t c : text) {
-        if (c < 0x20 || c == 0x7F) {
-            static const char* hex = "0123456789ABCDEF";
-            const std::string escaped = c == 0x1B
-                                            ? std::string("<ESC>")
-                                            : std::string("<x") + hex[c >> 4] + hex[c & 15] + ">";
-            for (const char k : escaped)
-                shown += static_cast<char32_t>(k);
-        } else {
-            shown += c;
-        }
-    }
-    return "\"" + Utf8FromUnicode(shown) + "\"";
+    return "\"" + param::ReadableText(codePage_.ToUnicode(bytes), U"\"", true) + "\"";
+}
+
+std::string JobDump::Masked(std::string_view body, RfidExposure exposure) const {
+    if (exposure == RfidExposure::kNothing)
+        return "<ESC>… a command after an RFID write, which may hold its codes: not shown";
+    const RfidWriteShown shown = ShownOfRfidWrite(body.substr(code::kRfidWrite.size()));
+    std::string line = "<ESC>" + std::string(code::kRfidWrite) + " RFID tag write: EPC " +
+                       (shown.epc ? Text(*shown.epc) : std::string("(none)"));
+    if (shown.masked > 0)
+        line += ", " + IntText(shown.masked) + " more elements ****";
+    return line;
 }
 
 std::string JobDump::Describe(std::string_view b) {
     const std::string raw = "<ESC>" + Readable(b, 24);
     auto number = [](std::string_view text) { return WholeNumber(text).value_or(-1); };
 
-    if (StartsWith(b, code::kRfidWrite)) {
-        // "e:z,d:" EPC "," more elements ";": only the EPC is shown.
-        const std::string_view params = b.substr(code::kRfidWrite.size());
-        const std::size_t d = params.find("d:");
-        std::string epc = "(none)";
-        std::size_t others = 0;
-        if (d != std::string_view::npos) {
-            const std::string_view rest = params.substr(d + 2);
-            const std::size_t end = rest.find_first_of(",;");
-            epc = Text(rest.substr(0, end));
-            if (end != std::string_view::npos && rest[end] == ',') {
-                const std::string_view tail = rest.substr(end, rest.find(';', end) - end);
-                for (const char c : tail)
-                    others += c == ',' ? 1 : 0;
-            }
-        }
-        std::string line = "<ESC>" + std::string(code::kRfidWrite) + " RFID tag write: EPC " + epc;
-        if (others > 0)
-            line += ", " + IntText(static_cast<std::int64_t>(others)) + " more elements ****";
-        return line;
-    }
     if (StartsWith(b, code::kGraphic)) {
         const std::string_view p = b.substr(code::kGraphic.size());
         const std::int64_t across = DigitsAt(p, 0, 3), bands = DigitsAt(p, 3, 3);

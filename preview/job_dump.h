@@ -1,7 +1,8 @@
 // A job's command stream as readable text, one line a command: what it does and where,
 // positions in dots and millimetres, the data of symbols and texts, graphics summarised.
-// RFID writes show their EPC only; every other element of a tag write (access and kill codes)
-// is masked. Two jobs can be compared with diff.
+// RFID writes show their EPC only; every other element of a tag write (access and kill codes),
+// and whatever may be the rest of its data, is masked (RfidSecrets). Two jobs can be compared
+// with diff.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "platform/codepage.h"
 #include "preview/commandreader.h"
+#include "preview/rfid_secrets.h"
 
 namespace quern {
 
@@ -29,6 +31,8 @@ class JobDump {
     void Command(const RawCommand& command);
     // What the command does, in words.
     std::string Describe(std::string_view body);
+    // A tag write, or a command that may hold its codes, as far as it may be shown.
+    std::string Masked(std::string_view body, RfidExposure exposure) const;
     std::string Dots(std::int64_t dots) const;
     std::string Text(std::string_view bytes) const;
     void EndFrame();
@@ -38,6 +42,7 @@ class JobDump {
     CodePage codePage_;
     bool labelsAreRecords_;
     CommandReader reader_;
+    RfidSecrets rfidSecrets_;
     std::int64_t labels_ = 0;
     bool inFrame_ = false;
     bool frameIsLabel_ = false;

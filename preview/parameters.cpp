@@ -1,6 +1,7 @@
 #include "preview/parameters.h"
 
 #include "commands/codes.h"
+#include "platform/codepage.h"
 
 namespace quern::param {
 
@@ -61,6 +62,36 @@ std::string Readable(std::string_view bytes, std::size_t limit) {
     if (bytes.size() > limit)
         out += "…";
     return out;
+}
+
+bool ActsOnDisplay(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+std::string ReadableText(std::u32string_view text, std::u32string_view alsoEscaped,
+                         bool escapeName) {
+    static const char* hex = "0123456789ABCDEF";
+    std::u32string shown;
+    for (const char32_t c : text) {
+        if (!ActsOnDisplay(c) && alsoEscaped.find(c) == std::u32string_view::npos) {
+            shown += c;
+            continue;
+        }
+        std::string escaped;
+        if (escapeName && c == static_cast<unsigned char>(code::kEsc)) {
+            escaped = "<ESC>";
+        } else if (c <= 0xFF) {
+            escaped = std::string("<x") + hex[c >> 4] + hex[c & 15] + ">";
+        } else {
+            escaped = "<U+";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                escaped += hex[(c >> shift) & 15];
+            escaped += ">";
+        }
+        shown.append(escaped.begin(), escaped.end());
+    }
+    return Utf8FromUnicode(shown);
 }
 
 }  // namespace quern::param

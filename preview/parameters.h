@@ -35,4 +35,14 @@ inline int Clamp(std::int64_t v, int low, int high) {
 // Up to `limit` bytes as text: ESC as "<ESC>", other control bytes as "<xHH>".
 std::string Readable(std::string_view bytes, std::size_t limit);
 
+// Whether a character of a job's text would act on a terminal or on the direction of the text
+// around it rather than show: C0 and C1 controls, DEL, and the bidirectional marks,
+// embeddings, overrides and isolates.
+bool ActsOnDisplay(char32_t c);
+
+// The text as UTF-8 for a reader: each character that acts on the display, and each of
+// `alsoEscaped`, as "<xHH>" ("<U+HHHH>" past 0xFF); ESC as "<ESC>" when `escapeName`.
+std::string ReadableText(std::u32string_view text, std::u32string_view alsoEscaped = {},
+                         bool escapeName = false);
+
 }  // namespace quern::param

@@ -66,6 +66,12 @@ std::vector<int> ModuleGrid::Runs(int row, bool& firstDark) const {
 
 ModuleGrid EncodeSymbol(const ZintRequest& request, std::string_view data, std::string& error) {
     ModuleGrid grid;
+    // libzint reads a length of 0 as "up to the next NUL": it would draw the bytes that follow
+    // the data (the next commands) as the symbol.
+    if (data.empty()) {
+        error = "no data";
+        return grid;
+    }
     ZintSymbol symbol;
     if (symbol.s == nullptr) {
         error = "out of memory";

@@ -37,7 +37,7 @@ struct ZintRequest {
     bool standardHeight = false;  // the height the standard asks for
 };
 
-// The symbol, or an empty grid with the reason in `error`.
+// The symbol, or an empty grid with the reason in `error` (empty data: "no data").
 ModuleGrid EncodeSymbol(const ZintRequest& request, std::string_view data, std::string& error);
 
 // Code 128 from the printer's data: ">G", ">H", ">I" start in subset A, B or C; ">E", ">D",

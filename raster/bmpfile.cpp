@@ -261,6 +261,11 @@ AnyImage ReadBMP(std::string_view bytes, std::string_view source) {
     return mono;
 }
 
+std::pair<std::int64_t, std::int64_t> BMPSize(std::string_view bytes, std::string_view source) {
+    const Header h = ReadHeader(bytes, source);
+    return {h.width, std::abs(h.height)};
+}
+
 AnyImage LoadBMPFile(const std::string& fileName) {
     return ReadBMP(ReadRegularFile(fileName, kMaxPictureFileBytes), fileName);
 }

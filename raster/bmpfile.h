@@ -2,8 +2,10 @@
 // top-down, uncompressed, bit fields, RLE4 and RLE8) and writing 24-bit files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/image.h"
 
@@ -17,6 +19,10 @@ namespace quern {
 // `source`.
 AnyImage ReadBMP(std::string_view bytes, std::string_view source = {});
 AnyImage LoadBMPFile(const std::string& fileName);
+
+// The width and height of a BMP picture from its header alone, nothing decoded or allocated;
+// raises as ReadBMP does for a header it cannot read and for a size beyond the caps.
+std::pair<std::int64_t, std::int64_t> BMPSize(std::string_view bytes, std::string_view source = {});
 
 // A 24-bit uncompressed bottom-up BMP file of the image.
 std::string EncodeBMP(const ColorImage& image);

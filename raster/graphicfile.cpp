@@ -76,8 +76,11 @@ std::string DecodePCXRuns(std::string_view input, std::size_t n) {
     return out;
 }
 
-MonoBitmap LoadMonochromePCX(const std::string& fileName) {
-    const std::string file = ReadRegularFile(fileName, kMaxPictureFileBytes);
+namespace {
+
+// The width and height a monochrome PCX file's header gives, after the checks every read of
+// it makes.
+std::pair<int, int> PCXSize(std::string_view file, std::string_view source) {
     if (file.size() < pcx::kHeaderSize)
         throw QuernError("Stream read error");
     const std::string_view header(file.data(), pcx::kHeaderSize);
@@ -86,7 +89,13 @@ MonoBitmap LoadMonochromePCX(const std::string& fileName) {
         throw QuernError(Tr("PCX圖檔 要為單色"));
     const int width = U16(header, pcx::kXMax) - U16(header, pcx::kXMin) + 1;
     const int height = U16(header, pcx::kYMax) - U16(header, pcx::kYMin) + 1;
-    CheckPictureSize(width, height, fileName);
+    CheckPictureSize(width, height, source);
+    return {width, height};
+}
+
+MonoBitmap DecodeMonochromePCX(std::string_view file, std::string_view source) {
+    const auto [width, height] = PCXSize(file, source);
+    const std::string_view header(file.data(), pcx::kHeaderSize);
     MonoBitmap picture(width, height);
     if (header[pcx::kEncoding] != 1 || picture.Empty())
         return picture;
@@ -94,9 +103,9 @@ MonoBitmap LoadMonochromePCX(const std::string& fileName) {
     // A row takes the first bytes of its decoded line; a line shorter than the row, or one the
     // data does not reach, leaves the rest white. The rest of a long line is passed over, so
     // that a header's line length cannot make the reader hold more than the picture.
-    const std::size_t stride = static_cast<std::size_t>(planes) * U16(header, pcx::kBytesPerLine);
+    const std::size_t stride = U16(header, pcx::kBytesPerLine);  // one plane
     const std::size_t rowBytes = std::min<std::size_t>((width + 7) / 8, stride);
-    PCXRuns runs(std::string_view(file).substr(pcx::kHeaderSize));
+    PCXRuns runs(file.substr(pcx::kHeaderSize));
     std::string line;
     for (int y = 0; y < height; ++y) {
         line.clear();
@@ -106,6 +115,12 @@ MonoBitmap LoadMonochromePCX(const std::string& fileName) {
             break;
     }
     return picture;
+}
+
+}  // namespace
+
+MonoBitmap LoadMonochromePCX(const std::string& fileName) {
+    return DecodeMonochromePCX(ReadRegularFile(fileName, kMaxPictureFileBytes), fileName);
 }
 
 ColorImage LoadJPEGBitmap(const std::string& fileName) {
@@ -122,15 +137,43 @@ void MakeGreyscale(ColorImage& image) {
     }
 }
 
-std::optional<AnyImage> ReadGraphicPicture(const std::string& fileName) {
+namespace {
+
+enum class PictureKind { kNone, kPcx, kJpeg, kBmp };
+
+PictureKind KindOf(const std::string& fileName) {
     const std::string_view extension = ExtensionPart(fileName);
     if (SameTextAscii(extension, ".pcx"))
-        return LoadMonochromePCX(fileName);
+        return PictureKind::kPcx;
     if (SameTextAscii(extension, ".jpg"))
-        return LoadJPEGBitmap(fileName);
-    if (!SameTextAscii(extension, ".bmp"))
-        return std::nullopt;
-    AnyImage picture = LoadBMPFile(fileName);
+        return PictureKind::kJpeg;
+    if (SameTextAscii(extension, ".bmp"))
+        return PictureKind::kBmp;
+    return PictureKind::kNone;
+}
+
+// The picture's width and height from its header alone.
+std::pair<std::int64_t, std::int64_t> HeaderSize(PictureKind kind, std::string_view file,
+                                                 const std::string& fileName) {
+    switch (kind) {
+        case PictureKind::kPcx:
+            return PCXSize(file, fileName);
+        case PictureKind::kJpeg:
+            return JPEGSize(file, fileName);
+        case PictureKind::kBmp:
+            return BMPSize(file, fileName);
+        case PictureKind::kNone:
+            break;
+    }
+    return {0, 0};
+}
+
+AnyImage DecodePicture(PictureKind kind, std::string_view file, const std::string& fileName) {
+    if (kind == PictureKind::kPcx)
+        return DecodeMonochromePCX(file, fileName);
+    if (kind == PictureKind::kJpeg)
+        return DecodeJPEG(file, fileName);
+    AnyImage picture = ReadBMP(file, fileName);
     if (auto* colour = std::get_if<ColorImage>(&picture)) {
         MakeGreyscale(*colour);
         picture = HalftoneReduce(*colour);
@@ -138,13 +181,41 @@ std::optional<AnyImage> ReadGraphicPicture(const std::string& fileName) {
     return picture;
 }
 
-MonoBitmap RenderGraphicFile(const std::string& fileName, const GraphicRequest& request) {
-    const std::optional<AnyImage> picture = ReadGraphicPicture(fileName);
-    if (!picture && !request.sized)
+}  // namespace
+
+std::optional<AnyImage> ReadGraphicPicture(const std::string& fileName) {
+    const PictureKind kind = KindOf(fileName);
+    if (kind == PictureKind::kNone)
+        return std::nullopt;
+    return DecodePicture(kind, ReadRegularFile(fileName, kMaxPictureFileBytes), fileName);
+}
+
+MonoBitmap RenderGraphicFile(const std::string& fileName, const GraphicRequest& request,
+                             const RenderedSizeCheck& check) {
+    const PictureKind kind = KindOf(fileName);
+    if (kind == PictureKind::kNone && !request.sized)
         return {};
-    const std::int32_t w = request.sized ? request.width : WidthOf(*picture);
-    const std::int32_t h = request.sized ? request.height : HeightOf(*picture);
-    CheckPictureSize(w, h, fileName);
+    const std::string file = kind == PictureKind::kNone
+                                 ? std::string()
+                                 : ReadRegularFile(fileName, kMaxPictureFileBytes);
+    // The size comes from the request or the header: whatever it rules out is ruled out
+    // before anything is decoded or allocated.
+    std::pair<std::int64_t, std::int64_t> size{request.width, request.height};
+    if (kind != PictureKind::kNone) {
+        const auto own = HeaderSize(kind, file, fileName);
+        if (!request.sized)
+            size = own;
+    }
+    CheckPictureSize(size.first, size.second, fileName);
+    const auto w = static_cast<std::int32_t>(size.first),
+               h = static_cast<std::int32_t>(size.second);
+    if (check) {
+        const bool turned = request.rotation == 1 || request.rotation == 3;
+        check(turned ? RoundUpTo8(h) : RoundUpTo8(w), turned ? RoundUpTo8(w) : RoundUpTo8(h));
+    }
+    std::optional<AnyImage> picture;
+    if (kind != PictureKind::kNone)
+        picture = DecodePicture(kind, file, fileName);
     IndexedImage target = HalftoneImage(RoundUpTo8(w), RoundUpTo8(h));
     if (picture)
         StretchDraw(*picture, target);
@@ -155,7 +226,8 @@ MonoBitmap RenderGraphicFile(const std::string& fileName, const GraphicRequest& 
 }
 
 const MonoBitmap& GraphicFileCache::Render(const std::string& fileName, const FileStamp& stamp,
-                                           const GraphicRequest& request) {
+                                           const GraphicRequest& request,
+                                           const RenderedSizeCheck& check) {
     const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
         return e.fileName == fileName && e.stamp == stamp && e.request == request;
     });
@@ -163,7 +235,7 @@ const MonoBitmap& GraphicFileCache::Render(const std::string& fileName, const Fi
         entries_.splice(entries_.begin(), entries_, found);
         return entries_.front().image;
     }
-    MonoBitmap image = RenderGraphicFile(fileName, request);
+    MonoBitmap image = RenderGraphicFile(fileName, request, check);
     entries_.remove_if([&](const Entry& e) { return e.fileName == fileName; });
     if (entries_.size() >= kEntries)
         entries_.pop_back();

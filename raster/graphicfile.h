@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <optional>
 #include <string>
@@ -46,11 +47,16 @@ struct GraphicRequest {
     bool operator==(const GraphicRequest&) const = default;
 };
 
+// Called with the rendered image's width and height, known from the request or the file's
+// header, before anything is decoded or allocated; raises to refuse the size.
+using RenderedSizeCheck = std::function<void(std::int32_t width, std::int32_t height)>;
+
 // The file's picture stretched to the size asked for, each side rounded up to a multiple of
 // 8, reduced to black and white and rotated. An empty image when there is nothing to print
 // (a file of another kind, and no size asked for). A size beyond the picture caps raises a
-// message naming the file.
-MonoBitmap RenderGraphicFile(const std::string& fileName, const GraphicRequest& request);
+// message naming the file, as does `check` for a size it refuses.
+MonoBitmap RenderGraphicFile(const std::string& fileName, const GraphicRequest& request,
+                             const RenderedSizeCheck& check = {});
 
 // Rendered images of the last few files, by file name, size and modification time and by the
 // request, so that a picture printed on every label is read once.
@@ -58,7 +64,7 @@ class GraphicFileCache {
   public:
     // The rendered image, rendered now unless an equal one is held.
     const MonoBitmap& Render(const std::string& fileName, const FileStamp& stamp,
-                             const GraphicRequest& request);
+                             const GraphicRequest& request, const RenderedSizeCheck& check = {});
 
   private:
     static constexpr std::size_t kEntries = 8;

@@ -36,7 +36,12 @@ void ImageFile::AppendCommands(const JobContext& job, std::string_view record,
         request.height = job.Dots(heightMm);
     }
     request.rotation = rotation.code;
-    const MonoBitmap& image = job.Cache().ImagesOf(*this).Render(file, *stamp, request);
+    // A size the graphic command cannot carry stops the job before the picture is decoded.
+    const auto checkSize = [](std::int32_t width, std::int32_t height) {
+        if (width >= 8 && height > 0)
+            CheckGraphicSize(width, height);
+    };
+    const MonoBitmap& image = job.Cache().ImagesOf(*this).Render(file, *stamp, request, checkSize);
     // A turned image keeps its corner at the anchor: up by its height for 90°, up and left for
     // 180°, left by its width for 270°. A position moved below 0 becomes 1 (for 90° only the
     // vertical one).

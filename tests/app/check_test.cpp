@@ -269,5 +269,28 @@ TEST(PreflightCheck, OptionsThatBelongToTheCheckAloneAreUsageMistakes) {
     }
 }
 
+// A Data Matrix whose data is empty (its file holds only an ESC) stands right before an RFID
+// write: the check reports the empty symbol and shows the write's codes nowhere.
+TEST(Check, AnEmptySymbolBeforeAnRfidWriteShowsNoCode) {
+    TempDir dir;
+    dir.Write("layout.ini",
+              "[Printer]\nDevice=NR-Test\nWidth=50\nHeight=30\n\n"
+              "[M2]\nHorizontal=25\nVertical=5\nFileName=1\nTEXT=\"./dm.txt\"\n\n"
+              "[U1]\nEPC=1,8\nTID=9,4\nAccessCode=13,8\n");
+    dir.Write("dm.txt", "\x1B");
+    dir.Write("data.txt", "3034257BT001C0DE1234\n");
+    const RunResult r =
+        RunQuern({"--check", "--report", "report.jsonl", "./layout.ini", "./data.txt"}, dir.Path());
+    EXPECT_NE(r.out.find("[M2] Data Matrix: the symbol cannot be drawn: no data (decode)"),
+              std::string::npos)
+        << r.out << r.err;
+    const std::string report = ReadFile(dir / "report.jsonl");
+    EXPECT_NE(report.find("\"code\":\"decode\""), std::string::npos) << report;
+    for (const std::string& shown : {r.out, r.err, report}) {
+        for (const char* secret : {"C0DE1234", "T001"})
+            EXPECT_EQ(shown.find(secret), std::string::npos) << shown;
+    }
+}
+
 }  // namespace
 }  // namespace quern::test

@@ -2,6 +2,7 @@
 // see make_fixtures.py there), checked dot by dot against the pixel tables written beside them.
 #include "layout/objects/image_file.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -223,6 +224,70 @@ TEST(ImageFile, DamagedFilesStopTheRun) {
             ADD_FAILURE() << "no error";
         } catch (const QuernError& e) {
             EXPECT_EQ(e.what(), c.message);
+        }
+    }
+}
+
+// A 1 KB BMP header of 16384 x 16384 dots: run-length (the end-of-picture code at once) or
+// uncompressed with no picture data after the header.
+std::string HugeBmp(std::uint32_t compression) {
+    std::string b = "BM";
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b += static_cast<char>(v >> (8 * i) & 0xFF);
+    };
+    auto u16 = [&](std::uint32_t v) {
+        b += static_cast<char>(v & 0xFF);
+        b += static_cast<char>(v >> 8 & 0xFF);
+    };
+    const std::uint32_t offset = 14 + 40 + 256 * 4;
+    u32(offset + 2), u32(0), u32(offset);
+    u32(40), u32(16384), u32(16384), u16(1), u16(8), u32(compression), u32(2);
+    u32(2835), u32(2835), u32(0), u32(0);
+    for (int i = 0; i < 256; ++i)
+        u32(i == 0 ? 0 : 0xFFFFFF);
+    b += std::string("\0\1", 2);
+    return b;
+}
+
+TEST(ImageFile, ASizeTheGraphicCannotCarryStopsTheRunBeforeThePictureIsDecoded) {
+    // Rows whose picture data is missing or damaged show the order: the size, which the
+    // header or the keys decide, is refused first, before any decoding or drawing.
+    TempDir dir;
+    const std::string bmp = ReadFile(ImageFixture("photo.bmp"));
+    const std::string jpg = ReadFile(ImageFixture("photo.jpg"));
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::string file;
+        const char* field;
+        const char* value;
+    };
+    const Case cases[] = {
+        /* 0 */ {"run-length BMP of 16384 x 16384 dots", "", dir.Write("rle.bmp", HugeBmp(1)),
+                 "GB xxx", "2048"},
+        /* 1 */
+        {"uncompressed BMP of 16384 x 16384 dots, no data", "", dir.Write("raw.bmp", HugeBmp(0)),
+         "GB xxx", "2048"},
+        /* 2 */
+        {"a damaged BMP asked for 1100 mm across", "WIDTH=1100\nHEIGHT=10\n",
+         dir.Write("cut.bmp", bmp.substr(0, bmp.size() / 2)), "GB xxx", "1100"},
+        /* 3 */
+        {"a damaged JPEG asked for 1100 mm down", "WIDTH=10\nHEIGHT=1100\n",
+         dir.Write("cut.jpg", jpg.substr(0, jpg.size() - 20)), "GB yyy", "1100"},
+        /* 4 */
+        {"turned a quarter, the height goes across", "WIDTH=10\nHEIGHT=1100\nRotate=90\n",
+         dir.Write("cut2.bmp", bmp.substr(0, bmp.size() / 2)), "GB xxx", "1100"},
+    };
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << c.what);
+        try {
+            Commands(c.keys, c.file);
+            ADD_FAILURE() << "no error";
+        } catch (const QuernError& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(c.field));
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(std::string(" ") + c.value + " "));
         }
     }
 }
