@@ -45,7 +45,7 @@ _quern() {
         mapfile -t COMPREPLY < <(compgen -W "-o --output -d --dpi --codepage -P --printer --title --list-printers
             --preview --preview-job --label-size --listen --http --idle-timeout --keep
             --max-job-bytes --max-labels --max-connections --connection-time
-            --check --report --print --dump --dump-job
+            --check --report --print --dump --dump-job --force
             -q --quiet -h --help --version" -- "$cur")
         return
     fi

@@ -119,6 +119,13 @@ void RefuseInputThatIsOutput(const std::string& input, const std::string& output
                          "\"，寫入工作會毀掉它");
 }
 
+void RefuseInputThatIsReport(const std::string& input, const std::string& reportName,
+                             const FileIdentity& reportFile) {
+    if (IdentityOf(input) == reportFile)
+        throw QuernError(Tr("報告檔 \"") + reportName + Tr("\" 就是輸入檔 \"") + input +
+                         Tr("\"，寫入報告會毀掉它"));
+}
+
 void WriteWholeFile(const std::string& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)

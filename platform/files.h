@@ -48,6 +48,9 @@ std::optional<FileIdentity> OutputFileIdentity(const std::string& output);
 // writing the job would destroy the input.
 void RefuseInputThatIsOutput(const std::string& input, const std::string& outputName,
                              const FileIdentity& outputFile);
+// The same for the check's report file `reportFile`, named `reportName`.
+void RefuseInputThatIsReport(const std::string& input, const std::string& reportName,
+                             const FileIdentity& reportFile);
 // Creates or replaces the file with the bytes.
 void WriteWholeFile(const std::string& path, std::string_view bytes);
 // Replaces the file with the lines, each followed by CR LF.

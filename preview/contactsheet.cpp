@@ -1,5 +1,8 @@
 #include "preview/contactsheet.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -8,6 +11,7 @@
 
 #include "fields/numtext.h"
 #include "platform/error.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/pngwriter.h"
 #include "platform/signals.h"
@@ -66,6 +70,20 @@ void RemoveOwnFiles(const std::string& folder) {
 
 }  // namespace
 
+void RefuseInputInPreviewFolder(const std::string& input, const std::string& folder) {
+    const std::optional<FileIdentity> file = IdentityOf(input);
+    if (!file)
+        return;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (IsOwnFile(entry.path().filename().string()) &&
+            IdentityOf(entry.path().string()) == file) {
+            throw QuernError(Tr("輸入檔 \"") + input + Tr("\" 是預覽資料夾 \"") + folder +
+                             Tr("\" 中會被取代的檔案"));
+        }
+    }
+}
+
 std::string PreviewFileName(std::int64_t number) {
     return "label-" + PadDecimal(number, 5) + ".png";
 }
@@ -107,7 +125,15 @@ PreviewFolder::PreviewFolder(std::string folder, const std::string& title)
     if (!created_)
         RemoveOwnFiles(folder_);
     sheetPart_ = folder_ + "/index.html.part";
-    sheet_ = std::fopen(sheetPart_.c_str(), "wb");
+    const int unnamed = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (unnamed >= 0) {
+        sheet_ = ::fdopen(unnamed, "wb");
+        if (sheet_ == nullptr)
+            ::close(unnamed);
+        sheetUnnamed_ = sheet_ != nullptr;
+    } else {
+        sheet_ = std::fopen(sheetPart_.c_str(), "wb");
+    }
     if (sheet_ == nullptr)
         ThrowWriteError(sheetPart_, std::strerror(errno));
     // Each marker of the template is replaced once; the title itself is never scanned, so a
@@ -294,11 +320,25 @@ void PreviewFolder::Finish(const std::vector<std::string>& notes) {
     sheet_ = nullptr;
     const bool flushed = std::fflush(file) == 0;
     const int err = errno;
+    const std::string sheet = folder_ + "/index.html";
+    if (sheetUnnamed_) {
+        // The complete sheet gets its name; the folder holds no sheet while the run lasts.
+        const std::string self = "/proc/self/fd/" + std::to_string(::fileno(file));
+        std::remove(sheet.c_str());
+        const bool named = flushed && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, sheet.c_str(),
+                                               AT_SYMLINK_FOLLOW) == 0;
+        const int linkErr = flushed ? errno : err;
+        if (std::fclose(file) != 0 || !named) {
+            std::remove(sheet.c_str());
+            ThrowWriteError(sheet, std::strerror(named ? errno : linkErr));
+        }
+        finished_ = true;
+        return;
+    }
     if (std::fclose(file) != 0 || !flushed) {
         std::remove(sheetPart_.c_str());
         ThrowWriteError(sheetPart_, std::strerror(flushed ? errno : err));
     }
-    const std::string sheet = folder_ + "/index.html";
     if (std::rename(sheetPart_.c_str(), sheet.c_str()) != 0) {
         const int renameErr = errno;
         std::remove(sheetPart_.c_str());
