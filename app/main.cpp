@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -129,6 +130,25 @@ std::string FindInputFile(const std::string& arg, const char* fallback, const st
     if (!file.Found())
         throw QuernError(Tr(notFound) + std::string(FileNamePart(name)) + file.TriedText());
     return file.path;
+}
+
+// Whether two outputs are one file (by any name), or one name for a file not there yet: one
+// would replace the other.
+bool SameOutput(const std::string& a, const std::string& b) {
+    const auto id = [](const std::string& path) {
+        return path == "-" ? OutputFileIdentity(path) : IdentityOf(path);
+    };
+    if (a == b)
+        return true;
+    if (const auto first = id(a); first && first == id(b))
+        return true;
+    if (a == "-" || b == "-")
+        return false;
+    const auto place = [](const std::string& path) {
+        std::error_code ec;
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    };
+    return place(a) == place(b);
 }
 
 // The queue for a layout without Device=: PRINTER, then LPDEST, then the system's default.
@@ -383,6 +403,9 @@ int Main(int argc, char** argv) {
         return UsageError(Tr("選項 '--printer' 只用於送到列印佇列的工作"));
     if ((!opt.checkOptions.reportPath.empty() || opt.print) && !opt.check)
         return UsageError(Tr("選項 '--report' 與 '--print' 須與 '--check' 同用"));
+    if (!opt.checkOptions.reportPath.empty() && opt.toOutput &&
+        SameOutput(opt.checkOptions.reportPath, opt.output))
+        return UsageError(Tr("選項 '--report' 與 '--output' 是同一個檔案"));
     if (opt.force && opt.dumpJob.empty())
         return UsageError(Tr("選項 '--force' 須與 '--dump-job' 同用"));
     if (opt.check && (opt.dump || !opt.dumpJob.empty() || !opt.preview.folder.empty()))

@@ -373,10 +373,16 @@ TEST(PreflightCheck, OptionsThatBelongToTheCheckAloneAreUsageMistakes) {
         {"--report", "r.jsonl", "./layout.ini", "./data.txt"},
         {"--print", "./layout.ini", "./data.txt"},
         {"--check", "--dump", "./layout.ini", "./data.txt"},
+        // The report and the job would replace each other.
+        {"--check", "--report", "job.prn", "-o", "./job.prn", "./layout.ini", "./data.txt"},
+        {"--check", "--report", fixture.dir / "job.prn", "-o", "job.prn", "./layout.ini",
+         "./data.txt"},
+        {"--check", "--report", "-", "-o", "-", "./layout.ini", "./data.txt"},
     };
     for (const auto& args : mistakes) {
-        SCOPED_TRACE(args[0] + " " + args[1]);
+        SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
         EXPECT_EQ(RunQuern(args, fixture.dir.Path()).status, 2);
+        EXPECT_FALSE(fs::exists(fixture.dir / "job.prn"));
     }
 }
 
