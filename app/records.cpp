@@ -214,9 +214,11 @@ bool RecordReader::Next(std::string_view& record) {
 }
 
 bool IsDataStream(const std::string& fileName) {
+    // Standard input is read from where it stands, once, even when it is a file.
+    if (fileName == "-")
+        return true;
     struct stat st {};
-    const int found = fileName == "-" ? ::fstat(STDIN_FILENO, &st) : ::stat(fileName.c_str(), &st);
-    return found != 0 || !S_ISREG(st.st_mode);
+    return ::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode);
 }
 
 namespace {

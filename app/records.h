@@ -69,8 +69,8 @@ class DataSpool {
     int fd_ = -1;
 };
 
-// Whether the data file FILENAME ("-": standard input) can only be read once: anything but a
-// regular file.
+// Whether the data file FILENAME can only be read once: standard input ("-"), which is read
+// from where it stands, and anything but a regular file.
 bool IsDataStream(const std::string& fileName);
 
 // What an error message adds to say where the job was: the data file's line and, when one

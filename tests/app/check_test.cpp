@@ -341,6 +341,7 @@ TEST(PreflightCheck, RecordsFromAStreamAreCheckedAndPrintedFromOneSpool) {
     const Source sources[] = {
         {"a file", "", "./data.txt"},
         {"a pipe", "cat data.txt |", "-"},
+        {"a file as standard input", "exec <data.txt;", "-"},
         {"a FIFO", "cat data.txt >fifo &", "./fifo"},
     };
     const std::vector<std::string> modes[] = {{}, {"-o", "job.prn"}, {"-o", "-"}};
