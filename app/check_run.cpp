@@ -3,10 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <thread>
 #include <unordered_map>
@@ -19,6 +16,7 @@
 #include "layout/label_commands.h"
 #include "layout/object_kinds.h"
 #include "platform/error.h"
+#include "platform/printsystem.h"
 #include "preview/interpreter.h"
 #include "preview/label_check.h"
 #include "preview/parameters.h"
@@ -31,6 +29,8 @@ namespace {
 constexpr std::size_t kBatch = 256;
 // Labels remembered for their checks, so that a repeated label is not drawn again.
 constexpr std::size_t kRemembered = 1 << 14;
+// Report lines are handed to the file in blocks of about this size.
+constexpr std::size_t kReportBlock = 1 << 16;
 
 // What a user calls the object, in English.
 std::string_view DescriptionOf(const LabelObject& object) {
@@ -177,14 +177,10 @@ class JobChecker {
         : job_(job), commands_(job.commands), out_(out) {
         for (const auto& object : commands_.layout.objects)
             objects_.push_back(object.get());
-        if (!options.reportPath.empty()) {
-            reportPath_ = options.reportPath;
-            report_.open(options.reportPath, std::ios::binary | std::ios::trunc);
-            if (!report_) {
-                throw QuernError("Cannot create file \"" + options.reportPath + "\". " +
-                                 std::strerror(errno));
-            }
-        }
+        // Written beside itself and put in place when the check is done, as a job's output
+        // file is: a check that stops leaves an earlier report as it was.
+        if (!options.reportPath.empty())
+            report_ = OpenOutputSink(options.reportPath);
         const LabelLayout& label = commands_.layout;
         PreviewGeometry geometry;
         geometry.labelLeft = std::max(label.horizontalOffsetDots, 0);
@@ -201,7 +197,7 @@ class JobChecker {
     }
 
     CheckTotals Run() {
-        RecordReader records(job_.dataFileName);
+        RecordReader records(job_.dataFileName, job_.dataSpool);
         std::vector<BuiltLabel> batch;
         std::string_view record;
         while (records.Next(record)) {
@@ -344,7 +340,7 @@ class JobChecker {
             const std::string section = SectionOf(f.object);
             out_ << "line " << label.line << " [" << section << "] " << f.kind << ": " << f.message
                  << " (" << f.code << ")\n";
-            if (report_.is_open()) {
+            if (report_) {
                 nlohmann::json j = {
                     {"code", f.code},     {"line", label.line}, {"record", label.record},
                     {"section", section}, {"kind", f.kind},     {"message", f.message},
@@ -368,9 +364,12 @@ class JobChecker {
     }
 
     void WriteReportLine(const nlohmann::json& j) {
-        report_ << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-        if (!report_)
-            throw QuernError("Write error on \"" + reportPath_ + "\". " + std::strerror(errno));
+        reportLines_ += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        reportLines_ += '\n';
+        if (reportLines_.size() >= kReportBlock) {
+            report_->Write(reportLines_);
+            reportLines_.clear();
+        }
     }
 
     void Summary() {
@@ -389,7 +388,7 @@ class JobChecker {
         out_ << "\nsymbols: " << t.symbolsDecoded << " decoded, " << t.symbolsNotChecked
              << " not checked (a type the decoder cannot read)\n";
         out_.flush();
-        if (report_.is_open()) {
+        if (report_) {
             nlohmann::json findings = nlohmann::json::object();
             for (const auto& [code, n] : t.findings)
                 findings[code] = n;
@@ -399,17 +398,17 @@ class JobChecker {
                                {"findings", findings},
                                {"symbols_decoded", t.symbolsDecoded},
                                {"symbols_not_checked", t.symbolsNotChecked}}}});
-            report_.close();
-            if (report_.fail())
-                throw QuernError("Write error on \"" + reportPath_ + "\". " + std::strerror(errno));
+            report_->Write(reportLines_);
+            reportLines_.clear();
+            report_->Finish();
         }
     }
 
     JobRunner& job_;
     LabelCommandBuilder& commands_;
     std::ostream& out_;
-    std::ofstream report_;
-    std::string reportPath_;
+    std::unique_ptr<JobSink> report_;  // none without a report
+    std::string reportLines_;          // written in blocks
     std::vector<const LabelObject*> objects_;
     std::vector<std::unique_ptr<CheckWorker>> workers_;
     std::unordered_map<LabelKey, std::shared_ptr<const LabelCheck>, LabelKeyHash> remembered_;

@@ -1,19 +1,28 @@
 #include "app/dump_run.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
 #include "app/job_runner.h"
+#include "commands/codes.h"
+#include "commands/writer.h"
+#include "fields/numtext.h"
 #include "platform/error.h"
-#include "platform/files.h"
+#include "platform/messages.h"
 #include "platform/printsystem.h"
 #include "preview/job_dump.h"
+#include "preview/previewjob.h"
 
 namespace quern {
 
 namespace {
+
+// A job shows its first label frame (or settings block) within this many bytes.
+constexpr std::size_t kJobHeadBytes = 64 << 10;
+
+// ESC "A": the start of a label frame or a settings block.
+std::string FrameStart() {
+    std::string bytes;
+    AppendCommand(bytes, code::kLabelStart);
+    return bytes;
+}
 
 class DumpSink final : public JobSink {
   public:
@@ -33,28 +42,36 @@ void DumpJob(JobRunner& job, std::ostream& out) {
     job.Run(sink);
 }
 
-void DumpJobFile(const std::string& fileName, int dpi, const CodePage& codePage,
-                 std::ostream& out) {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (file == nullptr) {
-        if (!FileExists(fileName))
-            throw QuernError("找不到工作檔 " + fileName);
-        throw QuernError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-    }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
-    const double dotsPerMm = static_cast<int>((dpi > 0 ? dpi : 203) / 25.4 + 0.5);
-    JobDump dump(out, dotsPerMm, codePage, false);
-    std::string buffer(1 << 16, '\0');
-    for (;;) {
-        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
-        if (n > 0)
-            dump.Feed(std::string_view(buffer.data(), n));
-        if (n < buffer.size()) {
-            if (std::ferror(file))
-                throw QuernError("Read error on \"" + fileName + "\". " + std::strerror(errno));
-            break;
+void DumpJobFile(const std::string& fileName, const DumpJobOptions& options, std::ostream& out) {
+    JobFileReader file(fileName);
+    const int dpi = options.dpi > 0 ? options.dpi : 203;
+    const double dotsPerMm = static_cast<int>(dpi / 25.4 + 0.5);
+    JobDump dump(out, dotsPerMm, options.codePage, false);
+    // The head of the file is held back until it shows a label frame: a file that is no job
+    // at all (a text, a picture) is refused before anything is written.
+    std::string head;
+    bool known = options.force;
+    const auto check = [&] {
+        if (head.find(FrameStart()) == std::string::npos)
+            throw QuernError(Tr("檔案 \"") + fileName + Tr("\" 不是工作檔: 開頭 ") +
+                             IntText(static_cast<std::int64_t>(kJobHeadBytes)) +
+                             Tr(" 位元組中沒有標籤開始指令 (ESC \"A\")"));
+        known = true;
+        dump.Feed(head);
+        head = std::string();
+    };
+    std::string_view piece;
+    while (file.Next(piece)) {
+        if (known) {
+            dump.Feed(piece);
+            continue;
         }
+        head += piece;
+        if (head.size() >= kJobHeadBytes)
+            check();
     }
+    if (!known)
+        check();
     dump.Finish();
 }
 

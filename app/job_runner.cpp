@@ -50,11 +50,13 @@ std::int32_t QuantityOf(const LabelLayout& label, std::string_view record) {
 
 void JobRunner::Run(JobSink& sink) {
     const LabelLayout& label = commands.layout;
-    RecordReader records(dataFileName);
+    RecordReader records(dataFileName, dataSpool);
     std::string out;
     AppendJobGap(out);
-    std::int32_t j = 0;
-    std::int32_t i = 0;
+    // Labels of the job so far, and of the current job-split group: a job may run past 2^31
+    // records.
+    std::int64_t j = 0;
+    std::int64_t i = 0;
     std::string_view record;
     const LabelObject* current = nullptr;
     std::int64_t nextProgress = 1;

@@ -19,6 +19,9 @@ class JobRunner {
 
     LabelCommandBuilder commands;
     std::string dataFileName;
+    // When not -1, the records are read from this spool (a DataSpool's file) instead, from
+    // its start; dataFileName still names them.
+    int dataSpool = -1;
     // The job's name in the queue; empty: the queue's name.
     std::string title;
 

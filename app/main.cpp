@@ -10,13 +10,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "app/check_run.h"
-#include "app/job_runner.h"
 #include "app/dump_run.h"
+#include "app/job_runner.h"
 #include "app/output_guard.h"
 #include "app/previewed_job.h"
+#include "app/records.h"
 #include "app/virtual_printer.h"
 #include "fields/numtext.h"
 #include "platform/codepage.h"
@@ -25,6 +28,7 @@
 #include "platform/messages.h"
 #include "platform/printsystem.h"
 #include "platform/signals.h"
+#include "preview/contactsheet.h"
 #include "preview/previewjob.h"
 
 namespace {
@@ -51,7 +55,8 @@ constexpr const char* kUsage =
     "      --preview DIR     also draw every label as a picture into DIR (label-00001.png, ...,\n"
     "                        index.html); without --output nothing is printed\n"
     "      --preview-job FILE DIR\n"
-    "                        draw the labels of an existing job file into DIR\n"
+    "                        draw the labels of an existing job file (\"-\": standard input)\n"
+    "                        into DIR\n"
     "      --label-size WxH  label size in millimetres for --preview-job and --listen when the\n"
     "                        job does not set it (default 100x60)\n"
     "      --listen [ADDRESS:]PORT\n"
@@ -81,7 +86,9 @@ constexpr const char* kUsage =
     "      --print           with --check: print on the layout's queue when the check is clean\n"
     "      --dump            write the job as readable text, one line a command; nothing is\n"
     "                        printed\n"
-    "      --dump-job FILE   write an existing job file as readable text\n"
+    "      --dump-job FILE   write an existing job file (\"-\": standard input) as readable\n"
+    "                        text; a file that holds no label frame is refused\n"
+    "      --force           with --dump-job: write a file that does not look like a job too\n"
     "  -q, --quiet           no progress display\n"
     "  -h, --help            this help\n"
     "      --version         version\n";
@@ -105,6 +112,7 @@ struct Options {
     CheckOptions checkOptions;
     bool dump = false;
     std::string dumpJob;
+    bool force = false;
 };
 
 int UsageError(const std::string& message) {
@@ -128,6 +136,25 @@ std::string FindInputFile(const std::string& arg, const char* fallback, const st
     if (!file.Found())
         throw QuernError(Tr(notFound) + std::string(FileNamePart(name)) + file.TriedText());
     return file.path;
+}
+
+// Whether two outputs are one file (by any name), or one name for a file not there yet: one
+// would replace the other.
+bool SameOutput(const std::string& a, const std::string& b) {
+    const auto id = [](const std::string& path) {
+        return path == "-" ? OutputFileIdentity(path) : IdentityOf(path);
+    };
+    if (a == b)
+        return true;
+    if (const auto first = id(a); first && first == id(b))
+        return true;
+    if (a == "-" || b == "-")
+        return false;
+    const auto place = [](const std::string& path) {
+        std::error_code ec;
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    };
+    return place(a) == place(b);
 }
 
 // The queue for a layout without Device=: PRINTER, then LPDEST, then the system's default.
@@ -218,6 +245,7 @@ int Main(int argc, char** argv) {
         kPrint,
         kDump,
         kDumpJob,
+        kForce,
     };
     static const option kLong[] = {
         {"output", required_argument, nullptr, 'o'},
@@ -247,6 +275,7 @@ int Main(int argc, char** argv) {
         {"print", no_argument, nullptr, kPrint},
         {"dump", no_argument, nullptr, kDump},
         {"dump-job", required_argument, nullptr, kDumpJob},
+        {"force", no_argument, nullptr, kForce},
         {nullptr, 0, nullptr, 0},
     };
     Options opt;
@@ -373,6 +402,9 @@ int Main(int argc, char** argv) {
             case kDumpJob:
                 opt.dumpJob = optarg;
                 break;
+            case kForce:
+                opt.force = true;
+                break;
             case ':':
                 return UsageError(Tr("選項 '") + std::string(argv[optind - 1]) +
                                   Tr("' 需要一個值"));
@@ -391,6 +423,11 @@ int Main(int argc, char** argv) {
         return UsageError(Tr("選項 '--printer' 只用於送到列印佇列的工作"));
     if ((!opt.checkOptions.reportPath.empty() || opt.print) && !opt.check)
         return UsageError(Tr("選項 '--report' 與 '--print' 須與 '--check' 同用"));
+    if (!opt.checkOptions.reportPath.empty() && opt.toOutput &&
+        SameOutput(opt.checkOptions.reportPath, opt.output))
+        return UsageError(Tr("選項 '--report' 與 '--output' 是同一個檔案"));
+    if (opt.force && opt.dumpJob.empty())
+        return UsageError(Tr("選項 '--force' 須與 '--dump-job' 同用"));
     if (opt.check && (opt.dump || !opt.dumpJob.empty() || !opt.preview.folder.empty()))
         return UsageError(Tr("選項 '--check' 不與 '--dump' 或 '--preview' 同用"));
 
@@ -410,10 +447,13 @@ int Main(int argc, char** argv) {
             return 0;
         }
         if (!opt.dumpJob.empty()) {
-            DumpJobFile(opt.dumpJob, opt.dpi, CodePage(opt.codePage), std::cout);
+            DumpJobFile(opt.dumpJob, {opt.dpi, CodePage(opt.codePage), opt.force}, std::cout);
             return 0;
         }
         if (!opt.preview.jobFile.empty()) {
+            RefuseInputInPreviewFolder(
+                opt.preview.jobFile == "-" ? "/dev/stdin" : opt.preview.jobFile,
+                opt.preview.folder);
             opt.preview.dpi = opt.dpi;
             opt.preview.codePage = CodePage(opt.codePage);
             PreviewJobFile(opt.preview);
@@ -443,8 +483,16 @@ int Main(int argc, char** argv) {
                                                  : FindInputFile(opt.data, "BARCODE.TXT", folder,
                                                                  "找不到文字檔 FileName=");
 
+        const std::vector<std::string> inputs = {layout, data == "-" ? "/dev/stdin" : data};
         if (opt.toOutput)
-            RefuseOutputOverInputs(opt.output, {layout, data == "-" ? "/dev/stdin" : data});
+            RefuseOutputOverInputs(opt.output, inputs);
+        const std::string& report = opt.checkOptions.reportPath;
+        if (!report.empty())
+            RefuseReportOverInputs(report, inputs);
+        if (!opt.preview.folder.empty()) {
+            for (const std::string& input : inputs)
+                RefuseInputInPreviewFolder(input, opt.preview.folder);
+        }
 
         LabelEnvironment env;
         env.codePage = CodePage(opt.codePage);
@@ -453,6 +501,10 @@ int Main(int argc, char** argv) {
         if (opt.toOutput) {
             env.outputFile = OutputFileIdentity(opt.output);
             env.outputName = opt.output;
+        }
+        if (!report.empty()) {
+            env.reportFile = OutputFileIdentity(report);
+            env.reportName = report;
         }
         env.programFolder = folder;
         env.queue = opt.queue;
@@ -465,6 +517,13 @@ int Main(int argc, char** argv) {
         job.commands.layout.LoadFromIni(layout);
         job.dataFileName = data;
         job.title = opt.title;
+        // A check that allows a print run reads the records twice; a stream gives them once,
+        // so the check reads them from a spool and the print run reads the same spool.
+        std::optional<DataSpool> spool;
+        if (opt.check && (opt.toOutput || opt.print) && IsDataStream(data)) {
+            spool.emplace(data);
+            job.dataSpool = spool->File();
+        }
 
         if (opt.dump) {
             DumpJob(job, std::cout);

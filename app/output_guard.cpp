@@ -13,4 +13,12 @@ void RefuseOutputOverInputs(const std::string& output, const std::vector<std::st
         RefuseInputThatIsOutput(input, output, *target);
 }
 
+void RefuseReportOverInputs(const std::string& report, const std::vector<std::string>& inputs) {
+    const std::optional<FileIdentity> target = OutputFileIdentity(report);
+    if (!target)
+        return;
+    for (const std::string& input : inputs)
+        RefuseInputThatIsReport(input, report, *target);
+}
+
 }  // namespace quern

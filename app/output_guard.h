@@ -1,4 +1,5 @@
-// The job's output must not be one of the run's own inputs: writing the job would replace it.
+// The job's output and the check's report must not be one of the run's own inputs: writing
+// them would replace it.
 #pragma once
 
 #include <string>
@@ -11,5 +12,7 @@ namespace quern {
 // device and inode, so that other names and links of the file count too. Call it before
 // anything is written.
 void RefuseOutputOverInputs(const std::string& output, const std::vector<std::string>& inputs);
+// The same for the check's report file.
+void RefuseReportOverInputs(const std::string& report, const std::vector<std::string>& inputs);
 
 }  // namespace quern

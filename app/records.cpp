@@ -1,6 +1,7 @@
 #include "app/records.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -11,6 +12,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "fields/numtext.h"
@@ -65,12 +67,23 @@ const char* FindRecordEnd(const char* p, const char* end) {
 }
 }  // namespace
 
-RecordReader::RecordReader(std::string fileName) : fileName_(std::move(fileName)) {
+RecordReader::RecordReader(std::string fileName, int spool) : fileName_(std::move(fileName)) {
     // "-" is standard input, read as it comes; the reader closes its own copy.
-    fd_ = fileName_ == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
-                           : ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (spool >= 0) {
+        fd_ = ::fcntl(spool, F_DUPFD_CLOEXEC, 0);
+        if (fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) != 0) {
+            const int err = errno;
+            ::close(fd_);
+            throw QuernError("Read error on \"" + fileName_ + "\". " + std::strerror(err));
+        }
+    } else {
+        fd_ = fileName_ == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                               : ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (fd_ < 0) {
-        throw QuernError("Cannot open file \"" + fileName_ + "\". " + std::strerror(errno));
+        const int err = errno;
+        ThrowIfStopped();  // a FIFO without a writer yet waits in open
+        throw QuernError("Cannot open file \"" + fileName_ + "\". " + std::strerror(err));
     }
 }
 
@@ -115,8 +128,35 @@ bool RecordReader::Fill() {
     return n > 0;
 }
 
+void RecordReader::CopyTo(int fd, const std::string& fdName) {
+    std::string chunk(kChunk, '\0');
+    for (;;) {
+        ThrowIfStopped();
+        const ssize_t n = ::read(fd_, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw QuernError("Read error on \"" + fileName_ + "\". " + std::strerror(errno));
+        if (n == 0)
+            return;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(fd, chunk.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) {
+                ThrowIfStopped();
+                continue;
+            }
+            if (w <= 0)
+                throw QuernError(Tr("寫入失敗 ") + fdName + ": " +
+                                 std::strerror(w < 0 ? errno : EIO));
+            done += w;
+        }
+    }
+}
+
 bool RecordReader::HasMore() {
-    while (!started_ || pos_ >= size_) {
+    // A lone end-of-file mark left over is the end only when the file ends after it: read on.
+    while (!started_ || pos_ >= size_ ||
+           (!eof_ && size_ - pos_ == 1 && buffer_[pos_] == kEndOfFileMark)) {
         if (eof_)
             return pos_ < size_;
         Fill();
@@ -171,6 +211,54 @@ bool RecordReader::Next(std::string_view& record) {
         scanned = length;
         Fill();
     }
+}
+
+bool IsDataStream(const std::string& fileName) {
+    // Standard input is read from where it stands, once, even when it is a file.
+    if (fileName == "-")
+        return true;
+    struct stat st {};
+    return ::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode);
+}
+
+namespace {
+
+// An unnamed file in the temporary folder that only this process can reach.
+std::string TempFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+int OpenUnnamedTempFile() {
+    const std::string folder = TempFolder();
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a named one, gone from its folder at once.
+        std::string name = folder + "/quern-data.XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.c_str());
+    }
+    if (fd < 0)
+        throw QuernError(Tr("無法建立暫存檔 ") + folder + ": " + std::strerror(errno));
+    return fd;
+}
+
+}  // namespace
+
+DataSpool::DataSpool(const std::string& fileName) {
+    fd_ = OpenUnnamedTempFile();
+    try {
+        RecordReader source(fileName);  // opens the stream as the job would
+        source.CopyTo(fd_, TempFolder());
+    } catch (...) {
+        ::close(fd_);
+        throw;
+    }
+}
+
+DataSpool::~DataSpool() {
+    ::close(fd_);
 }
 
 std::string RecordContext(std::int64_t line, std::string_view section) {

@@ -12,8 +12,9 @@ class RecordReader {
     // Far beyond any label's record; keeps a file without line breaks from filling memory.
     static constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
 
-    // FILENAME "-" reads standard input.
-    explicit RecordReader(std::string fileName);
+    // FILENAME "-" reads standard input. With a SPOOL (a DataSpool's file), the records are
+    // read from its start instead, and FILENAME only names them in messages.
+    explicit RecordReader(std::string fileName, int spool = -1);
     ~RecordReader();
     RecordReader(const RecordReader&) = delete;
     RecordReader& operator=(const RecordReader&) = delete;
@@ -30,6 +31,9 @@ class RecordReader {
     std::int64_t LineNumber() const { return line_; }
     // Bytes of the file taken so far: up to the end of the record Next returned last.
     std::uint64_t BytesTaken() const { return bufferOffset_ + pos_; }
+    // Before the first record: copies the whole file, as it is, to the open file FD (named
+    // FDNAME in messages). Signals are handled as by Next.
+    void CopyTo(int fd, const std::string& fdName);
 
   private:
     bool Fill();  // reads more of the file; false at its end
@@ -44,6 +48,30 @@ class RecordReader {
     std::uint64_t bufferOffset_ = 0;  // where buffer_ starts in the file
     std::int64_t line_ = 0;
 };
+
+// The records of a stream (standard input, a FIFO, a device) kept in a private temporary file
+// while the run lasts, so that two passes over the data (a check, then the job it allows)
+// read the same records. The file has no name: nothing of it is left when the run ends, however
+// it ends. It takes as much room in the temporary folder ($TMPDIR, else /tmp) as the stream
+// sends; the stream is copied to its end before the first record is read.
+class DataSpool {
+  public:
+    // Copies the stream FILENAME ("-": standard input) into the spool. A signal that asks the
+    // run to stop ends the copy.
+    explicit DataSpool(const std::string& fileName);
+    ~DataSpool();
+    DataSpool(const DataSpool&) = delete;
+    DataSpool& operator=(const DataSpool&) = delete;
+    // The open spool, for RecordReader.
+    int File() const { return fd_; }
+
+  private:
+    int fd_ = -1;
+};
+
+// Whether the data file FILENAME can only be read once: standard input ("-"), which is read
+// from where it stands, and anything but a regular file.
+bool IsDataStream(const std::string& fileName);
 
 // What an error message adds to say where the job was: the data file's line and, when one
 // was being built, the layout section.

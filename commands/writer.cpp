@@ -64,7 +64,7 @@ void AppendGraphicPlacement(std::string& out, std::int32_t rotation, std::int32_
 namespace {
 
 // Cut mode 1 sends the cut count after ESC NUL; a count of 1 cuts after this label.
-void AppendModeOneTail(std::string& out, const CutSettings& cut, std::int32_t index, bool last,
+void AppendModeOneTail(std::string& out, const CutSettings& cut, std::int64_t index, bool last,
                        std::int32_t quantity) {
     AppendCommand(out, code::kCutSettingsAlt);
     if (cut.cutter == -1 && last) {
@@ -104,7 +104,7 @@ void AppendDefaultTail(std::string& out, const CutSettings& cut, bool last, std:
 
 }  // namespace
 
-void AppendLabelTail(std::string& out, const CutSettings& cut, std::int32_t index, bool last,
+void AppendLabelTail(std::string& out, const CutSettings& cut, std::int64_t index, bool last,
                      std::int32_t quantity) {
     if (cut.cutter == 0) {
         // Without a cutter: no cut count, whatever the cut mode.

@@ -51,7 +51,7 @@ struct CutSettings {
 
 // The end of one label: the cut settings, the quantity and ESC "Z". `index` counts the labels
 // of the job from 0; `last` tells the job's last label.
-void AppendLabelTail(std::string& out, const CutSettings& cut, std::int32_t index, bool last,
+void AppendLabelTail(std::string& out, const CutSettings& cut, std::int64_t index, bool last,
                      std::int32_t quantity);
 
 // The ten zero bytes that open a job and separate its header from the first label.

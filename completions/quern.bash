@@ -47,7 +47,7 @@ _quern() {
             --preview --preview-job --label-size --listen --http --idle-timeout --keep
             --max-job-bytes --max-labels --max-connections --connection-time
             --max-picture-bytes --keep-bytes
-            --check --report --print --dump --dump-job
+            --check --report --print --dump --dump-job --force
             -q --quiet -h --help --version" -- "$cur")
         return
     fi

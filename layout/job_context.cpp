@@ -33,9 +33,7 @@ DotPosition JobContext::PositionOf(const LabelObject& object) const {
 }
 
 void JobContext::RefuseOutputFile(const std::string& path) const {
-    const LabelEnvironment& env = layout_.Environment();
-    if (env.outputFile)
-        RefuseInputThatIsOutput(path, env.outputName, *env.outputFile);
+    layout_.Environment().RefuseOutputs(path);
 }
 
 std::string JobContext::ComposeCommandText(const ValueTemplate& tpl, char valueType,

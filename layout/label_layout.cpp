@@ -54,6 +54,13 @@ char DelimiterOf(const std::string& text) {
 
 }  // namespace
 
+void LabelEnvironment::RefuseOutputs(const std::string& input) const {
+    if (outputFile)
+        RefuseInputThatIsOutput(input, outputName, *outputFile);
+    if (reportFile)
+        RefuseInputThatIsReport(input, reportName, *reportFile);
+}
+
 LabelLayout::LabelLayout(LabelEnvironment env) : env_(std::move(env)) {}
 LabelLayout::~LabelLayout() = default;
 

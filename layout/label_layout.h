@@ -38,6 +38,13 @@ struct LabelEnvironment {
     // data file the layout reads must not be that file.
     std::optional<FileIdentity> outputFile;
     std::string outputName;
+    // The same for the check's report file.
+    std::optional<FileIdentity> reportFile;
+    std::string reportName;
+
+    // Raises when the file `input`, which the layout reads, is the job's output or the
+    // report: writing them would destroy it.
+    void RefuseOutputs(const std::string& input) const;
 };
 
 class LabelLayout {

@@ -119,6 +119,13 @@ void RefuseInputThatIsOutput(const std::string& input, const std::string& output
                          "\"，寫入工作會毀掉它");
 }
 
+void RefuseInputThatIsReport(const std::string& input, const std::string& reportName,
+                             const FileIdentity& reportFile) {
+    if (IdentityOf(input) == reportFile)
+        throw QuernError(Tr("報告檔 \"") + reportName + Tr("\" 就是輸入檔 \"") + input +
+                         Tr("\"，寫入報告會毀掉它"));
+}
+
 void WriteAll(int fd, std::string_view bytes, const std::string& path) {
     std::size_t done = 0;
     while (done < bytes.size()) {

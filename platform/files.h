@@ -50,6 +50,9 @@ void RefuseInputThatIsOutput(const std::string& input, const std::string& output
                              const FileIdentity& outputFile);
 // Writes every byte to the open file; raises "Write error on PATH" when it cannot.
 void WriteAll(int fd, std::string_view bytes, const std::string& path);
+// The same for the check's report file `reportFile`, named `reportName`.
+void RefuseInputThatIsReport(const std::string& input, const std::string& reportName,
+                             const FileIdentity& reportFile);
 // Creates or replaces the file with the bytes.
 void WriteWholeFile(const std::string& path, std::string_view bytes);
 // Replaces the file with the lines, each followed by CR LF.

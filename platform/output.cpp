@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/error.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/printsystem.h"
 #include "platform/signals.h"
@@ -115,6 +116,26 @@ class FileSink final : public JobSink {
     int fd_ = -1;
 };
 
+// The file a symbolic link leads to, through any chain of links: the job replaces that file
+// and the links stay. A link to nothing yet leads to the file it names, which the job
+// creates. A name that is no link is itself.
+std::string LinkTarget(const std::string& path) {
+    constexpr int kMaxLinks = 40;  // as the system's own limit on a chain
+    std::string target = path;
+    for (int i = 0; i < kMaxLinks; ++i) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return target;
+        std::string next(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(target.c_str(), next.data(), next.size());
+        if (n < 0)
+            throw QuernError(Tr("無法建立輸出檔 ") + path + ": " + std::strerror(errno));
+        next.resize(static_cast<std::size_t>(n));
+        target = next.starts_with('/') ? next : std::string(FolderPart(target)) + next;
+    }
+    throw QuernError(Tr("無法建立輸出檔 ") + path + ": " + std::strerror(ELOOP));
+}
+
 }  // namespace
 
 std::unique_ptr<JobSink> OpenOutputSink(const std::string& path) {
@@ -127,7 +148,7 @@ std::unique_ptr<JobSink> OpenOutputSink(const std::string& path) {
             throw QuernError(Tr("無法開啟輸出裝置 ") + path + ": " + std::strerror(errno));
         return std::make_unique<StreamSink>(fd, path, true);
     }
-    return std::make_unique<FileSink>(path);
+    return std::make_unique<FileSink>(LinkTarget(path));
 }
 
 }  // namespace quern

@@ -1,5 +1,8 @@
 #include "preview/contactsheet.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +15,7 @@
 
 #include "fields/numtext.h"
 #include "platform/error.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/pngwriter.h"
 #include "platform/signals.h"
@@ -71,6 +75,20 @@ void RemoveOwnFiles(const OpenFolder& folder) {
 
 }  // namespace
 
+void RefuseInputInPreviewFolder(const std::string& input, const std::string& folder) {
+    const std::optional<FileIdentity> file = IdentityOf(input);
+    if (!file)
+        return;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (IsOwnFile(entry.path().filename().string()) &&
+            IdentityOf(entry.path().string()) == file) {
+            throw QuernError(Tr("輸入檔 \"") + input + Tr("\" 是預覽資料夾 \"") + folder +
+                             Tr("\" 中會被取代的檔案"));
+        }
+    }
+}
+
 std::string PreviewFileName(std::int64_t number) {
     return "label-" + PadDecimal(number, 5) + ".png";
 }
@@ -113,13 +131,17 @@ PreviewFolder::PreviewFolder(std::string folder, const std::string& title)
     if (!created_)
         RemoveOwnFiles(open_);
     sheetPart_ = open_.PathOf("index.html.part");
-    const int fd = open_.CreateFile("index.html.part");
+    // The sheet is written without a name, and named only once complete, so that a run cut
+    // short leaves no half sheet; where the file system cannot, it is written as a part file.
+    const int unnamed = ::openat(open_.Fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    const int fd = unnamed >= 0 ? unnamed : open_.CreateFile("index.html.part");
     sheet_ = ::fdopen(fd, "wb");
     if (sheet_ == nullptr) {
         const int err = errno;
         ::close(fd);
         ThrowWriteError(sheetPart_, std::strerror(err));
     }
+    sheetUnnamed_ = unnamed >= 0;
     // Each marker of the template is replaced once; the title itself is never scanned, so a
     // title holding the marker stays as it is.
     constexpr std::string_view kMarker = "%TITLE%";
@@ -308,6 +330,20 @@ void PreviewFolder::Finish(const std::vector<std::string>& notes) {
     sheet_ = nullptr;
     const bool flushed = std::fflush(file) == 0;
     const int err = errno;
+    if (sheetUnnamed_) {
+        // The complete sheet gets its name; the folder holds no sheet while the run lasts.
+        const std::string self = "/proc/self/fd/" + std::to_string(::fileno(file));
+        open_.Remove("index.html");
+        const bool named = flushed && ::linkat(AT_FDCWD, self.c_str(), open_.Fd(), "index.html",
+                                               AT_SYMLINK_FOLLOW) == 0;
+        const int linkErr = flushed ? errno : err;
+        if (std::fclose(file) != 0 || !named) {
+            open_.Remove("index.html");
+            ThrowWriteError(open_.PathOf("index.html"), std::strerror(named ? errno : linkErr));
+        }
+        finished_ = true;
+        return;
+    }
     if (std::fclose(file) != 0 || !flushed) {
         open_.Remove("index.html.part");
         ThrowWriteError(sheetPart_, std::strerror(flushed ? errno : err));

@@ -32,6 +32,10 @@ std::string PreviewFileName(std::int64_t number);
 // Escapes &, <, >, " and ' for HTML text and attribute values.
 std::string HtmlEscape(std::string_view text);
 
+// Raises when the file INPUT, which the run reads, is one of the pictures or the sheet (by any
+// name or link) that a preview into FOLDER removes or replaces.
+void RefuseInputInPreviewFolder(const std::string& input, const std::string& folder);
+
 class PreviewFolder final : public PreviewLabelSink {
   public:
     // Creates the folder when missing, or removes the pictures and sheet of an earlier run
@@ -71,6 +75,10 @@ class PreviewFolder final : public PreviewLabelSink {
     OpenFolder open_;
     std::string sheetPart_;
     std::FILE* sheet_ = nullptr;
+    // The sheet is written to a file without a name, which gets its name only when complete, so
+    // that a run killed part way (a second signal) leaves no part file; sheetPart_ is used
+    // only where the file system has no such files.
+    bool sheetUnnamed_ = false;
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -1,13 +1,16 @@
 #include "preview/previewjob.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/signals.h"
 #include "preview/contactsheet.h"
 #include "preview/interpreter.h"
 
@@ -35,35 +38,52 @@ PreviewGeometry JobFileGeometry(const PreviewRequest& request) {
     return geometry;
 }
 
-void PreviewJobFile(const PreviewRequest& request) {
-    std::FILE* file = std::fopen(request.jobFile.c_str(), "rb");
-    if (file == nullptr) {
-        if (!FileExists(request.jobFile))
-            throw QuernError(Tr("找不到工作檔 ") + request.jobFile);
-        throw QuernError("Cannot open file \"" + request.jobFile + "\". " + std::strerror(errno));
+JobFileReader::JobFileReader(std::string path) : path_(std::move(path)) {
+    fd_ = path_ == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                       : ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) {
+        const int err = errno;
+        ThrowIfStopped();  // a FIFO without a writer yet waits in open
+        if (!FileExists(path_))
+            throw QuernError(Tr("找不到工作檔 ") + path_);
+        throw QuernError("Cannot open file \"" + path_ + "\". " + std::strerror(err));
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+    buffer_.resize(1 << 16);
+}
+
+JobFileReader::~JobFileReader() {
+    ::close(fd_);
+}
+
+bool JobFileReader::Next(std::string_view& piece) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+        const int err = errno;
+        ThrowIfStopped();
+        if (n < 0 && err == EINTR)
+            continue;
+        if (n < 0)
+            throw QuernError("Read error on \"" + path_ + "\". " + std::strerror(err));
+        if (n == 0)
+            return false;
+        total_ += n;
+        // The same message as for any other input over its cap.
+        if (total_ > kMaxJobFileBytes)
+            throw QuernError("檔案 \"" + path_ + "\" 過大: 上限 " +
+                             std::to_string(kMaxJobFileBytes) + " 位元組");
+        piece = std::string_view(buffer_.data(), static_cast<std::size_t>(n));
+        return true;
+    }
+}
+
+void PreviewJobFile(const PreviewRequest& request) {
+    JobFileReader file(request.jobFile);
     const PreviewGeometry geometry = JobFileGeometry(request);
     PreviewFolder folder(request.folder, std::string(FileNamePart(request.jobFile)));
     PreviewInterpreter preview(geometry, request.codePage, folder);
-    std::string buffer(1 << 16, '\0');
-    std::int64_t total = 0;
-    for (;;) {
-        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
-        total += static_cast<std::int64_t>(n);
-        // The same message as for any other input over its cap.
-        if (total > kMaxJobFileBytes)
-            throw QuernError("檔案 \"" + request.jobFile + "\" 過大: 上限 " +
-                             std::to_string(kMaxJobFileBytes) + " 位元組");
-        if (n > 0)
-            preview.Feed(std::string_view(buffer.data(), n));
-        if (n < buffer.size()) {
-            if (std::ferror(file))
-                throw QuernError("Read error on \"" + request.jobFile + "\". " +
-                                 std::strerror(errno));
-            break;
-        }
-    }
+    std::string_view piece;
+    while (file.Next(piece))
+        preview.Feed(piece);
     preview.Finish();
 }
 

@@ -2,6 +2,7 @@
 // (A job run whose bytes also go to the preview is app/previewed_job.h.)
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,5 +32,26 @@ PreviewGeometry JobFileGeometry(const PreviewRequest& request);
 
 // Renders the job file of the request into its folder.
 void PreviewJobFile(const PreviewRequest& request);
+
+// A job file read as it comes, piece by piece: a file, a device, a FIFO, or standard input.
+class JobFileReader {
+  public:
+    // Opens PATH ("-": standard input); raises "job file not found" when there is none.
+    explicit JobFileReader(std::string path);
+    ~JobFileReader();
+    JobFileReader(const JobFileReader&) = delete;
+    JobFileReader& operator=(const JobFileReader&) = delete;
+    // The next piece, valid until the next call; false at the end. More than kMaxJobFileBytes
+    // in all stops the run with the size message. A signal that asks the run to stop ends it
+    // after the read it interrupts or completes, so that an endless stream stops as promptly
+    // as a file.
+    bool Next(std::string_view& piece);
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+    std::string buffer_;
+    std::int64_t total_ = 0;
+};
 
 }  // namespace quern

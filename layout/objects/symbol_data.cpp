@@ -56,9 +56,7 @@ std::string ReadDataFile(const LabelLayout& layout, const std::string& name,
     if (!file.Found())
         throw QuernError(Tr("找不到資料檔 ") + where + name + file.TriedText());
     // The job's own output file is no input: writing the job would replace it.
-    const LabelEnvironment& env = layout.Environment();
-    if (env.outputFile)
-        RefuseInputThatIsOutput(file.path, env.outputName, *env.outputFile);
+    layout.Environment().RefuseOutputs(file.path);
     return ReadRegularFile(file.path, kMaxSymbolDataFileBytes);
 }
 

@@ -1,20 +1,31 @@
 // The preflight check of the real binary (--check, --report, check then print) on fixture
 // layouts under tests/fixtures/check/, each of which plants one fault.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "support/bytes.h"
+#include "support/pixels.h"
 #include "support/run.h"
 
 namespace quern::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::set<std::string> FilesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
 
 // The fixture's folder copied to a fresh one, so that a test may change its files.
 struct FixtureCopy {
@@ -256,16 +267,123 @@ TEST(PreflightCheck, CheckThenPrintSendsNothingOrTheWholePlainJob) {
     EXPECT_NE(piped.err.find("checked 1000 labels: 0 with findings"), std::string::npos);
 }
 
+// The report is one of the run's outputs: a report file that is one of its inputs, by any
+// name, is refused before anything is written, and a check that stops leaves an earlier
+// report as it was.
+TEST(PreflightCheck, ReportOverAnInputIsRefusedAndWrittenWhole) {
+    const FixtureCopy fixture("empty-field");
+    const TempDir& dir = fixture.dir;
+    const std::string picture = dir.Write("pic.bmp", ReadFile(ImageFixture("lines.bmp")));
+    fixture.Replace("layout.ini", "[B1]", "[G1]\r\nFileName=\"./pic.bmp\"\r\n\r\n[B1]");
+    ASSERT_EQ(::link((dir / "data.txt").c_str(), (dir / "hard.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("layout.ini", (dir / "soft.ini").c_str()), 0);
+    struct Case {
+        const char* what;
+        std::string report;
+        std::string input;  // the file that must stay as it is
+    };
+    const Case cases[] = {
+        {"the data file", "./data.txt", "data.txt"},
+        {"the layout", "./layout.ini", "layout.ini"},
+        {"another name of the data file", "./hard.txt", "data.txt"},
+        {"a link to the layout", "./soft.ini", "layout.ini"},
+        {"a picture the layout reads", "./pic.bmp", "pic.bmp"},
+    };
+    const std::set<std::string> files = FilesIn(dir.Path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = ReadFile(dir / c.input);
+        for (const std::vector<std::string>& more :
+             {std::vector<std::string>{}, std::vector<std::string>{"-o", "job.prn"}}) {
+            std::vector<std::string> args = {"--report", c.report};
+            args.insert(args.end(), more.begin(), more.end());
+            const RunResult r = fixture.Check(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("\"" + c.report + "\""), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "") << "nothing is checked";
+            EXPECT_EQ(ReadFile(dir / c.input), before);
+            EXPECT_EQ(FilesIn(dir.Path()), files) << "no report, job or temporary file";
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "soft.ini"));
+
+    // A check stopped by an error on line 3 leaves the earlier report whole; a check that
+    // runs to its end replaces it.
+    dir.Write("report.jsonl", "earlier\n");
+    dir.Write("data.txt", std::string("Alice     12345678\nBob       \nCa\0ol\n", 36));
+    const RunResult stopped = fixture.Check({"--report", "report.jsonl"});
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_NE(stopped.err.find("data.txt"), std::string::npos) << stopped.err;
+    EXPECT_EQ(ReadFile(dir / "report.jsonl"), "earlier\n");
+    dir.Write("data.txt", "Alice     12345678\nBob       \n");
+    EXPECT_EQ(fixture.Check({"--report", "report.jsonl"}).status, 1);
+    EXPECT_EQ(Lines(ReadFile(dir / "report.jsonl")).size(), 2u);
+    EXPECT_EQ(FilesIn(dir.Path()).count("report.jsonl"), 1u);
+    EXPECT_EQ(FilesIn(dir.Path()).size(), files.size() + 1);
+}
+
+// Records that can be read only once (a pipe, a FIFO) are checked and then printed from one
+// spool: the job holds the checked records, as from a file, and the spool leaves nothing.
+// (--print takes the same path as --output after the check; a queue is not started here.)
+TEST(PreflightCheck, RecordsFromAStreamAreCheckedAndPrintedFromOneSpool) {
+    const FixtureCopy fixture("empty-field");
+    const TempDir& dir = fixture.dir;
+    dir.Write("data.txt", "Alice     12345678\nBob       00000017\nCarol     87654321\n");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directories(dir / "tmp");
+    const RunResult plain = RunQuern({"-o", "plain.prn", "./layout.ini", "./data.txt"}, dir.Path());
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    struct Source {
+        const char* what;
+        std::string feed;  // shell words before quern
+        std::string data;  // quern's data argument
+    };
+    const Source sources[] = {
+        {"a file", "", "./data.txt"},
+        {"a pipe", "cat data.txt |", "-"},
+        {"a file as standard input", "exec <data.txt;", "-"},
+        {"a FIFO", "cat data.txt >fifo &", "./fifo"},
+    };
+    const std::vector<std::string> modes[] = {{}, {"-o", "job.prn"}, {"-o", "-"}};
+    for (const Source& source : sources) {
+        for (const auto& mode : modes) {
+            SCOPED_TRACE(std::string(source.what) + " " + (mode.empty() ? "" : mode[1]));
+            fs::remove(dir / "job.prn");
+            std::string script = source.feed + " TMPDIR=./tmp '" + QUERN_BINARY + "' --check";
+            for (const std::string& a : mode)
+                script += " " + a;
+            script += " ./layout.ini " + source.data;
+            const RunResult r = RunProgram("/bin/sh", {"-c", script}, dir.Path());
+            ASSERT_EQ(r.status, 0) << r.err;
+            const std::string& findings = mode == modes[2] ? r.err : r.out;
+            EXPECT_NE(findings.find("checked 3 labels: 0 with findings"), std::string::npos)
+                << findings;
+            if (mode == modes[1]) {
+                EXPECT_BYTES(ReadFile(dir / "plain.prn"), ReadFile(dir / "job.prn"));
+            } else if (mode == modes[2]) {
+                EXPECT_BYTES(ReadFile(dir / "plain.prn"), r.out);
+            }
+            EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+        }
+    }
+}
+
 TEST(PreflightCheck, OptionsThatBelongToTheCheckAloneAreUsageMistakes) {
     const FixtureCopy fixture("empty-field");
     const std::vector<std::string> mistakes[] = {
         {"--report", "r.jsonl", "./layout.ini", "./data.txt"},
         {"--print", "./layout.ini", "./data.txt"},
         {"--check", "--dump", "./layout.ini", "./data.txt"},
+        // The report and the job would replace each other.
+        {"--check", "--report", "job.prn", "-o", "./job.prn", "./layout.ini", "./data.txt"},
+        {"--check", "--report", fixture.dir / "job.prn", "-o", "job.prn", "./layout.ini",
+         "./data.txt"},
+        {"--check", "--report", "-", "-o", "-", "./layout.ini", "./data.txt"},
     };
     for (const auto& args : mistakes) {
-        SCOPED_TRACE(args[0] + " " + args[1]);
+        SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
         EXPECT_EQ(RunQuern(args, fixture.dir.Path()).status, 2);
+        EXPECT_FALSE(fs::exists(fixture.dir / "job.prn"));
     }
 }
 

@@ -262,6 +262,169 @@ TEST(CommandLine, ReplacedOutputKeepsItsMode) {
     EXPECT_EQ(modeOf(dir / "new.prn"), 0666 & ~mask);
 }
 
+// A link as the output: the job replaces the file the link leads to, and the link stays.
+TEST(CommandLine, OutputThroughALinkWritesItsTarget) {
+    TempDir dir;
+    const std::string layout = dir.Write("lay.ini", kLayout);
+    const std::string data = dir.Write("data.txt", "abc\r\n");
+    fs::create_directories(dir / "jobs");
+    const RunResult plain = RunQuern({"-o", "-", layout, data});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it holds
+        std::string output;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"a relative link into another folder",
+         {{"out.prn", "jobs/real.prn"}},
+         "out.prn",
+         "jobs/real.prn"},
+        {"a chain of two links",
+         {{"first.prn", "jobs/second.prn"}, {"jobs/second.prn", "real.prn"}},
+         "first.prn",
+         "jobs/real.prn"},
+        {"an absolute link", {{"abs.prn", dir / "jobs/real.prn"}}, "abs.prn", "jobs/real.prn"},
+        {"a link to a file not there yet",
+         {{"fresh.prn", "jobs/fresh.prn"}},
+         "fresh.prn",
+         "jobs/fresh.prn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write("jobs/real.prn", "old");
+        for (const auto& [name, to] : c.links)
+            ASSERT_EQ(::symlink(to.c_str(), (dir / name).c_str()), 0);
+        const RunResult r = RunQuern({"-o", dir / c.output, layout, data});
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const auto& [name, to] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(dir / name)) << name;
+            EXPECT_EQ(fs::read_symlink(dir / name).string(), to);
+        }
+        EXPECT_BYTES(plain.out, ReadFile(dir / c.target));
+        for (const auto& [name, to] : c.links)
+            fs::remove(dir / name);
+    }
+    // A loop of links names no file to write.
+    ASSERT_EQ(::symlink("loop-b", (dir / "loop-a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-a", (dir / "loop-b").c_str()), 0);
+    const RunResult loop = RunQuern({"-o", dir / "loop-a", layout, data});
+    EXPECT_EQ(loop.status, 1);
+    EXPECT_TRUE(Contains(loop.err, dir / "loop-a")) << loop.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "loop-a"));
+}
+
+// A preview removes its earlier pictures and sheet from its folder first: an input that is
+// one of them, by any name, is refused and stays.
+TEST(CommandLine, PreviewOverItsOwnInputIsRefused) {
+    TempDir dir;
+    const std::string layout = dir.Write("lay.ini", kLayout);
+    const std::string data = dir.Write("data.txt", "abc\r\n");
+    ASSERT_EQ(RunQuern({"-o", dir / "job.prn", layout, data}).status, 0);
+    ASSERT_EQ(RunQuern({"--preview-job", dir / "job.prn", dir / "pv"}).status, 0);
+    // An earlier preview's files standing in for a job file and a data file.
+    fs::copy_file(dir / "job.prn", dir / "pv/label-00001.png",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(data, dir / "pv/index.html", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(::symlink((dir / "pv/label-00001.png").c_str(), (dir / "link.prn").c_str()), 0);
+    ASSERT_EQ(::link((dir / "pv/index.html").c_str(), (dir / "hard.txt").c_str()), 0);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;
+    };
+    const Case cases[] = {
+        {"a picture as the job file",
+         {"--preview-job", dir / "pv/label-00001.png", dir / "pv"},
+         dir / "pv/label-00001.png"},
+        {"a link to a picture", {"--preview-job", dir / "link.prn", dir / "pv"}, dir / "link.prn"},
+        {"the sheet as the data file",
+         {"--preview", dir / "pv", layout, dir / "pv/index.html"},
+         dir / "pv/index.html"},
+        {"another name of the sheet",
+         {"--preview", dir / "pv", layout, dir / "hard.txt"},
+         dir / "hard.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult r = RunQuern(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Contains(r.err, "\"" + c.input + "\"")) << r.err;
+        EXPECT_EQ(FilesIn(dir / "pv"), (std::set<std::string>{"index.html", "label-00001.png"}));
+        EXPECT_EQ(ReadFile(dir / "pv/label-00001.png"), ReadFile(dir / "job.prn"));
+        EXPECT_EQ(ReadFile(dir / "pv/index.html"), "abc\r\n");
+    }
+    // Another folder is fine.
+    EXPECT_EQ(RunQuern({"--preview-job", dir / "link.prn", dir / "other"}).status, 0);
+}
+
+// SIGTERM stops --dump-job and --preview-job on an input that never ends or takes long, as it
+// stops a job: 128 + 15, and nothing left behind. A second signal kills at once, and still
+// leaves no part file.
+TEST(CommandLine, TerminationStopsJobFileReadersOnAnyInput) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    // A job's first frame, then 4 GiB of stray zero bytes, as a sparse file.
+    dir.Write("large.prn", Bytes("<ESC>A<ESC>Z"));
+    ASSERT_EQ(::truncate((dir / "large.prn").c_str(), std::int64_t{4} << 30), 0);
+    const std::string quern = QUERN_BINARY;
+    struct Input {
+        const char* what;
+        std::string feed;  // started before quern; its pid is $w
+        std::string path;
+    };
+    const Input inputs[] = {
+        {"an endless device", "", "/dev/zero"},
+        {"an endless FIFO", "{ printf '\\033A\\033Z'; exec cat /dev/zero; } >fifo & w=$!;",
+         "./fifo"},
+        {"a large file", "", "./large.prn"},
+    };
+    const std::vector<std::string> readers[] = {{"--dump-job", "@", "--force"},
+                                                {"--preview-job", "@", "pv"}};
+    for (const Input& input : inputs) {
+        for (const auto& reader : readers) {
+            for (const int signals : {1, 2}) {
+                if (signals == 2 && reader[0] == "--dump-job")
+                    continue;
+                SCOPED_TRACE(std::string(input.what) + " " + reader[0] + " " +
+                             std::to_string(signals) + " signal(s)");
+                std::string args;
+                for (const std::string& a : reader)
+                    args += " '" + (a == "@" ? input.path : a) + "'";
+                std::string kill = "kill -TERM $pid;";
+                if (signals == 2)
+                    kill += " kill -TERM $pid;";
+                // The signal goes 0.5 s after quern catches SIGTERM (bit 15 of its caught
+                // signals); up to 10 s for the stop: generous for a loaded machine, not a
+                // timing test.
+                const std::string script =
+                    input.feed + " '" + quern + "'" + args +
+                    " >out 2>err & pid=$!;"
+                    " for i in $(seq 200); do"
+                    "  m=$(awk '/^SigCgt/ {print $2}' /proc/$pid/status 2>/dev/null);"
+                    "  [ -n \"$m\" ] && [ $((0x$m & 0x4000)) -ne 0 ] && break; sleep 0.05;"
+                    " done; sleep 0.5; " +
+                    kill +
+                    " for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done;"
+                    " kill -KILL $pid 2>/dev/null; wait $pid; echo $? >status;"
+                    " [ -n \"${w:-}\" ] && kill $w 2>/dev/null; exit 0";
+                ASSERT_EQ(RunProgram("/bin/sh", {"-c", script}, dir.Path()).status, 0);
+                EXPECT_EQ(ReadFile(dir / "status"), "143\n");
+                if (signals == 1) {
+                    EXPECT_EQ(ReadFile(dir / "err"), "quern: 已中斷: 收到 SIGTERM 信號\n");
+                    EXPECT_FALSE(fs::exists(dir / "pv"));
+                } else if (fs::exists(dir / "pv")) {
+                    EXPECT_EQ(FilesIn(dir / "pv"), std::set<std::string>{});
+                    fs::remove_all(dir / "pv");
+                }
+                EXPECT_EQ(FilesIn(dir.Path()),
+                          (std::set<std::string>{"err", "fifo", "large.prn", "out", "status"}));
+            }
+        }
+    }
+}
+
 TEST(CommandLine, SettingsAndOptionsThatCannotBeMeant) {
     TempDir dir;
     const std::string data = dir.Write("data.txt", "abc\r\n");

@@ -103,6 +103,62 @@ TEST(JobDump, ListsEveryCommandOnALineOfItsOwn) {
     EXPECT_EQ(Lines(r.out), want);
 }
 
+// A file that holds no label frame where a job has its first one is not a job: refused
+// before a line is written, unless --force. "-" reads standard input, for the dump and the
+// preview alike.
+TEST(JobDump, AFileThatIsNoJobIsRefusedUnlessForced) {
+    TempDir dir;
+    const std::string job = Bytes("<NUL><NUL><ESC>A<ESC>A104800800<ESC>Z<ESC>A<ESC>Q1<ESC>Z");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool job;
+    };
+    const Case cases[] = {
+        {"a text file", "root:x:0:0:root:/root:/bin/bash\nuser:x:1000:1000::/home/user:/bin/sh\n",
+         false},
+        {"an empty file", "", false},
+        {"an ESC without a frame", Bytes("text<ESC>Q1 more text"), false},
+        {"a frame only after the first 64 KiB", std::string(128 << 10, 'x') + job, false},
+        {"a job", job, true},
+        {"a job after text", "some words " + job, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.Write("file", c.bytes);
+        const RunResult r = RunQuern({"--dump-job", path});
+        if (c.job) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(r.out.find("end of job: 1 label"), std::string::npos) << r.out;
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("\"" + path + "\""), std::string::npos) << r.err;
+        }
+        const RunResult forced = RunQuern({"--dump-job", path, "--force"});
+        EXPECT_EQ(forced.status, 0) << forced.err;
+        if (!c.bytes.empty()) {
+            EXPECT_NE(forced.out, "");
+        }
+    }
+    EXPECT_EQ(
+        RunQuern({"--force", "--dump", dir.Write("lay.ini", "[Printer]\n"), dir / "file"}).status,
+        2);
+
+    const std::string file = dir.Write("job.prn", job);
+    const RunResult fromFile = RunQuern({"--dump-job", file});
+    const RunResult fromInput = RunProgram(
+        "/bin/sh", {"-c", "'" + std::string(QUERN_BINARY) + "' --dump-job - <job.prn"}, dir.Path());
+    ASSERT_EQ(fromInput.status, 0) << fromInput.err;
+    EXPECT_EQ(fromInput.out, fromFile.out);
+    const RunResult previewed = RunProgram(
+        "/bin/sh", {"-c", "cat job.prn | '" + std::string(QUERN_BINARY) + "' --preview-job - pv"},
+        dir.Path());
+    ASSERT_EQ(previewed.status, 0) << previewed.err;
+    EXPECT_TRUE(fs::exists(dir / "pv/index.html"));
+    EXPECT_TRUE(fs::exists(dir / "pv/label-00001.png"));
+}
+
 // The RFID fixture's access code and TID must not show however the layout composes them.
 TEST(JobDump, LayoutRunHeadsEachLabelWithItsLineAndHidesRfidSecrets) {
     TempDir dir;

@@ -1,5 +1,9 @@
 // The job run: framing, quantities, label tails, job split and job end.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "app/job_runner.h"
 #include "platform/error.h"
@@ -287,6 +291,62 @@ TEST(JobRunner, LongJobsAreWrittenInBlocksWithTheSameBytes) {
                 std::to_string(i) + Bytes("<ESC><NUL>0<ESC>Q1<ESC>Z");
     }
     EXPECT_BYTES(want, job.Whole());
+}
+
+// The same job with its data arriving through a pipe, the pieces written one after another,
+// so that the reader sees each piece in a read of its own.
+Job RunJobFromPipe(const std::string& printerKeys, const std::vector<std::string>& pieces) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    std::thread writer([&] {
+        for (const std::string& piece : pieces) {
+            EXPECT_EQ(::write(fds[1], piece.data(), piece.size()),
+                      static_cast<ssize_t>(piece.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::close(fds[1]);
+    });
+    JobRunner job(LabelEnvironment{});
+    job.commands.layout.LoadFromText("[Printer]\nDevice=NR-Test\n" + printerKeys);
+    job.dataFileName = "/dev/fd/" + std::to_string(fds[0]);
+    test::MemorySink sink;
+    job.Run(sink);
+    writer.join();
+    ::close(fds[0]);
+    return {job.commands.JobHeader(), sink.writes, sink.finished};
+}
+
+// An end-of-file mark after the last record is no record: the last label keeps its cut,
+// from a file and from a pipe that delivers the mark on its own.
+TEST(JobRunner, EndOfFileMarkKeepsTheLastCut) {
+    struct Ending {
+        const char* what;
+        std::vector<std::string> pieces;  // after "A\n"
+        const char* same;                 // the data whose job it must equal
+    };
+    const Ending endings[] = {
+        {"LF", {"B\n"}, "A\nB\n"},
+        {"CR LF", {"B\r\n"}, "A\nB\n"},
+        {"LF, mark", {"B\n", "\x1A"}, "A\nB\n"},
+        {"CR LF, mark", {"B\r", "\n", "\x1A"}, "A\nB\n"},
+        {"mark right after the record", {"B", "\x1A"}, "A\nB\n"},
+        {"only the mark", {"\x1A"}, "A\n"},
+    };
+    const char* const layouts[] = {"Cutter=-1\n", "Cutter=2\n", "Cutter=-1\nCutMode=1\n",
+                                   "Cutter=3\nCutMode=1\n"};
+    for (const char* keys : layouts) {
+        for (const Ending& e : endings) {
+            SCOPED_TRACE(std::string(keys) + e.what);
+            std::string whole = "A\n";
+            for (const std::string& piece : e.pieces)
+                whole += piece;
+            const std::string want = RunJob(keys, e.same).Whole();
+            EXPECT_BYTES(want, RunJob(keys, whole).Whole());
+            std::vector<std::string> pieces = e.pieces;
+            pieces.front() = "A\n" + pieces.front();
+            EXPECT_BYTES(want, RunJobFromPipe(keys, pieces).Whole());
+        }
+    }
 }
 
 TEST(JobRunner, RunOnQueueFindsTheQueueAndStartsOneJob) {

@@ -78,7 +78,7 @@ TEST(GraphicPlacement, EscapeAndZeroBytesInTheDataPassUnchanged) {
 TEST(LabelTail, CutterCountAndModeDecideTheTail) {
     struct Case {
         CutSettings cut;
-        int index;
+        std::int64_t index;
         bool last;
         int quantity;
         const char* want;
@@ -95,6 +95,10 @@ TEST(LabelTail, CutterCountAndModeDecideTheTail) {
         /* 8*/ {{-1, 1}, 0, false, 3, "<ESC><NUL>0<ESC>Q3<ESC>Z"},
         /* 9*/ {{-1, 1}, 1, true, 3, "<ESC><NUL>0003<ESC>Q1<ESC>Z"},
         /*10*/ {{1, 1}, 0, false, 3, "<ESC><NUL>0001<ESC>Q3<ESC>Z"},
+        // Label counts past 2^31 keep counting: label 2^31 + 1 is the third of its three.
+        /*11*/ {{3, 1}, std::int64_t{1} << 31, false, 1, "<ESC><NUL>0001<ESC>Q1<ESC>Z"},
+        /*12*/ {{3, 1}, (std::int64_t{1} << 31) - 1, false, 1, "<ESC><NUL>0000<ESC>Q1<ESC>Z"},
+        /*13*/ {{2, 1}, (std::int64_t{1} << 32) + 1, false, 1, "<ESC><NUL>0001<ESC>Q1<ESC>Z"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE("row " + std::to_string(i));

@@ -1,13 +1,35 @@
 #!/bin/sh
-# Builds the Debian package of a build folder and checks its files and dependencies.
-# Arguments: build folder.
+# Builds the Debian package of a build folder and checks its files and dependencies; with
+# --lintian, that lintian finds no error in it instead (exit 77, a skipped test, when lintian
+# is not installed). Arguments: build folder [--lintian].
 set -eu
 build=$1
+if [ "${2:-}" = --lintian ] && ! command -v lintian >/dev/null 2>&1; then
+    echo "package.sh: lintian is not installed (scripts/install-deps installs it); skipped" >&2
+    exit 77
+fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
     { cat "$out/cpack.log" >&2; exit 1; }
 deb=$(ls "$out"/*.deb)
+if [ "${2:-}" = --lintian ]; then
+    # Errors fail the test; warnings and notes are not looked at.
+    rc=0
+    lintian --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1 || rc=$?
+    if grep -q '^E: ' "$out/lintian.log"; then
+        echo "lintian finds errors in the package:" >&2
+        grep '^E: ' "$out/lintian.log" >&2
+        exit 1
+    fi
+    # 1 is lintian's status for errors, which the lines above show; anything else is lintian
+    # failing to run, which is no pass either.
+    if [ "$rc" -ne 0 ]; then
+        cat "$out/lintian.log" >&2
+        exit 1
+    fi
+    exit 0
+fi
 info=$(dpkg-deb --info "$deb")
 contents=$(dpkg-deb --contents "$deb")
 status=0
@@ -19,7 +41,9 @@ done
 for f in ./usr/bin/quern ./usr/share/man/man1/quern.1.gz ./usr/share/man/man5/quern-layout.5.gz \
     ./usr/share/locale/en/LC_MESSAGES/quern.mo ./usr/share/bash-completion/completions/quern \
     ./usr/share/zsh/vendor-completions/_quern ./usr/share/doc/quern/examples/shipping.ini \
-    ./usr/share/doc/quern/examples/product-utf8.ini ./usr/share/doc/quern/examples/logo.bmp; do
+    ./usr/share/doc/quern/examples/product-utf8.ini ./usr/share/doc/quern/examples/logo.bmp \
+    ./usr/share/doc/quern/copyright ./usr/share/doc/quern/changelog.gz; do
     echo "$contents" | grep -q " $f\$" || { echo "package lacks $f" >&2; status=1; }
 done
+
 exit $status
