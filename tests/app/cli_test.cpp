@@ -395,8 +395,9 @@ TEST(CommandLine, TerminationStopsJobFileReadersOnAnyInput) {
                 std::string kill = "kill -TERM $pid;";
                 if (signals == 2)
                     kill += " kill -TERM $pid;";
-                // The signal goes 0.5 s after quern catches SIGTERM (bit 15 of its caught
-                // signals); up to 10 s for the stop: generous for a loaded machine, not a
+                // The signal goes as soon as quern catches SIGTERM (bit 15 of its caught
+                // signals): /dev/zero reaches the 4 GiB cap in well under a second on a quiet
+                // machine. Up to 10 s for the stop: generous for a loaded machine, not a
                 // timing test.
                 const std::string script =
                     input.feed + " '" + quern + "'" + args +
@@ -404,7 +405,7 @@ TEST(CommandLine, TerminationStopsJobFileReadersOnAnyInput) {
                     " for i in $(seq 200); do"
                     "  m=$(awk '/^SigCgt/ {print $2}' /proc/$pid/status 2>/dev/null);"
                     "  [ -n \"$m\" ] && [ $((0x$m & 0x4000)) -ne 0 ] && break; sleep 0.05;"
-                    " done; sleep 0.5; " +
+                    " done; sleep 0.05; " +
                     kill +
                     " for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done;"
                     " kill -KILL $pid 2>/dev/null; wait $pid; echo $? >status;"
