@@ -250,8 +250,10 @@ TEST(VirtualPrinter, ConnectionThatStaysOpenEndsItsJobAfterTheIdleTime) {
     VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
     options.idleTimeout = 1s;  // long enough that a busy machine does not end the job early
     LoopbackPrinter printer(options);
+    // Made before the connection, which would otherwise be idle while the job is made.
+    const std::string& example = ExampleJob();
     Client client(printer.JobPort());
-    ASSERT_TRUE(client.Send(ExampleJob()));
+    ASSERT_TRUE(client.Send(example));
     // The connection stays open; the job ends all the same, drawn whole.
     const StoredJob job = printer.WaitForJob(1);
     EXPECT_EQ(job.labels.size(), 3u);
