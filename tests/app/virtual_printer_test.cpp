@@ -822,6 +822,9 @@ TEST(VirtualPrinter, SlowWebClientsAreCutOffAndOthersServed) {
         ASSERT_TRUE(cut[i]) << "a trickling client was served its whole header";
         EXPECT_LT(*cut[i], 4s);
     }
+    // The server closes them (its answer to a header cut short may come first).
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(ReadToClose(slow[i], 5000ms)) << i;
     for (const int fd : slow)
         ::close(fd);
     // And the address is served again once its slow connections are gone.
