@@ -413,6 +413,27 @@ TEST(VirtualPrinter, TextsFromTheJobAreEscapedAndRfidCodesMasked) {
         EXPECT_EQ(shown.find("E2801160"), std::string::npos);
     }
     EXPECT_BYTES(sent, printer.Get("/jobs/1/job.prn"));
+
+    // The same rule for a write before the frame, one split by ESCs, one without its ";" and
+    // one after an empty QR Code: nothing the server keeps or serves shows the code.
+    const std::string writes[] = {
+        "<ESC>IP0e:z,d:30,i:S3<ESC>BCR3T;<ESC>A<ESC>H0011<ESC>V0011<ESC>MHI<ESC>Q1<ESC>Z",
+        "<ESC>A<ESC>H0011<ESC>V0011<ESC>IP0e:z,d:30<ESC>M,i:S3<ESC>BCR3T;<ESC>Q1<ESC>Z",
+        "<ESC>A<ESC>H0011<ESC>V0011<ESC>IP0e:z,d:30,i:S3CR3T<ESC>Q1<ESC>Z",
+        "<ESC>A<ESC>H0011<ESC>V0011<ESC>2D30,L,04,C,1<CR><LF><ESC>DN0000,"
+        "<ESC>IP0e:z,d:30,i:S3CR3T;<ESC>Q1<ESC>Z",
+    };
+    for (const std::string& write : writes) {
+        SCOPED_TRACE(write);
+        const StoredJob stored = printer.Job(Bytes(write));
+        const std::string number = std::to_string(stored.number);
+        for (const std::string& shown :
+             {printer.Get("/jobs/" + number), printer.Get("/api/jobs"),
+              printer.Get("/api/jobs/" + number),
+              ReadFile(printer.FolderOf(stored.number) + "/job.json")}) {
+            EXPECT_EQ(shown.find("CR3T"), std::string::npos) << shown;
+        }
+    }
 }
 
 TEST(VirtualPrinter, NumberingContinuesAfterARestartAndOldJobsGo) {
