@@ -1,0 +1,502 @@
+#include "app/command_line.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <filesystem>
+#include <initializer_list>
+
+#include "fields/numtext.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+
+namespace quern {
+namespace {
+
+using Stop = std::optional<CommandLineStop>;
+
+Stop Mistake(std::string text) {
+    return CommandLineStop{2, std::move(text)};
+}
+
+// One option as getopt found it: its long name, its argument, and the arguments after it for
+// an option that takes two.
+struct OptionValue {
+    const char* name;
+    const char* text;  // the argument; nullptr for an option without one
+    int argc;
+    char** argv;
+    int& next;  // getopt's optind
+
+    Stop Invalid() const {
+        return Mistake(Tr("無效的 --") + std::string(name) + Tr(" 值 '") + text + "'");
+    }
+};
+
+using Apply = Stop (*)(CommandLine&, OptionValue&);
+
+// A set of program modes.
+using ModeSet = unsigned;
+constexpr ModeSet Modes(std::initializer_list<ProgramMode> modes) {
+    ModeSet set = 0;
+    for (const ProgramMode mode : modes)
+        set |= 1u << static_cast<unsigned>(mode);
+    return set;
+}
+using enum ProgramMode;
+constexpr ModeSet kLayoutRuns = Modes({kDump, kCheck, kPrint});
+constexpr ModeSet kJobFileRuns = Modes({kDumpJob, kPreviewJob});
+constexpr ModeSet kAnyRun = kLayoutRuns | kJobFileRuns | Modes({kListen, kListPrinters});
+
+// What each option does with its argument.
+
+template <bool CommandLine::*Flag>
+Stop SetFlag(CommandLine& c, OptionValue&) {
+    c.*Flag = true;
+    return {};
+}
+
+template <std::string CommandLine::*Field>
+Stop SetText(CommandLine& c, OptionValue& v) {
+    c.*Field = v.text;
+    return {};
+}
+
+Stop SetOutput(CommandLine& c, OptionValue& v) {
+    if (*v.text == '\0')
+        return Mistake(Tr("選項 '--output' 需要檔名"));
+    c.output = v.text;
+    c.toOutput = true;
+    return {};
+}
+
+Stop SetDpi(CommandLine& c, OptionValue& v) {
+    const auto dpi = ParseIntText(v.text);
+    if (!dpi || *dpi < 100 || *dpi > 1200)
+        return v.Invalid();
+    c.dpi = *dpi;
+    return {};
+}
+
+Stop SetCodePage(CommandLine& c, OptionValue& v) {
+    if (!CodePageKnown(v.text))
+        return Mistake(Tr("iconv 不認得的 --codepage '") + std::string(v.text) + "'");
+    c.codePage = v.text;
+    return {};
+}
+
+Stop SetQueue(CommandLine& c, OptionValue& v) {
+    if (*v.text == '\0')
+        return Mistake(Tr("選項 '--printer' 需要佇列名稱"));
+    c.queue = v.text;
+    return {};
+}
+
+Stop SetPreviewFolder(CommandLine& c, OptionValue& v) {
+    c.preview.folder = v.text;
+    return {};
+}
+
+// --preview-job FILE DIR: the folder is the argument after the option's own.
+Stop SetPreviewJob(CommandLine& c, OptionValue& v) {
+    if (v.next >= v.argc)
+        return Mistake(Tr("選項 '--preview-job' 需要工作檔和資料夾"));
+    c.preview.jobFile = v.text;
+    c.preview.folder = v.argv[v.next++];
+    return {};
+}
+
+Stop SetLabelSize(CommandLine& c, OptionValue& v) {
+    const auto size = ParseLabelSize(v.text);
+    if (!size)
+        return v.Invalid();
+    c.preview.labelWidthMm = size->first;
+    c.preview.labelHeightMm = size->second;
+    return {};
+}
+
+Stop SetJobAddress(CommandLine& c, OptionValue& v) {
+    const auto address = ParseNetAddress(v.text, "127.0.0.1");
+    if (!address)
+        return v.Invalid();
+    c.printer.jobs = *address;
+    c.listen = true;
+    return {};
+}
+
+Stop SetWebAddress(CommandLine& c, OptionValue& v) {
+    const auto address = ParseNetAddress(v.text, "127.0.0.1");
+    if (!address)
+        return v.Invalid();
+    c.printer.web = *address;
+    return {};
+}
+
+// A time of the virtual printer: seconds, more than 0 and at most a day.
+template <std::chrono::milliseconds VirtualPrinterOptions::*Field>
+Stop SetSeconds(CommandLine& c, OptionValue& v) {
+    const auto seconds = ParseRealText(v.text);
+    if (!seconds || !(*seconds > 0) || *seconds > 86400)
+        return v.Invalid();
+    c.printer.*Field = std::chrono::milliseconds(static_cast<std::int64_t>(*seconds * 1000 + 0.5));
+    return {};
+}
+
+// A count of the virtual printer that fits the integer text rule, more than 0.
+template <auto Field>
+Stop SetCount(CommandLine& c, OptionValue& v) {
+    const auto n = ParseIntText(v.text);
+    if (!n || *n <= 0)
+        return v.Invalid();
+    c.printer.*Field = *n;
+    return {};
+}
+
+// A number of bytes of the virtual printer: decimal digits up to 2^63 - 1, more than 0.
+template <std::int64_t VirtualPrinterOptions::*Field>
+Stop SetByteCount(CommandLine& c, OptionValue& v) {
+    std::int64_t n = 0;
+    const std::string_view text = v.text;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n <= 0)
+        return v.Invalid();
+    c.printer.*Field = n;
+    return {};
+}
+
+Stop SetReport(CommandLine& c, OptionValue& v) {
+    c.checkOptions.reportPath = v.text;
+    return {};
+}
+
+Stop ShowHelp(CommandLine&, OptionValue&) {
+    return CommandLineStop{0, UsageText()};
+}
+
+Stop ShowVersion(CommandLine&, OptionValue&) {
+    return CommandLineStop{0, std::string("quern ") + QUERN_VERSION + "\n"};
+}
+
+struct OptionSpec {
+    const char* longName;
+    char shortName;        // 0: none
+    const char* argument;  // what follows the option in the help; nullptr: nothing
+    const char* help;      // its lines in the help
+    ModeSet modes;         // the runs that read it; the others accept it and leave it aside
+    Apply apply;
+};
+
+// Every option, in the order of the help.
+constexpr OptionSpec kOptions[] = {
+    {"output", 'o', "PATH",
+     "write the job to PATH (a file or a device such as /dev/usb/lp0;\n"
+     "\"-\" is standard output) instead of sending it to a print queue",
+     kLayoutRuns, &SetOutput},
+    {"dpi", 'd', "N",
+     "printer resolution in dots per inch, 100 to 1200 (default with\n"
+     "--output: 203; with a print queue it overrides what the queue\n"
+     "reports)",
+     kAnyRun & ~Modes({kListPrinters}), &SetDpi},
+    {"codepage", 0, "NAME", "code page of the layout, the data and every text (default CP950)",
+     kAnyRun & ~Modes({kListPrinters}), &SetCodePage},
+    {"printer", 'P', "QUEUE",
+     "send the job to QUEUE, whatever the layout's Device= names\n"
+     "(default: Device=, else $PRINTER, $LPDEST, the default queue)",
+     kLayoutRuns, &SetQueue},
+    {"title", 0, "TEXT", "the job's name in the print queue (default: the queue's name)",
+     Modes({kCheck, kPrint}), &SetText<&CommandLine::title>},
+    {"list-printers", 0, nullptr,
+     "print the names of the print queues, one a line (the default\n"
+     "queue's line adds a TAB and \"default\"), and exit",
+     Modes({kListPrinters}), &SetFlag<&CommandLine::listPrinters>},
+    {"preview", 0, "DIR",
+     "also draw every label as a picture into DIR (label-00001.png, ...,\n"
+     "index.html); without --output nothing is printed",
+     Modes({kListen, kPreviewJob, kDump, kPrint}), &SetPreviewFolder},
+    {"preview-job", 0, "FILE DIR",
+     "draw the labels of an existing job file (\"-\": standard input)\n"
+     "into DIR",
+     Modes({kPreviewJob}), &SetPreviewJob},
+    {"label-size", 0, "WxH",
+     "label size in millimetres for --preview-job and --listen when the\n"
+     "job does not set it (default 100x60)",
+     Modes({kPreviewJob, kListen}), &SetLabelSize},
+    {"listen", 0, "[ADDRESS:]PORT",
+     "be a virtual printer: take every connection to PORT (address\n"
+     "default 127.0.0.1) as one raw job, keep it in --preview DIR\n"
+     "(DIR/job-000001/job.prn, ...) and draw its labels there as it\n"
+     "arrives; runs until SIGINT or SIGTERM",
+     Modes({kListen}), &SetJobAddress},
+    {"http", 0, "[ADDRESS:]PORT",
+     "the virtual printer's web view and JSON API (default 127.0.0.1:8631)", Modes({kListen}),
+     &SetWebAddress},
+    {"idle-timeout", 0, "S", "a job ends after S seconds without data (default 5)",
+     Modes({kListen}), &SetSeconds<&VirtualPrinterOptions::idleTimeout>},
+    {"keep", 0, "N", "keep the newest N jobs (default 1000)", Modes({kListen}),
+     &SetCount<&VirtualPrinterOptions::keepJobs>},
+    {"max-job-bytes", 0, "N", "cut a job off after N bytes (default 67108864)", Modes({kListen}),
+     &SetCount<&VirtualPrinterOptions::maxJobBytes>},
+    {"max-labels", 0, "N", "draw at most N labels of a job (default 1000)", Modes({kListen}),
+     &SetCount<&VirtualPrinterOptions::maxLabels>},
+    {"max-picture-bytes", 0, "N",
+     "stop drawing a job's labels when its pictures take N bytes\n"
+     "(default 268435456)",
+     Modes({kListen}), &SetByteCount<&VirtualPrinterOptions::maxPictureBytes>},
+    {"keep-bytes", 0, "N",
+     "keep the newest jobs that take N bytes on disk together\n"
+     "(default 4294967296)",
+     Modes({kListen}), &SetByteCount<&VirtualPrinterOptions::keepBytes>},
+    {"max-connections", 0, "N", "receive at most N jobs at once (default 16)", Modes({kListen}),
+     &SetCount<&VirtualPrinterOptions::maxConnections>},
+    {"connection-time", 0, "S", "cut a job off after S seconds (default 600)", Modes({kListen}),
+     &SetSeconds<&VirtualPrinterOptions::connectionTime>},
+    {"check", 0, nullptr,
+     "build, draw and check every label; nothing is printed unless\n"
+     "--output or --print is given too, and then only when every\n"
+     "label is clean. One line a finding, a summary at the end",
+     Modes({kCheck}), &SetFlag<&CommandLine::check>},
+    {"report", 0, "FILE", "with --check: also write the findings to FILE as JSON Lines",
+     Modes({kCheck}), &SetReport},
+    {"print", 0, nullptr, "with --check: print on the layout's queue when the check is clean",
+     Modes({kCheck}), &SetFlag<&CommandLine::print>},
+    {"dump", 0, nullptr,
+     "write the job as readable text, one line a command; nothing is\n"
+     "printed",
+     Modes({kDump}), &SetFlag<&CommandLine::dump>},
+    {"dump-job", 0, "FILE",
+     "write an existing job file (\"-\": standard input) as readable\n"
+     "text; a file that holds no label frame is refused",
+     Modes({kDumpJob}), &SetText<&CommandLine::dumpJob>},
+    {"force", 0, nullptr, "with --dump-job: write a file that does not look like a job too",
+     Modes({kDumpJob}), &SetFlag<&CommandLine::force>},
+    {"quiet", 'q', nullptr, "no progress display", Modes({kCheck, kPrint}),
+     &SetFlag<&CommandLine::quiet>},
+    {"help", 'h', nullptr, "this help", 0, &ShowHelp},
+    {"version", 0, nullptr, "version", 0, &ShowVersion},
+};
+
+constexpr const char* kUsageHead =
+    "Usage: quern [OPTIONS] [LAYOUT [DATA]]\n"
+    "Prints one label per record of DATA (default BARCODE.TXT; \"-\" is standard input) as\n"
+    "LAYOUT (default SET.INI) describes it. Names without a \"/\" are looked for in the\n"
+    "program's folder, then in the current folder.\n"
+    "\n";
+// The column where an option's help starts; an option too wide for it has its help start on
+// the next line.
+constexpr std::size_t kHelpColumn = 24;
+
+// What the command line gives, for the rules between options: a text option or file name
+// counts when it is not blank.
+enum Given : unsigned {
+    kOutputGiven = 1u << 0,
+    kQueueGiven = 1u << 1,
+    kListenGiven = 1u << 2,
+    kPreviewFolderGiven = 1u << 3,  // by --preview or --preview-job
+    kPreviewJobGiven = 1u << 4,
+    kReportGiven = 1u << 5,
+    kPrintGiven = 1u << 6,
+    kCheckGiven = 1u << 7,
+    kDumpGiven = 1u << 8,
+    kDumpJobGiven = 1u << 9,
+    kForceGiven = 1u << 10,
+    kLayoutGiven = 1u << 11,
+    kListPrintersGiven = 1u << 12,
+};
+
+unsigned GivenIn(const CommandLine& c) {
+    const std::pair<bool, Given> facts[] = {
+        {c.toOutput, kOutputGiven},
+        {!c.queue.empty(), kQueueGiven},
+        {c.listen, kListenGiven},
+        {!c.preview.folder.empty(), kPreviewFolderGiven},
+        {!c.preview.jobFile.empty(), kPreviewJobGiven},
+        {!c.checkOptions.reportPath.empty(), kReportGiven},
+        {c.print, kPrintGiven},
+        {c.check, kCheckGiven},
+        {c.dump, kDumpGiven},
+        {!c.dumpJob.empty(), kDumpJobGiven},
+        {c.force, kForceGiven},
+        {!c.layout.empty(), kLayoutGiven},
+        {c.listPrinters, kListPrintersGiven},
+    };
+    unsigned given = 0;
+    for (const auto& [yes, fact] : facts)
+        given |= yes ? fact : 0u;
+    return given;
+}
+
+// Whether two outputs are one file (by any name), or one name for a file not there yet: one
+// would replace the other.
+bool SameOutput(const std::string& a, const std::string& b) {
+    const auto id = [](const std::string& path) {
+        return path == "-" ? OutputFileIdentity(path) : IdentityOf(path);
+    };
+    if (a == b)
+        return true;
+    if (const auto first = id(a); first && first == id(b))
+        return true;
+    if (a == "-" || b == "-")
+        return false;
+    const auto place = [](const std::string& path) {
+        std::error_code ec;
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    };
+    return place(a) == place(b);
+}
+
+bool ReportIsOutput(const CommandLine& c) {
+    return SameOutput(c.checkOptions.reportPath, c.output);
+}
+
+enum class Rule {
+    kNeeds,    // one of `others` must be given too
+    kRefuses,  // none of `others` may be given
+};
+
+struct OptionRule {
+    unsigned when;  // the rule holds when one of these is given
+    Rule rule;
+    unsigned others;
+    const char* mistake;
+    bool (*onlyIf)(const CommandLine&) = nullptr;  // and this says yes
+};
+
+// The rules between options, in the order they are checked: the first broken one is reported.
+constexpr OptionRule kRules[] = {
+    {kQueueGiven, Rule::kRefuses,
+     kOutputGiven | kListenGiven | kPreviewFolderGiven | kPreviewJobGiven,
+     "選項 '--printer' 只用於送到列印佇列的工作"},
+    {kReportGiven | kPrintGiven, Rule::kNeeds, kCheckGiven,
+     "選項 '--report' 與 '--print' 須與 '--check' 同用"},
+    {kReportGiven, Rule::kRefuses, kOutputGiven, "選項 '--report' 與 '--output' 是同一個檔案",
+     &ReportIsOutput},
+    {kForceGiven, Rule::kNeeds, kDumpJobGiven, "選項 '--force' 須與 '--dump-job' 同用"},
+    {kCheckGiven, Rule::kRefuses, kDumpGiven | kDumpJobGiven | kPreviewFolderGiven,
+     "選項 '--check' 不與 '--dump' 或 '--preview' 同用"},
+    {kListenGiven, Rule::kNeeds, kPreviewFolderGiven, "選項 '--listen' 需要 --preview DIR"},
+    {kListenGiven, Rule::kRefuses, kOutputGiven | kPreviewJobGiven | kLayoutGiven,
+     "選項 '--listen' 不接受版面檔、--output 或 --preview-job"},
+    {kListenGiven, Rule::kRefuses, kDumpGiven | kDumpJobGiven,
+     "選項 '--listen' 不與 '--dump' 或 '--dump-job' 同用"},
+};
+
+Stop BrokenRule(const CommandLine& c) {
+    const unsigned given = GivenIn(c);
+    for (const OptionRule& r : kRules) {
+        if ((given & r.when) == 0)
+            continue;
+        const bool withOthers = (given & r.others) != 0;
+        if (withOthers == (r.rule == Rule::kRefuses) && (r.onlyIf == nullptr || r.onlyIf(c)))
+            return Mistake(Tr(r.mistake));
+    }
+    return {};
+}
+
+// The run each option that chooses one stands for, first choice first; a command line that
+// chooses none prints.
+constexpr std::pair<ProgramMode, Given> kModeChoices[] = {
+    {kListen, kListenGiven},
+    {kDumpJob, kDumpJobGiven},
+    {kPreviewJob, kPreviewJobGiven},
+    {kListPrinters, kListPrintersGiven},
+    {kDump, kDumpGiven},
+    {kCheck, kCheckGiven},
+};
+
+// getopt_long gives an option without a short name as this plus its row.
+constexpr int kLongOnly = 1000;
+
+const OptionSpec* OptionOf(int code) {
+    for (const OptionSpec& spec : kOptions) {
+        const int row = static_cast<int>(&spec - kOptions);
+        if (code == (spec.shortName != 0 ? spec.shortName : kLongOnly + row))
+            return &spec;
+    }
+    return nullptr;
+}
+
+// The option's mistake, then a surplus argument: the first mistake the arguments hold.
+Stop ReadArguments(int argc, char** argv, CommandLine& c) {
+    std::vector<option> longOptions;
+    std::string shortOptions = ":";  // a missing argument is told apart from an unknown option
+    for (const OptionSpec& spec : kOptions) {
+        const int row = static_cast<int>(&spec - kOptions);
+        const int hasArgument = spec.argument != nullptr ? required_argument : no_argument;
+        longOptions.push_back({spec.longName, hasArgument, nullptr,
+                               spec.shortName != 0 ? spec.shortName : kLongOnly + row});
+        if (spec.shortName != 0)
+            shortOptions += std::string(1, spec.shortName) + (spec.argument != nullptr ? ":" : "");
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+
+    opterr = 0;
+    optind = 0;  // getopt starts over
+    int code;
+    while ((code = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) !=
+           -1) {
+        if (code == ':')
+            return Mistake(Tr("選項 '") + std::string(argv[optind - 1]) + Tr("' 需要一個值"));
+        const OptionSpec* spec = OptionOf(code);
+        if (spec == nullptr)
+            return Mistake(Tr("未知的選項 '") + std::string(argv[optind - 1]) + "'");
+        OptionValue value{spec->longName, optarg, argc, argv, optind};
+        if (Stop stop = spec->apply(c, value))
+            return stop;
+    }
+    if (optind < argc)
+        c.layout = argv[optind++];
+    if (optind < argc)
+        c.data = argv[optind++];
+    if (optind < argc)
+        return Mistake(Tr("多餘的引數 '") + std::string(argv[optind]) + "'");
+    return {};
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, char** argv) {
+    CommandLine c;
+    if (Stop stop = ReadArguments(argc, argv, c))
+        return {std::nullopt, std::move(*stop)};
+    if (Stop stop = BrokenRule(c))
+        return {std::nullopt, std::move(*stop)};
+    return {std::move(c), {}};
+}
+
+ProgramMode ModeOf(const CommandLine& commandLine) {
+    const unsigned given = GivenIn(commandLine);
+    for (const auto& [mode, fact] : kModeChoices) {
+        if ((given & fact) != 0)
+            return mode;
+    }
+    return kPrint;
+}
+
+std::string UsageText() {
+    std::string text = kUsageHead;
+    for (const OptionSpec& spec : kOptions) {
+        std::string head =
+            spec.shortName != 0 ? std::string("  -") + spec.shortName + ", " : "      ";
+        head += std::string("--") + spec.longName;
+        if (spec.argument != nullptr)
+            head += std::string(" ") + spec.argument;
+        if (head.size() < kHelpColumn)
+            text += head + std::string(kHelpColumn - head.size(), ' ');
+        else
+            text += head + "\n" + std::string(kHelpColumn, ' ');
+        for (const char* c = spec.help; *c != '\0'; ++c)
+            text += *c == '\n' ? "\n" + std::string(kHelpColumn, ' ') : std::string(1, *c);
+        text += "\n";
+    }
+    return text;
+}
+
+std::vector<std::string> OptionNames() {
+    std::vector<std::string> names;
+    for (const OptionSpec& spec : kOptions)
+        names.push_back(spec.longName);
+    return names;
+}
+
+}  // namespace quern

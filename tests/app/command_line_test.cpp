@@ -1,0 +1,187 @@
+// The command line read in the process: the run it chooses, the first mistake it reports, what
+// the options store, and the help made from the table of options.
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quern::test {
+namespace {
+
+ParsedCommandLine Parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "quern");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return ParseCommandLine(static_cast<int>(args.size()), argv.data());
+}
+
+TEST(CommandLineMode, TheFirstChoiceOfTheListWinsAndBlankValuesChooseNothing) {
+    using enum ProgramMode;
+    struct Case {
+        std::vector<std::string> args;
+        ProgramMode want;
+    };
+    const Case cases[] = {
+        /*  0*/ {{}, kPrint},
+        /*  1*/ {{"-o", "-", "lay.ini"}, kPrint},
+        /*  2*/ {{"--preview", "dir"}, kPrint},
+        /*  3*/ {{"--check"}, kCheck},
+        /*  4*/ {{"--check", "--print", "--report", "r.jsonl"}, kCheck},
+        /*  5*/ {{"--dump", "--list-printers"}, kListPrinters},
+        /*  6*/ {{"--list-printers", "--preview-job", "job.prn", "dir"}, kPreviewJob},
+        /*  7*/ {{"--preview-job", "job.prn", "dir", "--dump-job", "job.prn"}, kDumpJob},
+        /*  8*/ {{"--preview", "dir", "--listen", "0", "--list-printers"}, kListen},
+        /*  9*/ {{"--dump"}, kDump},
+        // A blank job file is no job file: the folder stays as with --preview.
+        /* 10*/ {{"--preview-job", "", "dir"}, kPrint},
+        /* 11*/ {{"--dump-job", "", "--dump"}, kDump},
+        // --http alone sets the web view's address and chooses nothing.
+        /* 12*/ {{"--http", "8080"}, kPrint},
+    };
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        SCOPED_TRACE(testing::Message() << "row " << row);
+        const ParsedCommandLine parsed = Parse(cases[row].args);
+        ASSERT_TRUE(parsed.run) << parsed.stop.text;
+        EXPECT_EQ(ModeOf(*parsed.run), cases[row].want);
+    }
+}
+
+// The first mistake is reported: an option's own in the order of the arguments, then a surplus
+// argument, then the rules between options in their order. --help stops where it stands.
+TEST(CommandLineMistakes, TheFirstIsReported) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string text;  // its start
+    };
+    const Case cases[] = {
+        /*  0*/ {{"--dpi", "x", "--bogus"}, 2, "無效的 --dpi 值 'x'"},
+        /*  1*/ {{"--bogus", "--dpi", "x"}, 2, "未知的選項 '--bogus'"},
+        /*  2*/ {{"-d", "99"}, 2, "無效的 --dpi 值 '99'"},
+        /*  3*/ {{"--help", "--bogus"}, 0, "Usage: quern"},
+        /*  4*/ {{"--bogus", "--help"}, 2, "未知的選項 '--bogus'"},
+        /*  5*/ {{"--version", "--dpi", "x"}, 0, "quern "},
+        /*  6*/ {{"-o"}, 2, "選項 '-o' 需要一個值"},
+        /*  7*/ {{"--preview-job", "job.prn"}, 2, "選項 '--preview-job' 需要工作檔和資料夾"},
+        /*  8*/ {{"--force", "a.ini", "b.txt", "c"}, 2, "多餘的引數 'c'"},
+        /*  9*/ {{"--force", "--print"}, 2, "選項 '--report' 與 '--print' 須與 '--check' 同用"},
+        /* 10*/ {{"--force"}, 2, "選項 '--force' 須與 '--dump-job' 同用"},
+        /* 11*/ {{"--listen", "0", "-P", "q"}, 2, "選項 '--printer' 只用於送到列印佇列的工作"},
+        /* 12*/ {{"--listen", "0", "--dump"}, 2, "選項 '--listen' 需要 --preview DIR"},
+        /* 13*/
+        {{"--listen", "0", "--preview", "d", "--dump"},
+         2,
+         "選項 '--listen' 不與 '--dump' 或 '--dump-job' 同用"},
+        /* 14*/
+        {{"--listen", "0", "--preview", "d", "lay.ini"},
+         2,
+         "選項 '--listen' 不接受版面檔、--output 或 --preview-job"},
+        /* 15*/
+        {{"--check", "--preview-job", "job.prn", "d"},
+         2,
+         "選項 '--check' 不與 '--dump' 或 '--preview' 同用"},
+        /* 16*/
+        {{"--check", "--report", "r.jsonl", "-o", "./r.jsonl"},
+         2,
+         "選項 '--report' 與 '--output' 是同一個檔案"},
+        /* 17*/
+        {{"--max-picture-bytes", "9223372036854775808", "--listen", "0"},
+         2,
+         "無效的 --max-picture-bytes 值"},
+        /* 18*/ {{"--max-la", "0"}, 2, "無效的 --max-labels 值 '0'"},
+        /* 19*/ {{"--max", "1"}, 2, "未知的選項 '--max'"},
+        // Blank values count as not given: no rule is broken.
+        /* 20*/ {{"--check", "--report", "", "--dump-job", "", "--preview", ""}, -1, ""},
+        /* 21*/ {{"--check", "--report", "r.jsonl", "-o", "other.prn"}, -1, ""},
+    };
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row);
+        const ParsedCommandLine parsed = Parse(c.args);
+        if (c.status < 0) {
+            EXPECT_TRUE(parsed.run) << parsed.stop.text;
+            continue;
+        }
+        ASSERT_FALSE(parsed.run);
+        EXPECT_EQ(parsed.stop.status, c.status);
+        EXPECT_EQ(parsed.stop.text.substr(0, c.text.size()), c.text);
+    }
+}
+
+TEST(CommandLineValues, EachOptionStoresWhatItReads) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::function<bool(const CommandLine&)> holds;
+    };
+    using std::chrono::milliseconds;
+    const Case cases[] = {
+        {"resolution and code page",
+         {"-d", "300", "--codepage", "utf-8"},
+         [](const CommandLine& c) { return c.dpi == 300 && c.codePage == "utf-8"; }},
+        {"a job file, its folder and a layout",
+         {"--preview-job", "-", "dir", "lay.ini"},
+         [](const CommandLine& c) {
+             return c.preview.jobFile == "-" && c.preview.folder == "dir" && c.layout == "lay.ini";
+         }},
+        {"label size",
+         {"--label-size", "50x30"},
+         [](const CommandLine& c) {
+             return c.preview.labelWidthMm == 50 && c.preview.labelHeightMm == 30;
+         }},
+        {"times in seconds",
+         {"--idle-timeout", "0.25", "--connection-time", "86400"},
+         [](const CommandLine& c) {
+             return c.printer.idleTimeout == milliseconds(250) &&
+                    c.printer.connectionTime == milliseconds(86400000);
+         }},
+        {"counts",
+         {"--keep", "3", "--max-job-bytes", "7", "--max-labels", "9", "--max-connections", "2"},
+         [](const CommandLine& c) {
+             return c.printer.keepJobs == 3 && c.printer.maxJobBytes == 7 &&
+                    c.printer.maxLabels == 9 && c.printer.maxConnections == 2;
+         }},
+        {"byte counts up to the largest",
+         {"--keep-bytes", "9223372036854775807", "--max-picture-bytes", "1"},
+         [](const CommandLine& c) {
+             return c.printer.keepBytes == INT64_MAX && c.printer.maxPictureBytes == 1;
+         }},
+        {"addresses",
+         {"--listen", "[::1]:9101", "--http", "0.0.0.0:0", "--preview", "d"},
+         [](const CommandLine& c) {
+             return c.listen && c.printer.jobs.port == 9101 && c.printer.web.port == 0 &&
+                    c.printer.web.host == "0.0.0.0";
+         }},
+        {"short options, clustered, and file names",
+         {"-qd300", "-P", "lab", "--title", "t", "a.ini", "b.txt"},
+         [](const CommandLine& c) {
+             return c.quiet && c.dpi == 300 && c.queue == "lab" && c.title == "t" &&
+                    c.layout == "a.ini" && c.data == "b.txt";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParsedCommandLine parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.run) << parsed.stop.text;
+        EXPECT_TRUE(c.holds(*parsed.run));
+    }
+}
+
+// The help is made from the table: every option of the table appears in it.
+TEST(CommandLineHelp, ListsEveryOptionOfTheTable) {
+    const std::string help = UsageText();
+    for (const std::string& name : OptionNames()) {
+        // At the start of its entry, after the short name when it has one.
+        const bool listed = help.find("\n      --" + name) != std::string::npos ||
+                            help.find(", --" + name) != std::string::npos;
+        EXPECT_TRUE(listed) << name;
+    }
+}
+
+}  // namespace
+}  // namespace quern::test
