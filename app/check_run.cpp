@@ -45,34 +45,51 @@ bool PrintsValue(const LabelObject& object) {
 
 }  // namespace
 
+namespace {
+
+// Notes, as the body is built, where each object's commands are and what the host drew for it.
+class SpanRecorder final : public LabelBodyObserver {
+  public:
+    SpanRecorder(RenderCache& cache, std::vector<ObjectSpan>& spans, LabelBodyObserver* also)
+        : cache_(cache), spans_(spans), also_(also) {}
+
+    void ObjectBegins(std::size_t index, const LabelObject& object, std::size_t offset) override {
+        if (also_ != nullptr)
+            also_->ObjectBegins(index, object, offset);
+        cache_.TakeDrawingNote();
+        ObjectSpan& span = spans_.emplace_back();
+        span.object = index;
+        span.begin = offset;
+    }
+    void ObjectEnds(std::size_t index, std::size_t offset) override {
+        ObjectSpan& span = spans_.back();
+        span.end = offset;
+        span.drawing = cache_.TakeDrawingNote();
+        if (also_ != nullptr)
+            also_->ObjectEnds(index, offset);
+    }
+
+  private:
+    RenderCache& cache_;
+    std::vector<ObjectSpan>& spans_;
+    LabelBodyObserver* also_;
+};
+
+}  // namespace
+
 ObjectByObjectBody BuildObjectByObject(LabelCommandBuilder& commands, std::string_view record,
-                                       const LabelObject** current) {
+                                       LabelBodyObserver* also) {
     ObjectByObjectBody body;
-    const JobContext job = commands.Context();
-    RenderCache& cache = job.Cache();
+    RenderCache& cache = commands.Context().Cache();
+    SpanRecorder spans(cache, body.spans, also);
     cache.KeepDrawingNotes(true);
-    AppendCommand(body.bytes, code::kLabelStart);
-    std::size_t index = 0;
     try {
-        for (const auto& object : commands.layout.objects) {
-            if (current != nullptr)
-                *current = object.get();
-            ObjectSpan span;
-            span.object = index++;
-            span.begin = body.bytes.size();
-            cache.TakeDrawingNote();
-            object->AppendCommands(job, record, body.bytes);
-            span.end = body.bytes.size();
-            span.drawing = cache.TakeDrawingNote();
-            body.spans.push_back(std::move(span));
-        }
+        commands.AppendLabelBody(record, body.bytes, &spans);
     } catch (...) {
         cache.KeepDrawingNotes(false);
         throw;
     }
     cache.KeepDrawingNotes(false);
-    if (current != nullptr)
-        *current = nullptr;
     return body;
 }
 
@@ -171,128 +188,24 @@ class CheckWorker final : public PreviewLabelSink {
     BuiltLabel* label_ = nullptr;
 };
 
-class JobChecker {
+// Several workers, each drawing and checking its share of the labels on a thread of its own.
+class CheckWorkers {
   public:
-    JobChecker(JobRunner& job, const CheckOptions& options, std::ostream& out)
-        : job_(job), commands_(job.commands), out_(out) {
-        for (const auto& object : commands_.layout.objects)
-            objects_.push_back(object.get());
-        // Written beside itself and put in place when the check is done, as a job's output
-        // file is: a check that stops leaves an earlier report as it was.
-        if (!options.reportPath.empty())
-            report_ = OpenOutputSink(options.reportPath);
-        const LabelLayout& label = commands_.layout;
+    CheckWorkers(const LabelLayout& label, const std::string& header, unsigned count) {
         PreviewGeometry geometry;
         geometry.labelLeft = std::max(label.horizontalOffsetDots, 0);
         geometry.width = label.widthDots;
         geometry.height = label.heightDots;
         geometry.dotsPerMm = label.dotsPerMm;
-        unsigned workers = options.workers;
-        if (workers == 0)
-            workers = std::max(1u, std::thread::hardware_concurrency());
-        const std::string header = commands_.JobHeader();
-        for (unsigned i = 0; i < workers; ++i)
-            workers_.push_back(
-                std::make_unique<CheckWorker>(geometry, label.maxPrintWidthDots, label.Code(), header));
-    }
-
-    CheckTotals Run() {
-        RecordReader records(job_.dataFileName, job_.dataSpool);
-        std::vector<BuiltLabel> batch;
-        std::string_view record;
-        while (records.Next(record)) {
-            batch.push_back(Build(record, ++totals_.labels, records.LineNumber()));
-            if (batch.size() == kBatch) {
-                CheckBatch(batch);
-                batch.clear();
-            }
-        }
-        CheckBatch(batch);
-        Summary();
-        return totals_;
-    }
-
-  private:
-    BuiltLabel Build(std::string_view record, std::int64_t index, std::int64_t line) {
-        BuiltLabel label;
-        label.record = index;
-        label.line = line;
-        ObjectByObjectBody body;
-        const LabelObject* current = nullptr;
-        try {
-            body = BuildObjectByObject(commands_, record, &current);
-        } catch (const QuernError& e) {
-            throw QuernError(e.what() + RecordContext(line, current != nullptr ? current->name : ""));
-        }
-        label.bytes = std::move(body.bytes);
-        for (ObjectSpan& span : body.spans) {
-            const LabelObject& o = *objects_[span.object];
-            if (span.end == span.begin) {
-                if (PrintsValue(o)) {
-                    label.findings.push_back({finding::kEmpty, span.object,
-                                              std::string(DescriptionOf(o)),
-                                              "the value is empty for this record (nothing prints)",
-                                              {}});
-                }
-                continue;
-            }
-            if (span.drawing.overflow) {
-                label.findings.push_back({finding::kOverflow, span.object,
-                                          std::string(DescriptionOf(o)),
-                                          "the text does not fit its box (prints cut off)", {}});
-            }
-            label.spans.push_back(std::move(span));
-        }
-        // The tail ends the label for the drawing; one copy is enough to check it.
-        AppendLabelTail(label.bytes, CutSettings{}, 0, false, 1);
-        return label;
-    }
-
-    // A repeated label has the same bytes and the same objects in them. Two independent
-    // hashes of both stand for the label, so that its bytes need not be kept.
-    static LabelKey KeyOf(const BuiltLabel& label) {
-        std::string text = label.bytes;
-        for (const ObjectSpan& s : label.spans) {
-            text += '\0';
-            text += IntText(static_cast<std::int64_t>(s.object)) + ":" +
-                    IntText(static_cast<std::int64_t>(s.end));
-        }
-        std::uint64_t fnv = 14695981039346656037ull;
-        for (const char c : text) {
-            fnv ^= static_cast<unsigned char>(c);
-            fnv *= 1099511628211ull;
-        }
-        return {std::hash<std::string>{}(text), fnv};
-    }
-
-    void CheckBatch(std::vector<BuiltLabel>& batch) {
-        std::vector<BuiltLabel*> toDraw;
-        std::unordered_map<LabelKey, std::size_t, LabelKeyHash> inBatch;
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            const LabelKey key = KeyOf(batch[i]);
-            if (const auto seen = remembered_.find(key); seen != remembered_.end()) {
-                batch[i].check = seen->second;
-            } else if (const auto first = inBatch.find(key); first != inBatch.end()) {
-                batch[i].sameAs = first->second;
-            } else {
-                inBatch.emplace(key, i);
-                toDraw.push_back(&batch[i]);
-            }
-        }
-        DrawAll(toDraw);
-        if (remembered_.size() + inBatch.size() > kRemembered)
-            remembered_.clear();
-        for (auto& [key, i] : inBatch)
-            remembered_.emplace(key, batch[i].check);
-        for (BuiltLabel& label : batch) {
-            if (label.sameAs != SIZE_MAX)
-                label.check = batch[label.sameAs].check;
-            Report(label);
-        }
+        if (count == 0)
+            count = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < count; ++i)
+            workers_.push_back(std::make_unique<CheckWorker>(geometry, label.maxPrintWidthDots,
+                                                             label.Code(), header));
     }
 
     // Each worker takes every n-th label; the labels' results stay in their places.
-    void DrawAll(const std::vector<BuiltLabel*>& labels) {
+    void CheckAll(const std::vector<BuiltLabel*>& labels) {
         const std::size_t n = workers_.size();
         std::vector<std::exception_ptr> errors(n);
         auto work = [&](std::size_t w) {
@@ -315,61 +228,96 @@ class JobChecker {
         }
     }
 
-    void Report(BuiltLabel& label) {
-        std::vector<Finding> findings = std::move(label.findings);
-        if (label.check) {
-            totals_.symbolsDecoded += label.check->symbolsDecoded;
-            totals_.symbolsNotChecked += label.check->symbolsNotChecked;
-            for (const LabelFinding& f : label.check->findings) {
-                const ObjectSpan* span = SpanAt(label.spans, f.offset);
-                const std::size_t object = span != nullptr ? span->object : SIZE_MAX;
-                std::string kind = f.kind;
-                if (span != nullptr && f.kind == "graphic") {
-                    kind = DescriptionOf(*objects_[object]);
-                }
-                findings.push_back({f.code, object, kind, f.message, f.box});
+  private:
+    std::vector<std::unique_ptr<CheckWorker>> workers_;
+};
+
+// The checks of recent labels, so that a label with the same bytes as one of them, or as an
+// earlier label of its batch, takes that label's check and is not drawn again.
+class RepeatedLabels {
+  public:
+    // The labels of the batch that must be drawn: the first of each kind not seen lately.
+    std::vector<BuiltLabel*> ToDraw(std::vector<BuiltLabel>& batch) {
+        std::vector<BuiltLabel*> toDraw;
+        inBatch_.clear();
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const LabelKey key = KeyOf(batch[i]);
+            if (const auto seen = remembered_.find(key); seen != remembered_.end()) {
+                batch[i].check = seen->second;
+            } else if (const auto first = inBatch_.find(key); first != inBatch_.end()) {
+                batch[i].sameAs = first->second;
+            } else {
+                inBatch_.emplace(key, i);
+                toDraw.push_back(&batch[i]);
             }
         }
+        return toDraw;
+    }
+
+    // Once the labels to draw are checked: remembers their checks and hands them to their
+    // repeats in the batch.
+    void Remember(std::vector<BuiltLabel>& batch) {
+        if (remembered_.size() + inBatch_.size() > kRemembered)
+            remembered_.clear();
+        for (auto& [key, i] : inBatch_)
+            remembered_.emplace(key, batch[i].check);
+        for (BuiltLabel& label : batch) {
+            if (label.sameAs != SIZE_MAX)
+                label.check = batch[label.sameAs].check;
+        }
+    }
+
+  private:
+    // A repeated label has the same bytes and the same objects in them. Two independent
+    // hashes of both stand for the label, so that its bytes need not be kept.
+    static LabelKey KeyOf(const BuiltLabel& label) {
+        std::string text = label.bytes;
+        for (const ObjectSpan& s : label.spans) {
+            text += '\0';
+            text += IntText(static_cast<std::int64_t>(s.object)) + ":" +
+                    IntText(static_cast<std::int64_t>(s.end));
+        }
+        std::uint64_t fnv = 14695981039346656037ull;
+        for (const char c : text) {
+            fnv ^= static_cast<unsigned char>(c);
+            fnv *= 1099511628211ull;
+        }
+        return {std::hash<std::string>{}(text), fnv};
+    }
+
+    std::unordered_map<LabelKey, std::shared_ptr<const LabelCheck>, LabelKeyHash> remembered_;
+    std::unordered_map<LabelKey, std::size_t, LabelKeyHash> inBatch_;  // the batch's first of each
+};
+
+// What the check tells: a line a finding on its output and, with a report file, a JSON line
+// a finding; the totals at the end.
+class CheckReport {
+  public:
+    CheckReport(const LabelLayout& layout, const std::string& reportPath, std::ostream& out)
+        : layout_(layout), out_(out) {
+        for (const auto& object : layout.objects)
+            objects_.push_back(object.get());
+        // Written beside itself and put in place when the check is done, as a job's output
+        // file is: a check that stops leaves an earlier report as it was.
+        if (!reportPath.empty())
+            report_ = OpenOutputSink(reportPath);
+    }
+
+    const LabelObject& Object(std::size_t index) const { return *objects_[index]; }
+    CheckTotals& Totals() { return totals_; }
+
+    // The label's findings, those of its build and of its check, in the order of its objects.
+    void Add(BuiltLabel& label) {
+        std::vector<Finding> findings = std::move(label.findings);
+        if (label.check)
+            AddChecked(label, findings);
         if (findings.empty())
             return;
         std::stable_sort(findings.begin(), findings.end(),
                          [](const Finding& a, const Finding& b) { return a.object < b.object; });
         ++totals_.labelsWithFindings;
-        for (const Finding& f : findings) {
-            ++totals_.findings[f.code];
-            const std::string section = SectionOf(f.object);
-            out_ << "line " << label.line << " [" << section << "] " << f.kind << ": " << f.message
-                 << " (" << f.code << ")\n";
-            if (report_) {
-                nlohmann::json j = {
-                    {"code", f.code},     {"line", label.line}, {"record", label.record},
-                    {"section", section}, {"kind", f.kind},     {"message", f.message},
-                };
-                if (!f.box.Empty()) {
-                    j["box"] = {{"x", f.box.x0},
-                                {"y", f.box.y0},
-                                {"width", f.box.x1 - f.box.x0},
-                                {"height", f.box.y1 - f.box.y0}};
-                }
-                WriteReportLine(j);
-            }
-        }
-    }
-
-    // The section's name as UTF-8.
-    std::string SectionOf(std::size_t object) const {
-        if (object >= objects_.size())
-            return "?";
-        return Utf8FromUnicode(commands_.layout.Code().ToUnicode(objects_[object]->name));
-    }
-
-    void WriteReportLine(const nlohmann::json& j) {
-        reportLines_ += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        reportLines_ += '\n';
-        if (reportLines_.size() >= kReportBlock) {
-            report_->Write(reportLines_);
-            reportLines_.clear();
-        }
+        for (const Finding& f : findings)
+            Write(label, f);
     }
 
     void Summary() {
@@ -388,31 +336,160 @@ class JobChecker {
         out_ << "\nsymbols: " << t.symbolsDecoded << " decoded, " << t.symbolsNotChecked
              << " not checked (a type the decoder cannot read)\n";
         out_.flush();
-        if (report_) {
-            nlohmann::json findings = nlohmann::json::object();
-            for (const auto& [code, n] : t.findings)
-                findings[code] = n;
-            WriteReportLine({{"summary",
-                              {{"labels", t.labels},
-                               {"labels_with_findings", t.labelsWithFindings},
-                               {"findings", findings},
-                               {"symbols_decoded", t.symbolsDecoded},
-                               {"symbols_not_checked", t.symbolsNotChecked}}}});
+        if (report_)
+            FinishReport();
+    }
+
+  private:
+    // The findings of the drawn label, each named after the section whose bytes drew it.
+    void AddChecked(const BuiltLabel& label, std::vector<Finding>& findings) {
+        totals_.symbolsDecoded += label.check->symbolsDecoded;
+        totals_.symbolsNotChecked += label.check->symbolsNotChecked;
+        for (const LabelFinding& f : label.check->findings) {
+            const ObjectSpan* span = SpanAt(label.spans, f.offset);
+            const std::size_t object = span != nullptr ? span->object : SIZE_MAX;
+            std::string kind = f.kind;
+            if (span != nullptr && f.kind == "graphic") {
+                kind = DescriptionOf(*objects_[object]);
+            }
+            findings.push_back({f.code, object, kind, f.message, f.box});
+        }
+    }
+
+    void Write(const BuiltLabel& label, const Finding& f) {
+        ++totals_.findings[f.code];
+        const std::string section = SectionOf(f.object);
+        out_ << "line " << label.line << " [" << section << "] " << f.kind << ": " << f.message
+             << " (" << f.code << ")\n";
+        if (!report_)
+            return;
+        nlohmann::json j = {
+            {"code", f.code},     {"line", label.line}, {"record", label.record},
+            {"section", section}, {"kind", f.kind},     {"message", f.message},
+        };
+        if (!f.box.Empty()) {
+            j["box"] = {{"x", f.box.x0},
+                        {"y", f.box.y0},
+                        {"width", f.box.x1 - f.box.x0},
+                        {"height", f.box.y1 - f.box.y0}};
+        }
+        WriteReportLine(j);
+    }
+
+    // The section's name as UTF-8.
+    std::string SectionOf(std::size_t object) const {
+        if (object >= objects_.size())
+            return "?";
+        return Utf8FromUnicode(layout_.Code().ToUnicode(objects_[object]->name));
+    }
+
+    void WriteReportLine(const nlohmann::json& j) {
+        reportLines_ += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        reportLines_ += '\n';
+        if (reportLines_.size() >= kReportBlock) {
             report_->Write(reportLines_);
             reportLines_.clear();
-            report_->Finish();
         }
+    }
+
+    void FinishReport() {
+        const CheckTotals& t = totals_;
+        nlohmann::json findings = nlohmann::json::object();
+        for (const auto& [code, n] : t.findings)
+            findings[code] = n;
+        WriteReportLine({{"summary",
+                          {{"labels", t.labels},
+                           {"labels_with_findings", t.labelsWithFindings},
+                           {"findings", findings},
+                           {"symbols_decoded", t.symbolsDecoded},
+                           {"symbols_not_checked", t.symbolsNotChecked}}}});
+        report_->Write(reportLines_);
+        reportLines_.clear();
+        report_->Finish();
+    }
+
+    const LabelLayout& layout_;
+    std::ostream& out_;
+    std::vector<const LabelObject*> objects_;
+    std::unique_ptr<JobSink> report_;  // none without a report
+    std::string reportLines_;          // written in blocks
+    CheckTotals totals_;
+};
+
+class JobChecker {
+  public:
+    JobChecker(JobRunner& job, const CheckOptions& options, std::ostream& out)
+        : job_(job),
+          commands_(job.commands),
+          report_(commands_.layout, options.reportPath, out),
+          workers_(commands_.layout, commands_.JobHeader(), options.workers) {}
+
+    CheckTotals Run() {
+        RecordReader records(job_.dataFileName, job_.dataSpool);
+        std::vector<BuiltLabel> batch;
+        std::string_view record;
+        while (records.Next(record)) {
+            const std::int64_t index = ++report_.Totals().labels;
+            errorContext_.Run(records.LineNumber(),
+                              [&] { batch.push_back(Build(record, index, records.LineNumber())); });
+            if (batch.size() == kBatch) {
+                CheckBatch(batch);
+                batch.clear();
+            }
+        }
+        CheckBatch(batch);
+        report_.Summary();
+        return report_.Totals();
+    }
+
+  private:
+    // The label as the job builds it, with the findings its build shows: a value that prints
+    // nothing, a text cut by its box.
+    BuiltLabel Build(std::string_view record, std::int64_t index, std::int64_t line) {
+        BuiltLabel label;
+        label.record = index;
+        label.line = line;
+        ObjectByObjectBody body = BuildObjectByObject(commands_, record, &errorContext_);
+        label.bytes = std::move(body.bytes);
+        for (ObjectSpan& span : body.spans) {
+            const LabelObject& o = report_.Object(span.object);
+            if (span.end == span.begin) {
+                if (PrintsValue(o)) {
+                    label.findings.push_back({finding::kEmpty,
+                                              span.object,
+                                              std::string(DescriptionOf(o)),
+                                              "the value is empty for this record (nothing prints)",
+                                              {}});
+                }
+                continue;
+            }
+            if (span.drawing.overflow) {
+                label.findings.push_back({finding::kOverflow,
+                                          span.object,
+                                          std::string(DescriptionOf(o)),
+                                          "the text does not fit its box (prints cut off)",
+                                          {}});
+            }
+            label.spans.push_back(std::move(span));
+        }
+        // The tail ends the label for the drawing; one copy is enough to check it.
+        AppendLabelTail(label.bytes, CutSettings{}, 0, false, 1);
+        return label;
+    }
+
+    void CheckBatch(std::vector<BuiltLabel>& batch) {
+        workers_.CheckAll(repeated_.ToDraw(batch));
+        repeated_.Remember(batch);
+        for (BuiltLabel& label : batch)
+            report_.Add(label);
     }
 
     JobRunner& job_;
     LabelCommandBuilder& commands_;
-    std::ostream& out_;
-    std::unique_ptr<JobSink> report_;  // none without a report
-    std::string reportLines_;          // written in blocks
-    std::vector<const LabelObject*> objects_;
-    std::vector<std::unique_ptr<CheckWorker>> workers_;
-    std::unordered_map<LabelKey, std::shared_ptr<const LabelCheck>, LabelKeyHash> remembered_;
-    CheckTotals totals_;
+    CheckReport report_;
+    CheckWorkers workers_;
+    RepeatedLabels repeated_;
+    RecordErrorContext errorContext_;
 };
 
 }  // namespace

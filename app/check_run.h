@@ -15,8 +15,8 @@
 namespace quern {
 
 class JobRunner;
+class LabelBodyObserver;
 class LabelCommandBuilder;
-class LabelObject;
 
 struct CheckOptions {
     std::string reportPath;  // JSON Lines report; none when empty
@@ -40,15 +40,15 @@ struct ObjectSpan {
     HostDrawingNote drawing;
 };
 
-// A label body (ESC "A" and the objects' commands) built object by object, as the check
-// builds it to know which section drew what.
+// A label body (ESC "A" and the objects' commands), built as the job builds it, with where
+// each object's commands are: the check knows from it which section drew what.
 struct ObjectByObjectBody {
     std::string bytes;
     std::vector<ObjectSpan> spans;  // one per object, in the layout's order
 };
-// While an object's commands are built, *current (when given) points to it.
+// ALSO (when given) is told of every object as well.
 ObjectByObjectBody BuildObjectByObject(LabelCommandBuilder& commands, std::string_view record,
-                                       const LabelObject** current = nullptr);
+                                       LabelBodyObserver* also = nullptr);
 
 // Checks the job of the layout over job.dataFileName.
 CheckTotals CheckJob(JobRunner& job, const CheckOptions& options, std::ostream& out);

@@ -58,16 +58,16 @@ void JobRunner::Run(JobSink& sink) {
     std::int64_t j = 0;
     std::int64_t i = 0;
     std::string_view record;
-    const LabelObject* current = nullptr;
+    RecordErrorContext context;
     std::int64_t nextProgress = 1;
     while (records.Next(record)) {
-        try {
+        context.Run(records.LineNumber(), [&] {
             if (i == 0) {
                 out += commands.JobHeader();
                 AppendJobGap(out);
             }
             const std::int32_t quantity = QuantityOf(label, record);
-            commands.AppendLabelBody(record, out, &current);
+            commands.AppendLabelBody(record, out, &context);
             const bool last = !records.HasMore();
             AppendLabelTail(out, {label.cutter, label.cutMode}, i, last, quantity);
 
@@ -88,10 +88,7 @@ void JobRunner::Run(JobSink& sink) {
             } else {
                 ++j;
             }
-        } catch (const QuernError& e) {
-            throw QuernError(e.what() + RecordContext(records.LineNumber(),
-                                                      current != nullptr ? current->name : ""));
-        }
+        });
         ++i;
         if (i >= nextProgress && progress_ != nullptr)
             nextProgress = progress_(progressContext_, i, records.BytesTaken(), false);

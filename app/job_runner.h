@@ -6,12 +6,39 @@
 #include <cstdint>
 #include <string>
 
+#include "app/records.h"
 #include "layout/label_commands.h"
+#include "platform/error.h"
 
 namespace quern {
 
 class JobSink;
 class PrintSystem;
+
+// Follows the label body of a record as it is built, so that an error raised while the
+// record is worked on says where the job was: its data file line and the section being built.
+class RecordErrorContext final : public LabelBodyObserver {
+  public:
+    // Runs WORK for the record of data file line LINE; a QuernError from it is raised again
+    // with RecordContext (line, section) added to its message.
+    template <typename Work>
+    void Run(std::int64_t line, Work&& work) {
+        section_ = nullptr;
+        try {
+            work();
+        } catch (const QuernError& e) {
+            throw QuernError(e.what() + RecordContext(line, section_ != nullptr ? *section_ : ""));
+        }
+    }
+
+    void ObjectBegins(std::size_t, const LabelObject& object, std::size_t) override {
+        section_ = &object.name;
+    }
+    void ObjectEnds(std::size_t, std::size_t) override { section_ = nullptr; }
+
+  private:
+    const std::string* section_ = nullptr;  // of the object being built
+};
 
 class JobRunner {
   public:

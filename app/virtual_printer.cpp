@@ -106,6 +106,116 @@ class JobRecorder final : public PreviewLabelSink {
     PreviewFolder folder_;
 };
 
+// One job as its bytes arrive: they go to its job.prn and, while the drawing lasts, through
+// the preview. The job is made when its first byte arrives: a connection that sends nothing
+// (a monitor's check, a port scan) is no job. NUMBER is set to its number as soon as it is
+// made, so that an error on its way can still mark the job.
+class ArrivingJob {
+  public:
+    ArrivingJob(JobStore& store, const VirtualPrinterOptions& options, const std::string& sender,
+                std::int64_t& number)
+        : store_(store),
+          options_(options),
+          sender_(sender),
+          number_(number),
+          geometry_(JobFileGeometry(options.preview)),
+          labelLimit_("標籤超過 " + IntText(options.maxLabels) + " 張上限，其後未繪製"),
+          pictureLimit_(Tr("標籤圖片超過 ") + IntText(options.maxPictureBytes) +
+                        Tr(" 位元組上限，其後未繪製")) {}
+
+    // Writes the bytes and draws them; the job has TOTAL bytes with them.
+    void Take(std::string_view bytes, std::int64_t total) {
+        if (number_ == 0)
+            Begin();
+        if (!bytes.empty() &&
+            std::fwrite(bytes.data(), 1, bytes.size(), prn_.get()) != bytes.size())
+            throw QuernError(Tr("寫入失敗 ") + prnPath_ + ": " + std::strerror(errno));
+        store_.Update(number_, [&](StoredJob& job) { job.bytes = total; });
+        Draw([&] { preview_->Feed(bytes); });
+        if (const std::string* limit = LimitReached(); limit != nullptr && drawing_) {
+            drawing_ = false;
+            drawError_ = *limit;
+        }
+    }
+
+    // After the last byte: closes the file, draws the last label and ends the job in the
+    // store, saying how the connection ended or where the job was cut off.
+    void End(const std::string& ending, const std::string& cutOff) {
+        if (std::fflush(prn_.get()) != 0 || std::fclose(prn_.release()) != 0)
+            throw QuernError(Tr("寫入失敗 ") + prnPath_ + ": " + std::strerror(errno));
+        if (drawing_) {
+            // The last label may end only here, when the reader knows no more bytes come.
+            Draw([&] { preview_->Finish(); });
+            if (const std::string* limit = LimitReached(); drawing_ && limit != nullptr)
+                drawError_ = *limit;
+        }
+        if (!drawing_) {
+            // What was drawn stays; the contact sheet closes with the reason.
+            try {
+                recorder_->Finish({"繪製中止: " + drawError_});
+            } catch (const std::exception&) {
+            }
+        }
+        store_.Update(number_, [&](StoredJob& job) {
+            job.receiving = false;
+            job.ending = ending;
+            job.cutOff = cutOff;
+            if (!drawError_.empty() && cutOff.empty())
+                job.cutOff = "繪製中止: " + drawError_;
+            if (!recorder_->SheetWritten())
+                job.labels.clear();
+        });
+        store_.End(number_);
+    }
+
+  private:
+    void Begin() {
+        number_ = store_.Begin(sender_, geometry_.dotsPerMm);
+        prnPath_ = store_.FolderOf(number_) + "/job.prn";
+        const int fd = store_.CreateJobFile(number_, "job.prn");
+        prn_.reset(::fdopen(fd, "wb"));
+        if (!prn_) {
+            const int err = errno;
+            ::close(fd);
+            throw QuernError(Tr("寫入失敗 ") + prnPath_ + ": " + std::strerror(err));
+        }
+        recorder_.emplace(store_, number_, options_.maxLabels, options_.maxPictureBytes);
+        preview_.emplace(geometry_, options_.preview.codePage, *recorder_);
+    }
+
+    const std::string* LimitReached() const {
+        return recorder_->Full()           ? &labelLimit_
+               : recorder_->PicturesFull() ? &pictureLimit_
+                                           : nullptr;
+    }
+
+    // A drawing that fails stops the drawing, not the job.
+    template <typename Step>
+    void Draw(Step&& step) {
+        if (!drawing_)
+            return;
+        try {
+            step();
+        } catch (const std::exception& e) {
+            drawing_ = false;
+            drawError_ = e.what();
+        }
+    }
+
+    JobStore& store_;
+    const VirtualPrinterOptions& options_;
+    const std::string& sender_;
+    std::int64_t& number_;  // 0 until the first byte
+    const PreviewGeometry geometry_;
+    const std::string labelLimit_, pictureLimit_;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> prn_{nullptr, std::fclose};
+    std::string prnPath_;
+    std::optional<JobRecorder> recorder_;
+    std::optional<PreviewInterpreter> preview_;
+    bool drawing_ = true;
+    std::string drawError_;
+};
+
 // The mark of a job that the printer's stop cut off.
 constexpr const char* kStopCutOff = "程式停止，其後未接收";
 
@@ -273,48 +383,7 @@ void VirtualPrinter::Run(int stopFd) {
 void VirtualPrinter::Receive(int client, const std::string& sender) {
     std::int64_t number = 0;
     try {
-        const PreviewGeometry geometry = JobFileGeometry(options_.preview);
-        // The job is made when its first byte arrives: a connection that sends nothing (a
-        // monitor's check, a port scan) is no job.
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> prn(nullptr, std::fclose);
-        std::string prnPath;
-        std::optional<JobRecorder> recorder;
-        std::optional<PreviewInterpreter> preview;
-        const auto begin = [&] {
-            number = store_.Begin(sender, geometry.dotsPerMm);
-            prnPath = store_.FolderOf(number) + "/job.prn";
-            const int fd = store_.CreateJobFile(number, "job.prn");
-            prn.reset(::fdopen(fd, "wb"));
-            if (!prn) {
-                const int err = errno;
-                ::close(fd);
-                throw QuernError(Tr("寫入失敗 ") + prnPath + ": " + std::strerror(err));
-            }
-            recorder.emplace(store_, number, options_.maxLabels, options_.maxPictureBytes);
-            preview.emplace(geometry, options_.preview.codePage, *recorder);
-        };
-        bool drawing = true;
-        std::string drawError;
-        const std::string labelLimit =
-            "標籤超過 " + IntText(options_.maxLabels) + " 張上限，其後未繪製";
-        const std::string pictureLimit =
-            Tr("標籤圖片超過 ") + IntText(options_.maxPictureBytes) + Tr(" 位元組上限，其後未繪製");
-        const auto limitReached = [&]() -> const std::string* {
-            return recorder->Full()          ? &labelLimit
-                   : recorder->PicturesFull() ? &pictureLimit
-                                             : nullptr;
-        };
-        const auto draw = [&](auto&& step) {
-            if (!drawing)
-                return;
-            try {
-                step();
-            } catch (const std::exception& e) {
-                drawing = false;
-                drawError = e.what();
-            }
-        };
-
+        ArrivingJob arriving(store_, options_, sender, number);
         std::string ending, cutOff;
         std::int64_t bytes = 0;
         const auto start = Clock::now();
@@ -368,22 +437,13 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
                 ending = "用戶端關閉連線";
                 break;
             }
-            if (number == 0)
-                begin();
             std::size_t take = static_cast<std::size_t>(n);
             if (bytes + n > options_.maxJobBytes) {
                 take = static_cast<std::size_t>(options_.maxJobBytes - bytes);
                 cutOff = "工作超過 " + IntText(options_.maxJobBytes) + " 位元組上限，其後未接收";
             }
-            if (take > 0 && std::fwrite(buffer.data(), 1, take, prn.get()) != take)
-                throw QuernError(Tr("寫入失敗 ") + prnPath + ": " + std::strerror(errno));
             bytes += static_cast<std::int64_t>(take);
-            store_.Update(number, [&](StoredJob& job) { job.bytes = bytes; });
-            draw([&] { preview->Feed(std::string_view(buffer.data(), take)); });
-            if (const std::string* limit = limitReached(); limit != nullptr && drawing) {
-                drawing = false;
-                drawError = *limit;
-            }
+            arriving.Take(std::string_view(buffer.data(), take), bytes);
             if (!cutOff.empty())
                 break;
             // Idle time counts from when the printer is ready for more, not while it draws.
@@ -398,31 +458,7 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
             }
             return;
         }
-        if (std::fflush(prn.get()) != 0 || std::fclose(prn.release()) != 0)
-            throw QuernError(Tr("寫入失敗 ") + prnPath + ": " + std::strerror(errno));
-        if (drawing) {
-            // The last label may end only here, when the reader knows no more bytes come.
-            draw([&] { preview->Finish(); });
-            if (const std::string* limit = limitReached(); drawing && limit != nullptr)
-                drawError = *limit;
-        }
-        if (!drawing) {
-            // What was drawn stays; the contact sheet closes with the reason.
-            try {
-                recorder->Finish({"繪製中止: " + drawError});
-            } catch (const std::exception&) {
-            }
-        }
-        store_.Update(number, [&](StoredJob& job) {
-            job.receiving = false;
-            job.ending = ending;
-            job.cutOff = cutOff;
-            if (!drawError.empty() && cutOff.empty())
-                job.cutOff = "繪製中止: " + drawError;
-            if (!recorder->SheetWritten())
-                job.labels.clear();
-        });
-        store_.End(number);
+        arriving.End(ending, cutOff);
     } catch (const std::exception& e) {
         // The store's own troubles (a full disk): the job is marked, the server goes on.
         if (number == 0) {

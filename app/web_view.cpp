@@ -420,14 +420,12 @@ bool HostAllowed(std::string_view host, std::string_view boundHost) {
     return IsLoopbackName(lower);
 }
 
-WebView::WebView(const JobStore& store, const NetAddress& address, const WebViewLimits& limits)
-    : server_(std::make_unique<HttpServer>(address.host, address.port, limits)) {
-    // A browser that goes away mid-answer must not end the program.
-    ::signal(SIGPIPE, SIG_IGN);
-    httplib::Server& s = *server_;
-    s.set_payload_max_length(1 << 16);
-    s.set_pre_routing_handler([host = address.host](const httplib::Request& req,
-                                                    httplib::Response& res) {
+namespace {
+
+// What every answer goes through: a Host header the server answers to, the security headers,
+// and a plain 500 with the error's text for a handler that raises.
+void SetGuards(httplib::Server& s, const std::string& host) {
+    s.set_pre_routing_handler([host](const httplib::Request& req, httplib::Response& res) {
         if (HostAllowed(req.get_header_value("Host"), host))
             return httplib::Server::HandlerResponse::Unhandled;
         res.status = 421;
@@ -448,6 +446,113 @@ WebView::WebView(const JobStore& store, const NetAddress& address, const WebView
             }
             res.set_content(what + "\n", "text/plain; charset=utf-8");
         });
+}
+
+// The newest jobs (?limit=n of them) as JSON, with the store's version.
+void AnswerJobList(const JobStore& store, const httplib::Request& req, httplib::Response& res) {
+    std::size_t limit = kJobsListed;
+    if (req.has_param("limit")) {
+        const auto n = ParseIntText(req.get_param_value("limit"));
+        if (!n || *n <= 0) {
+            res.status = 400;
+            res.set_content("limit: a positive whole number\n", "text/plain; charset=utf-8");
+            return;
+        }
+        limit = static_cast<std::size_t>(*n);
+    }
+    // Ended jobs bring the entry made when they ended; only jobs being received are
+    // summed up here.
+    std::string list;
+    std::size_t listed = 0;
+    std::int64_t version = 0;
+    store.Look([&](const std::map<std::int64_t, StoredJob>& jobs) {
+        for (auto it = jobs.rbegin(); it != jobs.rend() && listed < limit; ++it, ++listed) {
+            list += listed == 0 ? "" : ",";
+            list += it->second.summary.empty() ? JobSummaryText(it->second) : it->second.summary;
+        }
+    });
+    version = store.Version();
+    res.set_header("Cache-Control", "no-store");
+    res.set_content("{\"version\":" + IntText(version) + ",\"jobs\":[" + list + "]}",
+                    "application/json");
+}
+
+// A file of a job's folder: its pictures, contact sheet, dump or bytes.
+void AnswerJobFile(const JobStore& store, const httplib::Request& req, httplib::Response& res) {
+    const std::int64_t number = NumberOf(req.matches[1]);
+    if (!HasJob(store, number))
+        return NotFound(res);
+    const std::string file = req.matches[2];
+    const std::string path = store.FolderOf(number) + "/" + file;
+    if (file == "job.prn")
+        SendFile(res, path, "application/octet-stream", JobFolderName(number) + ".prn");
+    else if (file == "index.html") {
+        // The preview's contact sheet: its own inline style, no script.
+        res.set_header("Content-Security-Policy",
+                       "default-src 'none'; img-src 'self'; style-src 'unsafe-inline'");
+        SendFile(res, path, "text/html; charset=utf-8");
+    } else if (file == "dump.txt")
+        SendFile(res, path, "text/plain; charset=utf-8");
+    else
+        SendFile(res, path, "image/png");
+}
+
+// The job's pictures as a PDF, written as the client reads; BUILDS counts those being sent.
+void AnswerJobPdf(const JobStore& store, const std::shared_ptr<std::atomic<int>>& builds,
+                  const httplib::Request& req, httplib::Response& res) {
+    const auto job = FindJob(store, NumberOf(req.matches[1]));
+    if (!job)
+        return NotFound(res);
+    // Each build holds a picture file open and a piece in memory, for as long as its
+    // client takes to read: a few at once, and the next ones are asked to come back.
+    if (builds->fetch_add(1) >= kPdfBuilds) {
+        builds->fetch_sub(1);
+        res.status = 503;
+        res.set_header("Retry-After", "2");
+        res.set_content(std::string(Tr("PDF 產生中的工作已達上限 ")) + IntText(kPdfBuilds) +
+                            Tr(" 個，請稍後再試") + "\n",
+                        "text/plain; charset=utf-8");
+        return;
+    }
+    // A job still arriving may have pictures on their way to disk: the PDF shows those
+    // written (each is written whole before it has its name).
+    std::vector<std::string> pictures;
+    for (const auto& label : job->labels) {
+        std::string path = store.FolderOf(job->number) + "/" + PreviewFileName(label.number);
+        if (FileExists(path))
+            pictures.push_back(std::move(path));
+    }
+    auto writer = std::make_shared<JobPdfWriter>(std::move(pictures), job->dotsPerMm);
+    res.set_header("Content-Disposition",
+                   "inline; filename=\"" + JobFolderName(job->number) + ".pdf\"");
+    // Page by page as the client reads; a picture that cannot be read (a job pruned
+    // meanwhile) cuts the answer short rather than end it as if whole.
+    res.set_chunked_content_provider(
+        "application/pdf",
+        [writer](std::size_t, httplib::DataSink& sink) {
+            std::string piece;
+            try {
+                if (!writer->Next(piece)) {
+                    sink.done();
+                    return true;
+                }
+            } catch (const std::exception&) {
+                return false;
+            }
+            return sink.write(piece.data(), piece.size());
+        },
+        [builds](bool) { builds->fetch_sub(1); });
+}
+
+}  // namespace
+
+WebView::WebView(const JobStore& store, const NetAddress& address, const WebViewLimits& limits)
+    : server_(std::make_unique<HttpServer>(address.host, address.port, limits)) {
+    // A browser that goes away mid-answer must not end the program.
+    ::signal(SIGPIPE, SIG_IGN);
+    httplib::Server& s = *server_;
+    s.set_payload_max_length(1 << 16);
+    SetGuards(s, address.host);
     s.Get("/", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(kIndex, "text/html; charset=utf-8");
     });
@@ -458,32 +563,7 @@ WebView::WebView(const JobStore& store, const NetAddress& address, const WebView
         res.set_content(kScript, "text/javascript; charset=utf-8");
     });
     s.Get("/api/jobs", [&store](const httplib::Request& req, httplib::Response& res) {
-        std::size_t limit = kJobsListed;
-        if (req.has_param("limit")) {
-            const auto n = ParseIntText(req.get_param_value("limit"));
-            if (!n || *n <= 0) {
-                res.status = 400;
-                res.set_content("limit: a positive whole number\n", "text/plain; charset=utf-8");
-                return;
-            }
-            limit = static_cast<std::size_t>(*n);
-        }
-        // Ended jobs bring the entry made when they ended; only jobs being received are
-        // summed up here.
-        std::string list;
-        std::size_t listed = 0;
-        std::int64_t version = 0;
-        store.Look([&](const std::map<std::int64_t, StoredJob>& jobs) {
-            for (auto it = jobs.rbegin(); it != jobs.rend() && listed < limit; ++it, ++listed) {
-                list += listed == 0 ? "" : ",";
-                list +=
-                    it->second.summary.empty() ? JobSummaryText(it->second) : it->second.summary;
-            }
-        });
-        version = store.Version();
-        res.set_header("Cache-Control", "no-store");
-        res.set_content("{\"version\":" + IntText(version) + ",\"jobs\":[" + list + "]}",
-                        "application/json");
+        AnswerJobList(store, req, res);
     });
     s.Get(R"(/api/jobs/(\d{1,15}))", [&store](const httplib::Request& req, httplib::Response& res) {
         const auto job = FindJob(store, NumberOf(req.matches[1]));
@@ -501,68 +581,12 @@ WebView::WebView(const JobStore& store, const NetAddress& address, const WebView
     });
     s.Get(R"(/jobs/(\d{1,15})/(label-\d{5,15}\.png|index\.html|dump\.txt|job\.prn))",
           [&store](const httplib::Request& req, httplib::Response& res) {
-              const std::int64_t number = NumberOf(req.matches[1]);
-              if (!HasJob(store, number))
-                  return NotFound(res);
-              const std::string file = req.matches[2];
-              const std::string path = store.FolderOf(number) + "/" + file;
-              if (file == "job.prn")
-                  SendFile(res, path, "application/octet-stream", JobFolderName(number) + ".prn");
-              else if (file == "index.html") {
-                  // The preview's contact sheet: its own inline style, no script.
-                  res.set_header("Content-Security-Policy",
-                                 "default-src 'none'; img-src 'self'; style-src 'unsafe-inline'");
-                  SendFile(res, path, "text/html; charset=utf-8");
-              } else if (file == "dump.txt")
-                  SendFile(res, path, "text/plain; charset=utf-8");
-              else
-                  SendFile(res, path, "image/png");
+              AnswerJobFile(store, req, res);
           });
-    s.Get(R"(/jobs/(\d{1,15})/job\.pdf)", [&store, builds = pdfBuilds_](const httplib::Request& req,
-                                                                        httplib::Response& res) {
-        const auto job = FindJob(store, NumberOf(req.matches[1]));
-        if (!job)
-            return NotFound(res);
-        // Each build holds a picture file open and a piece in memory, for as long as its
-        // client takes to read: a few at once, and the next ones are asked to come back.
-        if (builds->fetch_add(1) >= kPdfBuilds) {
-            builds->fetch_sub(1);
-            res.status = 503;
-            res.set_header("Retry-After", "2");
-            res.set_content(std::string(Tr("PDF 產生中的工作已達上限 ")) + IntText(kPdfBuilds) +
-                                Tr(" 個，請稍後再試") + "\n",
-                            "text/plain; charset=utf-8");
-            return;
-        }
-        // A job still arriving may have pictures on their way to disk: the PDF shows those
-        // written (each is written whole before it has its name).
-        std::vector<std::string> pictures;
-        for (const auto& label : job->labels) {
-            std::string path = store.FolderOf(job->number) + "/" + PreviewFileName(label.number);
-            if (FileExists(path))
-                pictures.push_back(std::move(path));
-        }
-        auto writer = std::make_shared<JobPdfWriter>(std::move(pictures), job->dotsPerMm);
-        res.set_header("Content-Disposition",
-                       "inline; filename=\"" + JobFolderName(job->number) + ".pdf\"");
-        // Page by page as the client reads; a picture that cannot be read (a job pruned
-        // meanwhile) cuts the answer short rather than end it as if whole.
-        res.set_chunked_content_provider(
-            "application/pdf",
-            [writer](std::size_t, httplib::DataSink& sink) {
-                std::string piece;
-                try {
-                    if (!writer->Next(piece)) {
-                        sink.done();
-                        return true;
-                    }
-                } catch (const std::exception&) {
-                    return false;
-                }
-                return sink.write(piece.data(), piece.size());
-            },
-            [builds](bool) { builds->fetch_sub(1); });
-    });
+    s.Get(R"(/jobs/(\d{1,15})/job\.pdf)",
+          [&store, builds = pdfBuilds_](const httplib::Request& req, httplib::Response& res) {
+              AnswerJobPdf(store, builds, req, res);
+          });
 }
 
 WebView::~WebView() {

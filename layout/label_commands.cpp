@@ -62,16 +62,18 @@ JobContext LabelCommandBuilder::Context() {
 }
 
 void LabelCommandBuilder::AppendLabelBody(std::string_view record, std::string& out,
-                                          const LabelObject** current) {
+                                          LabelBodyObserver* observer) {
     const JobContext job = Context();
     AppendCommand(out, code::kLabelStart);
+    std::size_t index = 0;
     for (const auto& object : layout.objects) {
-        if (current != nullptr)
-            *current = object.get();
+        if (observer != nullptr)
+            observer->ObjectBegins(index, *object, out.size());
         object->AppendCommands(job, record, out);
+        if (observer != nullptr)
+            observer->ObjectEnds(index, out.size());
+        ++index;
     }
-    if (current != nullptr)
-        *current = nullptr;
 }
 
 std::string LabelCommandBuilder::LabelBody(std::string_view record) {

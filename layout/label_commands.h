@@ -2,6 +2,7 @@
 // and the commands of every object). It owns the layout and the job's render cache.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,16 @@
 #include "layout/render_cache.h"
 
 namespace quern {
+
+// Told, as a label body is built, which bytes of it each object appends.
+class LabelBodyObserver {
+  public:
+    virtual ~LabelBodyObserver() = default;
+    // Object INDEX of the layout is about to append its commands at OFFSET of the output.
+    virtual void ObjectBegins(std::size_t index, const LabelObject& object, std::size_t offset) = 0;
+    // It has appended them, up to OFFSET. Not told when the object raises an error.
+    virtual void ObjectEnds(std::size_t index, std::size_t offset) = 0;
+};
 
 class LabelCommandBuilder {
   public:
@@ -22,10 +33,10 @@ class LabelCommandBuilder {
     // settings.
     std::string JobHeader() const;
 
-    // Appends ESC "A" and the commands of every object to out. While an object's generator
-    // runs, *current (when given) points to that object, so that an error can name it.
+    // Appends ESC "A" and the commands of every object to out, telling the observer (when
+    // given) where each object's commands begin and end.
     void AppendLabelBody(std::string_view record, std::string& out,
-                         const LabelObject** current = nullptr);
+                         LabelBodyObserver* observer = nullptr);
     std::string LabelBody(std::string_view record);
     // The commands of one object for one record.
     std::string ObjectCommands(const LabelObject& object, std::string_view record);

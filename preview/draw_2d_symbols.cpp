@@ -6,8 +6,8 @@
 
 #include "commands/codes.h"
 #include "fields/numtext.h"
-#include "preview/interpreter.h"
 #include "preview/parameters.h"
+#include "preview/preview_state.h"
 #include "preview/symbols.h"
 
 namespace quern {
@@ -65,49 +65,22 @@ DrawnObject TwoDimensionalSymbol(Symbology symbology, std::string_view data, int
     return symbol;
 }
 
-}  // namespace
-
-bool PreviewInterpreter::QrCodeSettings(const RawCommand&, std::string_view params) {
-    pendingSymbol_ = PendingSymbol::kQrCode;
-    pendingSymbolParams_.assign(params);
-    return true;
-}
-
-bool PreviewInterpreter::MicroPdf417Settings(const RawCommand&, std::string_view params) {
-    pendingSymbol_ = PendingSymbol::kMicroPdf417;
-    pendingSymbolParams_.assign(params);
-    return true;
-}
-
-bool PreviewInterpreter::TwoDimensionalData(const RawCommand&, std::string_view params) {
-    EnsureCanvas();
-    // nnnn "," then the data
-    std::string_view data = params;
-    std::size_t digits = 0;
-    while (digits < data.size() && IsDigit(data[digits]))
-        ++digits;
-    if (digits > 0 && digits < data.size() && data[digits] == ',')
-        data.remove_prefix(digits + 1);
-    const PendingSymbol symbol = pendingSymbol_;
-    pendingSymbol_ = PendingSymbol::kNone;
-    switch (symbol) {
-        case PendingSymbol::kQrCode:
-            QrCode(data);
-            break;
-        case PendingSymbol::kMicroPdf417:
-            MicroPdf417(data);
-            break;
-        case PendingSymbol::kNone:
-            Note("二維條碼資料 (<ESC>" + std::string(code::kTwoDimensionalData) +
-                 ") 之前沒有條碼設定，未繪製");
-            break;
+ModuleGrid EncodeFitting(PreviewState& p, ZintRequest request, std::string_view data,
+                         std::string& error, const std::string& name) {
+    ModuleGrid grid = EncodeSymbol(request, data, error);
+    if (!error.empty() && (request.option2 != 0 || request.option3 != 0)) {
+        // The data decides the size when it does not fit the one asked for.
+        p.Note(name + " 的尺寸容不下資料，改由資料決定");
+        request.option2 = request.option3 = 0;
+        error.clear();
+        grid = EncodeSymbol(request, data, error);
     }
-    return true;
+    return grid;
 }
 
-void PreviewInterpreter::QrCode(std::string_view data) {
+void QrCode(PreviewState& p, std::string_view data) {
     // error level "," module size "," data type "," connect mode
-    const std::vector<std::string> fields = Fields(pendingSymbolParams_);
+    const std::vector<std::string> fields = Fields(p.pendingSymbolParams);
     const std::string level(Trim(fields[0]));
     ZintRequest request;
     request.symbology = BARCODE_QRCODE;
@@ -118,21 +91,21 @@ void PreviewInterpreter::QrCode(std::string_view data) {
     DrawnObject symbol = TwoDimensionalSymbol(Symbology::kQrCode, data, module, 4, 4);
     if (!error.empty()) {
         symbol.problem = error;
-        Placeholder(25 * module, 25 * module, data,
-                    "QR Code 無法繪製 (" + error + "): " + Shown(data), std::move(symbol),
-                    "QR Code");
+        p.Placeholder(25 * module, 25 * module, data,
+                      "QR Code 無法繪製 (" + error + "): " + p.Shown(data), std::move(symbol),
+                      "QR Code");
         return;
     }
-    RecordSymbol(std::move(symbol), "QR Code",
-                 {0, 0, static_cast<std::int64_t>(grid.columns) * module,
-                  static_cast<std::int64_t>(grid.rows) * module});
-    DrawRows(grid, module, std::vector<int>(static_cast<std::size_t>(grid.rows), module),
-             "QR Code " + Shown(data));
+    p.RecordSymbol(std::move(symbol), "QR Code",
+                   {0, 0, static_cast<std::int64_t>(grid.columns) * module,
+                    static_cast<std::int64_t>(grid.rows) * module});
+    p.DrawRows(grid, module, std::vector<int>(static_cast<std::size_t>(grid.rows), module),
+               "QR Code " + p.Shown(data));
 }
 
-void PreviewInterpreter::MicroPdf417(std::string_view data) {
+void MicroPdf417(PreviewState& p, std::string_view data) {
     // module width "," row height "," columns "," symbol size
-    const std::vector<std::string> fields = Fields(pendingSymbolParams_);
+    const std::vector<std::string> fields = Fields(p.pendingSymbolParams);
     const int module = std::max(FieldNumber(fields, 0, 2), 1);
     const int rowHeight = std::max(FieldNumber(fields, 1, 4), 1);
     const int columns = FieldNumber(fields, 2, 0);
@@ -140,28 +113,70 @@ void PreviewInterpreter::MicroPdf417(std::string_view data) {
     request.symbology = BARCODE_MICROPDF417;
     request.option2 = columns >= 1 && columns <= 4 ? columns : 0;
     std::string error;
-    const ModuleGrid grid = EncodeFitting(request, data, error, "MicroPDF417");
+    const ModuleGrid grid = EncodeFitting(p, request, data, error, "MicroPDF417");
     DrawnObject symbol = TwoDimensionalSymbol(Symbology::kMicroPdf417, data, module, 1, 1);
     if (!error.empty()) {
         symbol.problem = error;
-        Placeholder(38 * module, 8 * rowHeight, data,
-                    "MicroPDF417 無法繪製 (" + error + "): " + Shown(data), std::move(symbol),
-                    "MicroPDF417");
+        p.Placeholder(38 * module, 8 * rowHeight, data,
+                      "MicroPDF417 無法繪製 (" + error + "): " + p.Shown(data), std::move(symbol),
+                      "MicroPDF417");
         return;
     }
-    RecordSymbol(std::move(symbol), "MicroPDF417",
-                 {0, 0, static_cast<std::int64_t>(grid.columns) * module,
-                  static_cast<std::int64_t>(grid.rows) * rowHeight});
-    DrawRows(grid, module, std::vector<int>(static_cast<std::size_t>(grid.rows), rowHeight),
-             "MicroPDF417 " + Shown(data));
+    p.RecordSymbol(std::move(symbol), "MicroPDF417",
+                   {0, 0, static_cast<std::int64_t>(grid.columns) * module,
+                    static_cast<std::int64_t>(grid.rows) * rowHeight});
+    p.DrawRows(grid, module, std::vector<int>(static_cast<std::size_t>(grid.rows), rowHeight),
+               "MicroPDF417 " + p.Shown(data));
 }
 
-bool PreviewInterpreter::Pdf417(const RawCommand&, std::string_view params) {
+}  // namespace
+
+namespace draw {
+
+bool QrCodeSettings(PreviewState& p, const RawCommand&, std::string_view params) {
+    p.pendingSymbol = PendingSymbol::kQrCode;
+    p.pendingSymbolParams.assign(params);
+    return true;
+}
+
+bool MicroPdf417Settings(PreviewState& p, const RawCommand&, std::string_view params) {
+    p.pendingSymbol = PendingSymbol::kMicroPdf417;
+    p.pendingSymbolParams.assign(params);
+    return true;
+}
+
+bool TwoDimensionalData(PreviewState& p, const RawCommand&, std::string_view params) {
+    p.EnsureCanvas();
+    // nnnn "," then the data
+    std::string_view data = params;
+    std::size_t digits = 0;
+    while (digits < data.size() && IsDigit(data[digits]))
+        ++digits;
+    if (digits > 0 && digits < data.size() && data[digits] == ',')
+        data.remove_prefix(digits + 1);
+    const PendingSymbol symbol = p.pendingSymbol;
+    p.pendingSymbol = PendingSymbol::kNone;
+    switch (symbol) {
+        case PendingSymbol::kQrCode:
+            QrCode(p, data);
+            break;
+        case PendingSymbol::kMicroPdf417:
+            MicroPdf417(p, data);
+            break;
+        case PendingSymbol::kNone:
+            p.Note("二維條碼資料 (<ESC>" + std::string(code::kTwoDimensionalData) +
+                   ") 之前沒有條碼設定，未繪製");
+            break;
+    }
+    return true;
+}
+
+bool Pdf417(PreviewState& p, const RawCommand&, std::string_view params) {
     // module width, row height (2 digits each), security level (1), code words per row, rows
     // (2 digits each), data count (4 digits), data
     if (DigitsAt(params, 0, 13) < 0)
         return true;  // no data: the printer draws nothing
-    EnsureCanvas();
+    p.EnsureCanvas();
     const int module = Clamp(DigitsAt(params, 0, 2), 1, 99);
     const int rowHeight = Clamp(DigitsAt(params, 2, 2), 1, 99);
     const std::string_view data = params.substr(13);
@@ -172,40 +187,41 @@ bool PreviewInterpreter::Pdf417(const RawCommand&, std::string_view params) {
     request.option2 = columns >= 1 && columns <= 30 ? static_cast<int>(columns) : 0;
     request.option3 = rows >= 3 && rows <= 90 ? static_cast<int>(rows) : 0;
     std::string error;
-    const ModuleGrid grid = EncodeFitting(request, data, error, "PDF417");
+    const ModuleGrid grid = EncodeFitting(p, request, data, error, "PDF417");
     DrawnObject symbol = TwoDimensionalSymbol(Symbology::kPdf417, data, module, 2, 2);
     if (!error.empty()) {
         symbol.problem = error;
-        Placeholder(69 * module, 9 * rowHeight, data,
-                    "PDF417 無法繪製 (" + error + "): " + Shown(data), std::move(symbol), "PDF417");
+        p.Placeholder(69 * module, 9 * rowHeight, data,
+                      "PDF417 無法繪製 (" + error + "): " + p.Shown(data), std::move(symbol),
+                      "PDF417");
         return true;
     }
-    RecordSymbol(std::move(symbol), "PDF417",
-                 {0, 0, static_cast<std::int64_t>(grid.columns) * module,
-                  static_cast<std::int64_t>(grid.rows) * rowHeight});
-    DrawRows(grid, module, std::vector<int>(static_cast<std::size_t>(grid.rows), rowHeight),
-             "PDF417 " + Shown(data));
+    p.RecordSymbol(std::move(symbol), "PDF417",
+                   {0, 0, static_cast<std::int64_t>(grid.columns) * module,
+                    static_cast<std::int64_t>(grid.rows) * rowHeight});
+    p.DrawRows(grid, module, std::vector<int>(static_cast<std::size_t>(grid.rows), rowHeight),
+               "PDF417 " + p.Shown(data));
     return true;
 }
 
-bool PreviewInterpreter::DataMatrixSettings(const RawCommand&, std::string_view params) {
-    pendingMatrix_ = true;
-    matrixParams_.assign(params);
+bool DataMatrixSettings(PreviewState& p, const RawCommand&, std::string_view params) {
+    p.pendingMatrix = true;
+    p.matrixParams.assign(params);
     return true;
 }
 
-bool PreviewInterpreter::DataMatrix(const RawCommand&, std::string_view data) {
-    if (!pendingMatrix_)
+bool DataMatrix(PreviewState& p, const RawCommand&, std::string_view data) {
+    if (!p.pendingMatrix)
         return false;
-    EnsureCanvas();
-    pendingMatrix_ = false;
+    p.EnsureCanvas();
+    p.pendingMatrix = false;
     // format, error correction level, cell width, cell pitch (2 digits each), cells across,
     // cell lines (3 digits each), mirror (1), guide cell thickness (2)
-    const std::string_view p = matrixParams_;
-    const int cell = Clamp(std::max<std::int64_t>(DigitsAt(p, 4, 2), 1), 1, 99);
-    const int pitch = Clamp(std::max<std::int64_t>(DigitsAt(p, 6, 2), 1), 1, 99);
-    const std::int64_t across = DigitsAt(p, 8, 3), lines = DigitsAt(p, 11, 3);
-    const bool mirror = p.size() > 14 && p[14] == '1';
+    const std::string_view settings = p.matrixParams;
+    const int cell = Clamp(std::max<std::int64_t>(DigitsAt(settings, 4, 2), 1), 1, 99);
+    const int pitch = Clamp(std::max<std::int64_t>(DigitsAt(settings, 6, 2), 1), 1, 99);
+    const std::int64_t across = DigitsAt(settings, 8, 3), lines = DigitsAt(settings, 11, 3);
+    const bool mirror = settings.size() > 14 && settings[14] == '1';
     ZintRequest request;
     request.symbology = BARCODE_DATAMATRIX;
     if (across > 0 || lines > 0) {
@@ -214,17 +230,17 @@ bool PreviewInterpreter::DataMatrix(const RawCommand&, std::string_view data) {
                 request.option2 = static_cast<int>(i) + 1;
         }
         if (request.option2 == 0)
-            Note("Data Matrix 的格數 " + IntText(across) + "×" + IntText(lines) +
-                 " 不是 ECC 200 的尺寸，改由資料決定");
+            p.Note("Data Matrix 的格數 " + IntText(across) + "×" + IntText(lines) +
+                   " 不是 ECC 200 的尺寸，改由資料決定");
     }
     std::string error;
-    const ModuleGrid grid = EncodeFitting(request, data, error, "Data Matrix");
+    const ModuleGrid grid = EncodeFitting(p, request, data, error, "Data Matrix");
     DrawnObject symbol = TwoDimensionalSymbol(Symbology::kDataMatrix, data, pitch, 1, 1);
     if (!error.empty()) {
         symbol.problem = error;
-        Placeholder(10 * pitch, 10 * pitch, data,
-                    "Data Matrix 無法繪製 (" + error + "): " + Shown(data), std::move(symbol),
-                    "Data Matrix");
+        p.Placeholder(10 * pitch, 10 * pitch, data,
+                      "Data Matrix 無法繪製 (" + error + "): " + p.Shown(data), std::move(symbol),
+                      "Data Matrix");
         return true;
     }
     for (int row = 0; row < grid.rows; ++row) {
@@ -233,27 +249,16 @@ bool PreviewInterpreter::DataMatrix(const RawCommand&, std::string_view data) {
                 continue;
             const std::int64_t u = static_cast<std::int64_t>(x) * pitch,
                                v = static_cast<std::int64_t>(row) * pitch;
-            FillLocal(u, v, u + cell, v + cell);
+            p.FillLocal(u, v, u + cell, v + cell);
         }
     }
     const DotRect extent{0, 0, static_cast<std::int64_t>(grid.columns - 1) * pitch + cell,
                          static_cast<std::int64_t>(grid.rows - 1) * pitch + cell};
-    RecordSymbol(std::move(symbol), "Data Matrix", extent);
-    CheckInside(extent, "Data Matrix " + Shown(data));
+    p.RecordSymbol(std::move(symbol), "Data Matrix", extent);
+    p.CheckInside(extent, "Data Matrix " + p.Shown(data));
     return true;
 }
 
-ModuleGrid PreviewInterpreter::EncodeFitting(ZintRequest request, std::string_view data,
-                                             std::string& error, const std::string& name) {
-    ModuleGrid grid = EncodeSymbol(request, data, error);
-    if (!error.empty() && (request.option2 != 0 || request.option3 != 0)) {
-        // The data decides the size when it does not fit the one asked for.
-        Note(name + " 的尺寸容不下資料，改由資料決定");
-        request.option2 = request.option3 = 0;
-        error.clear();
-        grid = EncodeSymbol(request, data, error);
-    }
-    return grid;
-}
+}  // namespace draw
 
 }  // namespace quern

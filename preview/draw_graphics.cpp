@@ -2,28 +2,30 @@
 #include <algorithm>
 
 #include "fields/numtext.h"
-#include "preview/interpreter.h"
 #include "preview/parameters.h"
+#include "preview/preview_state.h"
 
 namespace quern {
 
-bool PreviewInterpreter::Graphic(const RawCommand& command, std::string_view params) {
-    EnsureCanvas();
+namespace draw {
+
+bool Graphic(PreviewState& p, const RawCommand& command, std::string_view params) {
+    p.EnsureCanvas();
     // Bytes per row (3 digits), bands of eight rows (3 digits), the rows top first.
     const std::int64_t across = param::DigitsAt(params, 0, 3),
                        bands = param::DigitsAt(params, 3, 3);
     if (across < 0 || bands < 0) {
-        Unknown(command.body);
+        p.Unknown(command.body);
         return true;
     }
     const std::string_view data = params.substr(6);
     const std::int64_t rows = bands * 8;
     const std::int64_t want = across * rows;
     if (command.cut || static_cast<std::int64_t>(data.size()) < want) {
-        Note("圖形資料不完整: 應有 " + IntText(want) + " 位元組，只有 " + IntText(data.size()) +
-             " 位元組");
+        p.Note("圖形資料不完整: 應有 " + IntText(want) + " 位元組，只有 " + IntText(data.size()) +
+               " 位元組");
     }
-    const DotRect whole{0, 0, canvas_.Width(), canvas_.Height()};
+    const DotRect whole{0, 0, p.canvas.Width(), p.canvas.Height()};
     // The extent of the ink, which may be much smaller than the image (a text in its box).
     DotRect inkExtent{across * 8, rows, 0, 0};
     for (std::int64_t y = 0; y < rows; ++y) {
@@ -46,7 +48,7 @@ bool PreviewInterpreter::Graphic(const RawCommand& command, std::string_view par
             inkExtent.y0 = std::min(inkExtent.y0, y);
             inkExtent.y1 = y + 1;
         }
-        const DotRect band = at_.ToCanvas({0, y, across * 8, y + 1});
+        const DotRect band = p.at.ToCanvas({0, y, across * 8, y + 1});
         if (first == std::string_view::npos || band.x1 <= whole.x0 || band.x0 >= whole.x1 ||
             band.y1 <= whole.y0 || band.y0 >= whole.y1) {
             continue;
@@ -61,16 +63,18 @@ bool PreviewInterpreter::Graphic(const RawCommand& command, std::string_view par
             if (ink && start < 0) {
                 start = x;
             } else if (!ink && start >= 0) {
-                FillLocal(start, y, x, y + 1);
+                p.FillLocal(start, y, x, y + 1);
                 start = -1;
             }
         }
     }
     if (!inkExtent.Empty())
-        Drawn(DrawnClass::kGraphic, "graphic", inkExtent);
-    CheckInside({0, 0, across * 8, rows},
-                "圖形 (" + IntText(across * 8) + "×" + IntText(rows) + " 點)");
+        p.Drawn(DrawnClass::kGraphic, "graphic", inkExtent);
+    p.CheckInside({0, 0, across * 8, rows},
+                  "圖形 (" + IntText(across * 8) + "×" + IntText(rows) + " 點)");
     return true;
 }
+
+}  // namespace draw
 
 }  // namespace quern

@@ -6,8 +6,8 @@
 
 #include "commands/codes.h"
 #include "fields/numtext.h"
-#include "preview/interpreter.h"
 #include "preview/parameters.h"
+#include "preview/preview_state.h"
 #include "preview/symbols.h"
 
 namespace quern {
@@ -79,89 +79,26 @@ constexpr DataBarType kDataBarTypes[] = {
     {6, "GS1 DataBar Expanded", BARCODE_DBAR_EXP, Symbology::kDataBarExpanded},
 };
 
-}  // namespace
+// Element widths in dots of a linear barcode.
+struct LinearWidths {
+    int narrowBar, wideBar, narrowSpace, wideSpace, gap, module;
+};
 
-bool PreviewInterpreter::PrinterBarcode(const RawCommand& command, std::string_view) {
-    // Optional ratio letters, the type, module width (2 digits), bar height (3 digits), the
-    // data.
-    const std::string_view b = command.body;
-    std::size_t i = 0;
-    int numerator = 1, denominator = 2;
-    bool ratio = true;
-    if (StartsWith(b, code::kRatio2To5)) {
-        i = code::kRatio2To5.size();
-        numerator = 2;
-        denominator = 5;
-    } else if (StartsWith(b, code::kRatio1To3)) {
-        i = code::kRatio1To3.size();
-        denominator = 3;
-    } else if (StartsWith(b, code::kRatio1To2)) {
-        i = code::kRatio1To2.size();
-    } else {
-        ratio = false;
-    }
-    if (i >= b.size())
-        return false;
-    const char type = b[i];
-    if (!ratio && FindLinearType(type) == nullptr)
-        return false;
-    const std::string_view params = b.substr(i + 1);
-    if (DigitsAt(params, 0, 5) < 0)
-        return false;
-    const int module = Clamp(DigitsAt(params, 0, 2), 1, 99);
-    const int height = static_cast<int>(DigitsAt(params, 2, 3));
-    std::string_view data = params.substr(5);
-    if (type == code::kBarcodeCode93[0]) {
-        // Code 93 carries the data's length first.
-        const std::int64_t length = DigitsAt(data, 0, 2);
-        data = length < 0 ? std::string_view() : data.substr(2, static_cast<std::size_t>(length));
-    }
-    const int wide = (module * denominator * 2 + numerator) / (2 * numerator);
-    const LinearWidths widths{module, wide, module, wide, module, module};
-    DrawLinear(type, data, widths, height);
-    return true;
-}
-
-bool PreviewInterpreter::VariableRatioSettings(const RawCommand&, std::string_view params) {
-    // type, narrow space, wide space, narrow bar, wide bar (two digits each)
-    if (params.size() < 9 || !AllDigits(params.substr(1, 8)))
-        return false;
-    narrowSpace_ = Clamp(DigitsAt(params, 1, 2), 1, 99);
-    wideSpace_ = Clamp(DigitsAt(params, 3, 2), 1, 99);
-    narrowBar_ = Clamp(DigitsAt(params, 5, 2), 1, 99);
-    wideBar_ = Clamp(DigitsAt(params, 7, 2), 1, 99);
-    varType_ = params[0];
-    return true;
-}
-
-bool PreviewInterpreter::VariableRatioBarcode(const RawCommand& command, std::string_view params) {
-    // inter-character gap (2 digits), bar height (3 digits), data
-    const std::int64_t gap = DigitsAt(params, 0, 2), height = DigitsAt(params, 2, 3);
-    if (gap < 0 || height < 0) {
-        Unknown(command.body);
-        return true;
-    }
-    const LinearWidths widths{narrowBar_, wideBar_,          narrowSpace_,
-                              wideSpace_, Clamp(gap, 0, 99), narrowBar_};
-    DrawLinear(varType_, params.substr(5), widths, static_cast<int>(height));
-    return true;
-}
-
-void PreviewInterpreter::DrawLinear(char type, std::string_view data, const LinearWidths& w,
-                                    int height) {
-    EnsureCanvas();
+void DrawLinear(PreviewState& p, char type, std::string_view data, const LinearWidths& w,
+                int height) {
+    p.EnsureCanvas();
     const LinearType* linear = FindLinearType(type);
     const std::string what =
-        std::string(linear != nullptr ? linear->name : "條碼") + " " + Shown(data);
+        std::string(linear != nullptr ? linear->name : "條碼") + " " + p.Shown(data);
     if (linear == nullptr) {
         DrawnObject unknown;
         unknown.problem =
             "the printer has no barcode type " + Readable(std::string_view(&type, 1), 1);
-        Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module,
-                    height, data,
-                    "條碼類型 " + Readable(std::string_view(&type, 1), 1) +
-                        " 無法預覽，以方框表示: " + Shown(data),
-                    std::move(unknown), "barcode");
+        p.Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module,
+                      height, data,
+                      "條碼類型 " + Readable(std::string_view(&type, 1), 1) +
+                          " 無法預覽，以方框表示: " + p.Shown(data),
+                      std::move(unknown), "barcode");
         return;
     }
     const std::string_view kind = linear->code;
@@ -214,10 +151,10 @@ void PreviewInterpreter::DrawLinear(char type, std::string_view data, const Line
     symbol.quietAfter = linear->quietAfter;
     if (runs.empty()) {
         symbol.problem = error;
-        Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module,
-                    height, data,
-                    linear->name + std::string(" 無法繪製 (") + error + "): " + Shown(data),
-                    std::move(symbol), linear->name);
+        p.Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module,
+                      height, data,
+                      linear->name + std::string(" 無法繪製 (") + error + "): " + p.Shown(data),
+                      std::move(symbol), linear->name);
         return;
     }
     std::int64_t u = 0;
@@ -239,17 +176,87 @@ void PreviewInterpreter::DrawLinear(char type, std::string_view data, const Line
                    (2 * linear->zintWide);
         }
         if (dark)
-            FillLocal(u, 0, u + dots, height);
+            p.FillLocal(u, 0, u + dots, height);
         u += dots;
         dark = !dark;
         ++element;
     }
-    RecordSymbol(std::move(symbol), linear->name, {0, 0, u, height});
-    CheckInside({0, 0, u, height}, what);
+    p.RecordSymbol(std::move(symbol), linear->name, {0, 0, u, height});
+    p.CheckInside({0, 0, u, height}, what);
 }
 
-bool PreviewInterpreter::DataBarCode(const RawCommand&, std::string_view params) {
-    EnsureCanvas();
+}  // namespace
+
+namespace draw {
+
+bool PrinterBarcode(PreviewState& p, const RawCommand& command, std::string_view) {
+    // Optional ratio letters, the type, module width (2 digits), bar height (3 digits), the
+    // data.
+    const std::string_view b = command.body;
+    std::size_t i = 0;
+    int numerator = 1, denominator = 2;
+    bool ratio = true;
+    if (StartsWith(b, code::kRatio2To5)) {
+        i = code::kRatio2To5.size();
+        numerator = 2;
+        denominator = 5;
+    } else if (StartsWith(b, code::kRatio1To3)) {
+        i = code::kRatio1To3.size();
+        denominator = 3;
+    } else if (StartsWith(b, code::kRatio1To2)) {
+        i = code::kRatio1To2.size();
+    } else {
+        ratio = false;
+    }
+    if (i >= b.size())
+        return false;
+    const char type = b[i];
+    if (!ratio && FindLinearType(type) == nullptr)
+        return false;
+    const std::string_view params = b.substr(i + 1);
+    if (DigitsAt(params, 0, 5) < 0)
+        return false;
+    const int module = Clamp(DigitsAt(params, 0, 2), 1, 99);
+    const int height = static_cast<int>(DigitsAt(params, 2, 3));
+    std::string_view data = params.substr(5);
+    if (type == code::kBarcodeCode93[0]) {
+        // Code 93 carries the data's length first.
+        const std::int64_t length = DigitsAt(data, 0, 2);
+        data = length < 0 ? std::string_view() : data.substr(2, static_cast<std::size_t>(length));
+    }
+    const int wide = (module * denominator * 2 + numerator) / (2 * numerator);
+    const LinearWidths widths{module, wide, module, wide, module, module};
+    DrawLinear(p, type, data, widths, height);
+    return true;
+}
+
+bool VariableRatioSettings(PreviewState& p, const RawCommand&, std::string_view params) {
+    // type, narrow space, wide space, narrow bar, wide bar (two digits each)
+    if (params.size() < 9 || !AllDigits(params.substr(1, 8)))
+        return false;
+    p.narrowSpace = Clamp(DigitsAt(params, 1, 2), 1, 99);
+    p.wideSpace = Clamp(DigitsAt(params, 3, 2), 1, 99);
+    p.narrowBar = Clamp(DigitsAt(params, 5, 2), 1, 99);
+    p.wideBar = Clamp(DigitsAt(params, 7, 2), 1, 99);
+    p.varType = params[0];
+    return true;
+}
+
+bool VariableRatioBarcode(PreviewState& p, const RawCommand& command, std::string_view params) {
+    // inter-character gap (2 digits), bar height (3 digits), data
+    const std::int64_t gap = DigitsAt(params, 0, 2), height = DigitsAt(params, 2, 3);
+    if (gap < 0 || height < 0) {
+        p.Unknown(command.body);
+        return true;
+    }
+    const LinearWidths widths{p.narrowBar, p.wideBar,         p.narrowSpace,
+                              p.wideSpace, Clamp(gap, 0, 99), p.narrowBar};
+    DrawLinear(p, p.varType, params.substr(5), widths, static_cast<int>(height));
+    return true;
+}
+
+bool DataBarCode(PreviewState& p, const RawCommand&, std::string_view params) {
+    p.EnsureCanvas();
     // type (2 digits), narrow element width (2 digits), segment width (2 digits), data
     const std::int64_t typeCode = DigitsAt(params, 0, 2), module = DigitsAt(params, 2, 2);
     std::string_view data = params.size() >= 6 ? params.substr(6) : std::string_view();
@@ -262,10 +269,11 @@ bool PreviewInterpreter::DataBarCode(const RawCommand&, std::string_view params)
     if (type == nullptr || module < 0) {
         DrawnObject unknown;
         unknown.problem = "the printer has no DataBar type " + Readable(params.substr(0, 2), 2);
-        Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 33 * m, data,
-                    std::string(code::kDataBar) + " 條碼類型無法預覽，以方框表示: <ESC>" +
-                        std::string(code::kDataBar) + Readable(params, 6),
-                    std::move(unknown), "GS1 DataBar");
+        p.Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 33 * m,
+                      data,
+                      std::string(code::kDataBar) + " 條碼類型無法預覽，以方框表示: <ESC>" +
+                          std::string(code::kDataBar) + Readable(params, 6),
+                      std::move(unknown), "GS1 DataBar");
         return true;
     }
     ZintRequest request;
@@ -297,9 +305,9 @@ bool PreviewInterpreter::DataBarCode(const RawCommand&, std::string_view params)
     symbol.moduleDots = m;
     if (!error.empty()) {
         symbol.problem = error;
-        Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 33 * m, data,
-                    std::string(type->name) + " 無法繪製 (" + error + "): " + Shown(data),
-                    std::move(symbol), type->name);
+        p.Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 33 * m,
+                      data, std::string(type->name) + " 無法繪製 (" + error + "): " + p.Shown(data),
+                      std::move(symbol), type->name);
         return true;
     }
     // Rows of a given height keep it; the others share what is left of the symbol's height.
@@ -319,10 +327,12 @@ bool PreviewInterpreter::DataBarCode(const RawCommand&, std::string_view params)
     std::int64_t total = 0;
     for (const int h : heights)
         total += h;
-    RecordSymbol(std::move(symbol), type->name,
-                 {0, 0, static_cast<std::int64_t>(grid.columns) * m, total});
-    DrawRows(grid, m, heights, std::string(type->name) + " " + Shown(data));
+    p.RecordSymbol(std::move(symbol), type->name,
+                   {0, 0, static_cast<std::int64_t>(grid.columns) * m, total});
+    p.DrawRows(grid, m, heights, std::string(type->name) + " " + p.Shown(data));
     return true;
 }
+
+}  // namespace draw
 
 }  // namespace quern

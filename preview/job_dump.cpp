@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 #include "commands/codes.h"
 #include "fields/numtext.h"
@@ -172,8 +173,19 @@ std::string JobDump::Masked(std::string_view body, RfidExposure exposure) const 
 
 std::string JobDump::Describe(std::string_view b) {
     const std::string raw = "<ESC>" + Readable(b, 24);
-    auto number = [](std::string_view text) { return WholeNumber(text).value_or(-1); };
+    if (auto d = DescribeGraphicOrFrame(b, raw))
+        return *d;
+    if (auto d = DescribeSymbol(b, raw))
+        return *d;
+    if (auto d = DescribeTextOrArea(b, raw))
+        return *d;
+    if (auto d = DescribePrinterBarcode(b))
+        return *d;
+    return DescribeSetting(b, raw);
+}
 
+std::optional<std::string> JobDump::DescribeGraphicOrFrame(std::string_view b,
+                                                           const std::string& raw) const {
     if (StartsWith(b, code::kGraphic)) {
         const std::string_view p = b.substr(code::kGraphic.size());
         const std::int64_t across = DigitsAt(p, 0, 3), bands = DigitsAt(p, 3, 3);
@@ -205,6 +217,10 @@ std::string JobDump::Describe(std::string_view b) {
         return raw + " label size: height " + Dots(DigitsAt(p, 0, 4)) + ", width " +
                Dots(DigitsAt(p, 4, 4));
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> JobDump::DescribeSymbol(std::string_view b, const std::string& raw) {
     if (StartsWith(b, code::kQrCode)) {
         pending2d_ = 'Q';
         return raw + " QR Code settings (error level, module dots, data type, connection)";
@@ -254,6 +270,11 @@ std::string JobDump::Describe(std::string_view b) {
                " variable-ratio barcode, height " + Dots(DigitsAt(p, 2, 3)) + ", data " +
                Text(p.size() > 5 ? p.substr(5) : std::string_view());
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> JobDump::DescribeTextOrArea(std::string_view b,
+                                                       const std::string& raw) const {
     if (StartsWith(b, code::kOutlineFontText))
         return "<ESC>" + std::string(code::kOutlineFontText) + " outline-font text " +
                Text(b.substr(code::kOutlineFontText.size()));
@@ -278,22 +299,29 @@ std::string JobDump::Describe(std::string_view b) {
                    ": " + Text(b.substr(font.size()));
         }
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> JobDump::DescribePrinterBarcode(std::string_view b) const {
     // A printer barcode: ratio letters, the type, module (2 digits), height (3 digits), data.
-    {
-        std::size_t i = 0;
-        if (StartsWith(b, code::kRatio2To5)) {
-            i = code::kRatio2To5.size();
-        } else if (StartsWith(b, code::kRatio1To3) || StartsWith(b, code::kRatio1To2)) {
-            i = 1;
-        }
-        const char* name = i < b.size() ? BarcodeNameOf(b[i]) : nullptr;
-        const std::string_view p = i < b.size() ? b.substr(i + 1) : std::string_view();
-        if (name != nullptr && DigitsAt(p, 0, 5) >= 0) {
-            return "<ESC>" + std::string(b.substr(0, i + 6)) + " barcode " + name + ", module " +
-                   IntText(DigitsAt(p, 0, 2)) + " dots, height " + Dots(DigitsAt(p, 2, 3)) +
-                   ", data " + Text(p.substr(5));
-        }
+    std::size_t i = 0;
+    if (StartsWith(b, code::kRatio2To5)) {
+        i = code::kRatio2To5.size();
+    } else if (StartsWith(b, code::kRatio1To3) || StartsWith(b, code::kRatio1To2)) {
+        i = 1;
     }
+    const char* name = i < b.size() ? BarcodeNameOf(b[i]) : nullptr;
+    const std::string_view p = i < b.size() ? b.substr(i + 1) : std::string_view();
+    if (name != nullptr && DigitsAt(p, 0, 5) >= 0) {
+        return "<ESC>" + std::string(b.substr(0, i + 6)) + " barcode " + name + ", module " +
+               IntText(DigitsAt(p, 0, 2)) + " dots, height " + Dots(DigitsAt(p, 2, 3)) + ", data " +
+               Text(p.substr(5));
+    }
+    return std::nullopt;
+}
+
+std::string JobDump::DescribeSetting(std::string_view b, const std::string& raw) const {
+    auto number = [](std::string_view text) { return WholeNumber(text).value_or(-1); };
     if (StartsWith(b, code::kHorizontal)) {
         const auto n = number(b.substr(code::kHorizontal.size()));
         return raw + " across " + Dots(n - 1);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -29,8 +30,15 @@ class JobDump {
 
   private:
     void Command(const RawCommand& command);
-    // What the command does, in words.
+    // What the command does, in words; RAW is how the line begins when the command is shown
+    // as it is. The steps try the command's families in turn.
     std::string Describe(std::string_view body);
+    std::optional<std::string> DescribeGraphicOrFrame(std::string_view b,
+                                                      const std::string& raw) const;
+    std::optional<std::string> DescribeSymbol(std::string_view b, const std::string& raw);
+    std::optional<std::string> DescribeTextOrArea(std::string_view b, const std::string& raw) const;
+    std::optional<std::string> DescribePrinterBarcode(std::string_view b) const;
+    std::string DescribeSetting(std::string_view b, const std::string& raw) const;
     // A tag write, or a command that may hold its codes, as far as it may be shown.
     std::string Masked(std::string_view body, RfidExposure exposure) const;
     std::string Dots(std::int64_t dots) const;

@@ -105,6 +105,171 @@ std::vector<DotRect> InkRects(const DrawnObject& o) {
             at.ToCanvas({0, 0, o.frameSides, h}), at.ToCanvas({w - o.frameSides, 0, w, h})};
 }
 
+LabelFinding FindingOf(const DrawnObject& o, const char* code, std::string message) {
+    return {code, o.kind, std::move(message), o.box, o.offset};
+}
+
+// ---- the value ---------------------------------------------------------------------------
+
+// A GS1-128 value that fails its check is sent as its error text, in Code 39.
+std::optional<LabelFinding> Gs1Failure(const DrawnObject& o) {
+    if (o.symbology != Symbology::kCode39 && o.symbology != Symbology::kCode128)
+        return std::nullopt;
+    for (const std::string_view error : kGs1ErrorTexts) {
+        if (o.data == error) {
+            return LabelFinding{finding::kGs1, "GS1-128",
+                                "the value failed its GS1 check; the label prints " +
+                                    std::string(error) + " as " + o.kind + " in place of the data",
+                                o.box, o.offset};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<LabelFinding> WrongCheckDigit(const DrawnObject& o) {
+    const std::string& d = o.data;
+    if (!AllDigits(d))
+        return std::nullopt;
+    std::string want;
+    if (o.symbology == Symbology::kEan13 && d.size() == 13) {
+        want = AppendCheckDigit(1, d.substr(0, 12));
+    } else if (o.symbology == Symbology::kEan8 && d.size() == 8) {
+        want = AppendCheckDigit(3, d.substr(0, 7));
+    } else if (o.symbology == Symbology::kUpcE && d.size() == 8 && d[0] == '0') {
+        want = "0" + AppendCheckDigit(4, d.substr(1, 6));
+    } else {
+        return std::nullopt;
+    }
+    if (want == d)
+        return std::nullopt;
+    return FindingOf(o, finding::kCheckDigit,
+                     "the check digit " + d.substr(d.size() - 1) + " of " + d +
+                         " is wrong (it should be " + want.substr(want.size() - 1) + ")");
+}
+
+// ---- reading the symbol back -------------------------------------------------------------
+
+// The symbol as the decoder sees it: its dots from the canvas, upright, in grey levels, with a
+// white margin around.
+struct SymbolPicture {
+    std::vector<std::uint8_t> grey;
+    int width = 0, height = 0;
+};
+
+SymbolPicture PictureOf(const PreviewCanvas& canvas, const DrawnObject& o) {
+    const auto [w, h] = UprightSize(o);
+    // A linear symbol reads along any row: a band from its middle is enough.
+    const std::int64_t rows = IsLinear(o.symbology) ? std::min<std::int64_t>(h, 24) : h;
+    const std::int64_t top = (h - rows) / 2;
+    const std::int64_t margin = std::max<std::int64_t>(10 * o.moduleDots, 20);
+    SymbolPicture picture;
+    picture.width = static_cast<int>(w + 2 * margin);
+    picture.height = static_cast<int>(rows + 2 * margin);
+    picture.grey.assign(static_cast<std::size_t>(picture.width) * picture.height, 255);
+    const Placement at = PlacementOf(o);
+    for (std::int64_t v = 0; v < rows; ++v) {
+        for (std::int64_t u = 0; u < w; ++u) {
+            const DotRect dot = at.ToCanvas({u, top + v, u + 1, top + v + 1});
+            if (dot.x0 < 0 || dot.y0 < 0 || dot.x0 >= canvas.Width() || dot.y0 >= canvas.Height())
+                continue;
+            if (canvas.IsInk(static_cast<int>(dot.x0), static_cast<int>(dot.y0)))
+                picture.grey[static_cast<std::size_t>(v + margin) * picture.width + (u + margin)] =
+                    0;
+        }
+    }
+    return picture;
+}
+
+// What the decoder reads from the picture: first as a clean, upright symbol, then harder.
+std::optional<std::string> ReadSymbol(const SymbolPicture& picture, ZXing::BarcodeFormat format) {
+    const ZXing::ImageView image(picture.grey.data(), picture.width, picture.height,
+                                 ZXing::ImageFormat::Lum);
+    ZXing::DecodeHints hints;
+    hints.setFormats(format);
+    hints.setTryRotate(false);
+    hints.setTryDownscale(false);
+    hints.setBinarizer(ZXing::Binarizer::FixedThreshold);
+    hints.setReturnCodabarStartEnd(true);
+    hints.setMaxNumberOfSymbols(1);
+    hints.setIsPure(true);
+    hints.setTryHarder(false);
+    ZXing::Result result = ZXing::ReadBarcode(image, hints);
+    if (!result.isValid()) {
+        hints.setIsPure(false);
+        hints.setTryHarder(true);
+        result = ZXing::ReadBarcode(image, hints);
+    }
+    if (!result.isValid())
+        return std::nullopt;
+    return std::string(result.bytes().asString());
+}
+
+// Whether what the decoder read is the data the command sent, as the symbology carries it
+// (check digits the symbol adds are not in the command's data).
+bool Matches(const DrawnObject& o, std::string read) {
+    std::string want = o.encoded;
+    auto strip = [](std::string& s, std::string_view chars) {
+        s.erase(std::remove_if(s.begin(), s.end(),
+                               [&](char c) { return chars.find(c) != std::string_view::npos; }),
+                s.end());
+    };
+    switch (o.symbology) {
+        case Symbology::kCode39:
+            if (!want.empty() && want.front() == '*')
+                want.erase(0, 1);
+            if (!want.empty() && want.back() == '*')
+                want.pop_back();
+            return read == want;
+        case Symbology::kCode128:
+            // A leading FNC1 marks GS1 data; the decoder reports it apart from the data.
+            if (o.gs1 && !want.empty() && want.front() == '\x1D')
+                want.erase(0, 1);
+            return read == want;
+        case Symbology::kEan13:
+        case Symbology::kEan8:
+            return read.substr(0, want.size()) == want && read.size() >= want.size();
+        case Symbology::kUpcE:
+            if (want.size() == 6)
+                want = "0" + want;
+            return read.substr(0, want.size()) == want && read.size() >= want.size();
+        case Symbology::kInterleaved2Of5:
+            if (want.size() % 2 != 0)
+                want = "0" + want;
+            return read == want;
+        case Symbology::kDataBar: {
+            if (read.size() == 16 && read.substr(0, 2) == "01")
+                read.erase(0, 2);
+            strip(want, "()[]");
+            if (want.size() < 13)
+                want.insert(0, 13 - want.size(), '0');
+            return read.substr(0, 13) == want.substr(0, 13);
+        }
+        case Symbology::kDataBarExpanded:
+            strip(want, "()[]\x1D");
+            strip(read, "()[]\x1D");
+            return read == want;
+        default:
+            return read == want;
+    }
+}
+
+// A finding when the symbol does not read back as its data.
+std::optional<LabelFinding> ReadBackFinding(const PreviewCanvas& canvas, const DrawnObject& o,
+                                            ZXing::BarcodeFormat format) {
+    const std::optional<std::string> read = ReadSymbol(PictureOf(canvas, o), format);
+    if (!read)
+        return FindingOf(o, finding::kDecode, "the symbol does not decode");
+    if (Matches(o, *read))
+        return std::nullopt;
+    return FindingOf(o, finding::kDecode,
+                     "the symbol decodes to \"" + param::Readable(*read, 60) + "\", not \"" +
+                         param::Readable(o.encoded, 60) + "\"");
+}
+
+// ---- the label ---------------------------------------------------------------------------
+
+// Checks the objects in their order on the label's picture: the value first, then the
+// label's edges, then a symbol's surroundings and how it reads back.
 class Checker {
   public:
     Checker(const PreviewCanvas& canvas, int labelLeft, std::span<const DrawnObject> objects,
@@ -120,7 +285,8 @@ class Checker {
             if (o.box.Empty())
                 continue;
             // A value that prints wrong is the cause of whatever else the symbol shows.
-            if (o.drawnClass == DrawnClass::kSymbol && (Gs1Failed(o) || WrongCheckDigit(o)))
+            if (o.drawnClass == DrawnClass::kSymbol &&
+                (Found(Gs1Failure(o)) || Found(WrongCheckDigit(o))))
                 continue;
             if (Edge(o))
                 continue;
@@ -132,7 +298,14 @@ class Checker {
 
   private:
     void Add(const DrawnObject& o, const char* code, std::string message) {
-        result_.findings.push_back({code, o.kind, std::move(message), o.box, o.offset});
+        result_.findings.push_back(FindingOf(o, code, std::move(message)));
+    }
+    // Adds the finding when there is one.
+    bool Found(std::optional<LabelFinding> f) {
+        if (!f)
+            return false;
+        result_.findings.push_back(std::move(*f));
+        return true;
     }
 
     // True when the object reaches past the label or the printer's print width.
@@ -169,7 +342,7 @@ class Checker {
             Add(o, finding::kDecode, "the symbol cannot be drawn: " + o.problem);
             return;
         }
-        if (QuietZone(index))
+        if (Covered(index) || QuietZone(o))
             return;
         const auto format = DecoderFormatOf(o.symbology);
         if (!format) {
@@ -177,50 +350,11 @@ class Checker {
             return;
         }
         ++result_.symbolsDecoded;
-        Decode(o, *format);
+        Found(ReadBackFinding(canvas_, o, *format));
     }
 
-    // A GS1-128 value that fails its check is sent as its error text, in Code 39.
-    bool Gs1Failed(const DrawnObject& o) {
-        if (o.symbology != Symbology::kCode39 && o.symbology != Symbology::kCode128)
-            return false;
-        for (const std::string_view error : kGs1ErrorTexts) {
-            if (o.data == error) {
-                result_.findings.push_back({finding::kGs1, "GS1-128",
-                                            "the value failed its GS1 check; the label prints " +
-                                                std::string(error) + " as " + o.kind +
-                                                " in place of the data",
-                                            o.box, o.offset});
-                return true;
-            }
-        }
-        return false;
-    }
-
-    bool WrongCheckDigit(const DrawnObject& o) {
-        const std::string& d = o.data;
-        if (!AllDigits(d))
-            return false;
-        std::string want;
-        if (o.symbology == Symbology::kEan13 && d.size() == 13) {
-            want = AppendCheckDigit(1, d.substr(0, 12));
-        } else if (o.symbology == Symbology::kEan8 && d.size() == 8) {
-            want = AppendCheckDigit(3, d.substr(0, 7));
-        } else if (o.symbology == Symbology::kUpcE && d.size() == 8 && d[0] == '0') {
-            want = "0" + AppendCheckDigit(4, d.substr(1, 6));
-        } else {
-            return false;
-        }
-        if (want == d)
-            return false;
-        Add(o, finding::kCheckDigit,
-            "the check digit " + d.substr(d.size() - 1) + " of " + d + " is wrong (it should be " +
-                want.substr(want.size() - 1) + ")");
-        return true;
-    }
-
-    // Other ink in the symbol's quiet zone, or another object over the symbol.
-    bool QuietZone(std::size_t index) {
+    // Another object's ink over the symbol.
+    bool Covered(std::size_t index) {
         const DrawnObject& o = objects_[index];
         for (std::size_t k = 0; k < objects_.size(); ++k) {
             const DrawnObject& other = objects_[k];
@@ -235,6 +369,11 @@ class Checker {
                 }
             }
         }
+        return false;
+    }
+
+    // Other ink in the symbol's quiet zone.
+    bool QuietZone(const DrawnObject& o) {
         const Placement at = PlacementOf(o);
         const auto [w, h] = UprightSize(o);
         const std::int64_t before = std::int64_t{o.quietBefore} * o.moduleDots,
@@ -275,103 +414,6 @@ class Checker {
             }
         }
         return false;
-    }
-
-    void Decode(const DrawnObject& o, ZXing::BarcodeFormat format) {
-        const auto [w, h] = UprightSize(o);
-        // A linear symbol reads along any row: a band from its middle is enough.
-        const std::int64_t rows = IsLinear(o.symbology) ? std::min<std::int64_t>(h, 24) : h;
-        const std::int64_t top = (h - rows) / 2;
-        const std::int64_t margin = std::max<std::int64_t>(10 * o.moduleDots, 20);
-        const int width = static_cast<int>(w + 2 * margin),
-                  height = static_cast<int>(rows + 2 * margin);
-        std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) * height, 255);
-        const Placement at = PlacementOf(o);
-        for (std::int64_t v = 0; v < rows; ++v) {
-            for (std::int64_t u = 0; u < w; ++u) {
-                const DotRect dot = at.ToCanvas({u, top + v, u + 1, top + v + 1});
-                if (dot.x0 < 0 || dot.y0 < 0 || dot.x0 >= canvas_.Width() ||
-                    dot.y0 >= canvas_.Height())
-                    continue;
-                if (canvas_.IsInk(static_cast<int>(dot.x0), static_cast<int>(dot.y0)))
-                    grey[static_cast<std::size_t>(v + margin) * width + (u + margin)] = 0;
-            }
-        }
-        const ZXing::ImageView image(grey.data(), width, height, ZXing::ImageFormat::Lum);
-        ZXing::DecodeHints hints;
-        hints.setFormats(format);
-        hints.setTryRotate(false);
-        hints.setTryDownscale(false);
-        hints.setBinarizer(ZXing::Binarizer::FixedThreshold);
-        hints.setReturnCodabarStartEnd(true);
-        hints.setMaxNumberOfSymbols(1);
-        hints.setIsPure(true);
-        hints.setTryHarder(false);
-        ZXing::Result result = ZXing::ReadBarcode(image, hints);
-        if (!result.isValid()) {
-            hints.setIsPure(false);
-            hints.setTryHarder(true);
-            result = ZXing::ReadBarcode(image, hints);
-        }
-        if (!result.isValid()) {
-            Add(o, finding::kDecode, "the symbol does not decode");
-            return;
-        }
-        const std::string read(result.bytes().asString());
-        if (!Matches(o, read)) {
-            Add(o, finding::kDecode,
-                "the symbol decodes to \"" + param::Readable(read, 60) + "\", not \"" +
-                    param::Readable(o.encoded, 60) + "\"");
-        }
-    }
-
-    // Whether what the decoder read is the data the command sent, as the symbology carries
-    // it (check digits the symbol adds are not in the command's data).
-    static bool Matches(const DrawnObject& o, std::string read) {
-        std::string want = o.encoded;
-        auto strip = [](std::string& s, std::string_view chars) {
-            s.erase(std::remove_if(s.begin(), s.end(),
-                                   [&](char c) { return chars.find(c) != std::string_view::npos; }),
-                    s.end());
-        };
-        switch (o.symbology) {
-            case Symbology::kCode39:
-                if (!want.empty() && want.front() == '*')
-                    want.erase(0, 1);
-                if (!want.empty() && want.back() == '*')
-                    want.pop_back();
-                return read == want;
-            case Symbology::kCode128:
-                // A leading FNC1 marks GS1 data; the decoder reports it apart from the data.
-                if (o.gs1 && !want.empty() && want.front() == '\x1D')
-                    want.erase(0, 1);
-                return read == want;
-            case Symbology::kEan13:
-            case Symbology::kEan8:
-                return read.substr(0, want.size()) == want && read.size() >= want.size();
-            case Symbology::kUpcE:
-                if (want.size() == 6)
-                    want = "0" + want;
-                return read.substr(0, want.size()) == want && read.size() >= want.size();
-            case Symbology::kInterleaved2Of5:
-                if (want.size() % 2 != 0)
-                    want = "0" + want;
-                return read == want;
-            case Symbology::kDataBar: {
-                if (read.size() == 16 && read.substr(0, 2) == "01")
-                    read.erase(0, 2);
-                strip(want, "()[]");
-                if (want.size() < 13)
-                    want.insert(0, 13 - want.size(), '0');
-                return read.substr(0, 13) == want.substr(0, 13);
-            }
-            case Symbology::kDataBarExpanded:
-                strip(want, "()[]\x1D");
-                strip(read, "()[]\x1D");
-                return read == want;
-            default:
-                return read == want;
-        }
     }
 
     const PreviewCanvas& canvas_;

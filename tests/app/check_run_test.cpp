@@ -2,7 +2,10 @@
 // the label body the job prints.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "app/check_run.h"
+#include "app/job_runner.h"
 #include "layout/label_commands.h"
 #include "support/run.h"
 
@@ -102,6 +105,48 @@ FileName=")") + QUERN_SOURCE_DIR +
         }
         EXPECT_EQ(end, body.bytes.size());
         EXPECT_EQ(body.bytes, commands.LabelBody(record));
+    }
+}
+
+// The check stops where the job stops, with the job's message: the record's line and the
+// section being built.
+TEST(CheckRun, AnErrorNamesTheRecordAndSectionAsTheJobDoes) {
+    struct Case {
+        const char* what;
+        std::string layout;
+        std::string data;
+        std::string section;
+    };
+    const Case cases[] = {
+        {"a field the record does not have, in the second object",
+         "Format=CSV\n[I1]\nText=F1\n[I2]\nText=F0\n", "1,2\r\n", "I2"},
+        {"a constant part that cannot be sent, on a blank record",
+         "[R1]\nWidth=5\n[L1]\nHorizontal=1e9\nHLength=5\n", "  \r\nab\r\n", "L1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        auto errorOf = [&](auto run) {
+            JobRunner job(LabelEnvironment{});
+            job.commands.layout.LoadFromText("[Printer]\nDevice=NR-Test\n" + c.layout);
+            job.dataFileName = dir.Write("data.txt", c.data);
+            try {
+                run(job);
+            } catch (const QuernError& e) {
+                return std::string(e.what());
+            }
+            return std::string("no error");
+        };
+        const std::string printed = errorOf([](JobRunner& job) {
+            test::MemorySink sink;
+            job.Run(sink);
+        });
+        const std::string checked = errorOf([](JobRunner& job) {
+            std::ostringstream out;
+            CheckJob(job, CheckOptions{{}, 1}, out);
+        });
+        EXPECT_TRUE(printed.ends_with(" (資料檔第 1 行, 區段 [" + c.section + "])")) << printed;
+        EXPECT_EQ(checked, printed);
     }
 }
 
