@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "commands/codes.h"
+#include "commands/symbologies.h"
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/messages.h"
@@ -29,16 +30,21 @@ constexpr std::size_t kMaxShown = 40;
 // The bytes of a command a note quotes at most.
 constexpr std::size_t kMaxQuoted = 16;
 
-// The rows and a row for each resident font code, longest code first. Two codes of the same
-// length never both begin one command, so their order does not matter.
+// The rows, a row for each resident font code and one for each barcode type character,
+// longest code first. Two codes of the same length never both begin one command, so their
+// order does not matter.
 template <typename Row, std::size_t N, typename Handler>
-constexpr auto LongestFirst(const std::array<Row, N>& rows, Handler residentFont) {
-    std::array<Row, N + std::size(code::kResidentFonts)> all{};
+constexpr auto LongestFirst(const std::array<Row, N>& rows, Handler residentFont, Handler barcode) {
+    std::array<Row, N + std::size(code::kResidentFonts) + kBarcodeTypeCount> all{};
     std::size_t n = 0;
     for (const Row& row : rows)
         all[n++] = row;
     for (const std::string_view font : code::kResidentFonts)
         all[n++] = Row{font, residentFont};
+    for (const SymbologyRow& symbology : kSymbologies) {
+        if (symbology.typeCharacter != 0)
+            all[n++] = Row{std::string_view(&symbology.typeCharacter, 1), barcode};
+    }
     std::sort(all.begin(), all.end(),
               [](const Row& a, const Row& b) { return a.code.size() > b.code.size(); });
     return all;
@@ -80,10 +86,10 @@ std::span<const PreviewInterpreter::CommandHandler> PreviewInterpreter::Handlers
             {code::kAutoReset, &P::PrinterSetting},
             {code::kExtendedLength, &P::PrinterSetting},
             {code::kSpeed, &P::PrinterSetting},
-            {code::kHeadOffset, &P::PrinterSetting},
-            {code::kBackFeed, &P::PrinterSetting},
             {code::kPrintMode, &P::PrinterSetting},
             {code::kSensorType, &P::PrinterSetting},
+            {code::kBackFeed, &P::PrinterSetting},
+            {code::kDarknessAndMediaAdjustment, &P::PrinterSetting},
             {code::kPitchOffset, &P::PrinterSetting},
             {code::kPitchOffsetAlt, &P::PrinterSetting},
             {code::kTearOffset, &P::PrinterSetting},
@@ -96,20 +102,10 @@ std::span<const PreviewInterpreter::CommandHandler> PreviewInterpreter::Handlers
             {code::kOutlineFontSettings, &P::ScalableFontSettings},
             {code::kOutlineFontText, &P::ScalableFontText},
             {code::kRasterFontText, &P::RasterFontText},
-            // Linear symbols: a ratio letter or the type character opens a printer barcode.
+            // Linear symbols: a ratio letter or a type character (added from the symbology
+            // table) opens a printer barcode.
             {code::kRatio1To2, &P::PrinterBarcode},
             {code::kRatio1To3, &P::PrinterBarcode},
-            {code::kBarcodeCodabar, &P::PrinterBarcode},
-            {code::kBarcodeCode39, &P::PrinterBarcode},
-            {code::kBarcodeInterleaved2Of5, &P::PrinterBarcode},
-            {code::kBarcodeEan13, &P::PrinterBarcode},
-            {code::kBarcodeEan8, &P::PrinterBarcode},
-            {code::kBarcodeIndustrial2Of5, &P::PrinterBarcode},
-            {code::kBarcodeMatrix2Of5, &P::PrinterBarcode},
-            {code::kBarcodeMsi, &P::PrinterBarcode},
-            {code::kBarcodeCode93, &P::PrinterBarcode},
-            {code::kBarcodeUpcE, &P::PrinterBarcode},
-            {code::kBarcodeCode128, &P::PrinterBarcode},
             {code::kVariableRatioSettings, &P::VariableRatioSettings},
             {code::kVariableRatioBarcode, &P::VariableRatioBarcode},
             {code::kDataBar, &P::DataBarCode},
@@ -126,7 +122,7 @@ std::span<const PreviewInterpreter::CommandHandler> PreviewInterpreter::Handlers
             {code::kReverseArea, &P::ReverseArea},
             {code::kCopyArea, &P::CopyArea},
         }),
-        &P::ResidentFontText);
+        &P::ResidentFontText, &P::PrinterBarcode);
     static_assert(CodesDiffer(kHandlers), "a command code is listed twice");
     return kHandlers;
 }
@@ -301,7 +297,7 @@ void PreviewInterpreter::StartFrame() {
     wideSpace_ = 2;
     narrowBar_ = 1;
     wideBar_ = 2;
-    varType_ = code::kBarcodeCode39[0];
+    varType_ = TypeCharacterOf(Symbology::kCode39);
     pendingSymbol_ = PendingSymbol::kNone;
     pendingMatrix_ = false;
 }
