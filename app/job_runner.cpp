@@ -98,7 +98,7 @@ void JobRunner::Run(JobSink& sink) {
     if (!out.empty())
         sink.Write(out);
 
-    if (label.clearMemory == 1 && label.traits.NrOrNu()) {
+    if (label.clearMemory == 1 && label.traits.clearsMemory) {
         std::string clear;
         AppendClearMemory(clear);
         sink.Write(clear);

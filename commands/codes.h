@@ -27,11 +27,11 @@ inline constexpr std::string_view kAutoReset = "AR";
 inline constexpr std::string_view kSpeed = "CS";
 inline constexpr std::string_view kDarkness = "#E";
 inline constexpr std::string_view kZeroSlash = "W";
-inline constexpr std::string_view kHeadOffset = "CP";
-inline constexpr std::string_view kBackFeed = "CI";
-inline constexpr std::string_view kPrintMode = "CE";
-inline constexpr std::string_view kSensorType = "CD";
-inline constexpr std::string_view kPitchOffset = "CB";
+inline constexpr std::string_view kPrintMode = "CP";
+inline constexpr std::string_view kSensorType = "CI";
+inline constexpr std::string_view kBackFeed = "CE";
+inline constexpr std::string_view kDarknessAndMediaAdjustment = "CD";  // ddd "," mmmm
+inline constexpr std::string_view kPitchOffset = "CB";                 // sign and digits
 inline constexpr std::string_view kPitchOffsetAlt = "PO3";
 inline constexpr std::string_view kLabelSelect = "YE";
 inline constexpr std::string_view kSensorSelect = "IG";
@@ -87,17 +87,7 @@ inline constexpr std::string_view kRatio1To2 = "D";
 inline constexpr std::string_view kRatio1To3 = "B";
 inline constexpr std::string_view kRatio2To5 = "BD";
 
-// A barcode's type character, which follows the ratio letters (or opens the command).
-inline constexpr std::string_view kBarcodeCodabar = "0";
-inline constexpr std::string_view kBarcodeCode39 = "1";
-inline constexpr std::string_view kBarcodeInterleaved2Of5 = "2";
-inline constexpr std::string_view kBarcodeEan13 = "3";
-inline constexpr std::string_view kBarcodeEan8 = "4";
-inline constexpr std::string_view kBarcodeIndustrial2Of5 = "5";
-inline constexpr std::string_view kBarcodeMatrix2Of5 = "6";
-inline constexpr std::string_view kBarcodeMsi = "A";
-inline constexpr std::string_view kBarcodeCode93 = "C";
-inline constexpr std::string_view kBarcodeUpcE = "E";
-inline constexpr std::string_view kBarcodeCode128 = "G";
+// A barcode's type character, which follows the ratio letters (or opens the command), is
+// the symbology's row in commands/symbologies.h.
 
 }  // namespace quern::code

@@ -15,6 +15,30 @@ FontEngine& JobContext::Fonts() const {
     return cache_.Fonts();
 }
 
+double JobContext::DotsPerMm() const {
+    return layout_.dotsPerMm;
+}
+
+double JobContext::LabelWidthMm() const {
+    return layout_.labelWidthMm;
+}
+
+const CodePage& JobContext::Code() const {
+    return layout_.Code();
+}
+
+const std::string& JobContext::PictureFolder() const {
+    return layout_.Environment().debugPngDir;
+}
+
+const std::string& JobContext::ProgramFolder() const {
+    return layout_.Environment().programFolder;
+}
+
+FileLookup JobContext::FindFile(const std::string& name, const std::string& where) const {
+    return layout_.FindFile(name, where);
+}
+
 std::int32_t JobContext::Dots(double mm) const {
     return layout_.Dots(mm);
 }
@@ -30,6 +54,11 @@ std::int32_t JobContext::HorizontalDots(std::int32_t offsetDots, double mm) cons
 DotPosition JobContext::PositionOf(const LabelObject& object) const {
     return {HorizontalDots(layout_.horizontalOffsetDots, object.horizontalMm),
             layout_.Dots(object.verticalMm)};
+}
+
+DotPosition JobContext::CommandPositionOf(const LabelObject& object) const {
+    const DotPosition at = PositionOf(object);
+    return {at.h + object.positionAdds.h, at.v + object.positionAdds.v};
 }
 
 void JobContext::RefuseOutputFile(const std::string& path) const {

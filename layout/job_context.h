@@ -7,16 +7,19 @@
 #include <string_view>
 
 #include "fields/value_template.h"
+#include "platform/files.h"
 
 namespace quern {
 
+class CodePage;
 class FontEngine;
 class LabelLayout;
 class LabelObject;
 class RenderCache;
 
 // An object's position in dots: h from the horizontal rule (offset and the added 1 included),
-// v from the plain rule. Each kind adds its own increments when it sends them.
+// v from the plain rule. What each kind adds when it sends them is a column of the table of
+// kinds (layout/object_kinds.cpp).
 struct DotPosition {
     std::int64_t h = 0;
     std::int64_t v = 0;
@@ -29,15 +32,27 @@ class JobContext {
   public:
     JobContext(const LabelLayout& layout, RenderCache& cache);
 
-    const LabelLayout& Layout() const { return layout_; }
     RenderCache& Cache() const { return cache_; }
     FontEngine& Fonts() const;
+
+    // The facts of the layout the objects read.
+    double DotsPerMm() const;
+    double LabelWidthMm() const;
+    const CodePage& Code() const;
+    // Where a copy of every picture the host draws goes; empty: nowhere.
+    const std::string& PictureFolder() const;
+    // The program's folder, where bare data file names have always been looked up.
+    const std::string& ProgramFolder() const;
+    // A file name of the layout, looked up as LabelLayout::FindFile does.
+    FileLookup FindFile(const std::string& name, const std::string& where = "") const;
 
     // Whole dots for a length or vertical position in millimetres (halves away from zero).
     std::int32_t Dots(double mm) const;
     // Millimetres to dots: the horizontal rule adds the offset before rounding and 1 after.
     std::int32_t HorizontalDots(std::int32_t offsetDots, double mm) const;
     DotPosition PositionOf(const LabelObject& object) const;
+    // The position the object's commands send: PositionOf and what its kind adds.
+    DotPosition CommandPositionOf(const LabelObject& object) const;
 
     // Raises when the file is the one the job's output replaces.
     void RefuseOutputFile(const std::string& path) const;

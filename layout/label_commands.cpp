@@ -22,19 +22,19 @@ void LabelCommandBuilder::AppendCommonHeader(std::string& out) const {
     if (static_cast<double>(l.heightDots) >= 178 * l.dotsPerMm)
         AppendCommand(out, code::kExtendedLength);
     AppendCommand(out, code::kAutoReset);
-    if (!printer.NrOrNu()) {
+    if (!printer.sendsDarkness) {
         AppendCommand(out, code::kBaseReference);
         out += "H0001V0001";
     }
     AppendCommand(out, code::kSpeed);
     out += l.speed;
-    if (printer.NrOrNu()) {
+    if (printer.sendsDarkness) {
         AppendCommand(out, code::kDarkness);
         out += l.darkness;
         // The printers take "B" here whatever the model sections name (ModelDarknessRange).
         out += 'B';
     }
-    if (printer.NrOrNu() || printer.nsModel) {
+    if (printer.sendsLabelSize) {
         AppendCommand(out, code::kLabelSize);
         AppendFixedWidth(out, l.heightDots, 4, "A1 hhhh");
         AppendFixedWidth(out, l.widthDots, 4, "A1 wwww");

@@ -155,7 +155,7 @@ void LabelLayout::ReadPrinterSection(const LayoutFile& ini, const std::string& s
 }
 
 void LabelLayout::ApplyHorizontalOffset() {
-    if (traits.LeftAligned())
+    if (traits.leftAligned)
         return;
     horizontalOffsetDots = maxPrintWidthDots - widthDots;
     widthDots = maxPrintWidthDots;

@@ -1,5 +1,8 @@
 #include "layout/label_object.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "fields/numtext.h"
 #include "layout/label_layout.h"
 #include "layout/layout_file.h"
@@ -41,6 +44,17 @@ std::int32_t SectionReader::Integer(std::string_view key, std::int32_t def) cons
 
 double SectionReader::Float(std::string_view key, double def) const {
     return file_.ReadFloat(section_, key, def);
+}
+
+std::int32_t SectionReader::TruncatedDots(std::string_view key) const {
+    const double dots = std::trunc(Float(key, 0.0) * layout_.dotsPerMm);
+    constexpr double lo = -LabelLayout::kMaxDots;
+    constexpr double hi = LabelLayout::kMaxDots;
+    return static_cast<std::int32_t>(std::isnan(dots) ? 0.0 : std::clamp(dots, lo, hi));
+}
+
+double SectionReader::DotsPerMm() const {
+    return layout_.dotsPerMm;
 }
 
 bool SectionReader::Bool(std::string_view key, bool def) const {

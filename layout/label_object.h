@@ -31,6 +31,13 @@ struct Rotation {
     bool IsTurned() const { return code >= 1 && code <= 3; }
 };
 
+// What a kind adds to an object's position in dots when its commands send it (the
+// horizontal one already counts 1 from the rule that makes it).
+struct PositionAdds {
+    std::int32_t h = 0;
+    std::int32_t v = 0;
+};
+
 // What a loader reads: the keys of one section, with the layout's defaults and rules.
 class SectionReader {
   public:
@@ -41,7 +48,7 @@ class SectionReader {
         : file_(file), layout_(layout), section_(std::move(section)), capIntegers_(capIntegers) {}
 
     const std::string& Section() const { return section_; }
-    const LabelLayout& Layout() const { return layout_; }
+    double DotsPerMm() const;
 
     std::string String(std::string_view key, std::string_view def) const;
     // A text value kept to 255 bytes.
@@ -51,6 +58,8 @@ class SectionReader {
     std::int32_t Integer(std::string_view key, std::int32_t def) const;
     static constexpr std::int32_t kMaxObjectInteger = 1000000;
     double Float(std::string_view key, double def) const;
+    // A length key in millimetres as whole dots, the fraction cut off (0 when absent).
+    std::int32_t TruncatedDots(std::string_view key) const;
     bool Bool(std::string_view key, bool def) const;
     // Whether the section has the key at all.
     bool Has(std::string_view key) const;
@@ -102,6 +111,8 @@ class PreparedCommands {
 
 class LabelObject {
   public:
+    using TableBase = LabelObject;  // what the table of kinds makes (layout/table_maker.h)
+
     LabelObject() = default;
     virtual ~LabelObject() = default;
     LabelObject(const LabelObject&) = delete;
@@ -111,6 +122,7 @@ class LabelObject {
     double horizontalMm = 0.0;
     double verticalMm = 0.0;
     Rotation rotation;
+    PositionAdds positionAdds;  // its kind's, set when the object is made
 
     // Reads the object's keys from its section.
     virtual void Load(const SectionReader& section) = 0;

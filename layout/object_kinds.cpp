@@ -17,36 +17,34 @@
 #include "layout/objects/rfid_tag.h"
 #include "layout/objects/scalable_font_text.h"
 #include "layout/objects/variable_ratio_barcode.h"
+#include "layout/table_maker.h"
 
 namespace quern {
 
 namespace {
 
-template <typename T>
-std::unique_ptr<LabelObject> Make() {
-    return std::make_unique<T>();
-}
-
 // The longest prefix that matches wins, so "EU" names the DataBar code and any other "E" a
-// variable-ratio barcode. A new kind is its own file pair and one row here.
+// variable-ratio barcode. A new kind is its own file pair and one row here. The last column
+// is what the kind's commands add to the object's position in dots: the printer counts from
+// 1 for most kinds, a line's V from 2, and some kinds send the position as it is.
 constexpr ObjectKind kObjectKinds[] = {
-    {"A", &Make<RasterFontText>, "raster-font text", true},
-    {"B", &Make<PrinterBarcode>, "barcode", true},
-    {"C", &Make<DrawnEan13>, "EAN-13", true},
-    {"E", &Make<VariableRatioBarcode>, "barcode", true},
-    {"EU", &Make<DataBarCode>, "GS1 DataBar", true},
-    {"G", &Make<ImageFile>, "image", false},
-    {"I", &Make<ResidentFontText>, "resident-font text", true},
-    {"L", &Make<LineOrBox>, "line", false},
-    {"M", &Make<DataMatrix>, "Data Matrix", true},
-    {"O", &Make<CopyArea>, "copied area", false},
-    {"P", &Make<Pdf417>, "PDF417", true},
-    {"p", &Make<MicroPdf417>, "MicroPDF417", true},
-    {"Q", &Make<QrCode>, "QR Code", true},
-    {"R", &Make<ReverseArea>, "reverse area", false},
-    {"T", &Make<HostFontText>, "TrueType text", true},
-    {"U", &Make<RfidTag>, "RFID tag", false},
-    {"V", &Make<ScalableFontText>, "outline-font text", true},
+    {"A", &Make<RasterFontText>, "raster-font text", true, {1, 1}},
+    {"B", &Make<PrinterBarcode>, "barcode", true, {1, 1}},
+    {"C", &Make<DrawnEan13>, "EAN-13", true, {1, 1}},
+    {"E", &Make<VariableRatioBarcode>, "barcode", true, {0, 0}},
+    {"EU", &Make<DataBarCode>, "GS1 DataBar", true, {1, 1}},
+    {"G", &Make<ImageFile>, "image", false, {1, 1}},
+    {"I", &Make<ResidentFontText>, "resident-font text", true, {1, 1}},
+    {"L", &Make<LineOrBox>, "line", false, {1, 2}},
+    {"M", &Make<DataMatrix>, "Data Matrix", true, {1, 1}},
+    {"O", &Make<CopyArea>, "copied area", false, {1, 1}},
+    {"P", &Make<Pdf417>, "PDF417", true, {1, 1}},
+    {"p", &Make<MicroPdf417>, "MicroPDF417", true, {1, 1}},
+    {"Q", &Make<QrCode>, "QR Code", true, {1, 1}},
+    {"R", &Make<ReverseArea>, "reverse area", false, {1, 1}},
+    {"T", &Make<HostFontText>, "TrueType text", true, {1, 1}},
+    {"U", &Make<RfidTag>, "RFID tag", false, {0, 0}},
+    {"V", &Make<ScalableFontText>, "outline-font text", true, {0, 0}},
 };
 
 }  // namespace
@@ -68,7 +66,11 @@ const ObjectKind* KindOfSection(std::string_view name) {
 
 std::unique_ptr<LabelObject> MakeObjectForSection(std::string_view name) {
     const ObjectKind* kind = KindOfSection(name);
-    return kind != nullptr ? kind->make() : nullptr;
+    if (kind == nullptr)
+        return nullptr;
+    std::unique_ptr<LabelObject> object = kind->make();
+    object->positionAdds = kind->positionAdds;
+    return object;
 }
 
 }  // namespace quern

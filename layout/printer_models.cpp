@@ -2,17 +2,14 @@
 
 #include "commands/writer.h"
 #include "fields/numtext.h"
+#include "layout/table_maker.h"
 
 namespace quern {
 
 namespace {
 
-template <typename T>
-std::unique_ptr<ModelSettings> Make() {
-    return std::make_unique<T>();
-}
-
-// The table of printer models. A new family is a settings class above and its rows here.
+// The table of printer models. A new family is its value of ModelFamily, its row of
+// kPrinterFamilies and its settings class in printer_models.h, and its rows here.
 constexpr PrinterModel kPrinterModels[] = {
     {"NR20", &Make<NrSettings>},      {"NR40", &Make<NrSettings>},
     {"NR41", &Make<NrSettings>},      {"NR28", &Make<NrSettings>},
@@ -48,12 +45,10 @@ void NrSettings::Load(const SectionReader& s) {
 }
 
 void NrSettings::AppendHeader(std::string& out) const {
-    // Each key goes out under the code the printers have always received it with: PrintMode
-    // after "CP", SensorType after "CI", BackFeed after "CE".
-    AppendFramed(out, code::kHeadOffset, IntText(printMode));
-    AppendFramed(out, code::kBackFeed, IntText(sensorType));
-    AppendFramed(out, code::kPrintMode, IntText(backFeed));
-    AppendFramed(out, code::kSensorType,
+    AppendFramed(out, code::kPrintMode, IntText(printMode));
+    AppendFramed(out, code::kSensorType, IntText(sensorType));
+    AppendFramed(out, code::kBackFeed, IntText(backFeed));
+    AppendFramed(out, code::kDarknessAndMediaAdjustment,
                  PadDecimal(printDarkness, 3) + "," + PadDecimal(mediaAdjustment, 4));
     // The sign is always written; the magnitude is taken in 64 bits so that the most
     // negative offset keeps its digits.
@@ -126,10 +121,15 @@ void KSeriesSettings::Load(const SectionReader& s) {
 
 PrinterTraits PrinterTraits::From(std::string_view printerName, const ModelSettingsSet& models) {
     PrinterTraits t;
-    t.nrFamily = Of(models, ModelFamily::Nr) != nullptr || Contains(printerName, "NR");
-    t.nuFamily = Of(models, ModelFamily::Nu) != nullptr || Contains(printerName, "NU");
-    t.nsModel = Of(models, ModelFamily::Ns) != nullptr;
-    t.kSeriesModel = Of(models, ModelFamily::KSeries) != nullptr;
+    for (const PrinterFamily& f : kPrinterFamilies) {
+        if (Of(models, f.family) == nullptr &&
+            (f.nameMark.empty() || !Contains(printerName, f.nameMark)))
+            continue;
+        t.sendsDarkness = t.sendsDarkness || f.sendsDarkness;
+        t.sendsLabelSize = t.sendsLabelSize || f.sendsLabelSize;
+        t.clearsMemory = t.clearsMemory || f.clearsMemory;
+        t.leftAligned = t.leftAligned || f.leftAligned;
+    }
     t.wideHead = Contains(printerName, "904");
     t.nameEndsInE = printerName.ends_with('e');
     return t;

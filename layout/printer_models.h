@@ -16,10 +16,44 @@ namespace quern {
 
 // In the order of their blocks in the job header.
 enum class ModelFamily { Nr, Ns, KSeries, Nu };
-inline constexpr std::size_t kModelFamilies = 4;
+
+// What a printer family changes in the common job header and at the job end, as data. A
+// layout belongs to a family when it carries one of the family's settings sections, or when
+// the printer's name holds the family's mark; it may belong to several, and then the header
+// does what any of them asks.
+struct PrinterFamily {
+    ModelFamily family;
+    std::string_view nameMark;  // empty: only a settings section tells
+    bool sendsDarkness;         // the darkness command, in place of the base reference
+    bool sendsLabelSize;        // the label size: height and width in dots
+    bool clearsMemory;          // the memory clear at the job end, when the layout asks
+    bool leftAligned;           // the label lies at the left of the head: no horizontal offset
+};
+
+// clang-format off
+inline constexpr PrinterFamily kPrinterFamilies[] = {
+    // family               mark  darkness label size clears memory left-aligned
+    {ModelFamily::Nr,       "NR", true,    true,      true,         true},
+    {ModelFamily::Ns,       "",   false,   true,      false,        true},
+    {ModelFamily::KSeries,  "",   false,   false,     false,        false},
+    {ModelFamily::Nu,       "NU", true,    true,      true,         true},
+};
+// clang-format on
+inline constexpr std::size_t kModelFamilies = std::size(kPrinterFamilies);
+
+constexpr bool FamiliesInOrder() {
+    for (std::size_t i = 0; i < kModelFamilies; ++i) {
+        if (kPrinterFamilies[i].family != static_cast<ModelFamily>(i))
+            return false;
+    }
+    return true;
+}
+static_assert(FamiliesInOrder(), "one row a family, in the order of ModelFamily");
 
 class ModelSettings {
   public:
+    using TableBase = ModelSettings;  // what the table of models makes (layout/table_maker.h)
+
     virtual ~ModelSettings() = default;
 
     std::string name;  // the section the settings were loaded from
@@ -106,21 +140,17 @@ std::span<const PrinterModel> PrinterModels();
 // also the order of their blocks in the job header).
 using ModelSettingsSet = std::array<std::unique_ptr<ModelSettings>, kModelFamilies>;
 
-// What the job header and job end need to know about the printer.
+// What the job header and job end need to know about the printer: what its families ask
+// (any of them), and what its name says.
 struct PrinterTraits {
-    bool nrFamily = false;      // an NR section, or "NR" in the printer name
-    bool nuFamily = false;      // an NU section, or "NU" in the printer name
-    bool nsModel = false;       // an NS section
-    bool kSeriesModel = false;  // a KSeries section
-    bool wideHead = false;      // "904" in the printer name: 1984 dots across
-    bool nameEndsInE = false;   // sends the label size with the full print width
+    bool sendsDarkness = false;
+    bool sendsLabelSize = false;
+    bool clearsMemory = false;
+    bool leftAligned = false;
+    bool wideHead = false;     // "904" in the printer name: 1984 dots across
+    bool nameEndsInE = false;  // sends the label size with the full print width
 
     static PrinterTraits From(std::string_view printerName, const ModelSettingsSet& models);
-
-    // The NR and NU families share the darkness, label size and memory-clear commands.
-    bool NrOrNu() const { return nrFamily || nuFamily; }
-    // Printers that place the label at the left of the head (no horizontal offset).
-    bool LeftAligned() const { return nrFamily || nuFamily || nsModel; }
 };
 
 // The darkness-range letter the model sections name: the NS series' PrintDarkness, then the

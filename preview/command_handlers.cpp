@@ -7,6 +7,7 @@
 #include <array>
 
 #include "commands/codes.h"
+#include "commands/symbologies.h"
 
 namespace quern {
 
@@ -32,16 +33,21 @@ CommandHandlerFn LineOrBox, ReverseArea, CopyArea;
 
 namespace {
 
-// The rows and a row for each resident font code, longest code first. Two codes of the same
-// length never both begin one command, so their order does not matter.
+// The rows, a row for each resident font code and one for each barcode type character,
+// longest code first. Two codes of the same length never both begin one command, so their
+// order does not matter.
 template <typename Row, std::size_t N, typename Handler>
-constexpr auto LongestFirst(const std::array<Row, N>& rows, Handler residentFont) {
-    std::array<Row, N + std::size(code::kResidentFonts)> all{};
+constexpr auto LongestFirst(const std::array<Row, N>& rows, Handler residentFont, Handler barcode) {
+    std::array<Row, N + std::size(code::kResidentFonts) + kBarcodeTypeCount> all{};
     std::size_t n = 0;
     for (const Row& row : rows)
         all[n++] = row;
     for (const std::string_view font : code::kResidentFonts)
         all[n++] = Row{font, residentFont};
+    for (const SymbologyRow& symbology : kSymbologies) {
+        if (symbology.typeCharacter != 0)
+            all[n++] = Row{std::string_view(&symbology.typeCharacter, 1), barcode};
+    }
     std::sort(all.begin(), all.end(),
               [](const Row& a, const Row& b) { return a.code.size() > b.code.size(); });
     return all;
@@ -82,10 +88,10 @@ std::span<const CommandHandler> CommandHandlers() {
             {code::kAutoReset, &draw::PrinterSetting},
             {code::kExtendedLength, &draw::PrinterSetting},
             {code::kSpeed, &draw::PrinterSetting},
-            {code::kHeadOffset, &draw::PrinterSetting},
-            {code::kBackFeed, &draw::PrinterSetting},
             {code::kPrintMode, &draw::PrinterSetting},
             {code::kSensorType, &draw::PrinterSetting},
+            {code::kBackFeed, &draw::PrinterSetting},
+            {code::kDarknessAndMediaAdjustment, &draw::PrinterSetting},
             {code::kPitchOffset, &draw::PrinterSetting},
             {code::kPitchOffsetAlt, &draw::PrinterSetting},
             {code::kTearOffset, &draw::PrinterSetting},
@@ -98,20 +104,10 @@ std::span<const CommandHandler> CommandHandlers() {
             {code::kOutlineFontSettings, &draw::ScalableFontSettings},
             {code::kOutlineFontText, &draw::ScalableFontText},
             {code::kRasterFontText, &draw::RasterFontText},
-            // Linear symbols: a ratio letter or the type character opens a printer barcode.
+            // Linear symbols: a ratio letter or a type character (added from the symbology
+            // table) opens a printer barcode.
             {code::kRatio1To2, &draw::PrinterBarcode},
             {code::kRatio1To3, &draw::PrinterBarcode},
-            {code::kBarcodeCodabar, &draw::PrinterBarcode},
-            {code::kBarcodeCode39, &draw::PrinterBarcode},
-            {code::kBarcodeInterleaved2Of5, &draw::PrinterBarcode},
-            {code::kBarcodeEan13, &draw::PrinterBarcode},
-            {code::kBarcodeEan8, &draw::PrinterBarcode},
-            {code::kBarcodeIndustrial2Of5, &draw::PrinterBarcode},
-            {code::kBarcodeMatrix2Of5, &draw::PrinterBarcode},
-            {code::kBarcodeMsi, &draw::PrinterBarcode},
-            {code::kBarcodeCode93, &draw::PrinterBarcode},
-            {code::kBarcodeUpcE, &draw::PrinterBarcode},
-            {code::kBarcodeCode128, &draw::PrinterBarcode},
             {code::kVariableRatioSettings, &draw::VariableRatioSettings},
             {code::kVariableRatioBarcode, &draw::VariableRatioBarcode},
             {code::kDataBar, &draw::DataBarCode},
@@ -128,7 +124,7 @@ std::span<const CommandHandler> CommandHandlers() {
             {code::kReverseArea, &draw::ReverseArea},
             {code::kCopyArea, &draw::CopyArea},
         }),
-        &draw::ResidentFontText);
+        &draw::ResidentFontText, &draw::PrinterBarcode);
     static_assert(CodesDiffer(kHandlers), "a command code is listed twice");
     return kHandlers;
 }

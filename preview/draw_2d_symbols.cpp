@@ -51,17 +51,17 @@ int FieldNumber(const std::vector<std::string>& fields, std::size_t i, int fallb
     return v ? Clamp(*v, 0, 99) : fallback;
 }
 
-// A two-dimensional symbol's record before it is placed: quiet zones in modules on either
-// side and above and below.
-DrawnObject TwoDimensionalSymbol(Symbology symbology, std::string_view data, int moduleDots,
-                                 int quietSides, int quietAcross) {
+// A two-dimensional symbol's record before it is placed, with its symbology's quiet zones.
+DrawnObject TwoDimensionalSymbol(Symbology symbology, std::string_view data, int moduleDots) {
+    const SymbologyRow& row = *RowOf(symbology);
     DrawnObject symbol;
     symbol.symbology = symbology;
     symbol.data.assign(data);
     symbol.encoded = symbol.data;
     symbol.moduleDots = moduleDots;
-    symbol.quietBefore = symbol.quietAfter = quietSides;
-    symbol.quietAcross = quietAcross;
+    symbol.quietBefore = row.quietBefore;
+    symbol.quietAfter = row.quietAfter;
+    symbol.quietAcross = row.quietAcross;
     return symbol;
 }
 
@@ -88,7 +88,7 @@ void QrCode(PreviewState& p, std::string_view data) {
     const int module = std::max(FieldNumber(fields, 1, 2), 1);
     std::string error;
     const ModuleGrid grid = EncodeSymbol(request, data, error);
-    DrawnObject symbol = TwoDimensionalSymbol(Symbology::kQrCode, data, module, 4, 4);
+    DrawnObject symbol = TwoDimensionalSymbol(Symbology::kQrCode, data, module);
     if (!error.empty()) {
         symbol.problem = error;
         p.Placeholder(25 * module, 25 * module, data,
@@ -114,7 +114,7 @@ void MicroPdf417(PreviewState& p, std::string_view data) {
     request.option2 = columns >= 1 && columns <= 4 ? columns : 0;
     std::string error;
     const ModuleGrid grid = EncodeFitting(p, request, data, error, "MicroPDF417");
-    DrawnObject symbol = TwoDimensionalSymbol(Symbology::kMicroPdf417, data, module, 1, 1);
+    DrawnObject symbol = TwoDimensionalSymbol(Symbology::kMicroPdf417, data, module);
     if (!error.empty()) {
         symbol.problem = error;
         p.Placeholder(38 * module, 8 * rowHeight, data,
@@ -188,7 +188,7 @@ bool Pdf417(PreviewState& p, const RawCommand&, std::string_view params) {
     request.option3 = rows >= 3 && rows <= 90 ? static_cast<int>(rows) : 0;
     std::string error;
     const ModuleGrid grid = EncodeFitting(p, request, data, error, "PDF417");
-    DrawnObject symbol = TwoDimensionalSymbol(Symbology::kPdf417, data, module, 2, 2);
+    DrawnObject symbol = TwoDimensionalSymbol(Symbology::kPdf417, data, module);
     if (!error.empty()) {
         symbol.problem = error;
         p.Placeholder(69 * module, 9 * rowHeight, data,
@@ -235,7 +235,7 @@ bool DataMatrix(PreviewState& p, const RawCommand&, std::string_view data) {
     }
     std::string error;
     const ModuleGrid grid = EncodeFitting(p, request, data, error, "Data Matrix");
-    DrawnObject symbol = TwoDimensionalSymbol(Symbology::kDataMatrix, data, pitch, 1, 1);
+    DrawnObject symbol = TwoDimensionalSymbol(Symbology::kDataMatrix, data, pitch);
     if (!error.empty()) {
         symbol.problem = error;
         p.Placeholder(10 * pitch, 10 * pitch, data,

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "commands/codes.h"
+#include "commands/symbologies.h"
 #include "fields/numtext.h"
 #include "preview/parameters.h"
 #include "preview/preview_state.h"
@@ -19,45 +20,46 @@ using param::Clamp;
 using param::DigitsAt;
 using param::Readable;
 
-// Linear symbologies of the barcode command, by type character. zintWide is the width in
-// modules of libzint's wide element for two-width symbologies (0: the symbology has
-// modules of one width); charElements the elements of one character where an
-// inter-character gap follows each (0: none).
-// quietBefore and quietAfter: the clear space the symbology's standard asks for on either
-// side, in narrow modules.
-struct LinearType {
-    std::string_view code;
-    const char* name;
-    int symbology;
+// How libzint draws the symbologies of the barcode commands. zintWide is the width in
+// modules of libzint's wide element for two-width symbologies; charElements the elements of
+// one character where an inter-character gap follows each (0: none).
+struct LinearDrawing {
+    Symbology symbology;
+    int zintSymbology;  // 0: drawn from our own Code 128 elements
     int zintWide;
     int charElements;
-    Symbology kind;
-    int quietBefore, quietAfter;
 };
-constexpr LinearType kLinearTypes[] = {
-    {code::kBarcodeCodabar, "Codabar", BARCODE_CODABAR, 2, 7, Symbology::kCodabar, 10, 10},
-    {code::kBarcodeCode39, "Code 39", BARCODE_CODE39, 2, 9, Symbology::kCode39, 10, 10},
-    {code::kBarcodeInterleaved2Of5, "Interleaved 2 of 5", BARCODE_C25INTER, 3, 0,
-     Symbology::kInterleaved2Of5, 10, 10},
-    {code::kBarcodeEan13, "EAN-13", BARCODE_EANX, 0, 0, Symbology::kEan13, 11, 7},
-    {code::kBarcodeEan8, "EAN-8", BARCODE_EANX, 0, 0, Symbology::kEan8, 7, 7},
-    {code::kBarcodeIndustrial2Of5, "Industrial 2 of 5", BARCODE_C25IND, 3, 0,
-     Symbology::kIndustrial2Of5, 10, 10},
-    {code::kBarcodeMatrix2Of5, "Matrix 2 of 5", BARCODE_C25STANDARD, 3, 0, Symbology::kMatrix2Of5,
-     10, 10},
-    {code::kBarcodeMsi, "MSI", BARCODE_MSI_PLESSEY, 2, 0, Symbology::kMsi, 12, 12},
-    {code::kBarcodeCode93, "Code 93", BARCODE_CODE93, 0, 0, Symbology::kCode93, 10, 10},
-    {code::kBarcodeUpcE, "UPC-E", BARCODE_UPCE, 0, 0, Symbology::kUpcE, 9, 7},
-    {code::kBarcodeCode128, "Code 128", 0, 0, 0, Symbology::kCode128, 10, 10},
+constexpr LinearDrawing kLinearDrawings[] = {
+    {Symbology::kCodabar, BARCODE_CODABAR, 2, 7},
+    {Symbology::kCode39, BARCODE_CODE39, 2, 9},
+    {Symbology::kInterleaved2Of5, BARCODE_C25INTER, 3, 0},
+    {Symbology::kEan13, BARCODE_EANX, 0, 0},
+    {Symbology::kEan8, BARCODE_EANX, 0, 0},
+    {Symbology::kIndustrial2Of5, BARCODE_C25IND, 3, 0},
+    {Symbology::kMatrix2Of5, BARCODE_C25STANDARD, 3, 0},
+    {Symbology::kMsi, BARCODE_MSI_PLESSEY, 2, 0},
+    {Symbology::kCode93, BARCODE_CODE93, 0, 0},
+    {Symbology::kUpcE, BARCODE_UPCE, 0, 0},
+    {Symbology::kCode128, 0, 0, 0},
 };
 
-const LinearType* FindLinearType(char type) {
-    for (const auto& t : kLinearTypes) {
-        if (t.code.size() == 1 && t.code[0] == type)
-            return &t;
+constexpr const LinearDrawing* DrawingOf(Symbology symbology) {
+    for (const auto& d : kLinearDrawings) {
+        if (d.symbology == symbology)
+            return &d;
     }
     return nullptr;
 }
+
+constexpr bool EveryTypeIsDrawn() {
+    for (const SymbologyRow& row : kSymbologies) {
+        if (row.typeCharacter != 0 && (DrawingOf(row.symbology) == nullptr ||
+                                       (DrawingOf(row.symbology)->zintWide != 0) != row.twoWidths))
+            return false;
+    }
+    return true;
+}
+static_assert(EveryTypeIsDrawn(), "a barcode type has no drawing, or its widths disagree");
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -87,7 +89,7 @@ struct LinearWidths {
 void DrawLinear(PreviewState& p, char type, std::string_view data, const LinearWidths& w,
                 int height) {
     p.EnsureCanvas();
-    const LinearType* linear = FindLinearType(type);
+    const SymbologyRow* linear = BarcodeTypeOf(type);
     const std::string what =
         std::string(linear != nullptr ? linear->name : "條碼") + " " + p.Shown(data);
     if (linear == nullptr) {
@@ -101,13 +103,14 @@ void DrawLinear(PreviewState& p, char type, std::string_view data, const LinearW
                       std::move(unknown), "barcode");
         return;
     }
-    const std::string_view kind = linear->code;
+    const Symbology kind = linear->symbology;
+    const LinearDrawing& drawing = *DrawingOf(kind);
     std::vector<int> runs;
     bool firstDark = true;
     std::string error;
     std::string text;
     bool gs1 = false;
-    if (kind == code::kBarcodeCode128) {
+    if (kind == Symbology::kCode128) {
         const std::vector<int> codewords = Code128Codewords(data, text, error);
         gs1 = codewords.size() > 1 && codewords[1] == kCode128Fnc1;
         runs = Code128Elements(codewords);
@@ -115,7 +118,7 @@ void DrawLinear(PreviewState& p, char type, std::string_view data, const LinearW
             runs.clear();
     } else {
         std::string prepared(data);
-        if (kind == code::kBarcodeCode39) {
+        if (kind == Symbology::kCode39) {
             // The printer's data carries the start and stop characters; libzint adds its own.
             if (!prepared.empty() && prepared.front() == '*')
                 prepared.erase(0, 1);
@@ -124,17 +127,17 @@ void DrawLinear(PreviewState& p, char type, std::string_view data, const LinearW
         }
         const bool digitsOnly = AllDigits(prepared);
         const std::size_t n = prepared.size();
-        if ((kind == code::kBarcodeEan13 && !(digitsOnly && (n == 12 || n == 13))) ||
-            (kind == code::kBarcodeEan8 && !(digitsOnly && (n == 7 || n == 8))) ||
-            (kind == code::kBarcodeUpcE && !(digitsOnly && n >= 6 && n <= 8))) {
+        if ((kind == Symbology::kEan13 && !(digitsOnly && (n == 12 || n == 13))) ||
+            (kind == Symbology::kEan8 && !(digitsOnly && (n == 7 || n == 8))) ||
+            (kind == Symbology::kUpcE && !(digitsOnly && n >= 6 && n <= 8))) {
             error = "資料位數不符";
         } else {
             ZintRequest request;
-            request.symbology = linear->symbology;
+            request.symbology = drawing.zintSymbology;
             // Data with its check digit is checked, not taken for a longer symbol.
-            if ((kind == code::kBarcodeEan13 && n == 13) || (kind == code::kBarcodeEan8 && n == 8))
+            if ((kind == Symbology::kEan13 && n == 13) || (kind == Symbology::kEan8 && n == 8))
                 request.symbology = BARCODE_EANX_CHK;
-            if (kind == code::kBarcodeUpcE && n == 8)
+            if (kind == Symbology::kUpcE && n == 8)
                 request.symbology = BARCODE_UPCE_CHK;
             const ModuleGrid grid = EncodeSymbol(request, prepared, error);
             if (error.empty())
@@ -142,9 +145,9 @@ void DrawLinear(PreviewState& p, char type, std::string_view data, const LinearW
         }
     }
     DrawnObject symbol;
-    symbol.symbology = linear->kind;
+    symbol.symbology = kind;
     symbol.data.assign(data);
-    symbol.encoded = kind == code::kBarcodeCode128 ? text : symbol.data;
+    symbol.encoded = kind == Symbology::kCode128 ? text : symbol.data;
     symbol.gs1 = gs1;
     symbol.moduleDots = w.narrowBar;
     symbol.quietBefore = linear->quietBefore;
@@ -153,8 +156,8 @@ void DrawLinear(PreviewState& p, char type, std::string_view data, const LinearW
         symbol.problem = error;
         p.Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module,
                       height, data,
-                      linear->name + std::string(" 無法繪製 (") + error + "): " + p.Shown(data),
-                      std::move(symbol), linear->name);
+                      std::string(linear->name) + " 無法繪製 (" + error + "): " + p.Shown(data),
+                      std::move(symbol), std::string(linear->name));
         return;
     }
     std::int64_t u = 0;
@@ -163,17 +166,17 @@ void DrawLinear(PreviewState& p, char type, std::string_view data, const LinearW
     int element = firstDark ? 0 : -1;
     for (const int k : runs) {
         std::int64_t dots;
-        if (linear->zintWide == 0) {
+        if (!linear->twoWidths) {
             dots = static_cast<std::int64_t>(k) * w.module;
-        } else if (!dark && linear->charElements > 0 && element >= 0 &&
-                   (element + 1) % (linear->charElements + 1) == 0) {
+        } else if (!dark && drawing.charElements > 0 && element >= 0 &&
+                   (element + 1) % (drawing.charElements + 1) == 0) {
             dots = w.gap;
         } else if (k == 1) {
             dots = dark ? w.narrowBar : w.narrowSpace;
         } else {
             const int wideDots = dark ? w.wideBar : w.wideSpace;
-            dots = (static_cast<std::int64_t>(k) * wideDots * 2 + linear->zintWide) /
-                   (2 * linear->zintWide);
+            dots = (static_cast<std::int64_t>(k) * wideDots * 2 + drawing.zintWide) /
+                   (2 * drawing.zintWide);
         }
         if (dark)
             p.FillLocal(u, 0, u + dots, height);
@@ -181,7 +184,7 @@ void DrawLinear(PreviewState& p, char type, std::string_view data, const LinearW
         dark = !dark;
         ++element;
     }
-    p.RecordSymbol(std::move(symbol), linear->name, {0, 0, u, height});
+    p.RecordSymbol(std::move(symbol), std::string(linear->name), {0, 0, u, height});
     p.CheckInside({0, 0, u, height}, what);
 }
 
@@ -211,7 +214,7 @@ bool PrinterBarcode(PreviewState& p, const RawCommand& command, std::string_view
     if (i >= b.size())
         return false;
     const char type = b[i];
-    if (!ratio && FindLinearType(type) == nullptr)
+    if (!ratio && BarcodeTypeOf(type) == nullptr)
         return false;
     const std::string_view params = b.substr(i + 1);
     if (DigitsAt(params, 0, 5) < 0)
@@ -219,7 +222,7 @@ bool PrinterBarcode(PreviewState& p, const RawCommand& command, std::string_view
     const int module = Clamp(DigitsAt(params, 0, 2), 1, 99);
     const int height = static_cast<int>(DigitsAt(params, 2, 3));
     std::string_view data = params.substr(5);
-    if (type == code::kBarcodeCode93[0]) {
+    if (type == TypeCharacterOf(Symbology::kCode93)) {
         // Code 93 carries the data's length first.
         const std::int64_t length = DigitsAt(data, 0, 2);
         data = length < 0 ? std::string_view() : data.substr(2, static_cast<std::size_t>(length));
@@ -303,6 +306,8 @@ bool DataBarCode(PreviewState& p, const RawCommand&, std::string_view params) {
     symbol.data.assign(data);
     symbol.encoded = prepared;
     symbol.moduleDots = m;
+    symbol.quietBefore = RowOf(type->kind)->quietBefore;
+    symbol.quietAfter = RowOf(type->kind)->quietAfter;
     if (!error.empty()) {
         symbol.problem = error;
         p.Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 33 * m,

@@ -5,35 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/symbologies.h"
 #include "preview/canvas.h"
 
 namespace quern {
 
 enum class DrawnClass { kText, kSymbol, kGraphic, kLine, kArea };
-
-// The symbologies a drawn symbol can have, as far as a checker tells them apart.
-enum class Symbology {
-    kNone,
-    kCodabar,
-    kCode39,
-    kCode93,
-    kCode128,
-    kEan8,
-    kEan13,
-    kUpcE,
-    kInterleaved2Of5,
-    kIndustrial2Of5,
-    kMatrix2Of5,
-    kMsi,
-    kDataBar,         // omnidirectional and truncated
-    kDataBarStacked,  // stacked and stacked omnidirectional
-    kDataBarLimited,
-    kDataBarExpanded,
-    kQrCode,
-    kPdf417,
-    kMicroPdf417,
-    kDataMatrix,
-};
 
 struct DrawnObject {
     DrawnClass drawnClass = DrawnClass::kText;

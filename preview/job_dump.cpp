@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "commands/codes.h"
+#include "commands/symbologies.h"
 #include "fields/numtext.h"
 #include "preview/parameters.h"
 
@@ -19,33 +20,6 @@ using param::WholeNumber;
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
-}
-
-// Names of the printer barcode's type characters.
-struct BarcodeName {
-    std::string_view code;
-    const char* name;
-};
-constexpr BarcodeName kBarcodeNames[] = {
-    {code::kBarcodeCodabar, "Codabar"},
-    {code::kBarcodeCode39, "Code 39"},
-    {code::kBarcodeInterleaved2Of5, "Interleaved 2 of 5"},
-    {code::kBarcodeEan13, "EAN-13"},
-    {code::kBarcodeEan8, "EAN-8"},
-    {code::kBarcodeIndustrial2Of5, "Industrial 2 of 5"},
-    {code::kBarcodeMatrix2Of5, "Matrix 2 of 5"},
-    {code::kBarcodeMsi, "MSI"},
-    {code::kBarcodeCode93, "Code 93"},
-    {code::kBarcodeUpcE, "UPC-E"},
-    {code::kBarcodeCode128, "Code 128"},
-};
-
-const char* BarcodeNameOf(char type) {
-    for (const auto& b : kBarcodeNames) {
-        if (b.code[0] == type)
-            return b.name;
-    }
-    return nullptr;
 }
 
 constexpr const char* kDataBarNames[] = {
@@ -310,12 +284,12 @@ std::optional<std::string> JobDump::DescribePrinterBarcode(std::string_view b) c
     } else if (StartsWith(b, code::kRatio1To3) || StartsWith(b, code::kRatio1To2)) {
         i = 1;
     }
-    const char* name = i < b.size() ? BarcodeNameOf(b[i]) : nullptr;
+    const SymbologyRow* type = i < b.size() ? BarcodeTypeOf(b[i]) : nullptr;
     const std::string_view p = i < b.size() ? b.substr(i + 1) : std::string_view();
-    if (name != nullptr && DigitsAt(p, 0, 5) >= 0) {
-        return "<ESC>" + std::string(b.substr(0, i + 6)) + " barcode " + name + ", module " +
-               IntText(DigitsAt(p, 0, 2)) + " dots, height " + Dots(DigitsAt(p, 2, 3)) + ", data " +
-               Text(p.substr(5));
+    if (type != nullptr && DigitsAt(p, 0, 5) >= 0) {
+        return "<ESC>" + std::string(b.substr(0, i + 6)) + " barcode " + std::string(type->name) +
+               ", module " + IntText(DigitsAt(p, 0, 2)) + " dots, height " +
+               Dots(DigitsAt(p, 2, 3)) + ", data " + Text(p.substr(5));
     }
     return std::nullopt;
 }

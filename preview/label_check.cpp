@@ -21,37 +21,17 @@ using param::AllDigits;
 constexpr std::string_view kGs1ErrorTexts[] = {"*EN128 AI ERROR*", "*EAN128 LENGTH ERROR*",
                                                "*EAN128 NUMRIC ERROR*"};
 
-struct DecoderFormat {
-    Symbology symbology;
-    ZXing::BarcodeFormat format;
-};
-constexpr DecoderFormat kDecoderFormats[] = {
-    {Symbology::kCodabar, ZXing::BarcodeFormat::Codabar},
-    {Symbology::kCode39, ZXing::BarcodeFormat::Code39},
-    {Symbology::kCode93, ZXing::BarcodeFormat::Code93},
-    {Symbology::kCode128, ZXing::BarcodeFormat::Code128},
-    {Symbology::kEan8, ZXing::BarcodeFormat::EAN8},
-    {Symbology::kEan13, ZXing::BarcodeFormat::EAN13},
-    {Symbology::kUpcE, ZXing::BarcodeFormat::UPCE},
-    {Symbology::kInterleaved2Of5, ZXing::BarcodeFormat::ITF},
-    {Symbology::kDataBar, ZXing::BarcodeFormat::DataBar},
-    {Symbology::kDataBarExpanded, ZXing::BarcodeFormat::DataBarExpanded},
-    {Symbology::kQrCode, ZXing::BarcodeFormat::QRCode},
-    {Symbology::kPdf417, ZXing::BarcodeFormat::PDF417},
-    {Symbology::kDataMatrix, ZXing::BarcodeFormat::DataMatrix},
-};
-
+// The decoder's format for a symbology; none when the check does not decode it.
 std::optional<ZXing::BarcodeFormat> DecoderFormatOf(Symbology symbology) {
-    for (const auto& f : kDecoderFormats) {
-        if (f.symbology == symbology)
-            return f.format;
-    }
-    return std::nullopt;
+    const SymbologyRow* row = RowOf(symbology);
+    if (row == nullptr || row->decoderFormat == kNotDecoded)
+        return std::nullopt;
+    return ZXing::BarcodeFormatFromString(std::string(row->decoderFormat));
 }
 
 bool IsLinear(Symbology s) {
-    return s != Symbology::kQrCode && s != Symbology::kPdf417 && s != Symbology::kMicroPdf417 &&
-           s != Symbology::kDataMatrix && s != Symbology::kDataBarStacked;
+    const SymbologyRow* row = RowOf(s);
+    return row == nullptr || row->linear;
 }
 
 bool Intersects(const DotRect& a, const DotRect& b) {

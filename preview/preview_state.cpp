@@ -142,7 +142,7 @@ void PreviewState::StartFrame() {
     wideSpace = 2;
     narrowBar = 1;
     wideBar = 2;
-    varType = code::kBarcodeCode39[0];
+    varType = TypeCharacterOf(Symbology::kCode39);
     pendingSymbol = PendingSymbol::kNone;
     pendingMatrix = false;
 }

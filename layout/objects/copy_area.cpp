@@ -16,12 +16,12 @@ void CopyArea::Load(const SectionReader& s) {
 
 void CopyArea::Prepare(const JobContext& job) {
     commands_.Prepare([&](std::string& out) {
-        const DotPosition at = job.PositionOf(*this);
+        const DotPosition at = job.CommandPositionOf(*this);
         // The source rectangle is in the label's own dots: the horizontal offset does not move it.
         const std::int32_t left = job.Dots(leftMm), top = job.Dots(topMm);
         const std::int32_t width = job.Dots(widthMm), height = job.Dots(heightMm);
         AppendDirection(out, 0);
-        AppendPosition(out, at.h + 1, at.v + 1);
+        AppendPosition(out, at.h, at.v);
         AppendCommand(out, code::kCopyArea);
         out += 'H';
         AppendFixedWidth(out, left, 4, "WD H");

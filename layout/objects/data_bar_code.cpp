@@ -17,12 +17,12 @@ void DataBarCode::Load(const SectionReader& s) {
 
 void DataBarCode::AppendCommands(const JobContext& job, std::string_view record,
                                  std::string& out) const {
-    const DotPosition at = job.PositionOf(*this);
+    const DotPosition at = job.CommandPositionOf(*this);
     const std::string value = job.ComposeCommandText(text, valueType, record);
     if (Trim(value).empty())
         return;
     AppendDirection(out, rotation.code);
-    AppendPosition(out, at.h + 1, at.v + 1);
+    AppendPosition(out, at.h, at.v);
     AppendCommand(out, code::kDataBar);
     out += typeCode;
     out += narrowBarWidth;

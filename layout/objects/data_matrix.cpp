@@ -2,7 +2,6 @@
 
 #include "commands/writer.h"
 #include "layout/job_context.h"
-#include "layout/label_layout.h"
 #include "layout/objects/symbol_data.h"
 
 namespace quern {
@@ -29,14 +28,13 @@ void DataMatrix::AppendCommands(const JobContext& job, std::string_view record,
     if (!HasSymbolData(value))
         return;
 
-    const DotPosition at = job.PositionOf(*this);
+    const DotPosition at = job.CommandPositionOf(*this);
     std::string data;
     if (dataFromFile) {
         // A bare file name is looked for beside the program, then beside the layout; the
         // file's bytes go out as they are, even when there are none.
         const bool bare = value.find('/') == std::string::npos;
-        data =
-            ReadDataFile(job.Layout(), value, bare ? job.Layout().Environment().programFolder : "");
+        data = ReadDataFile(job, value, bare ? job.ProgramFolder() : "");
     } else {
         data = ReplaceControlEscapes(value);
         RefuseEscape(data);

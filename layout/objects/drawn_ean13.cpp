@@ -8,7 +8,7 @@
 #include "fields/check_digit.h"
 #include "fields/numtext.h"
 #include "layout/job_context.h"
-#include "layout/label_layout.h"
+#include "layout/objects/host_font_text.h"
 #include "layout/render_cache.h"
 #include "platform/fonts.h"
 #include "platform/png.h"
@@ -17,25 +17,12 @@
 
 namespace quern {
 
-namespace {
-
-// Millimetres to whole dots, the fraction cut off.
-std::int32_t TruncatedDots(double mm, double dotsPerMm) {
-    const double dots = std::trunc(mm * dotsPerMm);
-    constexpr double lo = -LabelLayout::kMaxDots;
-    constexpr double hi = LabelLayout::kMaxDots;
-    return static_cast<std::int32_t>(std::isnan(dots) ? 0.0 : std::clamp(dots, lo, hi));
-}
-
-}  // namespace
-
 void DrawnEan13::Load(const SectionReader& s) {
-    const double dotsPerMm = s.Layout().dotsPerMm;
     LoadPosition(s, 1.0);
     codeType = s.Integer("CodeType", 0);
-    widthDots = TruncatedDots(s.Float("Width", 0.0), dotsPerMm);
-    heightDots = TruncatedDots(s.Float("Height", 0.0), dotsPerMm);
-    guardBarExtension = TruncatedDots(s.Float("Desceder", 0.0), dotsPerMm);
+    widthDots = s.TruncatedDots("Width");
+    heightDots = s.TruncatedDots("Height");
+    guardBarExtension = s.TruncatedDots("Desceder");
     readable = s.Bool("Readable", true);
     valueType = s.ValueType();
     fontHeightDots = s.Integer("FONTHEIGHT", 0);
@@ -53,11 +40,10 @@ void DrawnEan13::Load(const SectionReader& s) {
 
 void DrawnEan13::AppendCommands(const JobContext& job, std::string_view record,
                                 std::string& out) const {
-    const LabelLayout& label = job.Layout();
     const std::string value = job.ComposeValue(text, valueType, record);
     if (Trim(value).empty() || codeType != 0)
         return;
-    const auto d = static_cast<std::int32_t>(label.dotsPerMm);
+    const auto d = static_cast<std::int32_t>(job.DotsPerMm());
     Ean13Drawing drawing;
     drawing.width = widthDots;
     drawing.height = heightDots;
@@ -65,24 +51,14 @@ void DrawnEan13::AppendCommands(const JobContext& job, std::string_view record,
     drawing.readable = readable;
     drawing.fontTop = fontTopDots;
     drawing.fontLeft = fontLeftDots;
-    // fontSize is in points at the printer's resolution; 0 leaves the host's default size.
-    FontRequest& font = drawing.font;
-    font.family = Utf8FromUnicode(label.Code().ToUnicode(fontName));
-    font.height = PointsToHeight(
-        RoundHalfAway(static_cast<long double>(fontSize) * d * 25.399L / kFontPixelsPerInch));
-    font.language = label.Code().FontLanguage();
+    // fontSize is in points at the printer's resolution; 0 leaves the host's default size. The
+    // other keys apply only when they add up to more than 0.
     const long long adjusted = static_cast<long long>(fontWidthDots) + fontHeightDots + fontBold +
                                fontItalic + fontUnderline + fontStrikeOut;
-    if (adjusted > 0) {
-        font.italic = (fontItalic & 0xFF) != 0;
-        font.underline = (fontUnderline & 0xFF) != 0;
-        font.strikeOut = (fontStrikeOut & 0xFF) != 0;
-        if (fontHeightDots > 0 && fontWidthDots > 0) {
-            font.height = -fontHeightDots;
-            font.averageWidth = fontWidthDots;
-        }
-        font.weight = fontBold;
-    }
+    drawing.font = HostFontRequest(job,
+                                   {fontName, fontHeightDots, fontWidthDots, fontBold, fontItalic,
+                                    fontUnderline, fontStrikeOut},
+                                   PointsAtResolution(fontSize, d), adjusted > 0);
     MonoBitmap image = DrawEAN13Bitmap(value, drawing, job.Fonts());
     if (HostDrawingNote* note = job.Cache().DrawingNote()) {
         // The symbol carries the value's last twelve digits and the check digit it adds.
@@ -93,12 +69,12 @@ void DrawnEan13::AppendCommands(const JobContext& job, std::string_view record,
         note->moduleDots = widthDots / 95;
     }
     image.Resize(RoundUpTo8(image.Width()), RoundUpTo8(image.Height()));
-    const std::string& pictureDir = label.Environment().debugPngDir;
+    const std::string& pictureDir = job.PictureFolder();
     if (!pictureDir.empty())
         WriteDebugPng(image, pictureDir, name, job.Cache().NextPictureNumber(*this));
-    const DotPosition at = job.PositionOf(*this);
-    AppendGraphicPlacement(out, rotation.code, static_cast<std::int32_t>(at.h + 1),
-                           static_cast<std::int32_t>(at.v + 1), image);
+    const DotPosition at = job.CommandPositionOf(*this);
+    AppendGraphicPlacement(out, rotation.code, static_cast<std::int32_t>(at.h),
+                           static_cast<std::int32_t>(at.v), image);
 }
 
 }  // namespace quern

@@ -3,8 +3,9 @@
 #include "commands/writer.h"
 #include "fields/numtext.h"
 #include "layout/job_context.h"
-#include "layout/label_layout.h"
+#include "layout/objects/printer_barcode.h"
 #include "layout/render_cache.h"
+#include "platform/codepage.h"
 #include "platform/error.h"
 #include "platform/fonts.h"
 #include "platform/png.h"
@@ -14,10 +15,10 @@ namespace quern {
 
 namespace {
 
-// Width of the box that fits a barcode of n characters, in millimetres × dots per millimetre:
-// (n + 3) × 127/680 × 10, formed as a 64-bit real first.
+// Width of the box that fits a barcode of n characters in modules two dots wide, in
+// millimetres × dots per millimetre: (n + 3) × 127/680 × 10, formed as a 64-bit real first.
 double BarcodeFitWidth(std::size_t n) {
-    return (static_cast<double>(n) + 3) * 0.18676470588235294 * 10;
+    return (static_cast<double>(n) + 3) * static_cast<double>(BarcodeModuleMm(2)) * 10;
 }
 
 }  // namespace
@@ -46,41 +47,53 @@ void HostFontText::Load(const SectionReader& s) {
         fitText = s.Template("BCTEXT", "TRUETYPE ERROR");
 }
 
+FontRequest HostFontRequest(const JobContext& job, const HostFontKeys& keys, std::int32_t points,
+                            bool styled) {
+    FontRequest font;
+    font.family = Utf8FromUnicode(job.Code().ToUnicode(keys.name));
+    font.height = PointsToHeight(points);
+    font.language = job.Code().FontLanguage();
+    if (!styled)
+        return font;
+    if (keys.heightDots > 0 && keys.widthDots > 0) {
+        font.height = -keys.heightDots;
+        font.averageWidth = keys.widthDots;
+    }
+    font.weight = keys.weight;
+    font.italic = (keys.italic & 0xFF) != 0;
+    font.underline = (keys.underline & 0xFF) != 0;
+    font.strikeOut = (keys.strikeOut & 0xFF) != 0;
+    return font;
+}
+
+std::int32_t PointsAtResolution(std::int32_t points, long double dotsPerMm) {
+    return RoundHalfAway(static_cast<long double>(points) * dotsPerMm * 25.399L /
+                         kFontPixelsPerInch);
+}
+
 MonoBitmap RenderHostFontText(const JobContext& job, const HostFontText& o, std::string_view value,
                               std::string_view fit, bool* cut) {
-    const LabelLayout& label = job.Layout();
     TextImageSpec request;
     request.box = o.boxWidthMm > 0;
     request.boxWidth =
-        o.barcodeFix == 1 ? label.Dots(BarcodeFitWidth(fit.size())) : label.Dots(o.boxWidthMm);
-    request.boxHeight = label.Dots(o.boxHeightMm);
+        o.barcodeFix == 1 ? job.Dots(BarcodeFitWidth(fit.size())) : job.Dots(o.boxWidthMm);
+    request.boxHeight = job.Dots(o.boxHeightMm);
 
     // Without bigFont the size gives the same height in dots at every resolution; with it the
     // text is fontSize points high on the label.
-    const std::int32_t points = o.bigFont
-                                    ? RoundHalfAway(static_cast<long double>(o.fontSize) *
-                                                    label.dotsPerMm * 25.399L / kFontPixelsPerInch)
-                                    : o.fontSize * 2;
-    FontRequest& font = request.font;
-    font.family = Utf8FromUnicode(label.Code().ToUnicode(o.fontName));
-    font.height = PointsToHeight(points);
-    if (o.fontHeightDots > 0 && o.fontWidthDots > 0) {
-        font.height = -o.fontHeightDots;
-        font.averageWidth = o.fontWidthDots;
-    }
-    font.weight = o.fontBold * 100;
-    font.italic = (o.fontItalic & 0xFF) != 0;
-    font.underline = (o.fontUnderline & 0xFF) != 0;
-    font.strikeOut = (o.fontStrikeOut & 0xFF) != 0;
-    font.language = label.Code().FontLanguage();
-
+    const std::int32_t points =
+        o.bigFont ? PointsAtResolution(o.fontSize, job.DotsPerMm()) : o.fontSize * 2;
+    request.font = HostFontRequest(job,
+                                   {o.fontName, o.fontHeightDots, o.fontWidthDots, o.fontBold * 100,
+                                    o.fontItalic, o.fontUnderline, o.fontStrikeOut},
+                                   points, true);
     request.extraSpacing = o.fontPitchDots > 0 ? o.fontPitchDots : 0;
     request.align = o.alignment == 1   ? TextAlign::Right
                  : o.alignment == 2 ? TextAlign::Centre
                                     : TextAlign::Left;
     request.wordWrap = o.wordWrap;
     request.rotation = o.rotation.code;
-    return DrawTextImage(job.Fonts(), request, label.Code().ToUnicode(value), cut);
+    return DrawTextImage(job.Fonts(), request, job.Code().ToUnicode(value), cut);
 }
 
 void HostFontText::AppendCommands(const JobContext& job, std::string_view record,
@@ -105,7 +118,7 @@ void HostFontText::AppendCommands(const JobContext& job, std::string_view record
         drawn.value = value;
         drawn.fit = fit;
         drawn.valid = true;
-        const std::string& pictureDir = job.Layout().Environment().debugPngDir;
+        const std::string& pictureDir = job.PictureFolder();
         if (!pictureDir.empty())
             WriteDebugPng(drawn.image, pictureDir, name, job.Cache().NextPictureNumber(*this));
     }
@@ -135,8 +148,8 @@ void HostFontText::AppendCommands(const JobContext& job, std::string_view record
         if (hd < 0 && rotation.code != 1)
             hd = 1;
     }
-    AppendGraphicPlacement(out, 0, static_cast<std::int32_t>(hd + 1),
-                           static_cast<std::int32_t>(vd + 1), image);
+    AppendGraphicPlacement(out, 0, static_cast<std::int32_t>(hd + positionAdds.h),
+                           static_cast<std::int32_t>(vd + positionAdds.v), image);
 }
 
 }  // namespace quern

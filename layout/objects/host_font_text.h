@@ -6,6 +6,7 @@
 
 #include "layout/label_object.h"
 #include "platform/bitmap.h"
+#include "platform/fonts.h"
 
 namespace quern {
 
@@ -41,5 +42,23 @@ class HostFontText : public LabelObject {
 // *cut (when given) tells whether the box cut some of the text.
 MonoBitmap RenderHostFontText(const JobContext& job, const HostFontText& o, std::string_view value,
                               std::string_view fit, bool* cut = nullptr);
+
+// The font keys of a host-drawn text as the layout gives them.
+struct HostFontKeys {
+    std::string_view name;        // in the layout's code page
+    std::int32_t heightDots = 0;  // cell height, only together with widthDots
+    std::int32_t widthDots = 0;   // average character width
+    std::int32_t weight = 0;
+    std::int32_t italic = 0, underline = 0, strikeOut = 0;  // on when the low byte is not 0
+};
+
+// The font a host-drawn text asks for: the named face `points` high, or as high and wide as
+// the keys' dots when both are above 0; `styled`: whether the keys' weight, styles and dots
+// apply at all.
+FontRequest HostFontRequest(const JobContext& job, const HostFontKeys& keys, std::int32_t points,
+                            bool styled);
+// A font size in points at the printer's resolution as points of the host's text (halves
+// away from zero).
+std::int32_t PointsAtResolution(std::int32_t points, long double dotsPerMm);
 
 }  // namespace quern

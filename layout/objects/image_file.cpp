@@ -3,7 +3,6 @@
 #include "commands/writer.h"
 #include "fields/numtext.h"
 #include "layout/job_context.h"
-#include "layout/label_layout.h"
 #include "layout/render_cache.h"
 #include "platform/files.h"
 #include "raster/graphicfile.h"
@@ -20,11 +19,12 @@ void ImageFile::Load(const SectionReader& s) {
 
 void ImageFile::AppendCommands(const JobContext& job, std::string_view record,
                                std::string& out) const {
-    std::int32_t hd = job.HorizontalDots(job.Layout().horizontalOffsetDots, horizontalMm);
-    std::int32_t vd = job.Dots(verticalMm);
+    const DotPosition at = job.PositionOf(*this);
+    auto hd = static_cast<std::int32_t>(at.h);
+    auto vd = static_cast<std::int32_t>(at.v);
     // A file that is not there prints nothing, as ever.
     const std::string file =
-        job.Layout().FindFile(std::string(Trim(job.ComposeValue(fileName, 'C', record)))).path;
+        job.FindFile(std::string(Trim(job.ComposeValue(fileName, 'C', record)))).path;
     const std::optional<FileStamp> stamp = StampOf(file);
     if (!stamp)
         return;
@@ -57,7 +57,7 @@ void ImageFile::AppendCommands(const JobContext& job, std::string_view record,
         hd = 1;
     if (w < 8 || h <= 0)
         return;
-    AppendGraphicPlacement(out, 0, hd + 1, vd + 1, image);
+    AppendGraphicPlacement(out, 0, hd + positionAdds.h, vd + positionAdds.v, image);
 }
 
 }  // namespace quern

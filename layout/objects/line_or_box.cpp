@@ -16,14 +16,14 @@ void LineOrBox::Load(const SectionReader& s) {
 
 void LineOrBox::Prepare(const JobContext& job) {
     commands_.Prepare([&](std::string& out) {
-        const DotPosition at = job.PositionOf(*this);
+        const DotPosition at = job.CommandPositionOf(*this);
         const std::int32_t across = job.Dots(hLengthMm);
         const std::int32_t down = job.Dots(vLengthMm);
         // A negative length has no line to draw; the printer would misread the minus sign.
         if (across < 0 || down < 0)
             return;
         AppendDirection(out, 0);
-        AppendPosition(out, at.h + 1, at.v + 2);
+        AppendPosition(out, at.h, at.v);
         AppendCommand(out, code::kLineOrBox);
         if (across > 0 && down > 0) {
             // A box: vertical thickness first.

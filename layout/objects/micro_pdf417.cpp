@@ -22,8 +22,8 @@ void MicroPdf417::Load(const SectionReader& s) {
 void MicroPdf417::AppendCommands(const JobContext& job, std::string_view record,
                                  std::string& out) const {
     const std::string value = job.ComposeValue(text, valueType, record);
-    const DotPosition at = job.PositionOf(*this);
-    const std::optional<std::string> data = SymbolData(job.Layout(), dataFromFile, value);
+    const DotPosition at = job.CommandPositionOf(*this);
+    const std::optional<std::string> data = SymbolData(job, dataFromFile, value);
     AppendSymbolPosition(out, rotation, at);
     AppendCommand(out, code::kMicroPdf417);
     out += minWidth;

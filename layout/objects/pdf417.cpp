@@ -25,8 +25,8 @@ void Pdf417::AppendCommands(const JobContext& job, std::string_view record,
     const std::string value = job.ComposeValue(text, valueType, record);
     if (value.empty())
         return;
-    const DotPosition at = job.PositionOf(*this);
-    const std::optional<std::string> data = SymbolData(job.Layout(), dataFromFile, value);
+    const DotPosition at = job.CommandPositionOf(*this);
+    const std::optional<std::string> data = SymbolData(job, dataFromFile, value);
     AppendSymbolPosition(out, rotation, at);
     AppendCommand(out, code::kPdf417);
     out += dimension;

@@ -3,16 +3,29 @@
 #include <cmath>
 #include <optional>
 
+#include "commands/codes.h"
+#include "commands/symbologies.h"
 #include "commands/writer.h"
 #include "fields/code128.h"
 #include "fields/gs1128.h"
 #include "fields/numtext.h"
 #include "layout/job_context.h"
-#include "layout/label_layout.h"
 
 namespace quern {
 
 namespace {
+
+constexpr char kCode39 = TypeCharacterOf(Symbology::kCode39);
+constexpr char kCode93 = TypeCharacterOf(Symbology::kCode93);
+constexpr char kCode128 = TypeCharacterOf(Symbology::kCode128);
+
+// The layout's own BARCODE letters, which the printer does not know: a GS1-128 value, and
+// Code 128 data that starts in subset A, B or C. Any other letter is the printer's type
+// character.
+constexpr char kGs1128Value = 'U';
+constexpr char kCode128FromSubsetA = 'X';
+constexpr char kCode128FromSubsetB = 'Y';
+constexpr char kCode128FromSubsetC = 'Z';
 
 // The barcode command's variable part for one value.
 struct PreparedData {
@@ -25,30 +38,31 @@ struct PreparedData {
 // Empty when the value cannot be sent as this type (the object prints nothing).
 std::optional<PreparedData> PrepareData(char type, std::string_view value) {
     switch (type) {
-        case '1':
-            return PreparedData{'1', {}, {}, WithCode39StartStop(value)};
-        case 'C':
-            return PreparedData{
-                'C', FixedWidthText(static_cast<std::int64_t>(value.size()), 2, "C nn"), {},
-                std::string(value)};
-        case 'G':
+        case kCode39:
+            return PreparedData{kCode39, {}, {}, WithCode39StartStop(value)};
+        case kCode93:
+            return PreparedData{kCode93,
+                                FixedWidthText(static_cast<std::int64_t>(value.size()), 2, "C nn"),
+                                {},
+                                std::string(value)};
+        case kCode128:
             if (value.size() == 1)
-                return PreparedData{'G', {}, ">H", Code128CharText(value[0])};
+                return PreparedData{kCode128, {}, ">H", Code128CharText(value[0])};
             if (!IsCode128Text(value))
                 return std::nullopt;
-            return PreparedData{'G', {}, {}, Code128Subsets(value)};
-        case 'U': {
+            return PreparedData{kCode128, {}, {}, Code128Subsets(value)};
+        case kGs1128Value: {
             std::string data = CheckGS1128(value);
             // A failed check prints its message as Code 39, for this record only.
-            const char letter = IsGS1128Error(data) ? '1' : 'G';
+            const char letter = IsGS1128Error(data) ? kCode39 : kCode128;
             return PreparedData{letter, {}, {}, std::move(data)};
         }
-        case 'X':
-            return PreparedData{'G', {}, ">G", std::string(value)};
-        case 'Y':
-            return PreparedData{'G', {}, ">H", std::string(value)};
-        case 'Z':
-            return PreparedData{'G', {}, ">I", std::string(value)};
+        case kCode128FromSubsetA:
+            return PreparedData{kCode128, {}, ">G", std::string(value)};
+        case kCode128FromSubsetB:
+            return PreparedData{kCode128, {}, ">H", std::string(value)};
+        case kCode128FromSubsetC:
+            return PreparedData{kCode128, {}, ">I", std::string(value)};
         default:
             return PreparedData{type, {}, {}, std::string(value)};
     }
@@ -60,19 +74,20 @@ std::string_view RatioLetters(std::string_view ratio) {
         return {};
     switch (ratio[2]) {
         case '2':
-            return "D";
+            return code::kRatio1To2;
         case '3':
-            return "B";
+            return code::kRatio1To3;
         case '5':
-            return "BD";
+            return code::kRatio2To5;
         default:
             return {};
     }
 }
 
-// Width of one module in millimetres at 12 dots per millimetre, by module width in dots.
-long double ModuleMillimetres(std::int32_t moduleWidth) {
-    switch (moduleWidth) {
+}  // namespace
+
+long double BarcodeModuleMm(std::int32_t moduleWidthDots) {
+    switch (moduleWidthDots) {
         case 3:
             return 0.27912087912087913L;
         case 2:
@@ -81,8 +96,6 @@ long double ModuleMillimetres(std::int32_t moduleWidth) {
             return 0.09304029304029304L;
     }
 }
-
-}  // namespace
 
 std::string WithCode39StartStop(std::string_view value) {
     std::string out;
@@ -98,7 +111,7 @@ std::string WithCode39StartStop(std::string_view value) {
 void PrinterBarcode::Load(const SectionReader& s) {
     LoadPosition(s);
     ratio = s.Text("RATIO", "1:2");
-    barcodeType = s.Letter("BARCODE", 'Z');
+    barcodeType = s.Letter("BARCODE", kCode128FromSubsetC);
     moduleWidthDots = s.Integer("Space", 1);
     heightMm = s.Float("HEIGHT", 10);
     rotation = Rotation::FromDegrees(s.Integer("Rotate", 0));
@@ -109,12 +122,11 @@ void PrinterBarcode::Load(const SectionReader& s) {
 }
 
 void PrinterBarcode::Prepare(const JobContext& job) {
-    const LabelLayout& label = job.Layout();
-    centred_ = alignment > 0 && label.dotsPerMm == 12;
+    centred_ = alignment > 0 && job.DotsPerMm() == 12;
     place_.Prepare([&](std::string& out) {
         at_ = job.PositionOf(*this);
         AppendDirection(out, rotation.code);
-        AppendPosition(out, at_.h + 1, at_.v + 1);
+        AppendPosition(out, at_.h + positionAdds.h, at_.v + positionAdds.v);
         out += code::kEsc;
         out += RatioLetters(ratio);
     });
@@ -131,12 +143,12 @@ void PrinterBarcode::AppendCommands(const JobContext& job, std::string_view reco
     const std::string_view value = job.CommandTextInBuffer(text, valueType, record);
     if (Trim(value).empty())
         return;
-    if (barcodeType == 'G' && value.size() > 1 && !centred_) {
+    if (barcodeType == kCode128 && value.size() > 1 && !centred_) {
         // Code 128 subset codes go straight into the job.
         if (!IsCode128Text(value))
             return;
         out += place;
-        out += 'G';
+        out += kCode128;
         out += sizes;
         AppendCode128Subsets(out, value);
         return;
@@ -144,17 +156,16 @@ void PrinterBarcode::AppendCommands(const JobContext& job, std::string_view reco
     const std::optional<PreparedData> prepared = PrepareData(barcodeType, value);
     if (!prepared)
         return;
-    if (centred_ && prepared->typeLetter == 'G') {
+    if (centred_ && prepared->typeLetter == kCode128) {
         // The symbol is (n + 3) modules of characters wide; centre it on the label width.
-        const LabelLayout& label = job.Layout();
         const auto n = static_cast<long double>(prepared->data.size());
-        const long double symbolMm = (n + 3) * ModuleMillimetres(moduleWidthDots) * 10;
+        const long double symbolMm = (n + 3) * BarcodeModuleMm(moduleWidthDots) * 10;
         const long double shift =
-            label.dotsPerMm * (centringOffsetMm + (label.labelWidthMm - symbolMm) / 2);
+            job.DotsPerMm() * (centringOffsetMm + (job.LabelWidthMm() - symbolMm) / 2);
         // Whole already; raises beyond 32 bits.
         const std::int64_t h = at_.h + RoundHalfAway(std::trunc(shift));
         AppendDirection(out, rotation.code);
-        AppendPosition(out, h + 1, at_.v + 1);
+        AppendPosition(out, h + positionAdds.h, at_.v + positionAdds.v);
         out += code::kEsc;
         out += RatioLetters(ratio);
     } else {

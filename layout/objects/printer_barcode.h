@@ -35,6 +35,10 @@ class PrinterBarcode : public LabelObject {
     bool centred_ = false;    // whether each symbol is centred on the label width
 };
 
+// Width of one module of the printer's barcode in millimetres at 12 dots per millimetre, by
+// module width in dots; also what a text fitted to a barcode takes a module to be.
+long double BarcodeModuleMm(std::int32_t moduleWidthDots);
+
 // Code 39 start/stop character: "*" in front unless already there, then at the end unless
 // already there (so an empty value becomes "*").
 std::string WithCode39StartStop(std::string_view value);

@@ -23,10 +23,10 @@ void QrCode::AppendCommands(const JobContext& job, std::string_view record,
                             std::string& out) const {
     // QR Code values are cut from fixed columns whatever the record format.
     const std::string value = ComposeFixedValue(text, valueType, record);
-    const std::optional<std::string> data = SymbolData(job.Layout(), dataFromFile, value);
+    const std::optional<std::string> data = SymbolData(job, dataFromFile, value);
     if (!data)
         return;
-    AppendSymbolPosition(out, rotation, job.PositionOf(*this));
+    AppendSymbolPosition(out, rotation, job.CommandPositionOf(*this));
     AppendCommand(out, code::kQrCode);
     out += errorLevel;
     out += ',';

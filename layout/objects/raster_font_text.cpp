@@ -19,14 +19,14 @@ void RasterFontText::Load(const SectionReader& s) {
 
 void RasterFontText::AppendCommands(const JobContext& job, std::string_view record,
                                     std::string& out) const {
-    const DotPosition at = job.PositionOf(*this);
+    const DotPosition at = job.CommandPositionOf(*this);
     // Font units are sent as written, only rounded to whole numbers.
     const std::int32_t width = RoundHalfAway(fontWidth);
     const std::int32_t height = RoundHalfAway(fontHeight);
     const std::string value = job.ComposeCommandText(text, valueType, record);
     // Sent also when the value is empty.
     AppendDirection(out, rotation.code);
-    AppendPosition(out, at.h + 1, at.v + 1);
+    AppendPosition(out, at.h, at.v);
     AppendCommand(out, code::kRasterFontText);
     out += fontStyle;
     AppendFixedWidth(out, fontBold, 2, "RD bb");

@@ -19,12 +19,12 @@ void ResidentFontText::Load(const SectionReader& s) {
 
 void ResidentFontText::Prepare(const JobContext& job) {
     head_.Prepare([&](std::string& out) {
-        const DotPosition at = job.PositionOf(*this);
+        const DotPosition at = job.CommandPositionOf(*this);
         AppendDirection(out, rotation.code);
         AppendCommand(out, code::kMagnification);
         AppendFixedWidth(out, hExpansion, 2, "L hh");
         AppendFixedWidth(out, vExpansion, 2, "L vv");
-        AppendPosition(out, at.h + 1, at.v + 1);
+        AppendPosition(out, at.h, at.v);
         AppendPitch(out, pitchDots);
         AppendCommand(out, font);
     });

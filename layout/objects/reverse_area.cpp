@@ -14,11 +14,11 @@ void ReverseArea::Load(const SectionReader& s) {
 
 void ReverseArea::Prepare(const JobContext& job) {
     commands_.Prepare([&](std::string& out) {
-        const DotPosition at = job.PositionOf(*this);
+        const DotPosition at = job.CommandPositionOf(*this);
         const std::int32_t width = job.Dots(widthMm);
         const std::int32_t height = job.Dots(heightMm);
         AppendDirection(out, 0);
-        AppendPosition(out, at.h + 1, at.v + 1);
+        AppendPosition(out, at.h, at.v);
         AppendCommand(out, code::kReverseArea);
         AppendFixedWidth(out, width, 4, "( wwww");
         out += ',';

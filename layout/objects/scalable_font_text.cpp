@@ -20,7 +20,7 @@ void ScalableFontText::Load(const SectionReader& s) {
 
 void ScalableFontText::Prepare(const JobContext& job) {
     head_.Prepare([&](std::string& out) {
-        const DotPosition at = job.PositionOf(*this);
+        const DotPosition at = job.CommandPositionOf(*this);
         const std::int32_t width = job.Dots(fontWidthMm);
         const std::int32_t height = job.Dots(fontHeightMm);
         AppendDirection(out, rotation.code);

@@ -3,7 +3,6 @@
 #include "commands/writer.h"
 #include "fields/numtext.h"
 #include "layout/job_context.h"
-#include "layout/label_layout.h"
 #include "layout/label_object.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -50,21 +49,20 @@ bool HasSymbolData(std::string_view data) {
     return !Trim(data).empty();
 }
 
-std::string ReadDataFile(const LabelLayout& layout, const std::string& name,
-                         const std::string& where) {
-    const FileLookup file = layout.FindFile(name, where);
+std::string ReadDataFile(const JobContext& job, const std::string& name, const std::string& where) {
+    const FileLookup file = job.FindFile(name, where);
     if (!file.Found())
         throw QuernError(Tr("找不到資料檔 ") + where + name + file.TriedText());
     // The job's own output file is no input: writing the job would replace it.
-    layout.Environment().RefuseOutputs(file.path);
+    job.RefuseOutputFile(file.path);
     return ReadRegularFile(file.path, kMaxSymbolDataFileBytes);
 }
 
-std::optional<std::string> SymbolData(const LabelLayout& layout, bool fromFile,
+std::optional<std::string> SymbolData(const JobContext& job, bool fromFile,
                                       const std::string& value) {
     if (!fromFile)
         return ReplaceControlEscapes(value);
-    std::string data = ReadDataFile(layout, value);
+    std::string data = ReadDataFile(job, value);
     if (!HasSymbolData(data))
         return std::nullopt;
     return data;
@@ -72,7 +70,7 @@ std::optional<std::string> SymbolData(const LabelLayout& layout, bool fromFile,
 
 void AppendSymbolPosition(std::string& out, const Rotation& rotation, const DotPosition& at) {
     AppendDirection(out, rotation.code);
-    AppendPosition(out, at.h + 1, at.v + 1);
+    AppendPosition(out, at.h, at.v);
 }
 
 }  // namespace quern

@@ -9,7 +9,7 @@
 
 namespace quern {
 
-class LabelLayout;
+class JobContext;
 struct DotPosition;
 struct Rotation;
 
@@ -22,16 +22,16 @@ bool HasSymbolData(std::string_view data);
 
 // Every byte of the data file NAME, looked for in WHERE ("" for the current folder) and then
 // in the layout's folder; raises "找不到資料檔 " and the places looked at when no file is there.
-std::string ReadDataFile(const LabelLayout& layout, const std::string& name,
+std::string ReadDataFile(const JobContext& job, const std::string& name,
                          const std::string& where = "");
 
 // The symbol data of one record: the value with its escapes replaced, or, when the value names
 // a data file, the file's bytes. Nothing when the file holds only blanks and control bytes.
-std::optional<std::string> SymbolData(const LabelLayout& layout, bool fromFile,
+std::optional<std::string> SymbolData(const JobContext& job, bool fromFile,
                                       const std::string& value);
 
-// ESC "%" and the rotation, ESC "H" and ESC "V" one dot right of and below the object's dot
-// position (at least four digits).
+// ESC "%" and the rotation, ESC "H" and ESC "V" at the position the commands send (at least
+// four digits).
 void AppendSymbolPosition(std::string& out, const Rotation& rotation, const DotPosition& at);
 
 }  // namespace quern

@@ -1,5 +1,6 @@
 #include "layout/objects/variable_ratio_barcode.h"
 
+#include "commands/symbologies.h"
 #include "commands/writer.h"
 #include "fields/numtext.h"
 #include "layout/job_context.h"
@@ -9,7 +10,7 @@ namespace quern {
 
 void VariableRatioBarcode::Load(const SectionReader& s) {
     LoadPosition(s);
-    barcodeType = s.Letter("BARCODE", '1');
+    barcodeType = s.Letter("BARCODE", TypeCharacterOf(Symbology::kCode39));
     space = s.Integer("Space", 2);
     heightMm = s.Float("HEIGHT", 10);
     rotation = Rotation::FromCode(s.Integer("Rotate", 0));
@@ -23,11 +24,10 @@ void VariableRatioBarcode::Load(const SectionReader& s) {
 
 void VariableRatioBarcode::AppendCommands(const JobContext& job, std::string_view record,
                                           std::string& out) const {
-    // These positions are sent as they are, without the 1 that other kinds add.
-    const DotPosition at = job.PositionOf(*this);
+    const DotPosition at = job.CommandPositionOf(*this);
     const std::int32_t height = job.Dots(heightMm);
     std::string value = job.ComposeCommandText(text, valueType, record);
-    if (barcodeType == '1')
+    if (barcodeType == TypeCharacterOf(Symbology::kCode39))
         value = WithCode39StartStop(value);
     AppendDirection(out, rotation.code);
     AppendPosition(out, at.h, at.v);

@@ -236,7 +236,7 @@ TEST(LoadFromIni, LoadingAgainStartsFromAnEmptyModel) {
     label.LoadFromText("[Printer]\nDevice=LP\n[NR20]\n[I1]\n");
     label.LoadFromText("[Printer]\nDevice=LP\n[I1]\n");
     EXPECT_EQ(label.objects.Count(), 1);
-    EXPECT_FALSE(label.traits.nrFamily);
+    EXPECT_FALSE(label.traits.sendsDarkness);
     EXPECT_EQ(label.Settings<NrSettings>(), nullptr);
 }
 

@@ -142,16 +142,20 @@ TEST(JobHeader, ModelSectionsSetTheFamilyBeforeTheOffset) {
     struct Case {
         const char* what;
         std::string sections;
-        bool nr, nu, ns, kseries;
+        bool darkness, labelSize, clearsMemory, leftAligned;
         std::int32_t offset, widthDots;
     };
     const Case cases[] = {
-        {"no model section", "", false, false, false, false, 432, 832},
-        {"NR section", "[NR40]\n", true, false, false, false, 0, 400},
-        {"NU section", "[NU28]\n", false, true, false, false, 0, 400},
-        {"NS section", "[NS48v]\n", false, false, true, false, 0, 400},
-        {"KSeries section is read after the offset", "[KSeries]\n", false, false, false, true, 432,
+        /* 0*/ {"no model section", "", false, false, false, false, 432, 832},
+        /* 1*/ {"NR section", "[NR40]\n", true, true, true, true, 0, 400},
+        /* 2*/ {"NU section", "[NU28]\n", true, true, true, true, 0, 400},
+        /* 3*/ {"NS section", "[NS48v]\n", false, true, false, true, 0, 400},
+        /* 4*/
+        {"KSeries section is read after the offset", "[KSeries]\n", false, false, false, false, 432,
          832},
+        /* 5*/
+        {"NS and KSeries: what either asks", "[NS40]\n[KSeries]\n", false, true, false, true, 0,
+         400},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
@@ -159,10 +163,10 @@ TEST(JobHeader, ModelSectionsSetTheFamilyBeforeTheOffset) {
         LabelCommandBuilder builder(LabelEnvironment{});
         builder.layout.LoadFromText(kPlainPrinter + c.sections + "[I1]\n");
         const LabelLayout& l = builder.layout;
-        EXPECT_EQ(l.traits.nrFamily, c.nr);
-        EXPECT_EQ(l.traits.nuFamily, c.nu);
-        EXPECT_EQ(l.traits.nsModel, c.ns);
-        EXPECT_EQ(l.traits.kSeriesModel, c.kseries);
+        EXPECT_EQ(l.traits.sendsDarkness, c.darkness);
+        EXPECT_EQ(l.traits.sendsLabelSize, c.labelSize);
+        EXPECT_EQ(l.traits.clearsMemory, c.clearsMemory);
+        EXPECT_EQ(l.traits.leftAligned, c.leftAligned);
         EXPECT_EQ(l.horizontalOffsetDots, c.offset);
         EXPECT_EQ(l.widthDots, c.widthDots);
         // Model sections never become label objects.

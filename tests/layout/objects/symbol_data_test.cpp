@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "layout/label_commands.h"
+#include "layout/job_context.h"
 #include "layout/label_layout.h"
+#include "layout/render_cache.h"
 #include "platform/error.h"
 #include "support/bytes.h"
 #include "support/run.h"
@@ -41,7 +43,9 @@ TEST(SymbolData, ReplacesControlEscapesInAnyCase) {
 struct LayoutIn {
     test::TempDir dir;
     LabelLayout layout{LabelEnvironment{}};
+    mutable RenderCache cache;
     LayoutIn() { layout.LoadFromText("[Printer]\n", dir / "set.ini"); }
+    JobContext Job() const { return JobContext(layout, cache); }
 };
 
 TEST(SymbolData, FileDataIsReadWholeAndTrimmedOnlyToTellIfItIsEmpty) {
@@ -50,12 +54,12 @@ TEST(SymbolData, FileDataIsReadWholeAndTrimmedOnlyToTellIfItIsEmpty) {
     const std::string bytes = Bytes("<NUL>A<ESC>B<NUL>&h0d<CR><LF>");
     const std::string path = dir.Write("data.bin", bytes);
 
-    EXPECT_BYTES(bytes, ReadDataFile(in.layout, path));
-    ASSERT_TRUE(SymbolData(in.layout, true, path).has_value());
+    EXPECT_BYTES(bytes, ReadDataFile(in.Job(), path));
+    ASSERT_TRUE(SymbolData(in.Job(), true, path).has_value());
     // no escapes in file data
-    EXPECT_BYTES(bytes, *SymbolData(in.layout, true, path));
-    EXPECT_FALSE(SymbolData(in.layout, true, dir.Write("blank.txt", Bytes(" <NUL><CR><LF><TAB>"))));
-    EXPECT_FALSE(SymbolData(in.layout, true, dir.Write("empty.txt", "")));
+    EXPECT_BYTES(bytes, *SymbolData(in.Job(), true, path));
+    EXPECT_FALSE(SymbolData(in.Job(), true, dir.Write("blank.txt", Bytes(" <NUL><CR><LF><TAB>"))));
+    EXPECT_FALSE(SymbolData(in.Job(), true, dir.Write("empty.txt", "")));
 }
 
 // A relative name is looked for as it is first (the current folder, or beside the program for
@@ -64,10 +68,10 @@ TEST(SymbolData, RelativeDataFileIsFoundBesideTheLayout) {
     const LayoutIn in;
     const test::TempDir program;
     in.dir.Write("beside.txt", "layout");
-    EXPECT_EQ(ReadDataFile(in.layout, "beside.txt"), "layout");
-    EXPECT_EQ(ReadDataFile(in.layout, "beside.txt", program.Path() + "/"), "layout");
+    EXPECT_EQ(ReadDataFile(in.Job(), "beside.txt"), "layout");
+    EXPECT_EQ(ReadDataFile(in.Job(), "beside.txt", program.Path() + "/"), "layout");
     program.Write("beside.txt", "program");
-    EXPECT_EQ(ReadDataFile(in.layout, "beside.txt", program.Path() + "/"), "program");
+    EXPECT_EQ(ReadDataFile(in.Job(), "beside.txt", program.Path() + "/"), "program");
 }
 
 TEST(SymbolData, MissingDataFileStopsTheJobWithThePlacesLookedAt) {
@@ -91,7 +95,7 @@ TEST(SymbolData, MissingDataFileStopsTheJobWithThePlacesLookedAt) {
         SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         std::string message = "(no error)";
         try {
-            SymbolData(in.layout, true, c.path);
+            SymbolData(in.Job(), true, c.path);
         } catch (const QuernError& e) {
             message = e.what();
         }
