@@ -355,8 +355,7 @@ int Main(int argc, char** argv) {
                 const auto seconds = ParseRealText(optarg);
                 if (!seconds || !(*seconds > 0) || *seconds > 86400)
                     return InvalidValue(kLong[longIndex].name, optarg);
-                const std::chrono::milliseconds ms(
-                    static_cast<std::int64_t>(*seconds * 1000 + 0.5));
+                const std::chrono::milliseconds ms(RoundHalfAway(*seconds * 1000));
                 (c == kIdleTimeout ? opt.printer.idleTimeout : opt.printer.connectionTime) = ms;
                 break;
             }

@@ -437,7 +437,7 @@ WebView::WebView(const JobStore& store, const NetAddress& address, const WebView
     s.set_post_routing_handler(
         [](const httplib::Request&, httplib::Response& res) { Secure(res); });
     s.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+        [](const httplib::Request&, httplib::Response& res, const std::exception_ptr& ep) {
             res.status = 500;
             std::string what = "error";
             try {
