@@ -139,7 +139,7 @@ Stop SetSeconds(CommandLine& c, OptionValue& v) {
     const auto seconds = ParseRealText(v.text);
     if (!seconds || !(*seconds > 0) || *seconds > 86400)
         return v.Invalid();
-    c.printer.*Field = std::chrono::milliseconds(static_cast<std::int64_t>(*seconds * 1000 + 0.5));
+    c.printer.*Field = std::chrono::milliseconds(RoundHalfAway(*seconds * 1000));
     return {};
 }
 

@@ -45,7 +45,7 @@ void DumpJob(JobRunner& job, std::ostream& out) {
 void DumpJobFile(const std::string& fileName, const DumpJobOptions& options, std::ostream& out) {
     JobFileReader file(fileName);
     const int dpi = options.dpi > 0 ? options.dpi : 203;
-    const double dotsPerMm = static_cast<int>(dpi / 25.4 + 0.5);
+    const double dotsPerMm = RoundHalfAway(dpi / 25.4);
     JobDump dump(out, dotsPerMm, options.codePage, false);
     // The head of the file is held back until it shows a label frame: a file that is no job
     // at all (a text, a picture) is refused before anything is written.

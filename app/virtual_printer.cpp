@@ -241,7 +241,8 @@ std::optional<NetAddress> ParseNetAddress(std::string_view text, std::string_vie
         address.host = std::string(text.substr(0, colon));
         port = text.substr(colon + 1);
     }
-    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != port.npos)
+    if (port.empty() || port.size() > 5 ||
+        port.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
     const auto number = ParseIntText(port);
     if (!number || *number > 65535)

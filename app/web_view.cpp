@@ -435,7 +435,7 @@ void SetGuards(httplib::Server& s, const std::string& host) {
     s.set_post_routing_handler(
         [](const httplib::Request&, httplib::Response& res) { Secure(res); });
     s.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+        [](const httplib::Request&, httplib::Response& res, const std::exception_ptr& ep) {
             res.status = 500;
             std::string what = "error";
             try {

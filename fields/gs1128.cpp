@@ -100,6 +100,8 @@ struct IdentifierRange {
 };
 
 // Source: GS1 General Specifications, application identifier table (measure identifiers).
+// One range a line, as the source lists them (the formatter would pack the short rows).
+// clang-format off
 constexpr IdentifierRange kIdentifierRanges[] = {
     {3100, 3169, kFixed, 6},
     {3200, 3379, kFixed, 6},
@@ -107,6 +109,7 @@ constexpr IdentifierRange kIdentifierRanges[] = {
     {3600, 3699, kFixed, 6},
     {3900, 3939, kVariable, 15},
 };
+// clang-format on
 
 struct Group {
     ApplicationIdentifier ai;

@@ -70,7 +70,7 @@ std::string JobContext::ComposeCommandText(const ValueTemplate& tpl, char valueT
     std::string value = ComposeValue(tpl, valueType, record);
     // The command ends at the next ESC: one from the data would start commands of its own.
     // The layout's own texts are trusted and may hold one.
-    if (record.find(code::kEsc) != record.npos)
+    if (record.find(code::kEsc) != std::string_view::npos)
         RefuseEscape(value);
     return value;
 }
@@ -79,20 +79,20 @@ void JobContext::AppendCommandText(std::string& out, const ValueTemplate& tpl, c
                                    std::string_view record) const {
     const std::size_t from = out.size();
     AppendValue(out, tpl, valueType, record);
-    if (record.find(code::kEsc) != record.npos)
+    if (record.find(code::kEsc) != std::string_view::npos)
         RefuseEscape(std::string_view(out).substr(from));
 }
 
 std::string_view JobContext::CommandTextInBuffer(const ValueTemplate& tpl, char valueType,
                                                  std::string_view record) const {
     const std::string_view value = ComposeInBuffer(tpl, valueType, record);
-    if (record.find(code::kEsc) != record.npos)
+    if (record.find(code::kEsc) != std::string_view::npos)
         RefuseEscape(value);
     return value;
 }
 
 void RefuseEscape(std::string_view commandText) {
-    if (commandText.find(code::kEsc) != commandText.npos)
+    if (commandText.find(code::kEsc) != std::string_view::npos)
         throw QuernError("資料含有 ESC 位元組 (0x1B), 不能放進以 ESC 結束的指令");
 }
 

@@ -41,6 +41,8 @@ struct FontRequest {
     // "zh-tw"); empty for no preference.
     std::string language;
 
+    // clang-tidy 14 takes the 0 that the defaulted comparison compares with for a pointer.
+    // NOLINTNEXTLINE(modernize-use-nullptr)
     friend auto operator<=>(const FontRequest&, const FontRequest&) = default;
 };
 

@@ -5,6 +5,8 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#include <cmath>
+
 #include "platform/error.h"
 #include "platform/messages.h"
 
@@ -129,14 +131,14 @@ const std::vector<InkRun>* MonoFace::Glyph(char32_t c, int width, int height) {
     const double perUnitY = height / (extent > 0 ? extent : face->units_per_EM);
     const double em = face->units_per_EM;
     std::vector<InkRun> runs;
-    const auto charWidth = static_cast<FT_F26Dot6>(em * perUnitX * 64.0 + 0.5);
-    const auto charHeight = static_cast<FT_F26Dot6>(em * perUnitY * 64.0 + 0.5);
+    const auto charWidth = static_cast<FT_F26Dot6>(std::lround(em * perUnitX * 64.0));
+    const auto charHeight = static_cast<FT_F26Dot6>(std::lround(em * perUnitY * 64.0));
     if (charWidth >= 1 && charHeight >= 1 &&
         FT_Set_Char_Size(face, charWidth, charHeight, 72, 72) == 0 &&
         FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) == 0 &&
         face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
         const FT_Bitmap& bm = face->glyph->bitmap;
-        const int baseline = static_cast<int>(face->ascender * perUnitY + 0.5);
+        const int baseline = static_cast<int>(std::lround(face->ascender * perUnitY));
         const int left = face->glyph->bitmap_left;
         const int top = baseline - face->glyph->bitmap_top;
         for (unsigned row = 0; row < bm.rows; ++row) {

@@ -3,6 +3,7 @@
 #include <zint.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "commands/codes.h"
 #include "commands/symbologies.h"
@@ -328,7 +329,7 @@ bool DataBarCode(PreviewState& p, const RawCommand&, std::string_view params) {
     const float rest = shared > 0 ? std::max(grid.height - fixed, 1.0f) / shared : 0;
     std::vector<int> heights;
     for (const float h : grid.rowHeights)
-        heights.push_back(static_cast<int>((h > 0 ? h : rest) * m + 0.5f));
+        heights.push_back(static_cast<int>(std::lround((h > 0 ? h : rest) * m)));
     std::int64_t total = 0;
     for (const int h : heights)
         total += h;

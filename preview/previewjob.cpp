@@ -30,7 +30,7 @@ std::optional<std::pair<double, double>> ParseLabelSize(std::string_view text) {
 PreviewGeometry JobFileGeometry(const PreviewRequest& request) {
     const int dpi = request.dpi > 0 ? request.dpi : 203;
     PreviewGeometry geometry;
-    geometry.dotsPerMm = static_cast<int>(dpi / 25.4 + 0.5);
+    geometry.dotsPerMm = RoundHalfAway(dpi / 25.4);
     geometry.width =
         RoundHalfAway(static_cast<long double>(request.labelWidthMm) * geometry.dotsPerMm);
     geometry.height =
