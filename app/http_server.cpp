@@ -58,9 +58,7 @@ class GuardedStream final : public httplib::Stream {
     }
     bool Buffered() const { return pos_ < end_; }
 
-    bool is_readable() const override {
-        return Buffered() || Ready(fd_, POLLIN, ReadWait());
-    }
+    bool is_readable() const override { return Buffered() || Ready(fd_, POLLIN, ReadWait()); }
     bool is_writable() const override { return Ready(fd_, POLLOUT, kWriteTimeout); }
     ssize_t read(char* ptr, size_t size) override {
         if (!Buffered()) {
@@ -170,8 +168,7 @@ void HttpServer::Serve() {
             continue;
         sockaddr_storage peer{};
         socklen_t len = sizeof peer;
-        const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &len,
-                                 SOCK_CLOEXEC);
+        const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
         const std::string host = HostText(peer);
@@ -210,7 +207,8 @@ void HttpServer::Answer(Connection& connection) {
         // The header must arrive whole within the deadline from when the server waits for it.
         const auto deadline = Clock::now() + limits_.headerTime;
         if (!stream.Buffered() &&
-            !Ready(connection.fd, POLLIN, std::min<Clock::duration>(kKeepAlive, deadline - Clock::now())))
+            !Ready(connection.fd, POLLIN,
+                   std::min<Clock::duration>(kKeepAlive, deadline - Clock::now())))
             break;
         stream.Arm(deadline);
         bool closed = false;

@@ -39,8 +39,8 @@ std::int32_t QuantityOf(const LabelLayout& label, std::string_view record) {
         throw QuernError("[Printer] QtyStart=" + IntText(label.qtyStart) +
                          Tr(": 分隔格式資料的數量欄位編號須為 1 以上"));
     }
-    const std::vector<std::string> fields = SplitDelimitedRecord(record, label.delimiter, label.Code(),
-                                                                 label.strictDelimiter);
+    const std::vector<std::string> fields =
+        SplitDelimitedRecord(record, label.delimiter, label.Code(), label.strictDelimiter);
     if (static_cast<std::size_t>(label.qtyStart) > fields.size())
         return 0;
     return QuantityText(fields[static_cast<std::size_t>(label.qtyStart) - 1]);

@@ -23,7 +23,6 @@
 
 namespace quern {
 
-
 // "[ADDRESS:]PORT": "9100", "0.0.0.0:9100", "[::1]:9100", "localhost:9100"; port 0 takes any
 // free port. Nullopt when it does not read.
 std::optional<NetAddress> ParseNetAddress(std::string_view text, std::string_view defaultHost);

@@ -289,7 +289,8 @@ void Secure(httplib::Response& res) {
 bool IsLoopbackName(std::string_view name) {
     if (name == "localhost" || name == "::1")
         return true;
-    if (!name.starts_with("127.") || name.find_first_not_of("0123456789.") != std::string_view::npos)
+    if (!name.starts_with("127.") ||
+        name.find_first_not_of("0123456789.") != std::string_view::npos)
         return false;
     return std::count(name.begin(), name.end(), '.') == 3 && !name.ends_with('.') &&
            name.find("..") == std::string_view::npos;

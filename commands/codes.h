@@ -12,12 +12,13 @@ namespace quern::code {
 inline constexpr char kEsc = '\x1B';
 
 // Job and label frame.
-inline constexpr std::string_view kLabelStart = "A";   // opens a label or a settings block
-inline constexpr std::string_view kLabelEnd = "Z";     // closes it
-inline constexpr std::string_view kQuantity = "Q";     // copies of the label, plain decimal
-inline constexpr std::string_view kCutSettings = "~A"; // cut count, at least four digits
-inline constexpr std::string_view kCutSettingsAlt = std::string_view("\0", 1);  // the same, cut mode 1
-inline constexpr std::string_view kLabelSize = "A1";   // height and width, four digits each
+inline constexpr std::string_view kLabelStart = "A";    // opens a label or a settings block
+inline constexpr std::string_view kLabelEnd = "Z";      // closes it
+inline constexpr std::string_view kQuantity = "Q";      // copies of the label, plain decimal
+inline constexpr std::string_view kCutSettings = "~A";  // cut count, at least four digits
+inline constexpr std::string_view kCutSettingsAlt =
+    std::string_view("\0", 1);                            // the same, cut mode 1
+inline constexpr std::string_view kLabelSize = "A1";      // height and width, four digits each
 inline constexpr std::string_view kBaseReference = "A3";  // "A3H" nnnn "V" nnnn
 inline constexpr std::string_view kClearMemory = "*";
 
@@ -40,11 +41,11 @@ inline constexpr std::string_view kTearOffset = "PO2";
 inline constexpr std::string_view kPrinterCustom = "PC";  // "PC" number "," value
 
 // Position, direction and character parameters.
-inline constexpr std::string_view kHorizontal = "H";      // dot column + 1, four digits
-inline constexpr std::string_view kVertical = "V";        // dot row + 1, four digits
-inline constexpr std::string_view kDirection = "%";       // 0 to 3
-inline constexpr std::string_view kMagnification = "L";   // hh vv
-inline constexpr std::string_view kPitch = "P";           // extra dots between characters
+inline constexpr std::string_view kHorizontal = "H";     // dot column + 1, four digits
+inline constexpr std::string_view kVertical = "V";       // dot row + 1, four digits
+inline constexpr std::string_view kDirection = "%";      // 0 to 3
+inline constexpr std::string_view kMagnification = "L";  // hh vv
+inline constexpr std::string_view kPitch = "P";          // extra dots between characters
 
 // Texts.
 inline constexpr std::string_view kOutlineFontSettings = "$";  // s "," w "," h "," v CR
@@ -70,7 +71,7 @@ inline constexpr std::string_view kDataMatrix = "BX";
 inline constexpr std::string_view kDataMatrixData = "DC";
 
 // Graphics, lines, areas, tags.
-inline constexpr std::string_view kGraphic = "GB";       // xxx yyy then xxx * yyy * 8 bytes
+inline constexpr std::string_view kGraphic = "GB";  // xxx yyy then xxx * yyy * 8 bytes
 inline constexpr std::string_view kLineOrBox = "FW";
 inline constexpr std::string_view kReverseArea = "(";
 inline constexpr std::string_view kCopyArea = "WD";

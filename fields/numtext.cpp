@@ -1,7 +1,7 @@
 #include "fields/numtext.h"
 
-#include <cerrno>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

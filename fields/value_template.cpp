@@ -224,8 +224,8 @@ std::string ComposeFixedValue(const ValueTemplate& tpl, char letter, std::string
     return value;
 }
 
-std::vector<std::string> SplitDelimitedRecord(std::string_view r, char delimiter, const CodePage& cp,
-                                              bool strict) {
+std::vector<std::string> SplitDelimitedRecord(std::string_view r, char delimiter,
+                                              const CodePage& cp, bool strict) {
     // The scanner reads a text that ends at its first 0x00 byte.
     r = r.substr(0, r.find('\0'));
     std::vector<std::string> fields;

@@ -51,8 +51,8 @@ void AppendDelimitedValue(std::string& out, const ValueTemplate& tpl, char value
 // Splits a delimited record into its fields (quoted fields unquoted, blanks separate too).
 // STRICT: only the delimiter separates; an unquoted field is every byte up to it, blanks
 // included.
-std::vector<std::string> SplitDelimitedRecord(std::string_view record, char delimiter, const CodePage& codePage,
-                                              bool strict = false);
+std::vector<std::string> SplitDelimitedRecord(std::string_view record, char delimiter,
+                                              const CodePage& codePage, bool strict = false);
 
 // The first byte of a ValueType key's value; an empty value counts as the default "C".
 char ValueTypeLetter(std::string_view keyValue);

@@ -32,8 +32,7 @@ void ReadEverything(const quern::LayoutFile& layout) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        ReadEverything(
-            quern::LayoutFile("fuzz.ini", {reinterpret_cast<const char*>(data), size}));
+        ReadEverything(quern::LayoutFile("fuzz.ini", {reinterpret_cast<const char*>(data), size}));
     } catch (const quern::QuernError&) {
     }
     return 0;

@@ -2,9 +2,9 @@
 
 #include "commands/codes.h"
 #include "fields/numtext.h"
-#include "platform/error.h"
 #include "layout/label_layout.h"
 #include "layout/render_cache.h"
+#include "platform/error.h"
 
 namespace quern {
 
@@ -44,10 +44,10 @@ std::int32_t JobContext::Dots(double mm) const {
 }
 
 std::int32_t JobContext::HorizontalDots(std::int32_t offsetDots, double mm) const {
-    return LabelLayout::RoundDots(static_cast<long double>(mm) *
-                                          static_cast<long double>(layout_.dotsPerMm) +
-                                      offsetDots,
-                                  mm) +
+    return LabelLayout::RoundDots(
+               static_cast<long double>(mm) * static_cast<long double>(layout_.dotsPerMm) +
+                   offsetDots,
+               mm) +
            1;
 }
 
@@ -66,7 +66,7 @@ void JobContext::RefuseOutputFile(const std::string& path) const {
 }
 
 std::string JobContext::ComposeCommandText(const ValueTemplate& tpl, char valueType,
-                                          std::string_view record) const {
+                                           std::string_view record) const {
     std::string value = ComposeValue(tpl, valueType, record);
     // The command ends at the next ESC: one from the data would start commands of its own.
     // The layout's own texts are trusted and may hold one.

@@ -118,7 +118,7 @@ class LabelObject {
     LabelObject(const LabelObject&) = delete;
     LabelObject& operator=(const LabelObject&) = delete;
 
-    std::string name;          // the section the object was loaded from
+    std::string name;  // the section the object was loaded from
     double horizontalMm = 0.0;
     double verticalMm = 0.0;
     Rotation rotation;

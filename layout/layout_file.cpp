@@ -84,7 +84,7 @@ constexpr std::size_t kScannedKeys = 16;
 }  // namespace
 
 std::int32_t LayoutReader::ReadInteger(std::string_view section, std::string_view key,
-                                             std::int32_t def) const {
+                                       std::int32_t def) const {
     return ParseIntText(Trim(ReadString(section, key, ""))).value_or(def);
 }
 
@@ -92,8 +92,7 @@ bool LayoutReader::ReadBool(std::string_view section, std::string_view key, bool
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-double LayoutReader::ReadFloat(std::string_view section, std::string_view key,
-                                     double def) const {
+double LayoutReader::ReadFloat(std::string_view section, std::string_view key, double def) const {
     const std::string value = ReadString(section, key, "");
     const std::string_view t = Trim(value);
     if (t.empty())
@@ -101,22 +100,20 @@ double LayoutReader::ReadFloat(std::string_view section, std::string_view key,
     return ParseRealText(t).value_or(def);
 }
 
-double LayoutReader::ReadDate(std::string_view section, std::string_view key,
-                                    double def) const {
+double LayoutReader::ReadDate(std::string_view section, std::string_view key, double def) const {
     const std::string value = ReadString(section, key, "");
     double out;
     return !value.empty() && ParseDate(Trim(value), out) ? out : def;
 }
 
 double LayoutReader::ReadDateTime(std::string_view section, std::string_view key,
-                                        double def) const {
+                                  double def) const {
     const std::string value = ReadString(section, key, "");
     double out;
     return ParseDateTime(Trim(value), out) ? out : def;
 }
 
-double LayoutReader::ReadTime(std::string_view section, std::string_view key,
-                                    double def) const {
+double LayoutReader::ReadTime(std::string_view section, std::string_view key, double def) const {
     const std::string value = ReadString(section, key, "");
     double out;
     return ParseTime(Trim(value), out) ? out : def;
@@ -216,7 +213,7 @@ const std::string* LayoutFile::FindLine(std::string_view section, std::string_vi
 }
 
 std::string LayoutFile::ReadString(std::string_view section, std::string_view key,
-                                     std::string_view def) const {
+                                   std::string_view def) const {
     const std::string* line = FindLine(section, key);
     if (line == nullptr)
         return std::string(def);

@@ -10,14 +10,22 @@ namespace {
 
 // The table of printer models. A new family is its value of ModelFamily, its row of
 // kPrinterFamilies and its settings class in printer_models.h, and its rows here.
+// clang-format off
 constexpr PrinterModel kPrinterModels[] = {
-    {"NR20", &Make<NrSettings>},      {"NR40", &Make<NrSettings>},
-    {"NR41", &Make<NrSettings>},      {"NR28", &Make<NrSettings>},
-    {"NS40", &Make<NsSettings>},      {"NS41", &Make<NsSettings>},
-    {"NS48v", &Make<NsSettings>},     {"NS42v", &Make<NsSettings>},
-    {"NU48", &Make<NuSettings>},      {"NU28", &Make<NuSettings>},
-    {"NU42", &Make<NuSettings>},      {"KSeries", &Make<KSeriesSettings>},
+    {"NR20", &Make<NrSettings>},
+    {"NR40", &Make<NrSettings>},
+    {"NR41", &Make<NrSettings>},
+    {"NR28", &Make<NrSettings>},
+    {"NS40", &Make<NsSettings>},
+    {"NS41", &Make<NsSettings>},
+    {"NS48v", &Make<NsSettings>},
+    {"NS42v", &Make<NsSettings>},
+    {"NU48", &Make<NuSettings>},
+    {"NU28", &Make<NuSettings>},
+    {"NU42", &Make<NuSettings>},
+    {"KSeries", &Make<KSeriesSettings>},
 };
+// clang-format on
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;

@@ -125,8 +125,8 @@ void OpenFolder::ReplaceFile(std::string_view name, std::string_view bytes) cons
 }
 
 int OpenFolder::TryLock(std::string_view name) const {
-    const int fd = ::openat(fd_, std::string(name).c_str(),
-                            O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        ::openat(fd_, std::string(name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         ThrowWriteError(PathOf(name), errno);
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)

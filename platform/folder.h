@@ -3,17 +3,17 @@
 // symbolic link planted in it is never followed.
 #pragma once
 
+#include <sys/stat.h>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 namespace quern {
 
 class OpenFolder {
   public:
-    // Opens the folder at `path` (empty: the current folder); raises when it cannot. Without `followLink`, a symbolic
-    // link to a folder is refused.
+    // Opens the folder at `path` (empty: the current folder); raises when it cannot. Without
+    // `followLink`, a symbolic link to a folder is refused.
     static OpenFolder Open(const std::string& path, bool followLink = false);
     // The same, or nullopt with errno set.
     static std::optional<OpenFolder> TryOpen(const std::string& path, bool followLink = false);

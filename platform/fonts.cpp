@@ -406,7 +406,8 @@ void FreeTypeFont::DrawLine(MonoBitmap& image, std::u32string_view text, int x, 
                 const int first = from >> 3, last = (to - 1) >> 3;
                 const bool wholeWord = base >= 0 && base + 8 <= image.Stride();
                 for (int r = rowFrom; r < rowTo; ++r) {
-                    const std::uint64_t ink = (g.words[static_cast<std::size_t>(r)] & keep) >> shift;
+                    const std::uint64_t ink =
+                        (g.words[static_cast<std::size_t>(r)] & keep) >> shift;
                     std::uint8_t* out = image.Row(top + r);
                     if (wholeWord) {
                         // Eight bytes of the row at once; those outside the clip get no ink.
@@ -414,12 +415,12 @@ void FreeTypeFont::DrawLine(MonoBitmap& image, std::u32string_view text, int x, 
                         continue;
                     }
                     for (int i = first; i <= last; ++i)
-                        out[i] = static_cast<std::uint8_t>(out[i] & ~(ink >> (56 - 8 * (i - base))));
+                        out[i] =
+                            static_cast<std::uint8_t>(out[i] & ~(ink >> (56 - 8 * (i - base))));
                 }
             } else {
                 for (int r = rowFrom; r < rowTo; ++r) {
-                    const std::uint8_t* row =
-                        g.bits.data() + static_cast<std::size_t>(r) * g.pitch;
+                    const std::uint8_t* row = g.bits.data() + static_cast<std::size_t>(r) * g.pitch;
                     InkSpan(image.Row(top + r), from, to, left, [&](int column) -> unsigned {
                         return GlyphByte(row, g.pitch, column);
                     });
@@ -563,8 +564,8 @@ HostFont& FontEngine::Font(const FontRequest& request) {
     auto found = impl_->fonts.find(request);
     if (found == impl_->fonts.end()) {
         found = impl_->fonts
-                    .emplace(request, std::make_unique<FreeTypeFont>(impl_->library,
-                                                                     impl_->config, request))
+                    .emplace(request,
+                             std::make_unique<FreeTypeFont>(impl_->library, impl_->config, request))
                     .first;
     }
     return *found->second;

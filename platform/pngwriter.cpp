@@ -130,8 +130,7 @@ void WritePng(const OpenFolder& folder, const std::string& name, int width, int 
         failure = std::strerror(errno);
     if (std::fclose(file) != 0 && failure.empty())
         failure = std::strerror(errno);
-    if (failure.empty() &&
-        ::renameat(folder.Fd(), temp.c_str(), folder.Fd(), name.c_str()) != 0)
+    if (failure.empty() && ::renameat(folder.Fd(), temp.c_str(), folder.Fd(), name.c_str()) != 0)
         failure = std::strerror(errno);
     if (!failure.empty()) {
         folder.Remove(temp);

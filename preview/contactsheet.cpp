@@ -69,7 +69,6 @@ void RemoveOwnFiles(const OpenFolder& folder) {
     }
 }
 
-
 }  // namespace
 
 void RefuseInputInPreviewFolder(const std::string& input, const std::string& folder) {

@@ -82,12 +82,12 @@ class PreviewFolder final : public PreviewLabelSink {
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Picture> queue_;     // oldest first
-    std::vector<MonoBitmap> spare_; // written pictures' memory, for the next copies
-    bool writing_ = false;          // the thread holds a picture
+    std::deque<Picture> queue_;      // oldest first
+    std::vector<MonoBitmap> spare_;  // written pictures' memory, for the next copies
+    bool writing_ = false;           // the thread holds a picture
     bool stop_ = false;
     std::exception_ptr failure_;
-    std::thread writer_;            // started with the first label
+    std::thread writer_;  // started with the first label
     std::atomic<std::int64_t> pictureBytes_{0};
     bool created_ = false;
     bool finished_ = false;

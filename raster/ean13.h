@@ -20,8 +20,8 @@ std::array<bool, 95> Ean13Modules(const std::array<int, 13>& digits);
 MonoBitmap StretchBarsToWidth(const MonoBitmap& image, std::int32_t width);
 
 struct Ean13Drawing {
-    std::int32_t width = 0;     // dots over the 95 modules
-    std::int32_t height = 0;    // data bars, at least 8 dots
+    std::int32_t width = 0;              // dots over the 95 modules
+    std::int32_t height = 0;             // data bars, at least 8 dots
     std::int32_t guardBarExtension = 0;  // how much longer the guard bars are, with readable digits
     bool readable = true;
     std::int32_t fontTop = 0;   // gap between the data bars and the digits

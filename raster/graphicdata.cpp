@@ -51,12 +51,14 @@ MonoBitmap RotateBitmap(const MonoBitmap& image, std::int32_t code) {
 std::string BitmapToGraphicData(const MonoBitmap& image) {
     const int n = image.Width() / 8;
     std::string data;
-    if (n <= 0 || image.Height() <= 0) return data;
+    if (n <= 0 || image.Height() <= 0)
+        return data;
     data.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(image.Height()));
     char* out = data.data();
     for (int y = 0; y < image.Height(); ++y) {
         const std::uint8_t* row = image.Row(y);
-        for (int i = 0; i < n; ++i) *out++ = static_cast<char>(~row[i]);
+        for (int i = 0; i < n; ++i)
+            *out++ = static_cast<char>(~row[i]);
     }
     return data;
 }

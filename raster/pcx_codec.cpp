@@ -137,7 +137,7 @@ void PcxImage::AssignTo(Picture& destination) const {
 }
 
 void PcxImage::LoadFromClipboardFormat(ClipboardStore& clipboard, std::uint32_t format,
-                                        const std::string* data) {
+                                       const std::string* data) {
     if (data == nullptr || data->empty())
         data = clipboard.GetData(format);
     if (data != nullptr && format == ClipboardFormat(clipboard)) {
@@ -154,7 +154,7 @@ void PcxImage::LoadFromClipboardFormat(ClipboardStore& clipboard, std::uint32_t 
 }
 
 void PcxImage::SaveToClipboardFormat(ClipboardStore& clipboard, std::uint32_t& format,
-                                      std::string& data) const {
+                                     std::string& data) const {
     if (image_.Empty())
         return;
     std::ostringstream bitmap;

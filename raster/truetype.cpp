@@ -9,8 +9,8 @@ namespace quern {
 // The box keeps 10 dots free at its right edge.
 constexpr int kBoxRightMargin = 10;
 
-MonoBitmap DrawTextImage(FontEngine& fonts, const TextImageSpec& request,
-                         std::u32string_view text, bool* cut) {
+MonoBitmap DrawTextImage(FontEngine& fonts, const TextImageSpec& request, std::u32string_view text,
+                         bool* cut) {
     HostFont& font = fonts.Font(request.font);
     const int extra = std::max(request.extraSpacing, 0);
     MonoBitmap image;

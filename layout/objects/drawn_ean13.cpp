@@ -63,8 +63,8 @@ void DrawnEan13::AppendCommands(const JobContext& job, std::string_view record,
     if (HostDrawingNote* note = job.Cache().DrawingNote()) {
         // The symbol carries the value's last twelve digits and the check digit it adds.
         const std::string_view digits = Trim(value);
-        if (digits.size() >= 12 &&
-            std::all_of(digits.end() - 12, digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (digits.size() >= 12 && std::all_of(digits.end() - 12, digits.end(),
+                                               [](char c) { return c >= '0' && c <= '9'; }))
             note->symbolData = AppendCheckDigit(1, digits.substr(digits.size() - 12));
         note->moduleDots = widthDots / 95;
     }

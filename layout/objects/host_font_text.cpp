@@ -89,8 +89,8 @@ MonoBitmap RenderHostFontText(const JobContext& job, const HostFontText& o, std:
                                    points, true);
     request.extraSpacing = o.fontPitchDots > 0 ? o.fontPitchDots : 0;
     request.align = o.alignment == 1   ? TextAlign::Right
-                 : o.alignment == 2 ? TextAlign::Centre
-                                    : TextAlign::Left;
+                    : o.alignment == 2 ? TextAlign::Centre
+                                       : TextAlign::Left;
     request.wordWrap = o.wordWrap;
     request.rotation = o.rotation.code;
     return DrawTextImage(job.Fonts(), request, job.Code().ToUnicode(value), cut);

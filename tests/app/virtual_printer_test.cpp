@@ -427,10 +427,9 @@ TEST(VirtualPrinter, TextsFromTheJobAreEscapedAndRfidCodesMasked) {
         SCOPED_TRACE(write);
         const StoredJob stored = printer.Job(Bytes(write));
         const std::string number = std::to_string(stored.number);
-        for (const std::string& shown :
-             {printer.Get("/jobs/" + number), printer.Get("/api/jobs"),
-              printer.Get("/api/jobs/" + number),
-              ReadFile(printer.FolderOf(stored.number) + "/job.json")}) {
+        for (const std::string& shown : {printer.Get("/jobs/" + number), printer.Get("/api/jobs"),
+                                         printer.Get("/api/jobs/" + number),
+                                         ReadFile(printer.FolderOf(stored.number) + "/job.json")}) {
             EXPECT_EQ(shown.find("CR3T"), std::string::npos) << shown;
         }
     }
@@ -656,9 +655,9 @@ TEST(VirtualPrinter, FolderInUseOrNotTheUsersOwnIsRefused) {
     // The served folder's jobs are untouched, and its printer goes on.
     EXPECT_EQ(first.Job("after").number, 1);
     // The same through the program, whose message names the folder.
-    const RunResult r = RunQuern({"--listen", "127.0.0.1:0", "--http", "127.0.0.1:0", "--preview",
-                                  dir / "served"},
-                                 "", {"LANG=en_US.UTF-8"});
+    const RunResult r =
+        RunQuern({"--listen", "127.0.0.1:0", "--http", "127.0.0.1:0", "--preview", dir / "served"},
+                 "", {"LANG=en_US.UTF-8"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(dir / "served"), std::string::npos) << r.err;
 }
@@ -683,8 +682,7 @@ TEST(VirtualPrinter, FoldersAndLinksMadeBehindTheServersBackAreNeverWrittenInto)
     EXPECT_EQ(job.cutOff, "");
     EXPECT_EQ(ReadFile(dir / "jobs/job-000004/job.prn"), "planted?");
     EXPECT_EQ(ReadFile(victim), "keep me");
-    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.Path()), fs::directory_iterator()),
-              1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.Path()), fs::directory_iterator()), 1);
     EXPECT_EQ(ReadFile(dir / "jobs/job-000001/job.prn"), "first");
 }
 
@@ -794,8 +792,8 @@ TEST(VirtualPrinter, SlowWebClientsAreCutOffAndOthersServed) {
     options.webLimits.connectionsPerAddress = 4;
     LoopbackPrinter printer(options);
     const int port = printer.Printer().WebPort();
-    const std::string request = "GET /api/jobs HTTP/1.1\r\nHost: 127.0.0.1\r\nX: " +
-                                std::string(200, 'y') + "\r\n\r\n";
+    const std::string request =
+        "GET /api/jobs HTTP/1.1\r\nHost: 127.0.0.1\r\nX: " + std::string(200, 'y') + "\r\n\r\n";
     std::vector<int> slow;
     for (int i = 0; i < 6; ++i)
         slow.push_back(HttpClient(port, "127.0.0.1"));

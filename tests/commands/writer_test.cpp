@@ -34,8 +34,8 @@ TEST(GraphicPlacement, SizesAndPositions) {
          "refused: GB xxx 的值 1000", 0},
         {"15 wide: the last 7 columns are not sent", 15, 8, 1, 1,
          "<ESC>%0<ESC>H0001<ESC>V0001<ESC>GB001001", 8},
-        {"a negative position does not fit the four-digit field", 8, 8, -5, 1,
-         "refused: H 的值 -5", 0},
+        {"a negative position does not fit the four-digit field", 8, 8, -5, 1, "refused: H 的值 -5",
+         0},
         {"a five-digit position does not fit the four-digit field", 8, 8, 1, 12345,
          "refused: V 的值 12345", 0},
     };

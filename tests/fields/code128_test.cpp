@@ -177,7 +177,6 @@ std::string SubsetsByRuns(std::string_view value) {
     return out;
 }
 
-
 // Random values whose digit runs come in every length: the one-pass coder must give what the
 // coder that splits runs first gives.
 TEST(Code128Subsets, OnePassCoderMatchesTheRunCoder) {

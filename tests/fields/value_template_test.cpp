@@ -65,7 +65,9 @@ TEST(ComposeFixedValue, Table) {
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
-        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (std::string(c.tpl) + " | " + c.letter + " | " + c.record));
+        SCOPED_TRACE(testing::Message()
+                     << "row " << row << ": "
+                     << (std::string(c.tpl) + " | " + c.letter + " | " + c.record));
         EXPECT_EQ(Fixed(c.tpl, c.letter, c.record), c.want);
     }
 }
@@ -126,7 +128,8 @@ TEST(ComposeDelimitedValue, Table) {
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
-        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (std::string(c.tpl) + " | " + c.record));
+        SCOPED_TRACE(testing::Message()
+                     << "row " << row << ": " << (std::string(c.tpl) + " | " + c.record));
         EXPECT_EQ(Delimited(c.tpl, c.letter, ',', c.record), c.want);
     }
     EXPECT_EQ(Delimited("F2,F3", 'C', '\t', "A\t\tC"), "");
@@ -155,7 +158,9 @@ TEST(SplitDelimitedRecord, StrictRuleSplitsOnlyAtTheDelimiter) {
         Fields strict;
     };
     const Case cases[] = {
-        {"SKU-0002,Red gadget,7.00", ',', {"SKU-0002", "Red", "gadget", "7.00"},
+        {"SKU-0002,Red gadget,7.00",
+         ',',
+         {"SKU-0002", "Red", "gadget", "7.00"},
          {"SKU-0002", "Red gadget", "7.00"}},
         {" a , b ", ',', {"a", "b"}, {" a ", " b "}},
         {"a,,b,", ',', {"a", "", "b", ""}, {"a", "", "b", ""}},

@@ -216,15 +216,15 @@ TEST(LoadFromIni, SectionsDispatchByTheirFirstBytes) {
     for (const auto& o : label.objects)
         got.emplace_back(o->name, typeid(*o));
     const std::vector<std::pair<std::string, std::type_index>> want = {
-        {"L1", typeid(LineOrBox)},  {"Eu1", typeid(VariableRatioBarcode)},
-        {"EU1", typeid(DataBarCode)},  {"p1", typeid(MicroPdf417)},
-        {"P1", typeid(Pdf417)},   {"PRINTER", typeid(Pdf417)},
-        {"I1", typeid(ResidentFontText)},  {"A1", typeid(RasterFontText)},
-        {"B1", typeid(PrinterBarcode)},  {"C1", typeid(DrawnEan13)},
-        {"G1", typeid(ImageFile)},   {"M1", typeid(DataMatrix)},
-        {"O1", typeid(CopyArea)}, {"Q1", typeid(QrCode)},
-        {"R1", typeid(ReverseArea)},  {"T1", typeid(HostFontText)},
-        {"U1", typeid(RfidTag)},      {"V1", typeid(ScalableFontText)},
+        {"L1", typeid(LineOrBox)},        {"Eu1", typeid(VariableRatioBarcode)},
+        {"EU1", typeid(DataBarCode)},     {"p1", typeid(MicroPdf417)},
+        {"P1", typeid(Pdf417)},           {"PRINTER", typeid(Pdf417)},
+        {"I1", typeid(ResidentFontText)}, {"A1", typeid(RasterFontText)},
+        {"B1", typeid(PrinterBarcode)},   {"C1", typeid(DrawnEan13)},
+        {"G1", typeid(ImageFile)},        {"M1", typeid(DataMatrix)},
+        {"O1", typeid(CopyArea)},         {"Q1", typeid(QrCode)},
+        {"R1", typeid(ReverseArea)},      {"T1", typeid(HostFontText)},
+        {"U1", typeid(RfidTag)},          {"V1", typeid(ScalableFontText)},
     };
     EXPECT_EQ(got, want);
     EXPECT_TRUE(label.Settings<NrSettings>() != nullptr);

@@ -12,26 +12,26 @@ namespace {
 
 TEST(LayoutFile, ReadsTypedValuesWithTheCallersDefault) {
     const LayoutFile ini("t.ini",
-                           "; comment\r\n"
-                           "dropped=before any section\n"
-                           "[printer]\n"
-                           "  DEVICE=Label  \n"
-                           "Cutter=0x1F\n"
-                           "Hex=$1F\n"
-                           "Bad=1F\n"
-                           "QtyFixed= 5\n"
-                           "QtyStart =5\n"
-                           "Comma=12,5\n"
-                           "Dot=12.5\n"
-                           "Exp=1e1\n"
-                           "Key=a=b\n"
-                           "Empty=\n"
-                           "Neg=-$10\n"
-                           "All=$FFFFFFFF\n"
-                           "Big=2147483648\n"
-                           "Min=-2147483648\n"
-                           "True=true\n"
-                           "Semi=a;b\n");
+                         "; comment\r\n"
+                         "dropped=before any section\n"
+                         "[printer]\n"
+                         "  DEVICE=Label  \n"
+                         "Cutter=0x1F\n"
+                         "Hex=$1F\n"
+                         "Bad=1F\n"
+                         "QtyFixed= 5\n"
+                         "QtyStart =5\n"
+                         "Comma=12,5\n"
+                         "Dot=12.5\n"
+                         "Exp=1e1\n"
+                         "Key=a=b\n"
+                         "Empty=\n"
+                         "Neg=-$10\n"
+                         "All=$FFFFFFFF\n"
+                         "Big=2147483648\n"
+                         "Min=-2147483648\n"
+                         "True=true\n"
+                         "Semi=a;b\n");
     struct Case {
         const char* what;
         std::int32_t got;
@@ -176,9 +176,9 @@ TEST(LayoutFile, LookUpsFollowFirstSectionAndFirstKeyAmongManySections) {
     const Case cases[] = {
         {"s0", "K", "0"},
         {"S2999", "k", "2999"},
-        {"s7", "K", "7"},               // a later [S7] does not replace the first
-        {"S7", "OnlyLate", "-"},        // nor add keys to it
-        {"DUP", "Key", "first"},        // the first line of a key wins, case folded
+        {"s7", "K", "7"},         // a later [S7] does not replace the first
+        {"S7", "OnlyLate", "-"},  // nor add keys to it
+        {"DUP", "Key", "first"},  // the first line of a key wins, case folded
         {"dup", "other", "x"},
         {"\xC3\xA9t\xC3\xA9", "a", "lower"},  // bytes above 0x7F are not folded
         {"\xC3\x89T\xC3\x89", "A", "upper"},

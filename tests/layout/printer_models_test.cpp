@@ -176,10 +176,11 @@ TEST(JobHeader, ModelSectionsSetTheFamilyBeforeTheOffset) {
 
 TEST(JobHeader, SettingsKeepEveryKeyIncludingThoseNoCommandSends) {
     LabelCommandBuilder builder(LabelEnvironment{});
-    builder.layout.LoadFromText(kNRPrinter +
-                           "[NR20]\nHeadOffset=1.25\nClearMemory=1\n"
-                           "[KSeries]\nDarkNessRange=C\nSensorType=0\nPrintType=1\nPrintMode=2\n"
-                           "PitchOffsetType=4\n");
+    builder.layout.LoadFromText(
+        kNRPrinter +
+        "[NR20]\nHeadOffset=1.25\nClearMemory=1\n"
+        "[KSeries]\nDarkNessRange=C\nSensorType=0\nPrintType=1\nPrintMode=2\n"
+        "PitchOffsetType=4\n");
     const LabelLayout& l = builder.layout;
     const NrSettings* nr = l.Settings<NrSettings>();
     ASSERT_TRUE(nr && l.Settings<KSeriesSettings>());

@@ -209,9 +209,9 @@ TEST(FontEngine, ClippedTextIsTheWholeTextCutToTheClip) {
                  {TextRect{0, 0, width, height}, TextRect{3, 5, 17, 20}, TextRect{9, 0, 10, height},
                   TextRect{-5, -5, 61, 14}, TextRect{15, 11, 100, height + 9},
                   TextRect{24, 0, 24, 9}, TextRect{37, 2, width - 3, height - 1}}) {
-                SCOPED_TRACE(testing::Message() << "size " << size << ", pen " << pen << ", clip "
-                                                << clip.left << "," << clip.top << "-"
-                                                << clip.right << "," << clip.bottom);
+                SCOPED_TRACE(testing::Message()
+                             << "size " << size << ", pen " << pen << ", clip " << clip.left << ","
+                             << clip.top << "-" << clip.right << "," << clip.bottom);
                 MonoBitmap clipped(width, height);
                 font.DrawLine(clipped, text, pen, 3, 0, clip);
                 MonoBitmap want(width, height);
@@ -264,13 +264,15 @@ TEST(FontEngine, TextBoxBreaksLinesAndClips) {
         SCOPED_TRACE(c.what);
         MonoBitmap image(c.width + 40, font.LineHeight() * 5);
         const TextRect rect{0, 0, c.width, image.Height()};
-        EXPECT_EQ(c.wantFits, font.DrawTextBox(image, c.text, rect, TextAlign::Left, c.wordBreak, 0));
+        EXPECT_EQ(c.wantFits,
+                  font.DrawTextBox(image, c.text, rect, TextAlign::Left, c.wordBreak, 0));
         EXPECT_EQ(c.wantLines, InkLines(image, font));
         EXPECT_LE(FindInk(image).right, c.width);  // nothing right of the box
     }
     // Clipped at the bottom too.
     MonoBitmap image(200, 60);
-    EXPECT_FALSE(font.DrawTextBox(image, U"Hg", TextRect{0, 0, 200, 20}, TextAlign::Left, false, 0));
+    EXPECT_FALSE(
+        font.DrawTextBox(image, U"Hg", TextRect{0, 0, 200, 20}, TextAlign::Left, false, 0));
     EXPECT_EQ(20, FindInk(image).bottom);
 }
 

@@ -74,8 +74,8 @@ TEST(PreviewFolder, LinksInTheFolderAreNeverWrittenThrough) {
     TempDir dir;
     const std::string victim = dir.Write("victim", "keep me");
     fs::create_directories(dir / "s");
-    for (const char* name : {"index.html.part", "label-00001.png.part", "label-00002.png",
-                             "index.html"})
+    for (const char* name :
+         {"index.html.part", "label-00001.png.part", "label-00002.png", "index.html"})
         fs::create_symlink(victim, dir / ("s/" + std::string(name)));
     Preview(dir / "s", kTwoLabels, true);
     EXPECT_EQ(ReadFile(victim), "keep me");

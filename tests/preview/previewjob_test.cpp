@@ -134,8 +134,8 @@ TEST(PreviewFolder, WritesEachPictureAsItsLabelCompletesAndEscapesTheJobsTexts) 
 // and quantity n.
 std::string NumberedLabel(int n) {
     char text[80];
-    std::snprintf(text, sizeof text, "<ESC>A<ESC>H%04d<ESC>V%04d<ESC>FW02H0003<ESC>Q%d<ESC>Z", 5 * n,
-                  4 * n, n);
+    std::snprintf(text, sizeof text, "<ESC>A<ESC>H%04d<ESC>V%04d<ESC>FW02H0003<ESC>Q%d<ESC>Z",
+                  5 * n, 4 * n, n);
     return Bytes(text);
 }
 

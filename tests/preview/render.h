@@ -63,9 +63,8 @@ class CaptureSink final : public PreviewLabelSink {
   public:
     explicit CaptureSink(RenderedJob& job) : job_(job) {}
     void Label(const PreviewLabel& label) override {
-        job_.labels.push_back(
-            {label.number, label.quantity, label.canvas->Ink(), label.labelLeft, label.legend,
-             label.objects});
+        job_.labels.push_back({label.number, label.quantity, label.canvas->Ink(), label.labelLeft,
+                               label.legend, label.objects});
     }
     void Finish(const std::vector<std::string>& notes) override {
         job_.notes = notes;

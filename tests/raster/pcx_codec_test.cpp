@@ -102,7 +102,7 @@ TEST(EncodePlaneLine, RunsOfUpTo63AndHighSingleBytes) {
         SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         std::string out;
         PcxImage::EncodePlaneLine(reinterpret_cast<const std::uint8_t*>(c.line.data()),
-                                   c.line.size(), out);
+                                  c.line.size(), out);
         EXPECT_BYTES(Bytes(c.want), out);
     }
 }
@@ -207,7 +207,9 @@ TEST(PcxImage, SavedFilesReadBackUnchanged) {
     } sizes[] = {{1, 1}, {3, 2}, {17, 9}, {64, 5}, {130, 7}, {4095, 2}};
     for (std::size_t row = 0; row < std::size(sizes); ++row) {
         const auto& size = sizes[row];
-        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (std::to_string(size.width) + " x " + std::to_string(size.height)));
+        SCOPED_TRACE(testing::Message()
+                     << "row " << row << ": "
+                     << (std::to_string(size.width) + " x " + std::to_string(size.height)));
         PcxImage saved;
         saved.Image() = RandomImage(size.width, size.height, rnd);
         saved.SaveToFile(dir / "round.pcx");

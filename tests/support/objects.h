@@ -19,7 +19,8 @@ inline constexpr std::string_view kNRPrinter = "[Printer]\nDevice=NR-Test\n";
 // A printer of neither family on a label 50 mm wide: horizontal offset 832 - 400 = 432 dots.
 inline constexpr std::string_view kOffsetPrinter = "[Printer]\nDevice=LP-Test\nWidth=50\n";
 
-// Loads the layout and asks its first object for its commands; the object, which must be of class T.
+// Loads the layout and asks its first object for its commands; the object, which must be of class
+// T.
 template <typename T>
 std::string FirstObjectCommands(const std::string& layout, std::string_view record) {
     LabelCommandBuilder builder(LabelEnvironment{});

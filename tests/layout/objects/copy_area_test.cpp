@@ -17,8 +17,7 @@ TEST(CopyArea, Areas) {
          "Horizontal=10\nVertical=5\nLeft=10\nTop=5\nWidth=20\nHeight=10\n", "",
          "<ESC>%0<ESC>H0514<ESC>V0041<ESC>WDH0080V0040X0160Y0080", kOffsetPrinter},
         {"10000 dots do not fit the four-digit width field: refused",
-         "Left=0.0625\nTop=0.1875\nWidth=1250\nHeight=1250.0625\n", "",
-         "refused: WD X 的值 10000"},
+         "Left=0.0625\nTop=0.1875\nWidth=1250\nHeight=1250.0625\n", "", "refused: WD X 的值 10000"},
         {"a Rotate key changes nothing", "Rotate=2\n", "",
          "<ESC>%0<ESC>H0002<ESC>V0001<ESC>WDH0000V0000X0000Y0000"},
     };

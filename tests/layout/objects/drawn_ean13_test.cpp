@@ -16,11 +16,12 @@ using test::Placement;
 // A 104 mm label (horizontal offset 0), fixed-length records, one drawn barcode.
 struct BarcodeRun {
     explicit BarcodeRun(const std::string& keys) : builder(LabelEnvironment{}) {
-        builder.layout.LoadFromText("[Printer]\nDevice=NR-Test\nWidth=104\nHeight=50\n[C1]\n" + keys);
+        builder.layout.LoadFromText("[Printer]\nDevice=NR-Test\nWidth=104\nHeight=50\n[C1]\n" +
+                                    keys);
     }
     std::string Commands(std::string_view record) {
-        return builder.ObjectCommands(static_cast<const DrawnEan13&>(builder.layout.objects.Items(0)),
-                                    record);
+        return builder.ObjectCommands(
+            static_cast<const DrawnEan13&>(builder.layout.objects.Items(0)), record);
     }
     Placement Place(std::string_view record) { return test::OnlyPlacement(Commands(record)); }
     LabelCommandBuilder builder;

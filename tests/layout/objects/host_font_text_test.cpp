@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
+#include "commands/writer.h"
 #include "layout/label_commands.h"
 #include "platform/error.h"
 #include "platform/fonts.h"
-#include "commands/writer.h"
 #include "raster/graphicdata.h"
 #include "support/bytes.h"
 #include "support/graphics.h"
@@ -42,9 +42,7 @@ struct TextRun {
         return builder.ObjectCommands(Text(), record);
     }
     // The one placement the object gives; it must make up the whole output.
-    Placement Place(std::string_view record = "") {
-        return test::OnlyPlacement(Commands(record));
-    }
+    Placement Place(std::string_view record = "") { return test::OnlyPlacement(Commands(record)); }
     LabelCommandBuilder builder;
 };
 
@@ -220,8 +218,7 @@ TEST(HostFontText, ComposingErrorsStopTheRunWithTheSectionName) {
         const auto& c = cases[row];
         SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         EXPECT_EQ("format error: [T1]",
-                  (test::CommandsError<HostFontText>(
-                      Layout(c.keys, delimited), "a,b")));
+                  (test::CommandsError<HostFontText>(Layout(c.keys, delimited), "a,b")));
     }
     // In the fixed-length format the default template gives an empty value: nothing.
     EXPECT_EQ("", TextRun(Layout("FONTSIZE=10\n")).Commands("abc"));
@@ -312,7 +309,8 @@ TEST(HostFontText, SameTextIsDrawnOnceAndGivesTheSameBytes) {
 
     // The bytes are those of a fresh drawing (turned up from 0 mm: clamped to 1, sent as 2).
     std::string fresh;
-    AppendGraphicPlacement(fresh, 0, 2, 2, RenderHostFontText(builder.Context(), text, "Alpha", ""));
+    AppendGraphicPlacement(fresh, 0, 2, 2,
+                           RenderHostFontText(builder.Context(), text, "Alpha", ""));
     EXPECT_BYTES(fresh, first);
 
     // Each drawing, and only a drawing, leaves a picture.

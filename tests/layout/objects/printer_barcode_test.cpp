@@ -19,18 +19,19 @@ std::string Commands(const std::string& keys, std::string_view record, int dpi =
     env.dpi = dpi;
     LabelCommandBuilder builder(env);
     builder.layout.LoadFromText(std::string(kPrinter) + "[B1]\nTEXT=1,40\n" + keys);
-    return builder.ObjectCommands(static_cast<const PrinterBarcode&>(builder.layout.objects.Items(0)),
-                               record);
+    return builder.ObjectCommands(
+        static_cast<const PrinterBarcode&>(builder.layout.objects.Items(0)), record);
 }
 
 TEST(PrinterBarcode, LoadsKeysAndDefaults) {
     LabelCommandBuilder builder(LabelEnvironment{});
-    builder.layout.LoadFromText(std::string(kPrinter) +
-                           "[B1]\n"
-                           "[B2]\nHorizontal=1.5\nVertical=2\nRATIO=2:5\nBARCODE=U128\nSpace=3\n"
-                           "HEIGHT=12.5\nRotate=90\nALIGNMENT=1\nHOffSet=-2\nTEXT=1,4\n"
-                           "ValueType=N\n"
-                           "[B3]\nBARCODE=\nValueType=\nRotate=2\n");
+    builder.layout.LoadFromText(
+        std::string(kPrinter) +
+        "[B1]\n"
+        "[B2]\nHorizontal=1.5\nVertical=2\nRATIO=2:5\nBARCODE=U128\nSpace=3\n"
+        "HEIGHT=12.5\nRotate=90\nALIGNMENT=1\nHOffSet=-2\nTEXT=1,4\n"
+        "ValueType=N\n"
+        "[B3]\nBARCODE=\nValueType=\nRotate=2\n");
     ASSERT_EQ(builder.layout.objects.Count(), 3);
     const auto& d = static_cast<const PrinterBarcode&>(builder.layout.objects.Items(0));
     EXPECT_EQ(d.name, "B1");

@@ -17,8 +17,8 @@ TEST(ReverseArea, Areas) {
          "<ESC>%0<ESC>H0434<ESC>V0001<ESC>(0000,0000", kOffsetPrinter},
         {"the offset moves the position, not the size", "Horizontal=10\nWidth=20\nHeight=10\n", "",
          "<ESC>%0<ESC>H0514<ESC>V0001<ESC>(0160,0080", kOffsetPrinter},
-        {"10000 dots do not fit the four-digit width field: refused",
-         "Width=1250\nHeight=0.0625\n", "", "refused: ( wwww 的值 10000"},
+        {"10000 dots do not fit the four-digit width field: refused", "Width=1250\nHeight=0.0625\n",
+         "", "refused: ( wwww 的值 10000"},
         {"a Rotate key changes nothing", "Rotate=90\n", "",
          "<ESC>%0<ESC>H0002<ESC>V0001<ESC>(0000,0000"},
     };

@@ -56,8 +56,7 @@ TEST(RfidTag, AccessCodeNeverAppearsInAnErrorMessage) {
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
         SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
-        EXPECT_EQ((CommandsError<RfidTag>(c.layout, "x")),
-                  "無法組成 RFID 存取碼 (AccessCode)");
+        EXPECT_EQ((CommandsError<RfidTag>(c.layout, "x")), "無法組成 RFID 存取碼 (AccessCode)");
     }
 }
 

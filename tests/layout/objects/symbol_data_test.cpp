@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "layout/label_commands.h"
 #include "layout/job_context.h"
+#include "layout/label_commands.h"
 #include "layout/label_layout.h"
 #include "layout/render_cache.h"
 #include "platform/error.h"
