@@ -561,14 +561,21 @@ TEST(VirtualPrinter, LegendsAreBoundedPerJobAndKeptOnDiskOnceTheJobEnds) {
     EXPECT_GT(legendBytes, std::size_t{1} << 19);
     EXPECT_FALSE(job.labels.front().legend.empty());
     EXPECT_TRUE(job.labels.back().legend.empty());
-    // In memory: the list entry, and no label.
+    // In memory: the list entry, and no label, once the store has sealed the job (a moment
+    // after the job shows as ended).
     std::string summary;
-    printer.Store().Look([&](const std::map<std::int64_t, StoredJob>& jobs) {
-        const StoredJob& kept = jobs.at(job.number);
-        summary = kept.summary;
-        EXPECT_TRUE(kept.labels.empty());
-    });
+    bool labelsKept = true;
+    for (int i = 0; i < 200 && summary.empty(); ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(50ms);
+        printer.Store().Look([&](const std::map<std::int64_t, StoredJob>& jobs) {
+            const StoredJob& kept = jobs.at(job.number);
+            summary = kept.summary;
+            labelsKept = !kept.labels.empty();
+        });
+    }
     ASSERT_NE(summary, "");
+    EXPECT_FALSE(labelsKept);
     const auto list = nlohmann::json::parse(printer.Get("/api/jobs"));
     EXPECT_EQ(list["jobs"][0], nlohmann::json::parse(summary));
     EXPECT_EQ(list["jobs"][0]["labelCount"], 300);
