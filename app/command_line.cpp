@@ -178,7 +178,7 @@ Stop ShowVersion(CommandLine&, OptionValue&) {
     return CommandLineStop{0, std::string("quern ") + QUERN_VERSION + "\n"};
 }
 
-struct OptionSpec {
+struct OptionRow {
     const char* longName;
     char shortName;        // 0: none
     const char* argument;  // what follows the option in the help; nullptr: nothing
@@ -188,7 +188,7 @@ struct OptionSpec {
 };
 
 // Every option, in the order of the help.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {"output", 'o', "PATH",
      "write the job to PATH (a file or a device such as /dev/usb/lp0;\n"
      "\"-\" is standard output) instead of sending it to a print queue",
@@ -407,11 +407,11 @@ constexpr std::pair<ProgramMode, Given> kModeChoices[] = {
 // getopt_long gives an option without a short name as this plus its row.
 constexpr int kLongOnly = 1000;
 
-const OptionSpec* OptionOf(int code) {
-    for (const OptionSpec& spec : kOptions) {
-        const int row = static_cast<int>(&spec - kOptions);
-        if (code == (spec.shortName != 0 ? spec.shortName : kLongOnly + row))
-            return &spec;
+const OptionRow* OptionOf(int code) {
+    for (const OptionRow& entry : kOptions) {
+        const int row = static_cast<int>(&entry - kOptions);
+        if (code == (entry.shortName != 0 ? entry.shortName : kLongOnly + row))
+            return &entry;
     }
     return nullptr;
 }
@@ -420,13 +420,14 @@ const OptionSpec* OptionOf(int code) {
 Stop ReadArguments(int argc, char** argv, CommandLine& c) {
     std::vector<option> longOptions;
     std::string shortOptions = ":";  // a missing argument is told apart from an unknown option
-    for (const OptionSpec& spec : kOptions) {
-        const int row = static_cast<int>(&spec - kOptions);
-        const int hasArgument = spec.argument != nullptr ? required_argument : no_argument;
-        longOptions.push_back({spec.longName, hasArgument, nullptr,
-                               spec.shortName != 0 ? spec.shortName : kLongOnly + row});
-        if (spec.shortName != 0)
-            shortOptions += std::string(1, spec.shortName) + (spec.argument != nullptr ? ":" : "");
+    for (const OptionRow& entry : kOptions) {
+        const int row = static_cast<int>(&entry - kOptions);
+        const int hasArgument = entry.argument != nullptr ? required_argument : no_argument;
+        longOptions.push_back({entry.longName, hasArgument, nullptr,
+                               entry.shortName != 0 ? entry.shortName : kLongOnly + row});
+        if (entry.shortName != 0)
+            shortOptions +=
+                std::string(1, entry.shortName) + (entry.argument != nullptr ? ":" : "");
     }
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
@@ -437,11 +438,11 @@ Stop ReadArguments(int argc, char** argv, CommandLine& c) {
            -1) {
         if (code == ':')
             return Mistake(Tr("選項 '") + std::string(argv[optind - 1]) + Tr("' 需要一個值"));
-        const OptionSpec* spec = OptionOf(code);
-        if (spec == nullptr)
+        const OptionRow* entry = OptionOf(code);
+        if (entry == nullptr)
             return Mistake(Tr("未知的選項 '") + std::string(argv[optind - 1]) + "'");
-        OptionValue value{spec->longName, optarg, argc, argv, optind};
-        if (Stop stop = spec->apply(c, value))
+        OptionValue value{entry->longName, optarg, argc, argv, optind};
+        if (Stop stop = entry->apply(c, value))
             return stop;
     }
     if (optind < argc)
@@ -475,17 +476,17 @@ ProgramMode ModeOf(const CommandLine& commandLine) {
 
 std::string UsageText() {
     std::string text = kUsageHead;
-    for (const OptionSpec& spec : kOptions) {
+    for (const OptionRow& entry : kOptions) {
         std::string head =
-            spec.shortName != 0 ? std::string("  -") + spec.shortName + ", " : "      ";
-        head += std::string("--") + spec.longName;
-        if (spec.argument != nullptr)
-            head += std::string(" ") + spec.argument;
+            entry.shortName != 0 ? std::string("  -") + entry.shortName + ", " : "      ";
+        head += std::string("--") + entry.longName;
+        if (entry.argument != nullptr)
+            head += std::string(" ") + entry.argument;
         if (head.size() < kHelpColumn)
             text += head + std::string(kHelpColumn - head.size(), ' ');
         else
             text += head + "\n" + std::string(kHelpColumn, ' ');
-        for (const char* c = spec.help; *c != '\0'; ++c)
+        for (const char* c = entry.help; *c != '\0'; ++c)
             text += *c == '\n' ? "\n" + std::string(kHelpColumn, ' ') : std::string(1, *c);
         text += "\n";
     }
@@ -494,8 +495,8 @@ std::string UsageText() {
 
 std::vector<std::string> OptionNames() {
     std::vector<std::string> names;
-    for (const OptionSpec& spec : kOptions)
-        names.push_back(spec.longName);
+    for (const OptionRow& entry : kOptions)
+        names.push_back(entry.longName);
     return names;
 }
 

@@ -57,8 +57,9 @@ Rgb FromInvertedCmyk(const JSAMPLE* p) {
 
 // Decodes into `out`, which lives in the caller's frame. Only plain C objects live in this
 // frame, so the decoder's long jump back to it skips no destructor. False with the message
-// on failure. A picture beyond the caps is not decoded: `size` says how large it is.
-bool Decode(std::string_view bytes, ColorImage& out, std::string& message,
+// on failure. Without `out`, or for a picture beyond the caps, only the header is read: `size`
+// says how large it is.
+bool Decode(std::string_view bytes, ColorImage* out, std::string& message,
             std::pair<std::int64_t, std::int64_t>& size) {
     jpeg_decompress_struct info;
     ErrorManager err;
@@ -76,7 +77,7 @@ bool Decode(std::string_view bytes, ColorImage& out, std::string& message,
                  static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
     size = {info.image_width, info.image_height};
-    if (size.first > kMaxPictureSide || size.second > kMaxPictureSide ||
+    if (out == nullptr || size.first > kMaxPictureSide || size.second > kMaxPictureSide ||
         size.first * size.second > kMaxPicturePixels) {
         jpeg_destroy_decompress(&info);
         return true;
@@ -84,42 +85,19 @@ bool Decode(std::string_view bytes, ColorImage& out, std::string& message,
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&info);
-    out = ColorImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    *out = ColorImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
     JSAMPARRAY line = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                 info.output_width * info.output_components, 1);
     while (info.output_scanline < info.output_height) {
         const int y = static_cast<int>(info.output_scanline);
         jpeg_read_scanlines(&info, line, 1);
-        if (y >= out.Height())
+        if (y >= out->Height())
             continue;
         const JSAMPLE* p = line[0];
-        for (int x = 0; x < out.Width(); ++x, p += info.output_components)
-            out.SetPixel(x, y, cmyk ? FromInvertedCmyk(p) : Rgb{p[0], p[1], p[2]});
+        for (int x = 0; x < out->Width(); ++x, p += info.output_components)
+            out->SetPixel(x, y, cmyk ? FromInvertedCmyk(p) : Rgb{p[0], p[1], p[2]});
     }
     jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return true;
-}
-
-// Reads the header only; false with the decoder's text in `message` on failure.
-bool ReadSize(std::string_view bytes, std::pair<std::int64_t, std::int64_t>& size,
-              std::string& message) {
-    jpeg_decompress_struct info;
-    ErrorManager err;
-    info.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnError;
-    err.pub.emit_message = OnMessage;
-    err.pub.output_message = SilentOutput;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&info);
-        message = err.message;
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
-                 static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    size = {info.image_width, info.image_height};
     jpeg_destroy_decompress(&info);
     return true;
 }
@@ -129,7 +107,7 @@ bool ReadSize(std::string_view bytes, std::pair<std::int64_t, std::int64_t>& siz
 std::pair<std::int64_t, std::int64_t> JPEGSize(std::string_view bytes, std::string_view source) {
     std::pair<std::int64_t, std::int64_t> size;
     std::string message;
-    if (!ReadSize(bytes, size, message))
+    if (!Decode(bytes, nullptr, message, size))
         throw QuernError("JPEG error: " + message);
     CheckPictureSize(size.first, size.second, source);
     return size;
@@ -139,7 +117,7 @@ ColorImage DecodeJPEG(std::string_view bytes, std::string_view source) {
     ColorImage image;
     std::string message;
     std::pair<std::int64_t, std::int64_t> size;
-    if (!Decode(bytes, image, message, size))
+    if (!Decode(bytes, &image, message, size))
         throw QuernError("JPEG error: " + message);
     CheckPictureSize(size.first, size.second, source);
     return image;
