@@ -24,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quern::PreviewGeometry geometry;
     geometry.width = 832;
     geometry.height = 1200;
+    // A label's drawing work grows with its area; smaller sides keep every input well inside
+    // the time-out under the sanitizers, while clipping and the size checks run as at any size.
+    geometry.maxSide = 1200;
     DropSink sink;
     try {
         quern::PreviewInterpreter interpreter(geometry, quern::CodePage("CP950"), sink);

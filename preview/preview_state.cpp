@@ -159,10 +159,10 @@ void PreviewState::EnsureCanvas() {
         height = sizeHeight;
         labelLeft = 0;
     }
-    if (width > kMaxPreviewDots || height > kMaxPreviewDots) {
+    const int maxSide = std::min(geometry.maxSide, kMaxPreviewDots);
+    if (width > maxSide || height > maxSide) {
         throw QuernError(Tr("預覽的標籤尺寸 寬 ") + IntText(width) + Tr(" 點、高 ") +
-                         IntText(height) + Tr(" 點 超過上限 ") + IntText(kMaxPreviewDots) +
-                         Tr(" 點"));
+                         IntText(height) + Tr(" 點 超過上限 ") + IntText(maxSide) + Tr(" 點"));
     }
     if (width <= 0 || height <= 0) {
         throw QuernError(Tr("預覽無法決定標籤尺寸: 寬 ") + IntText(width) + Tr(" 點、高 ") +

@@ -31,9 +31,11 @@ struct PreviewGeometry {
     int labelLeft = 0;
     // Dots per millimetre of the printer (the resident fonts' cells grow with it).
     double dotsPerMm = 8.0;
+    // A label whose side is larger than this many dots is refused (at most kMaxPreviewDots).
+    int maxSide = 20000;
 };
 
-// A picture side larger than this is refused.
+// No picture side is ever larger than this.
 inline constexpr int kMaxPreviewDots = 20000;
 
 struct PreviewLabel {
