@@ -10,16 +10,16 @@
 
 #include "app/job_runner.h"
 #include "app/records.h"
+#include "check/label_check.h"
 #include "commands/codes.h"
 #include "commands/writer.h"
 #include "fields/numtext.h"
+#include "interpreter/interpreter.h"
+#include "interpreter/parameters.h"
 #include "layout/label_commands.h"
 #include "layout/object_kinds.h"
 #include "platform/error.h"
 #include "platform/printsystem.h"
-#include "preview/interpreter.h"
-#include "preview/label_check.h"
-#include "preview/parameters.h"
 
 namespace quern {
 

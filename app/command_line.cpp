@@ -7,9 +7,9 @@
 #include <initializer_list>
 
 #include "fields/numtext.h"
-#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/text/codepage.h"
 
 namespace quern {
 namespace {

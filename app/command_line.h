@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/check_run.h"
-#include "app/virtual_printer.h"
-#include "preview/previewjob.h"
+#include "pictures/job_file_preview.h"
+#include "virtual_printer/virtual_printer.h"
 
 namespace quern {
 

@@ -3,12 +3,12 @@
 #include "app/job_runner.h"
 #include "commands/codes.h"
 #include "commands/writer.h"
+#include "dump/job_dump.h"
 #include "fields/numtext.h"
+#include "pictures/job_file_preview.h"
 #include "platform/error.h"
 #include "platform/messages.h"
 #include "platform/printsystem.h"
-#include "preview/job_dump.h"
-#include "preview/previewjob.h"
 
 namespace quern {
 

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace quern {
 

@@ -16,18 +16,18 @@
 #include "app/dump_run.h"
 #include "app/job_runner.h"
 #include "app/output_guard.h"
-#include "app/previewed_job.h"
+#include "app/preview_run.h"
 #include "app/records.h"
-#include "app/virtual_printer.h"
 #include "fields/numtext.h"
-#include "platform/codepage.h"
+#include "pictures/contact_sheet.h"
+#include "pictures/job_file_preview.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/printsystem.h"
 #include "platform/signals.h"
-#include "preview/contactsheet.h"
-#include "preview/previewjob.h"
+#include "platform/text/codepage.h"
+#include "virtual_printer/virtual_printer.h"
 
 namespace {
 

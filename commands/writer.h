@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "commands/codes.h"
-#include "platform/bitmap.h"
+#include "platform/images/bitmap.h"
 
 namespace quern {
 

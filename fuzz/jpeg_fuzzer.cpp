@@ -5,7 +5,7 @@
 
 #include "fuzz/picture_cap.h"
 #include "platform/error.h"
-#include "platform/jpeg.h"
+#include "platform/images/jpeg.h"
 
 namespace {
 

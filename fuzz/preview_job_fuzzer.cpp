@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "interpreter/interpreter.h"
 #include "platform/error.h"
-#include "preview/interpreter.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "layout/label_object.h"
 #include "layout/printer_models.h"
-#include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/text/codepage.h"
 
 namespace quern {
 

@@ -1,6 +1,6 @@
 #include "layout/render_cache.h"
 
-#include "platform/fonts.h"
+#include "platform/text/fonts.h"
 
 namespace quern {
 

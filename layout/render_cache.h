@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/bitmap.h"
+#include "platform/images/bitmap.h"
 #include "raster/graphicfile.h"
 
 namespace quern {

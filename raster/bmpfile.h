@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/image.h"
+#include "platform/images/image.h"
 
 namespace quern {
 

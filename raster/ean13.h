@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/bitmap.h"
-#include "platform/fonts.h"
+#include "platform/images/bitmap.h"
+#include "platform/text/fonts.h"
 
 namespace quern {
 

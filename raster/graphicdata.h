@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/bitmap.h"
+#include "platform/images/bitmap.h"
 
 namespace quern {
 

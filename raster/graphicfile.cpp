@@ -4,7 +4,7 @@
 
 #include "fields/numtext.h"
 #include "platform/error.h"
-#include "platform/jpeg.h"
+#include "platform/images/jpeg.h"
 #include "platform/messages.h"
 #include "raster/bmpfile.h"
 #include "raster/graphicdata.h"

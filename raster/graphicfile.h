@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/bitmap.h"
 #include "platform/files.h"
-#include "platform/image.h"
+#include "platform/images/bitmap.h"
+#include "platform/images/image.h"
 
 namespace quern {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/clipboard_store.h"
-#include "platform/image.h"
+#include "platform/images/image.h"
 #include "raster/pcxheader.h"
 #include "raster/picture_registry.h"
 

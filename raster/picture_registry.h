@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/image.h"
+#include "platform/images/image.h"
 
 namespace quern {
 

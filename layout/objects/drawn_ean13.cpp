@@ -10,8 +10,8 @@
 #include "layout/job_context.h"
 #include "layout/objects/host_font_text.h"
 #include "layout/render_cache.h"
-#include "platform/fonts.h"
-#include "platform/png.h"
+#include "platform/images/png.h"
+#include "platform/text/fonts.h"
 #include "raster/ean13.h"
 #include "raster/graphicdata.h"
 

@@ -5,10 +5,10 @@
 #include "layout/job_context.h"
 #include "layout/objects/printer_barcode.h"
 #include "layout/render_cache.h"
-#include "platform/codepage.h"
 #include "platform/error.h"
-#include "platform/fonts.h"
-#include "platform/png.h"
+#include "platform/images/png.h"
+#include "platform/text/codepage.h"
+#include "platform/text/fonts.h"
 #include "raster/truetype.h"
 
 namespace quern {

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "layout/label_object.h"
-#include "platform/bitmap.h"
-#include "platform/fonts.h"
+#include "platform/images/bitmap.h"
+#include "platform/text/fonts.h"
 
 namespace quern {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/bitmap.h"
+#include "platform/images/bitmap.h"
 
 namespace quern::test {
 

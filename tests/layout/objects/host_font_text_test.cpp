@@ -7,7 +7,7 @@
 #include "commands/writer.h"
 #include "layout/label_commands.h"
 #include "platform/error.h"
-#include "platform/fonts.h"
+#include "platform/text/fonts.h"
 #include "raster/graphicdata.h"
 #include "support/bytes.h"
 #include "support/graphics.h"

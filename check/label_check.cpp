@@ -1,0 +1,417 @@
+#include "check/label_check.h"
+
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "fields/check_digit.h"
+#include "fields/numtext.h"
+#include "interpreter/parameters.h"
+
+namespace quern {
+
+namespace {
+
+using param::AllDigits;
+
+// What the data of a GS1-128 value becomes when the value fails its check.
+constexpr std::string_view kGs1ErrorTexts[] = {"*EN128 AI ERROR*", "*EAN128 LENGTH ERROR*",
+                                               "*EAN128 NUMRIC ERROR*"};
+
+// The decoder's format for a symbology; none when the check does not decode it.
+std::optional<ZXing::BarcodeFormat> DecoderFormatOf(Symbology symbology) {
+    const SymbologyRow* row = RowOf(symbology);
+    if (row == nullptr || row->decoderFormat == kNotDecoded)
+        return std::nullopt;
+    return ZXing::BarcodeFormatFromString(std::string(row->decoderFormat));
+}
+
+bool IsLinear(Symbology s) {
+    const SymbologyRow* row = RowOf(s);
+    return row == nullptr || row->linear;
+}
+
+bool Intersects(const DotRect& a, const DotRect& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// The placement that turns the object's upright extent (0, 0, width, height) into its box.
+Placement PlacementOf(const DrawnObject& o) {
+    switch (o.direction) {
+        case 1:
+            return {o.box.x0, o.box.y1, 1};
+        case 2:
+            return {o.box.x1, o.box.y1, 2};
+        case 3:
+            return {o.box.x1, o.box.y0, 3};
+        default:
+            return {o.box.x0, o.box.y0, 0};
+    }
+}
+
+// The object's extent in its own upright coordinates.
+std::pair<std::int64_t, std::int64_t> UprightSize(const DrawnObject& o) {
+    const std::int64_t w = o.box.x1 - o.box.x0, h = o.box.y1 - o.box.y0;
+    return o.direction % 2 == 1 ? std::make_pair(h, w) : std::make_pair(w, h);
+}
+
+const char* Noun(const DrawnObject& o) {
+    switch (o.drawnClass) {
+        case DrawnClass::kSymbol:
+            return "symbol";
+        case DrawnClass::kText:
+            return "text";
+        case DrawnClass::kGraphic:
+            return "graphic";
+        case DrawnClass::kLine:
+            return o.kind == "box" ? "box" : "line";
+        case DrawnClass::kArea:
+            return "area";
+    }
+    return "object";
+}
+
+// The rectangles that hold an object's ink: a box's four sides, else its whole extent.
+std::vector<DotRect> InkRects(const DrawnObject& o) {
+    if (o.kind != "box" || o.frameSides <= 0 || o.frameTopBottom <= 0)
+        return {o.box};
+    // Sides across the reading of the box's own upright form, turned as it is.
+    const Placement at = PlacementOf(o);
+    const auto [w, h] = UprightSize(o);
+    return {at.ToCanvas({0, 0, w, o.frameTopBottom}), at.ToCanvas({0, h - o.frameTopBottom, w, h}),
+            at.ToCanvas({0, 0, o.frameSides, h}), at.ToCanvas({w - o.frameSides, 0, w, h})};
+}
+
+LabelFinding FindingOf(const DrawnObject& o, const char* code, std::string message) {
+    return {code, o.kind, std::move(message), o.box, o.offset};
+}
+
+// ---- the value ---------------------------------------------------------------------------
+
+// A GS1-128 value that fails its check is sent as its error text, in Code 39.
+std::optional<LabelFinding> Gs1Failure(const DrawnObject& o) {
+    if (o.symbology != Symbology::kCode39 && o.symbology != Symbology::kCode128)
+        return std::nullopt;
+    for (const std::string_view error : kGs1ErrorTexts) {
+        if (o.data == error) {
+            return LabelFinding{finding::kGs1, "GS1-128",
+                                "the value failed its GS1 check; the label prints " +
+                                    std::string(error) + " as " + o.kind + " in place of the data",
+                                o.box, o.offset};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<LabelFinding> WrongCheckDigit(const DrawnObject& o) {
+    const std::string& d = o.data;
+    if (!AllDigits(d))
+        return std::nullopt;
+    std::string want;
+    if (o.symbology == Symbology::kEan13 && d.size() == 13) {
+        want = AppendCheckDigit(1, d.substr(0, 12));
+    } else if (o.symbology == Symbology::kEan8 && d.size() == 8) {
+        want = AppendCheckDigit(3, d.substr(0, 7));
+    } else if (o.symbology == Symbology::kUpcE && d.size() == 8 && d[0] == '0') {
+        want = "0" + AppendCheckDigit(4, d.substr(1, 6));
+    } else {
+        return std::nullopt;
+    }
+    if (want == d)
+        return std::nullopt;
+    return FindingOf(o, finding::kCheckDigit,
+                     "the check digit " + d.substr(d.size() - 1) + " of " + d +
+                         " is wrong (it should be " + want.substr(want.size() - 1) + ")");
+}
+
+// ---- reading the symbol back -------------------------------------------------------------
+
+// The symbol as the decoder sees it: its dots from the canvas, upright, in grey levels, with a
+// white margin around.
+struct SymbolPicture {
+    std::vector<std::uint8_t> grey;
+    int width = 0, height = 0;
+};
+
+SymbolPicture PictureOf(const PreviewCanvas& canvas, const DrawnObject& o) {
+    const auto [w, h] = UprightSize(o);
+    // A linear symbol reads along any row: a band from its middle is enough.
+    const std::int64_t rows = IsLinear(o.symbology) ? std::min<std::int64_t>(h, 24) : h;
+    const std::int64_t top = (h - rows) / 2;
+    const std::int64_t margin = std::max<std::int64_t>(10 * o.moduleDots, 20);
+    SymbolPicture picture;
+    picture.width = static_cast<int>(w + 2 * margin);
+    picture.height = static_cast<int>(rows + 2 * margin);
+    picture.grey.assign(static_cast<std::size_t>(picture.width) * picture.height, 255);
+    const Placement at = PlacementOf(o);
+    for (std::int64_t v = 0; v < rows; ++v) {
+        for (std::int64_t u = 0; u < w; ++u) {
+            const DotRect dot = at.ToCanvas({u, top + v, u + 1, top + v + 1});
+            if (dot.x0 < 0 || dot.y0 < 0 || dot.x0 >= canvas.Width() || dot.y0 >= canvas.Height())
+                continue;
+            if (canvas.IsInk(static_cast<int>(dot.x0), static_cast<int>(dot.y0)))
+                picture.grey[static_cast<std::size_t>(v + margin) * picture.width + (u + margin)] =
+                    0;
+        }
+    }
+    return picture;
+}
+
+// What the decoder reads from the picture: first as a clean, upright symbol, then harder.
+std::optional<std::string> ReadSymbol(const SymbolPicture& picture, ZXing::BarcodeFormat format) {
+    const ZXing::ImageView image(picture.grey.data(), picture.width, picture.height,
+                                 ZXing::ImageFormat::Lum);
+    ZXing::DecodeHints hints;
+    hints.setFormats(format);
+    hints.setTryRotate(false);
+    hints.setTryDownscale(false);
+    hints.setBinarizer(ZXing::Binarizer::FixedThreshold);
+    hints.setReturnCodabarStartEnd(true);
+    hints.setMaxNumberOfSymbols(1);
+    hints.setIsPure(true);
+    hints.setTryHarder(false);
+    ZXing::Result result = ZXing::ReadBarcode(image, hints);
+    if (!result.isValid()) {
+        hints.setIsPure(false);
+        hints.setTryHarder(true);
+        result = ZXing::ReadBarcode(image, hints);
+    }
+    if (!result.isValid())
+        return std::nullopt;
+    return std::string(result.bytes().asString());
+}
+
+// Whether what the decoder read is the data the command sent, as the symbology carries it
+// (check digits the symbol adds are not in the command's data).
+bool Matches(const DrawnObject& o, std::string read) {
+    std::string want = o.encoded;
+    auto strip = [](std::string& s, std::string_view chars) {
+        s.erase(std::remove_if(s.begin(), s.end(),
+                               [&](char c) { return chars.find(c) != std::string_view::npos; }),
+                s.end());
+    };
+    switch (o.symbology) {
+        case Symbology::kCode39:
+            if (!want.empty() && want.front() == '*')
+                want.erase(0, 1);
+            if (!want.empty() && want.back() == '*')
+                want.pop_back();
+            return read == want;
+        case Symbology::kCode128:
+            // A leading FNC1 marks GS1 data; the decoder reports it apart from the data.
+            if (o.gs1 && !want.empty() && want.front() == '\x1D')
+                want.erase(0, 1);
+            return read == want;
+        case Symbology::kEan13:
+        case Symbology::kEan8:
+            return read.substr(0, want.size()) == want && read.size() >= want.size();
+        case Symbology::kUpcE:
+            if (want.size() == 6)
+                want = "0" + want;
+            return read.substr(0, want.size()) == want && read.size() >= want.size();
+        case Symbology::kInterleaved2Of5:
+            if (want.size() % 2 != 0)
+                want = "0" + want;
+            return read == want;
+        case Symbology::kDataBar: {
+            if (read.size() == 16 && read.substr(0, 2) == "01")
+                read.erase(0, 2);
+            strip(want, "()[]");
+            if (want.size() < 13)
+                want.insert(0, 13 - want.size(), '0');
+            return read.substr(0, 13) == want.substr(0, 13);
+        }
+        case Symbology::kDataBarExpanded:
+            strip(want, "()[]\x1D");
+            strip(read, "()[]\x1D");
+            return read == want;
+        default:
+            return read == want;
+    }
+}
+
+// A finding when the symbol does not read back as its data.
+std::optional<LabelFinding> ReadBackFinding(const PreviewCanvas& canvas, const DrawnObject& o,
+                                            ZXing::BarcodeFormat format) {
+    const std::optional<std::string> read = ReadSymbol(PictureOf(canvas, o), format);
+    if (!read)
+        return FindingOf(o, finding::kDecode, "the symbol does not decode");
+    if (Matches(o, *read))
+        return std::nullopt;
+    return FindingOf(o, finding::kDecode,
+                     "the symbol decodes to \"" + param::Readable(*read, 60) + "\", not \"" +
+                         param::Readable(o.encoded, 60) + "\"");
+}
+
+// ---- the label ---------------------------------------------------------------------------
+
+// Checks the objects in their order on the label's picture: the value first, then the
+// label's edges, then a symbol's surroundings and how it reads back.
+class Checker {
+  public:
+    Checker(const PreviewCanvas& canvas, int labelLeft, std::span<const DrawnObject> objects,
+            int printWidth)
+        : canvas_(canvas),
+          labelLeft_(labelLeft),
+          printWidth_(printWidth > 0 ? std::min(printWidth, canvas.Width()) : canvas.Width()),
+          objects_(objects) {}
+
+    LabelCheck Run() {
+        for (std::size_t i = 0; i < objects_.size(); ++i) {
+            const DrawnObject& o = objects_[i];
+            if (o.box.Empty())
+                continue;
+            // A value that prints wrong is the cause of whatever else the symbol shows.
+            if (o.drawnClass == DrawnClass::kSymbol &&
+                (Found(Gs1Failure(o)) || Found(WrongCheckDigit(o))))
+                continue;
+            if (Edge(o))
+                continue;
+            if (o.drawnClass == DrawnClass::kSymbol)
+                Symbol(i);
+        }
+        return std::move(result_);
+    }
+
+  private:
+    void Add(const DrawnObject& o, const char* code, std::string message) {
+        result_.findings.push_back(FindingOf(o, code, std::move(message)));
+    }
+    // Adds the finding when there is one.
+    bool Found(std::optional<LabelFinding> f) {
+        if (!f)
+            return false;
+        result_.findings.push_back(std::move(*f));
+        return true;
+    }
+
+    // True when the object reaches past the label or the printer's print width.
+    bool Edge(const DrawnObject& o) {
+        struct Side {
+            std::int64_t past;
+            const char* edge;
+        };
+        const Side sides[] = {
+            {labelLeft_ - o.box.x0, "the left edge of the label"},
+            {o.box.x1 - printWidth_, printWidth_ < canvas_.Width() ? "the printer's print width"
+                                                                   : "the right edge of the label"},
+            {-o.box.y0, "the top edge of the label"},
+            {o.box.y1 - canvas_.Height(), "the bottom edge of the label"},
+        };
+        std::string where;
+        for (const Side& s : sides) {
+            if (s.past <= 0)
+                continue;
+            if (!where.empty())
+                where += " and ";
+            where += IntText(s.past) + (s.past == 1 ? " dot past " : " dots past ") + s.edge;
+        }
+        if (where.empty())
+            return false;
+        Add(o, finding::kEdge,
+            std::string("the ") + Noun(o) + " runs " + where + " (prints cut off)");
+        return true;
+    }
+
+    void Symbol(std::size_t index) {
+        const DrawnObject& o = objects_[index];
+        if (!o.problem.empty()) {
+            Add(o, finding::kDecode, "the symbol cannot be drawn: " + o.problem);
+            return;
+        }
+        if (Covered(index) || QuietZone(o))
+            return;
+        const auto format = DecoderFormatOf(o.symbology);
+        if (!format) {
+            ++result_.symbolsNotChecked;
+            return;
+        }
+        ++result_.symbolsDecoded;
+        Found(ReadBackFinding(canvas_, o, *format));
+    }
+
+    // Another object's ink over the symbol.
+    bool Covered(std::size_t index) {
+        const DrawnObject& o = objects_[index];
+        for (std::size_t k = 0; k < objects_.size(); ++k) {
+            const DrawnObject& other = objects_[k];
+            if (k == index || other.box.Empty())
+                continue;
+            for (const DotRect& r : InkRects(other)) {
+                if (Intersects(r, o.box)) {
+                    Add(o, finding::kQuietZone,
+                        "the " + other.kind + " " + (k < index ? "under" : "over") +
+                            " it covers part of the symbol");
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Other ink in the symbol's quiet zone.
+    bool QuietZone(const DrawnObject& o) {
+        const Placement at = PlacementOf(o);
+        const auto [w, h] = UprightSize(o);
+        const std::int64_t before = std::int64_t{o.quietBefore} * o.moduleDots,
+                           after = std::int64_t{o.quietAfter} * o.moduleDots,
+                           across = std::int64_t{o.quietAcross} * o.moduleDots;
+        const DotRect strips[] = {
+            {-before, 0, 0, h},
+            {w, 0, w + after, h},
+            {-before, -across, w + after, 0},
+            {-before, h, w + after, h + across},
+        };
+        const std::int64_t need[] = {before, after, across, across};
+        for (std::size_t s = 0; s < std::size(strips); ++s) {
+            const DotRect zone = at.ToCanvas(strips[s]);
+            if (zone.Empty() || !HasInk(zone))
+                continue;
+            const char* side = zone.x1 <= o.box.x0   ? "left of"
+                               : zone.x0 >= o.box.x1 ? "right of"
+                               : zone.y1 <= o.box.y0 ? "above"
+                                                     : "below";
+            Add(o, finding::kQuietZone,
+                std::string("other ink lies in the quiet zone ") + side + " the symbol (" +
+                    IntText(need[s]) + " dots must stay clear)");
+            return true;
+        }
+        return false;
+    }
+
+    bool HasInk(const DotRect& r) const {
+        const int x0 = static_cast<int>(std::max<std::int64_t>(r.x0, labelLeft_));
+        const int x1 = static_cast<int>(std::min<std::int64_t>(r.x1, printWidth_));
+        const int y0 = static_cast<int>(std::max<std::int64_t>(r.y0, 0));
+        const int y1 = static_cast<int>(std::min<std::int64_t>(r.y1, canvas_.Height()));
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                if (canvas_.IsInk(x, y))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    const PreviewCanvas& canvas_;
+    int labelLeft_;
+    int printWidth_;
+    std::span<const DrawnObject> objects_;
+    LabelCheck result_;
+};
+
+}  // namespace
+
+bool Decodable(Symbology symbology) {
+    return DecoderFormatOf(symbology).has_value();
+}
+
+LabelCheck CheckLabel(const PreviewCanvas& canvas, int labelLeft,
+                      std::span<const DrawnObject> objects, int printWidth) {
+    return Checker(canvas, labelLeft, objects, printWidth).Run();
+}
+
+}  // namespace quern

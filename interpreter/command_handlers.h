@@ -1,0 +1,20 @@
+// The commands the preview reads inside a label frame, each code with its handler.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "interpreter/preview_state.h"
+
+namespace quern {
+
+struct CommandHandler {
+    std::string_view code;
+    CommandHandlerFn* read = nullptr;
+};
+
+// Longest code first, so that a command is read by the handler of its longest code that
+// recognises it.
+std::span<const CommandHandler> CommandHandlers();
+
+}  // namespace quern

@@ -1,0 +1,61 @@
+#include "interpreter/interpreter.h"
+
+#include "commands/codes.h"
+#include "interpreter/command_handlers.h"
+
+namespace quern {
+
+PreviewInterpreter::PreviewInterpreter(PreviewGeometry geometry, CodePage codePage,
+                                       PreviewLabelSink& sink)
+    : state_(geometry, std::move(codePage), sink),
+      reader_([this](const RawCommand& c) { Command(c); }, [this](std::size_t) { Stray(); }) {}
+
+PreviewInterpreter::~PreviewInterpreter() = default;
+
+void PreviewInterpreter::Feed(std::string_view bytes) {
+    reader_.Feed(bytes);
+}
+
+void PreviewInterpreter::Finish() {
+    reader_.Finish();
+    PreviewState& p = state_;
+    if (p.inFrame)
+        p.jobNotes.push_back("工作在標籤結束 (ESC Z) 之前就結束了: 最後一張標籤不會印出");
+    if (p.labels == 0)
+        p.jobNotes.push_back("工作中沒有任何標籤");
+    p.sink.Finish(p.jobNotes);
+}
+
+void PreviewInterpreter::Command(const RawCommand& command) {
+    PreviewState& p = state_;
+    const std::string_view body = command.body;
+    if (body.empty())
+        return;
+    p.commandOffset = command.offset;
+    p.exposure = p.rfidSecrets.Next(command);
+    if (OpensLabelFrame(body)) {
+        p.StartFrame();
+        return;
+    }
+    if (!p.inFrame)
+        return;  // outside ESC A ... ESC Z the printer takes nothing
+    if (command.cut && body.substr(0, code::kGraphic.size()) != code::kGraphic)
+        p.Note("指令過長或被截斷: <ESC>" + p.Quoted(body));
+    for (const CommandHandler& handler : CommandHandlers()) {
+        if (body.substr(0, handler.code.size()) == handler.code &&
+            handler.read(p, command, body.substr(handler.code.size())))
+            return;
+    }
+    p.Unknown(body);
+}
+
+void PreviewInterpreter::KeepDrawnObjects(std::size_t maxBytes) {
+    state_.maxDrawnBytes = maxBytes;
+}
+
+void PreviewInterpreter::Stray() {
+    if (state_.inFrame)
+        state_.Note("略過不屬於任何指令的位元組");
+}
+
+}  // namespace quern

@@ -1,0 +1,40 @@
+// Reads a job's command stream the way the printer does and draws every label as a picture,
+// one dot a pixel. What cannot be drawn exactly (the resident fonts' shapes, unknown
+// commands, RFID writes) is listed in the label's legend. The interpreter only reads the
+// bytes; it never changes them.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "interpreter/command_reader.h"
+#include "interpreter/preview_state.h"
+
+namespace quern {
+
+class PreviewInterpreter {
+  public:
+    PreviewInterpreter(PreviewGeometry geometry, CodePage codePage, PreviewLabelSink& sink);
+    ~PreviewInterpreter();
+    PreviewInterpreter(const PreviewInterpreter&) = delete;
+    PreviewInterpreter& operator=(const PreviewInterpreter&) = delete;
+
+    // Keeps the list of what each label draws (PreviewLabel::objects), for a check that reads
+    // it; up to about `maxBytes` a label, past which the label's legend says the list is cut.
+    // Without it the list stays empty: nothing else reads it.
+    void KeepDrawnObjects(std::size_t maxBytes = kMaxDrawnObjectBytes);
+    static constexpr std::size_t kMaxDrawnObjectBytes = std::size_t{8} << 20;
+
+    void Feed(std::string_view bytes);
+    void Finish();
+
+  private:
+    // Looks the command up in the table of handlers (command_handlers.cpp).
+    void Command(const RawCommand& command);
+    void Stray();
+
+    PreviewState state_;
+    CommandReader reader_;
+};
+
+}  // namespace quern

@@ -1,0 +1,90 @@
+#include "pictures/job_file_preview.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "fields/numtext.h"
+#include "interpreter/interpreter.h"
+#include "pictures/contact_sheet.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+#include "platform/signals.h"
+
+namespace quern {
+
+std::optional<std::pair<double, double>> ParseLabelSize(std::string_view text) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos)
+        return std::nullopt;
+    const auto width = ParseRealText(text.substr(0, x));
+    const auto height = ParseRealText(text.substr(x + 1));
+    if (!width || !height || !(*width > 0) || !(*height > 0) || *width > 1e5 || *height > 1e5)
+        return std::nullopt;
+    return std::make_pair(*width, *height);
+}
+
+PreviewGeometry JobFileGeometry(const PreviewRequest& request) {
+    const int dpi = request.dpi > 0 ? request.dpi : 203;
+    PreviewGeometry geometry;
+    geometry.dotsPerMm = RoundHalfAway(dpi / 25.4);
+    geometry.width =
+        RoundHalfAway(static_cast<long double>(request.labelWidthMm) * geometry.dotsPerMm);
+    geometry.height =
+        RoundHalfAway(static_cast<long double>(request.labelHeightMm) * geometry.dotsPerMm);
+    return geometry;
+}
+
+JobFileReader::JobFileReader(std::string path) : path_(std::move(path)) {
+    fd_ = path_ == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                       : ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) {
+        const int err = errno;
+        ThrowIfStopped();  // a FIFO without a writer yet waits in open
+        if (!FileExists(path_))
+            throw QuernError(Tr("找不到工作檔 ") + path_);
+        throw QuernError("Cannot open file \"" + path_ + "\". " + std::strerror(err));
+    }
+    buffer_.resize(1 << 16);
+}
+
+JobFileReader::~JobFileReader() {
+    ::close(fd_);
+}
+
+bool JobFileReader::Next(std::string_view& piece) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+        const int err = errno;
+        ThrowIfStopped();
+        if (n < 0 && err == EINTR)
+            continue;
+        if (n < 0)
+            throw QuernError("Read error on \"" + path_ + "\". " + std::strerror(err));
+        if (n == 0)
+            return false;
+        total_ += n;
+        // The same message as for any other input over its cap.
+        if (total_ > kMaxJobFileBytes)
+            throw QuernError("檔案 \"" + path_ + "\" 過大: 上限 " +
+                             std::to_string(kMaxJobFileBytes) + " 位元組");
+        piece = std::string_view(buffer_.data(), static_cast<std::size_t>(n));
+        return true;
+    }
+}
+
+void PreviewJobFile(const PreviewRequest& request) {
+    JobFileReader file(request.jobFile);
+    const PreviewGeometry geometry = JobFileGeometry(request);
+    PreviewFolder folder(request.folder, std::string(FileNamePart(request.jobFile)));
+    PreviewInterpreter preview(geometry, request.codePage, folder);
+    std::string_view piece;
+    while (file.Next(piece))
+        preview.Feed(piece);
+    preview.Finish();
+}
+
+}  // namespace quern

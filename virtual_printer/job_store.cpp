@@ -1,0 +1,333 @@
+#include "virtual_printer/job_store.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "fields/numtext.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+
+namespace quern {
+
+namespace {
+
+constexpr std::string_view kJobPrefix = "job-";
+// Held locked by the store that serves the folder.
+constexpr std::string_view kLockFile = ".quern.lock";
+// Numbers skipped at most for folders made behind the store's back, before it gives up.
+constexpr int kMaxSkippedNumbers = 1000;
+
+// The folder, made when missing (as the user's own, whatever the umask), opened and held to
+// be the user's own and writable by nobody else.
+OpenFolder OpenOwnFolder(const std::string& path) {
+    std::error_code ec;
+    if (const auto parent = std::filesystem::path(path).parent_path(); !parent.empty())
+        std::filesystem::create_directories(parent, ec);
+    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+        throw QuernError(Tr("寫入失敗 ") + path + ": " + std::strerror(errno));
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        throw QuernError(Tr("資料夾 ") + path + Tr(" 不是本使用者自己的資料夾"));
+    OpenFolder folder = OpenFolder::Open(path);
+    const struct stat st = folder.Stat();
+    if (st.st_uid != ::geteuid())
+        throw QuernError(Tr("資料夾 ") + path + Tr(" 不是本使用者自己的資料夾"));
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        throw QuernError(Tr("資料夾 ") + path + Tr(" 可由其他使用者寫入"));
+    return folder;
+}
+
+// The number of a job folder's name, or nullopt for any other name.
+std::optional<std::int64_t> JobNumberOf(std::string_view name) {
+    if (name.substr(0, kJobPrefix.size()) != kJobPrefix)
+        return std::nullopt;
+    const std::string_view digits = name.substr(kJobPrefix.size());
+    if (digits.size() < 6 || digits.size() > 15)
+        return std::nullopt;
+    std::int64_t n = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n > 0 ? std::optional(n) : std::nullopt;
+}
+
+// The bytes of the files in a job's folder.
+std::int64_t FolderBytes(const std::string& folder) {
+    std::int64_t bytes = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const auto size = entry.is_regular_file(ec) ? entry.file_size(ec) : 0;
+        if (!ec)
+            bytes += static_cast<std::int64_t>(size);
+    }
+    return bytes;
+}
+
+std::string UtcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+template <class T>
+void Take(const nlohmann::json& json, const char* key, T& into) {
+    const auto it = json.find(key);
+    if (it == json.end())
+        return;
+    try {
+        into = it->get<T>();
+    } catch (const nlohmann::json::exception&) {
+    }
+}
+
+}  // namespace
+
+std::string JobFolderName(std::int64_t number) {
+    return std::string(kJobPrefix) + PadDecimal(number, 6);
+}
+
+nlohmann::json JobToJson(const StoredJob& job) {
+    nlohmann::json labels = nlohmann::json::array();
+    for (const auto& label : job.labels) {
+        labels.push_back({{"number", label.number},
+                          {"quantity", label.quantity},
+                          {"widthDots", label.widthDots},
+                          {"heightDots", label.heightDots},
+                          {"legend", label.legend}});
+    }
+    return {{"number", job.number}, {"received", job.received},   {"sender", job.sender},
+            {"bytes", job.bytes},   {"dotsPerMm", job.dotsPerMm}, {"receiving", job.receiving},
+            {"ending", job.ending}, {"cutOff", job.cutOff},       {"labels", labels},
+            {"notes", job.notes}};
+}
+
+std::string JsonText(const nlohmann::json& json, int indent) {
+    return json.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+StoredJob JobFromJson(const nlohmann::json& json) {
+    StoredJob job;
+    if (!json.is_object())
+        return job;
+    Take(json, "number", job.number);
+    Take(json, "received", job.received);
+    Take(json, "sender", job.sender);
+    Take(json, "bytes", job.bytes);
+    Take(json, "dotsPerMm", job.dotsPerMm);
+    Take(json, "receiving", job.receiving);
+    Take(json, "ending", job.ending);
+    Take(json, "cutOff", job.cutOff);
+    Take(json, "notes", job.notes);
+    if (const auto it = json.find("labels"); it != json.end() && it->is_array()) {
+        for (const auto& item : *it) {
+            if (!item.is_object())
+                continue;
+            StoredLabel label;
+            Take(item, "number", label.number);
+            Take(item, "quantity", label.quantity);
+            Take(item, "widthDots", label.widthDots);
+            Take(item, "heightDots", label.heightDots);
+            Take(item, "legend", label.legend);
+            job.labels.push_back(std::move(label));
+        }
+    }
+    return job;
+}
+
+JobStore::JobStore(std::string folder, int keepJobs, Summarize summarize, std::int64_t keepBytes)
+    : folder_(std::move(folder)),
+      open_(OpenOwnFolder(folder_)),
+      keepJobs_(std::max(keepJobs, 1)),
+      summarize_(std::move(summarize)),
+      keepBytes_(keepBytes) {
+    lockFd_ = open_.TryLock(kLockFile);
+    if (lockFd_ < 0)
+        throw QuernError(Tr("資料夾 ") + folder_ + Tr(" 已由另一個虛擬印表機使用"));
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+        const auto number = JobNumberOf(entry.path().filename().string());
+        if (number && entry.is_directory(ec)) {
+            Load(*number);
+            next_ = std::max(next_, *number + 1);
+        }
+    }
+    if (ec)
+        throw QuernError("無法讀取資料夾 " + folder_ + ": " + ec.message());
+    Prune();
+}
+
+JobStore::~JobStore() {
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+}
+
+void JobStore::Load(std::int64_t number) {
+    StoredJob job;
+    const std::string path = FolderOf(number) + "/job.json";
+    try {
+        job = JobFromJson(nlohmann::json::parse(ReadWholeFile(path)));
+    } catch (const std::exception&) {
+        job.notes.push_back("job.json 無法讀取");
+    }
+    job.number = number;
+    if (job.receiving) {
+        // The program stopped before the job ended.
+        job.receiving = false;
+        job.cutOff = "接收中程式結束";
+    }
+    StoredJob& loaded = jobs_[number] = std::move(job);
+    Seal(loaded);
+}
+
+void JobStore::Seal(StoredJob& job) {
+    job.diskBytes = FolderBytes(FolderOf(job.number));
+    if (summarize_)
+        job.summary = summarize_(job);
+    std::vector<StoredLabel>().swap(job.labels);
+    job.labelsOnDisk = true;
+}
+
+void JobStore::End(std::int64_t number) {
+    Save(number);
+    std::lock_guard lock(mutex_);
+    if (const auto it = jobs_.find(number); it != jobs_.end()) {
+        Seal(it->second);
+        ++version_;
+    }
+    Prune();
+}
+
+std::optional<StoredJob> JobStore::Find(std::int64_t number) const {
+    std::optional<StoredJob> job;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = jobs_.find(number);
+        if (it == jobs_.end())
+            return std::nullopt;
+        job = it->second;
+    }
+    if (!job->labelsOnDisk)
+        return job;
+    try {
+        job->labels =
+            JobFromJson(nlohmann::json::parse(ReadWholeFile(FolderOf(number) + "/job.json")))
+                .labels;
+    } catch (const std::exception&) {
+        // Pruned meanwhile, or unreadable: the job shows without labels.
+    }
+    return job;
+}
+
+std::string JobStore::FolderOf(std::int64_t number) const {
+    return folder_ + "/" + JobFolderName(number);
+}
+
+std::int64_t JobStore::Begin(const std::string& sender, double dotsPerMm) {
+    std::int64_t number = 0;
+    for (int skipped = 0;; ++skipped) {
+        {
+            std::lock_guard lock(mutex_);
+            number = next_++;
+        }
+        if (open_.MakeFolder(JobFolderName(number)))
+            break;
+        if (skipped == kMaxSkippedNumbers)
+            throw QuernError(Tr("寫入失敗 ") + FolderOf(number) + ": " + std::strerror(EEXIST));
+    }
+    {
+        std::lock_guard lock(mutex_);
+        StoredJob& job = jobs_[number];
+        job.number = number;
+        job.received = UtcNow();
+        job.sender = sender;
+        job.dotsPerMm = dotsPerMm;
+        job.receiving = true;
+        ++version_;
+    }
+    try {
+        Save(number);
+    } catch (...) {
+        // A full disk leaves no empty job folder behind.
+        std::error_code ec;
+        std::filesystem::remove_all(FolderOf(number), ec);
+        std::lock_guard lock(mutex_);
+        jobs_.erase(number);
+        ++version_;
+        throw;
+    }
+    std::lock_guard lock(mutex_);
+    Prune();
+    return number;
+}
+
+int JobStore::CreateJobFile(std::int64_t number, std::string_view name) const {
+    return open_.Sub(JobFolderName(number)).CreateFile(name);
+}
+
+void JobStore::Prune() {
+    std::int64_t bytes = 0;
+    for (const auto& [number, job] : jobs_)
+        bytes += job.diskBytes;
+    while (static_cast<std::int64_t>(jobs_.size()) > keepJobs_ ||
+           (bytes > keepBytes_ && jobs_.size() > 1)) {
+        auto oldest = jobs_.begin();
+        while (oldest != jobs_.end() && oldest->second.receiving)
+            ++oldest;
+        if (oldest == jobs_.end())
+            return;
+        if (std::next(oldest) == jobs_.end())
+            return;  // the newest job stays
+        std::error_code ec;
+        std::filesystem::remove_all(FolderOf(oldest->first), ec);
+        bytes -= oldest->second.diskBytes;
+        jobs_.erase(oldest);
+        ++version_;
+    }
+}
+
+void JobStore::Update(std::int64_t number, const std::function<void(StoredJob&)>& change) {
+    std::lock_guard lock(mutex_);
+    const auto it = jobs_.find(number);
+    if (it == jobs_.end())
+        return;
+    change(it->second);
+    ++version_;
+}
+
+void JobStore::Save(std::int64_t number) {
+    std::string text;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = jobs_.find(number);
+        if (it == jobs_.end())
+            return;
+        text = JsonText(JobToJson(it->second), 1) + "\n";
+    }
+    open_.Sub(JobFolderName(number)).ReplaceFile("job.json", text);
+}
+
+void JobStore::Look(
+    const std::function<void(const std::map<std::int64_t, StoredJob>&)>& look) const {
+    std::lock_guard lock(mutex_);
+    look(jobs_);
+}
+
+std::int64_t JobStore::Version() const {
+    std::lock_guard lock(mutex_);
+    return version_;
+}
+
+}  // namespace quern

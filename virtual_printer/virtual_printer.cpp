@@ -1,0 +1,523 @@
+#include "virtual_printer/virtual_printer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "fields/numtext.h"
+#include "interpreter/interpreter.h"
+#include "pictures/contact_sheet.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+#include "platform/net.h"
+#include "virtual_printer/web_view.h"
+
+namespace quern {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The labels' legends a job keeps, in bytes of text.
+constexpr std::size_t kMaxLegendBytes = std::size_t{1} << 20;
+// Passes the preview's labels to the job's folder and to the store, up to the limit.
+class JobRecorder final : public PreviewLabelSink {
+  public:
+    JobRecorder(JobStore& store, std::int64_t number, std::int64_t maxLabels,
+                std::int64_t maxPictureBytes)
+        : store_(store),
+          number_(number),
+          maxLabels_(maxLabels),
+          maxPictureBytes_(maxPictureBytes),
+          folder_(store.FolderOf(number), JobFolderName(number)) {}
+
+    void Label(const PreviewLabel& label) override {
+        if (drawn_ >= maxLabels_) {
+            full_ = true;
+            return;
+        }
+        if (folder_.PictureBytes() >= maxPictureBytes_) {
+            picturesFull_ = true;
+            return;
+        }
+        folder_.Label(label);
+        ++drawn_;
+        StoredLabel stored;
+        stored.number = label.number;
+        stored.quantity = label.quantity;
+        stored.widthDots = label.canvas->Width();
+        stored.heightDots = label.canvas->Height();
+        // The legends of a job are kept up to a limit; the labels past it keep none.
+        std::size_t bytes = 0;
+        for (const auto& line : label.legend)
+            bytes += line.size();
+        const bool room = legendBytes_ + bytes <= kMaxLegendBytes;
+        if (room) {
+            legendBytes_ += bytes;
+            stored.legend = label.legend;
+        }
+        store_.Update(number_, [&](StoredJob& job) {
+            job.labels.push_back(std::move(stored));
+            if (!room && !legendsCut_) {
+                job.notes.push_back(
+                    Tr("標籤說明已達每個工作 ") + IntText(static_cast<long long>(kMaxLegendBytes)) +
+                    Tr(" 位元組上限: 其後標籤的說明未保存 (自標籤 ") + IntText(label.number) + ")");
+            }
+        });
+        legendsCut_ = legendsCut_ || !room;
+    }
+    // Once only: a second call (after the first failed) finds the sheet closed.
+    void Finish(const std::vector<std::string>& notes) override {
+        if (finished_)
+            return;
+        finished_ = true;
+        folder_.Finish(notes);
+        sheetWritten_ = true;
+        store_.Update(number_, [&](StoredJob& job) {
+            job.notes.insert(job.notes.end(), notes.begin(), notes.end());
+        });
+    }
+    bool Full() const { return full_; }
+    bool PicturesFull() const { return picturesFull_; }
+    // Whether the pictures stay: a folder whose sheet was not written removes them.
+    bool SheetWritten() const { return sheetWritten_; }
+
+  private:
+    JobStore& store_;
+    std::int64_t number_;
+    std::int64_t maxLabels_;
+    std::int64_t maxPictureBytes_;
+    bool picturesFull_ = false;
+    std::int64_t drawn_ = 0;
+    std::size_t legendBytes_ = 0;
+    bool legendsCut_ = false;
+    bool full_ = false;
+    bool finished_ = false;
+    bool sheetWritten_ = false;
+    PreviewFolder folder_;
+};
+
+// One job as its bytes arrive: they go to its job.prn and, while the drawing lasts, through
+// the preview. The job is made when its first byte arrives: a connection that sends nothing
+// (a monitor's check, a port scan) is no job. NUMBER is set to its number as soon as it is
+// made, so that an error on its way can still mark the job.
+class ArrivingJob {
+  public:
+    ArrivingJob(JobStore& store, const VirtualPrinterOptions& options, const std::string& sender,
+                std::int64_t& number)
+        : store_(store),
+          options_(options),
+          sender_(sender),
+          number_(number),
+          geometry_(JobFileGeometry(options.preview)),
+          labelLimit_("標籤超過 " + IntText(options.maxLabels) + " 張上限，其後未繪製"),
+          pictureLimit_(Tr("標籤圖片超過 ") + IntText(options.maxPictureBytes) +
+                        Tr(" 位元組上限，其後未繪製")) {}
+
+    // Writes the bytes and draws them; the job has TOTAL bytes with them.
+    void Take(std::string_view bytes, std::int64_t total) {
+        if (number_ == 0)
+            Begin();
+        if (!bytes.empty() &&
+            std::fwrite(bytes.data(), 1, bytes.size(), prn_.get()) != bytes.size())
+            throw QuernError(Tr("寫入失敗 ") + prnPath_ + ": " + std::strerror(errno));
+        store_.Update(number_, [&](StoredJob& job) { job.bytes = total; });
+        Draw([&] { preview_->Feed(bytes); });
+        if (const std::string* limit = LimitReached(); limit != nullptr && drawing_) {
+            drawing_ = false;
+            drawError_ = *limit;
+        }
+    }
+
+    // After the last byte: closes the file, draws the last label and ends the job in the
+    // store, saying how the connection ended or where the job was cut off.
+    void End(const std::string& ending, const std::string& cutOff) {
+        if (std::fflush(prn_.get()) != 0 || std::fclose(prn_.release()) != 0)
+            throw QuernError(Tr("寫入失敗 ") + prnPath_ + ": " + std::strerror(errno));
+        if (drawing_) {
+            // The last label may end only here, when the reader knows no more bytes come.
+            Draw([&] { preview_->Finish(); });
+            if (const std::string* limit = LimitReached(); drawing_ && limit != nullptr)
+                drawError_ = *limit;
+        }
+        if (!drawing_) {
+            // What was drawn stays; the contact sheet closes with the reason.
+            try {
+                recorder_->Finish({"繪製中止: " + drawError_});
+            } catch (const std::exception&) {
+            }
+        }
+        store_.Update(number_, [&](StoredJob& job) {
+            job.receiving = false;
+            job.ending = ending;
+            job.cutOff = cutOff;
+            if (!drawError_.empty() && cutOff.empty())
+                job.cutOff = "繪製中止: " + drawError_;
+            if (!recorder_->SheetWritten())
+                job.labels.clear();
+        });
+        store_.End(number_);
+    }
+
+  private:
+    void Begin() {
+        number_ = store_.Begin(sender_, geometry_.dotsPerMm);
+        prnPath_ = store_.FolderOf(number_) + "/job.prn";
+        const int fd = store_.CreateJobFile(number_, "job.prn");
+        prn_.reset(::fdopen(fd, "wb"));
+        if (!prn_) {
+            const int err = errno;
+            ::close(fd);
+            throw QuernError(Tr("寫入失敗 ") + prnPath_ + ": " + std::strerror(err));
+        }
+        recorder_.emplace(store_, number_, options_.maxLabels, options_.maxPictureBytes);
+        preview_.emplace(geometry_, options_.preview.codePage, *recorder_);
+    }
+
+    const std::string* LimitReached() const {
+        return recorder_->Full()           ? &labelLimit_
+               : recorder_->PicturesFull() ? &pictureLimit_
+                                           : nullptr;
+    }
+
+    // A drawing that fails stops the drawing, not the job.
+    template <typename Step>
+    void Draw(Step&& step) {
+        if (!drawing_)
+            return;
+        try {
+            step();
+        } catch (const std::exception& e) {
+            drawing_ = false;
+            drawError_ = e.what();
+        }
+    }
+
+    JobStore& store_;
+    const VirtualPrinterOptions& options_;
+    const std::string& sender_;
+    std::int64_t& number_;  // 0 until the first byte
+    const PreviewGeometry geometry_;
+    const std::string labelLimit_, pictureLimit_;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> prn_{nullptr, std::fclose};
+    std::string prnPath_;
+    std::optional<JobRecorder> recorder_;
+    std::optional<PreviewInterpreter> preview_;
+    bool drawing_ = true;
+    std::string drawError_;
+};
+
+// The mark of a job that the printer's stop cut off.
+constexpr const char* kStopCutOff = "程式停止，其後未接收";
+
+std::string Seconds(std::chrono::milliseconds time) {
+    const auto ms = time.count();
+    return ms % 1000 == 0 ? IntText(ms / 1000) : std::to_string(static_cast<double>(ms) / 1000);
+}
+
+}  // namespace
+
+std::optional<NetAddress> ParseNetAddress(std::string_view text, std::string_view defaultHost) {
+    NetAddress address{std::string(defaultHost), 0};
+    std::string_view port = text;
+    if (!text.empty() && text.front() == '[') {
+        const std::size_t close = text.find("]:");
+        if (close == std::string_view::npos || close == 1)
+            return std::nullopt;
+        address.host = std::string(text.substr(1, close - 1));
+        port = text.substr(close + 2);
+    } else if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
+        if (colon == 0 || text.substr(0, colon).find(':') != std::string_view::npos)
+            return std::nullopt;  // an IPv6 address needs its brackets
+        address.host = std::string(text.substr(0, colon));
+        port = text.substr(colon + 1);
+    }
+    if (port.empty() || port.size() > 5 ||
+        port.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    const auto number = ParseIntText(port);
+    if (!number || *number > 65535)
+        return std::nullopt;
+    address.port = *number;
+    return address;
+}
+
+VirtualPrinter::VirtualPrinter(VirtualPrinterOptions options)
+    : options_(std::move(options)),
+      store_(options_.preview.folder, options_.keepJobs, &JobSummaryText, options_.keepBytes) {
+    int pipeFds[4];
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw QuernError(std::string("pipe: ") + std::strerror(errno));
+    if (::pipe2(pipeFds + 2, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        throw QuernError(std::string("pipe: ") + std::strerror(errno));
+    }
+    wakeRead_ = pipeFds[0];
+    wakeWrite_ = pipeFds[1];
+    cutRead_ = pipeFds[2];
+    cutWrite_ = pipeFds[3];
+    try {
+        listenFd_ = ListenOn(options_.jobs.host, options_.jobs.port, Tr("無法接收連線 "), jobPort_);
+        if (options_.webView)
+            web_ = std::make_unique<WebView>(store_, options_.web, options_.webLimits);
+    } catch (...) {
+        if (listenFd_ >= 0)
+            ::close(listenFd_);
+        for (const int fd : pipeFds)
+            ::close(fd);
+        throw;
+    }
+}
+
+VirtualPrinter::~VirtualPrinter() {
+    Stop();
+    Reap(true);
+    web_.reset();
+    if (listenFd_ >= 0)
+        ::close(listenFd_);
+    for (const int fd : {wakeRead_, wakeWrite_, cutRead_, cutWrite_})
+        ::close(fd);
+}
+
+int VirtualPrinter::WebPort() const {
+    return web_ ? web_->Port() : 0;
+}
+
+void VirtualPrinter::Stop() {
+    // The first stop ends the taking of connections and starts the grace of the jobs on their
+    // way; the next one cuts them off at once.
+    const char byte = 1;
+    const int fd = stops_.fetch_add(1) == 0 ? wakeWrite_ : cutWrite_;
+    [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
+}
+
+void VirtualPrinter::Reap(bool all) {
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (all || it->done) {
+            it->thread.join();
+            it = connections_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+namespace {
+
+// Takes the signal (or whatever made `stopFd` readable) off the descriptor, so that it can
+// tell the next one.
+void TakeStopSignal(int stopFd) {
+    char info[sizeof(signalfd_siginfo)];
+    [[maybe_unused]] const ssize_t n = ::read(stopFd, info, sizeof info);
+}
+
+}  // namespace
+
+void VirtualPrinter::Run(int stopFd) {
+    if (web_)
+        web_->Start();
+    for (;;) {
+        Reap(false);
+        const bool room = static_cast<int>(connections_.size()) < options_.maxConnections;
+        // With every connection taken, new ones wait in the kernel's queue; the loop looks
+        // again when a connection ends.
+        pollfd fds[3] = {
+            {wakeRead_, POLLIN, 0}, {stopFd, POLLIN, 0}, {room ? listenFd_ : -1, POLLIN, 0}};
+        const int ready = ::poll(fds, 3, room ? -1 : 50);
+        if (ready < 0 && errno != EINTR)
+            throw QuernError(std::string("poll: ") + std::strerror(errno));
+        if (fds[1].revents != 0) {
+            TakeStopSignal(stopFd);
+            Stop();
+        }
+        if (fds[0].revents != 0 || fds[1].revents != 0)
+            break;
+        if ((fds[2].revents & POLLIN) == 0)
+            continue;
+        sockaddr_storage peer{};
+        socklen_t len = sizeof peer;
+        const int client =
+            ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+        if (client < 0)
+            continue;  // the client gave up, or descriptors ran out for now
+        Connection& connection = connections_.emplace_back();
+        const std::string sender = AddressText(peer);
+        connection.thread = std::thread([this, client, sender, &connection] {
+            Receive(client, sender);
+            ::close(client);
+            connection.done = true;
+        });
+    }
+    // No new jobs; the ones on their way have the grace to arrive whole, and a second stop
+    // (a second signal) cuts them off at once.
+    ::close(listenFd_);
+    listenFd_ = -1;
+    if (!connections_.empty() && options_.reportError) {
+        options_.reportError(Tr("停止中: 等候接收中的 ") + IntText(connections_.size()) +
+                             Tr(" 個工作至多 ") + Seconds(options_.stopGrace) +
+                             Tr(" 秒; 再一次訊號立即停止"));
+    }
+    for (;;) {
+        Reap(false);
+        if (connections_.empty())
+            break;
+        pollfd second{stopFd, POLLIN, 0};
+        if (::poll(&second, 1, 50) > 0) {
+            TakeStopSignal(stopFd);
+            Stop();
+        }
+    }
+    if (web_)
+        web_->Stop();
+}
+
+void VirtualPrinter::Receive(int client, const std::string& sender) {
+    std::int64_t number = 0;
+    try {
+        ArrivingJob arriving(store_, options_, sender, number);
+        std::string ending, cutOff;
+        std::int64_t bytes = 0;
+        const auto start = Clock::now();
+        auto waitingSince = start;
+        // Set once the printer stops: the end of the grace the job has to arrive whole.
+        std::optional<Clock::time_point> graceEnd;
+        std::string buffer(1 << 16, '\0');
+        for (;;) {
+            const auto now = Clock::now();
+            const auto idleLeft = options_.idleTimeout - (now - waitingSince);
+            const auto totalLeft = options_.connectionTime - (now - start);
+            if (totalLeft <= Clock::duration::zero()) {
+                cutOff = "連線超過 " + Seconds(options_.connectionTime) + " 秒上限，其後未接收";
+                break;
+            }
+            if (idleLeft <= Clock::duration::zero()) {
+                ending = "閒置 " + Seconds(options_.idleTimeout) + " 秒後結束";
+                break;
+            }
+            auto left = std::min<Clock::duration>(idleLeft, totalLeft);
+            if (graceEnd) {
+                if (now >= *graceEnd) {
+                    cutOff = kStopCutOff;
+                    break;
+                }
+                left = std::min<Clock::duration>(left, *graceEnd - now);
+            }
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(left);
+            pollfd p[2] = {{client, POLLIN, 0}, {graceEnd ? cutRead_ : wakeRead_, POLLIN, 0}};
+            const int ready = ::poll(p, 2, static_cast<int>(wait.count()));
+            if (ready < 0 && errno != EINTR)
+                throw QuernError(std::string("poll: ") + std::strerror(errno));
+            if (ready > 0 && p[1].revents != 0) {
+                if (graceEnd) {
+                    cutOff = kStopCutOff;
+                    break;
+                }
+                graceEnd = Clock::now() + options_.stopGrace;
+                continue;
+            }
+            if (ready <= 0)
+                continue;
+            const ssize_t n = ::recv(client, buffer.data(), buffer.size(), 0);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n < 0) {
+                ending = std::string("連線中斷: ") + std::strerror(errno);
+                break;
+            }
+            if (n == 0) {
+                ending = "用戶端關閉連線";
+                break;
+            }
+            std::size_t take = static_cast<std::size_t>(n);
+            if (bytes + n > options_.maxJobBytes) {
+                take = static_cast<std::size_t>(options_.maxJobBytes - bytes);
+                cutOff = "工作超過 " + IntText(options_.maxJobBytes) + " 位元組上限，其後未接收";
+            }
+            bytes += static_cast<std::int64_t>(take);
+            arriving.Take(std::string_view(buffer.data(), take), bytes);
+            if (!cutOff.empty())
+                break;
+            // Idle time counts from when the printer is ready for more, not while it draws.
+            waitingSince = Clock::now();
+        }
+        if (number == 0) {
+            // Counted, not kept: nothing arrived.
+            const std::int64_t empty = ++emptyConnections_;
+            if (options_.reportError) {
+                options_.reportError(Tr("連線未送出資料，不算工作: ") + sender + " (" +
+                                     IntText(empty) + ")");
+            }
+            return;
+        }
+        arriving.End(ending, cutOff);
+    } catch (const std::exception& e) {
+        // The store's own troubles (a full disk): the job is marked, the server goes on.
+        if (number == 0) {
+            if (options_.reportError)
+                options_.reportError(std::string(e.what()) + " (" + sender + ")");
+            return;
+        }
+        // A picture folder that did not finish took its pictures with it: their labels go.
+        const std::string folder = store_.FolderOf(number);
+        store_.Update(number, [&](StoredJob& job) {
+            job.receiving = false;
+            job.notes.push_back(e.what());
+            if (job.cutOff.empty())
+                job.cutOff = e.what();
+            std::erase_if(job.labels, [&](const StoredLabel& label) {
+                return !FileExists(folder + "/" + PreviewFileName(label.number));
+            });
+        });
+        try {
+            store_.End(number);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void ServeVirtualPrinter(const VirtualPrinterOptions& options) {
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    // Blocked before any thread starts, so that every thread inherits the mask and the
+    // signals reach the signalfd only.
+    if (::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr) != 0)
+        throw QuernError("pthread_sigmask failed");
+    // A file-size limit makes a write fail like a full disk does, rather than end the server.
+    ::signal(SIGXFSZ, SIG_IGN);
+    const int signals = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    if (signals < 0)
+        throw QuernError(std::string("signalfd: ") + std::strerror(errno));
+    std::unique_ptr<int, void (*)(int*)> closer(new int(signals), [](int* fd) {
+        ::close(*fd);
+        delete fd;
+    });
+    VirtualPrinterOptions serving = options;
+    serving.reportError = [](const std::string& message) {
+        std::cerr << "quern: " + message + "\n" << std::flush;
+    };
+    VirtualPrinter printer(serving);
+    const auto host = [](const std::string& name) {
+        return name.find(':') != std::string::npos ? "[" + name + "]" : name;
+    };
+    std::cout << "quern: jobs on " << host(options.jobs.host) << ":" << printer.JobPort();
+    if (options.webView) {
+        std::cout << ", web view on http://" << host(options.web.host) << ":" << printer.WebPort()
+                  << "/";
+    }
+    std::cout << std::endl;
+    printer.Run(signals);
+}
+
+}  // namespace quern

@@ -1,0 +1,612 @@
+#include "virtual_printer/web_view.h"
+
+#include <signal.h>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "fields/numtext.h"
+#include "pictures/contact_sheet.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+#include "virtual_printer/http_server.h"
+#include "virtual_printer/job_pdf.h"
+#include "virtual_printer/job_store.h"
+#include "virtual_printer/virtual_printer.h"
+
+namespace quern {
+
+namespace {
+
+// Pages take their scripts and styles from the program's own addresses only, so that even a
+// text that slipped through as markup could run nothing.
+constexpr const char* kSecurityPolicy =
+    "default-src 'none'; img-src 'self'; style-src 'self'; script-src 'self'; "
+    "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+// Jobs (unless asked for more) and pictures per job that the front page lists.
+constexpr std::size_t kJobsListed = 50;
+constexpr std::size_t kLabelsListed = 24;
+constexpr std::size_t kNotesListed = 8;
+// PDF documents built at once.
+constexpr int kPdfBuilds = 2;
+
+constexpr const char* kStyle = R"(body { font-family: sans-serif; background: #eee; margin: 0; }
+header { background: #234; color: #fff; padding: 0.6em 1.2em; }
+header h1 { font-size: 1.2em; margin: 0; }
+header a { color: #fff; }
+main { padding: 1em 1.2em; }
+.job { background: #fff; box-shadow: 0 1px 4px #999; margin: 0 0 1.2em; padding: 0.8em 1em; }
+.job h2 { font-size: 1.05em; margin: 0 0 0.3em; }
+.facts { color: #444; font-size: 0.9em; margin: 0 0 0.4em; }
+.facts span + span::before { content: " · "; }
+.cut { color: #fff; background: #b30; padding: 0.1em 0.4em; font-size: 0.85em; }
+.live { color: #fff; background: #080; padding: 0.1em 0.4em; font-size: 0.85em; }
+.notes { color: #a40; font-size: 0.85em; margin: 0.3em 0; padding-left: 1.2em; }
+.labels { display: grid; grid-template-columns: repeat(auto-fill, minmax(18em, 1fr));
+          gap: 0.8em; align-items: start; }
+figure { margin: 0; }
+figure img { display: block; max-width: 100%; height: auto; border: 1px solid #bbb;
+             image-rendering: pixelated; background: #fff; }
+figcaption { font-size: 0.8em; color: #333; margin-top: 0.2em; }
+figcaption ul { color: #a40; margin: 0.2em 0 0 1.1em; padding: 0; }
+.more { font-size: 0.85em; }
+.empty { color: #666; }
+)";
+
+constexpr const char* kIndex = R"(<!DOCTYPE html>
+<html lang="zh-Hant">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>quern 虛擬標籤印表機</title>
+<link rel="stylesheet" href="/style.css">
+<script src="/app.js" defer></script>
+</head>
+<body data-page="jobs">
+<header><h1>quern 虛擬標籤印表機</h1></header>
+<main id="jobs"><p class="empty">載入中…</p></main>
+</body>
+</html>
+)";
+
+// The front page draws the jobs from /api/jobs and looks again every second; a job page of a
+// job still arriving reloads itself when the job changes. Every text goes in as textContent.
+constexpr const char* kScript = R"('use strict';
+function el(tag, cls, text) {
+  const e = document.createElement(tag);
+  if (cls) e.className = cls;
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+function mm(dots, dotsPerMm) {
+  return (dots / dotsPerMm).toFixed(1).replace(/\.0$/, '');
+}
+function jobCard(job) {
+  const card = el('section', 'job');
+  card.id = 'job-' + job.number;
+  const h = el('h2');
+  const link = el('a', '', '工作 ' + job.name);
+  link.href = job.page;
+  h.append(link);
+  if (job.receiving) h.append(' ', el('span', 'live', '接收中'));
+  if (job.cutOff) h.append(' ', el('span', 'cut', job.cutOff));
+  card.append(h);
+  const facts = el('p', 'facts');
+  for (const f of [job.received, '來自 ' + job.sender, job.bytes + ' 位元組',
+                   job.labelCount + ' 張標籤', job.dpi + ' dpi'].concat(job.sizes)) {
+    facts.append(el('span', '', f));
+  }
+  card.append(facts);
+  if (job.noteSummary.length) {
+    const ul = el('ul', 'notes');
+    for (const n of job.noteSummary) ul.append(el('li', '', n.count > 1 ? n.text + ' (' + n.count + ' 張)' : n.text));
+    card.append(ul);
+  }
+  const grid = el('div', 'labels');
+  for (const l of job.labels) {
+    const fig = el('figure');
+    const a = el('a');
+    a.href = job.page + '#label-' + l.number;
+    const img = el('img');
+    img.src = l.picture;
+    img.width = l.widthDots;
+    img.height = l.heightDots;
+    img.alt = '標籤 ' + l.number;
+    img.loading = 'lazy';
+    a.append(img);
+    fig.append(a, el('figcaption', '', '標籤 ' + l.number + ' · ' + mm(l.widthDots, job.dotsPerMm) +
+                     ' × ' + mm(l.heightDots, job.dotsPerMm) + ' mm'));
+    grid.append(fig);
+  }
+  card.append(grid);
+  if (job.labelCount > job.labels.length) {
+    const more = el('a', 'more', '其餘 ' + (job.labelCount - job.labels.length) + ' 張標籤…');
+    more.href = job.page;
+    card.append(more);
+  }
+  return card;
+}
+let shown = -1;
+async function refresh() {
+  try {
+    const r = await fetch('/api/jobs', {cache: 'no-store'});
+    const data = await r.json();
+    if (data.version !== shown) {
+      shown = data.version;
+      const main = document.getElementById('jobs');
+      const cards = data.jobs.map(jobCard);
+      if (!cards.length) cards.push(el('p', 'empty', '還沒有收到工作。'));
+      main.replaceChildren(...cards);
+    }
+  } catch (e) {
+  }
+  setTimeout(refresh, 1000);
+}
+async function watchJob(number, labels) {
+  try {
+    const r = await fetch('/api/jobs/' + number, {cache: 'no-store'});
+    const job = await r.json();
+    if (!job.receiving || job.labels.length !== labels) {
+      location.reload();
+      return;
+    }
+  } catch (e) {
+  }
+  setTimeout(() => watchJob(number, labels), 1000);
+}
+const page = document.body.dataset;
+if (page.page === 'jobs') refresh();
+if (page.receiving === '1') watchJob(page.job, Number(page.labels));
+)";
+
+int Dpi(double dotsPerMm) {
+    return RoundHalfAway(static_cast<long double>(dotsPerMm) * 25.4L);
+}
+
+std::string MmText(int dots, double dotsPerMm) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", dots / (dotsPerMm > 0 ? dotsPerMm : 8.0));
+    std::string s = text;
+    if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0)
+        s.resize(s.size() - 2);
+    return s;
+}
+
+std::string PageOf(std::int64_t number) {
+    return "/jobs/" + IntText(number);
+}
+
+// The distinct label sizes of the job, "100 × 60 mm".
+std::vector<std::string> Sizes(const StoredJob& job) {
+    std::vector<std::string> sizes;
+    for (const auto& label : job.labels) {
+        const std::string size = MmText(label.widthDots, job.dotsPerMm) + " × " +
+                                 MmText(label.heightDots, job.dotsPerMm) + " mm";
+        if (std::find(sizes.begin(), sizes.end(), size) == sizes.end())
+            sizes.push_back(size);
+    }
+    return sizes;
+}
+
+// The job's notes and its labels' legends, each text once with the number of labels it
+// appears under.
+nlohmann::json NoteSummary(const StoredJob& job) {
+    std::vector<std::pair<std::string, std::int64_t>> notes;
+    std::map<std::string, std::size_t> at;
+    const auto add = [&](const std::string& text) {
+        const auto [it, fresh] = at.emplace(text, notes.size());
+        if (fresh)
+            notes.emplace_back(text, 0);
+        ++notes[it->second].second;
+    };
+    for (const auto& note : job.notes)
+        add(note);
+    for (const auto& label : job.labels) {
+        for (const auto& line : label.legend)
+            add(line);
+    }
+    nlohmann::json summary = nlohmann::json::array();
+    for (std::size_t i = 0; i < notes.size() && i < kNotesListed; ++i)
+        summary.push_back({{"text", notes[i].first}, {"count", notes[i].second}});
+    if (notes.size() > kNotesListed) {
+        summary.push_back(
+            {{"text", "另有 " + IntText(static_cast<long long>(notes.size() - kNotesListed)) +
+                          " 項，見工作頁"},
+             {"count", 1}});
+    }
+    return summary;
+}
+
+std::string PictureOf(std::int64_t job, std::int64_t label) {
+    return PageOf(job) + "/" + PreviewFileName(label);
+}
+
+nlohmann::json JobSummary(const StoredJob& job) {
+    nlohmann::json json = JobToJson(job);
+    json.erase("labels");
+    json["name"] = JobFolderName(job.number);
+    json["page"] = PageOf(job.number);
+    json["dpi"] = Dpi(job.dotsPerMm);
+    json["labelCount"] = job.labels.size();
+    json["sizes"] = Sizes(job);
+    json["noteSummary"] = NoteSummary(job);
+    nlohmann::json labels = nlohmann::json::array();
+    for (std::size_t i = 0; i < job.labels.size() && i < kLabelsListed; ++i) {
+        const StoredLabel& label = job.labels[i];
+        labels.push_back({{"number", label.number},
+                          {"widthDots", label.widthDots},
+                          {"heightDots", label.heightDots},
+                          {"picture", PictureOf(job.number, label.number)}});
+    }
+    json["labels"] = labels;
+    return json;
+}
+
+nlohmann::json JobDetail(const StoredJob& job) {
+    nlohmann::json json = JobToJson(job);
+    json["name"] = JobFolderName(job.number);
+    json["page"] = PageOf(job.number);
+    json["dpi"] = Dpi(job.dotsPerMm);
+    json["download"] = PageOf(job.number) + "/job.prn";
+    json["pdf"] = PageOf(job.number) + "/job.pdf";
+    for (auto& label : json["labels"])
+        label["picture"] = PictureOf(job.number, label["number"].get<std::int64_t>());
+    return json;
+}
+
+std::optional<StoredJob> FindJob(const JobStore& store, std::int64_t number) {
+    return store.Find(number);
+}
+
+bool HasJob(const JobStore& store, std::int64_t number) {
+    bool found = false;
+    store.Look(
+        [&](const std::map<std::int64_t, StoredJob>& jobs) { found = jobs.count(number) != 0; });
+    return found;
+}
+
+std::int64_t NumberOf(const std::string& digits) {
+    std::int64_t n = 0;
+    for (const char c : digits)
+        n = n * 10 + (c - '0');
+    return n;
+}
+
+void Secure(httplib::Response& res) {
+    if (!res.has_header("Content-Security-Policy"))
+        res.set_header("Content-Security-Policy", kSecurityPolicy);
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+}
+
+// "localhost", "::1" or an IPv4 literal 127.x.y.z.
+bool IsLoopbackName(std::string_view name) {
+    if (name == "localhost" || name == "::1")
+        return true;
+    if (!name.starts_with("127.") ||
+        name.find_first_not_of("0123456789.") != std::string_view::npos)
+        return false;
+    return std::count(name.begin(), name.end(), '.') == 3 && !name.ends_with('.') &&
+           name.find("..") == std::string_view::npos;
+}
+
+void NotFound(httplib::Response& res) {
+    res.status = 404;
+    res.set_content("not found\n", "text/plain; charset=utf-8");
+}
+
+// Sends a file of the job's folder, streamed.
+void SendFile(httplib::Response& res, const std::string& path, const char* type,
+              const std::string& attachment = "") {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+    if (ec || !*file)
+        return NotFound(res);
+    if (!attachment.empty())
+        res.set_header("Content-Disposition", "attachment; filename=\"" + attachment + "\"");
+    res.set_content_provider(
+        static_cast<std::size_t>(size), type,
+        [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            std::string buffer(std::min<std::size_t>(length, 1 << 16), '\0');
+            file->seekg(static_cast<std::streamoff>(offset));
+            file->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            const auto got = static_cast<std::size_t>(file->gcount());
+            return got > 0 && sink.write(buffer.data(), got);
+        });
+}
+
+}  // namespace
+
+std::string JobSummaryText(const StoredJob& job) {
+    return JsonText(JobSummary(job));
+}
+
+std::optional<std::string> JobPageHtml(const JobStore& store, std::int64_t number) {
+    const std::optional<StoredJob> found = FindJob(store, number);
+    if (!found)
+        return std::nullopt;
+    const StoredJob& job = *found;
+    const std::string name = JobFolderName(number);
+    const std::string page = PageOf(number);
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"zh-Hant\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<title>工作 " +
+        name +
+        "</title>\n"
+        "<link rel=\"stylesheet\" href=\"/style.css\">\n"
+        "<script src=\"/app.js\" defer></script>\n</head>\n";
+    html += "<body data-page=\"job\" data-job=\"" + IntText(number) + "\" data-labels=\"" +
+            IntText(static_cast<long long>(job.labels.size())) + "\" data-receiving=\"" +
+            (job.receiving ? "1" : "0") + "\">\n";
+    html += "<header><h1><a href=\"/\">quern 虛擬標籤印表機</a> › 工作 " + name +
+            "</h1></header>\n<main>\n<section class=\"job\">\n<h2>工作 " + name;
+    if (job.receiving)
+        html += " <span class=\"live\">接收中</span>";
+    if (!job.cutOff.empty())
+        html += " <span class=\"cut\">" + HtmlEscape(job.cutOff) + "</span>";
+    html += "</h2>\n<p class=\"facts\"><span>" + HtmlEscape(job.received) + "</span><span>來自 " +
+            HtmlEscape(job.sender) + "</span><span>" + IntText(job.bytes) + " 位元組</span><span>" +
+            IntText(static_cast<long long>(job.labels.size())) + " 張標籤</span><span>" +
+            IntText(Dpi(job.dotsPerMm)) + " dpi</span>";
+    if (!job.ending.empty())
+        html += "<span>" + HtmlEscape(job.ending) + "</span>";
+    html += "</p>\n<p class=\"facts\"><span><a href=\"" + page +
+            "/job.prn\" download>下載工作位元組 (job.prn)</a></span><span><a href=\"" + page +
+            "/job.pdf\">PDF</a></span>";
+    const std::string folder = store.FolderOf(number);
+    if (FileExists(folder + "/index.html"))
+        html += "<span><a href=\"" + page + "/index.html\">預覽總表</a></span>";
+    if (FileExists(folder + "/dump.txt"))
+        html += "<span><a href=\"" + page + "/dump.txt\">可讀的傾印</a></span>";
+    html += "</p>\n";
+    if (!job.notes.empty()) {
+        html += "<ul class=\"notes\">";
+        for (const auto& note : job.notes)
+            html += "<li>" + HtmlEscape(note) + "</li>";
+        html += "</ul>\n";
+    }
+    html += "<div class=\"labels\">\n";
+    for (const auto& label : job.labels) {
+        const std::string n = IntText(label.number);
+        html += "<figure id=\"label-" + n + "\"><a href=\"" + PictureOf(number, label.number) +
+                "\"><img src=\"" + PictureOf(number, label.number) + "\" width=\"" +
+                IntText(label.widthDots) + "\" height=\"" + IntText(label.heightDots) +
+                "\" alt=\"標籤 " + n + "\"></a><figcaption>標籤 " + n + " · 數量 " +
+                IntText(label.quantity) + " · " + MmText(label.widthDots, job.dotsPerMm) + " × " +
+                MmText(label.heightDots, job.dotsPerMm) + " mm";
+        if (!label.legend.empty()) {
+            html += "<ul class=\"legend\">";
+            for (const auto& line : label.legend)
+                html += "<li>" + HtmlEscape(line) + "</li>";
+            html += "</ul>";
+        }
+        html += "</figcaption></figure>\n";
+    }
+    if (job.labels.empty())
+        html += "<p class=\"empty\">沒有畫出任何標籤。</p>\n";
+    html += "</div>\n</section>\n</main>\n</body>\n</html>\n";
+    return html;
+}
+
+bool HostAllowed(std::string_view host, std::string_view boundHost) {
+    if (!IsLoopbackName(boundHost))
+        return true;
+    // The name and what follows it, which may only be a port: "[::1]:8631", "localhost:8631".
+    std::string_view name = host;
+    std::string_view rest;
+    if (host.starts_with('[')) {
+        const std::size_t close = host.find(']');
+        if (close == std::string_view::npos)
+            return false;
+        name = host.substr(1, close - 1);
+        rest = host.substr(close + 1);
+    } else if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) {
+        name = host.substr(0, colon);
+        rest = host.substr(colon);
+    }
+    if (!rest.empty() && (rest.size() < 2 || rest[0] != ':' ||
+                          rest.find_first_not_of("0123456789", 1) != std::string_view::npos))
+        return false;
+    std::string lower(name);
+    for (char& c : lower)
+        c = AsciiLower(c);
+    return IsLoopbackName(lower);
+}
+
+namespace {
+
+// What every answer goes through: a Host header the server answers to, the security headers,
+// and a plain 500 with the error's text for a handler that raises.
+void SetGuards(httplib::Server& s, const std::string& host) {
+    s.set_pre_routing_handler([host](const httplib::Request& req, httplib::Response& res) {
+        if (HostAllowed(req.get_header_value("Host"), host))
+            return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 421;
+        res.set_content("misdirected request\n", "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    s.set_post_routing_handler(
+        [](const httplib::Request&, httplib::Response& res) { Secure(res); });
+    s.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, const std::exception_ptr& ep) {
+            res.status = 500;
+            std::string what = "error";
+            try {
+                std::rethrow_exception(ep);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+            }
+            res.set_content(what + "\n", "text/plain; charset=utf-8");
+        });
+}
+
+// The newest jobs (?limit=n of them) as JSON, with the store's version.
+void AnswerJobList(const JobStore& store, const httplib::Request& req, httplib::Response& res) {
+    std::size_t limit = kJobsListed;
+    if (req.has_param("limit")) {
+        const auto n = ParseIntText(req.get_param_value("limit"));
+        if (!n || *n <= 0) {
+            res.status = 400;
+            res.set_content("limit: a positive whole number\n", "text/plain; charset=utf-8");
+            return;
+        }
+        limit = static_cast<std::size_t>(*n);
+    }
+    // Ended jobs bring the entry made when they ended; only jobs being received are
+    // summed up here.
+    std::string list;
+    std::size_t listed = 0;
+    std::int64_t version = 0;
+    store.Look([&](const std::map<std::int64_t, StoredJob>& jobs) {
+        for (auto it = jobs.rbegin(); it != jobs.rend() && listed < limit; ++it, ++listed) {
+            list += listed == 0 ? "" : ",";
+            list += it->second.summary.empty() ? JobSummaryText(it->second) : it->second.summary;
+        }
+    });
+    version = store.Version();
+    res.set_header("Cache-Control", "no-store");
+    res.set_content("{\"version\":" + IntText(version) + ",\"jobs\":[" + list + "]}",
+                    "application/json");
+}
+
+// A file of a job's folder: its pictures, contact sheet, dump or bytes.
+void AnswerJobFile(const JobStore& store, const httplib::Request& req, httplib::Response& res) {
+    const std::int64_t number = NumberOf(req.matches[1]);
+    if (!HasJob(store, number))
+        return NotFound(res);
+    const std::string file = req.matches[2];
+    const std::string path = store.FolderOf(number) + "/" + file;
+    if (file == "job.prn")
+        SendFile(res, path, "application/octet-stream", JobFolderName(number) + ".prn");
+    else if (file == "index.html") {
+        // The preview's contact sheet: its own inline style, no script.
+        res.set_header("Content-Security-Policy",
+                       "default-src 'none'; img-src 'self'; style-src 'unsafe-inline'");
+        SendFile(res, path, "text/html; charset=utf-8");
+    } else if (file == "dump.txt")
+        SendFile(res, path, "text/plain; charset=utf-8");
+    else
+        SendFile(res, path, "image/png");
+}
+
+// The job's pictures as a PDF, written as the client reads; BUILDS counts those being sent.
+void AnswerJobPdf(const JobStore& store, const std::shared_ptr<std::atomic<int>>& builds,
+                  const httplib::Request& req, httplib::Response& res) {
+    const auto job = FindJob(store, NumberOf(req.matches[1]));
+    if (!job)
+        return NotFound(res);
+    // Each build holds a picture file open and a piece in memory, for as long as its
+    // client takes to read: a few at once, and the next ones are asked to come back.
+    if (builds->fetch_add(1) >= kPdfBuilds) {
+        builds->fetch_sub(1);
+        res.status = 503;
+        res.set_header("Retry-After", "2");
+        res.set_content(std::string(Tr("PDF 產生中的工作已達上限 ")) + IntText(kPdfBuilds) +
+                            Tr(" 個，請稍後再試") + "\n",
+                        "text/plain; charset=utf-8");
+        return;
+    }
+    // A job still arriving may have pictures on their way to disk: the PDF shows those
+    // written (each is written whole before it has its name).
+    std::vector<std::string> pictures;
+    for (const auto& label : job->labels) {
+        std::string path = store.FolderOf(job->number) + "/" + PreviewFileName(label.number);
+        if (FileExists(path))
+            pictures.push_back(std::move(path));
+    }
+    auto writer = std::make_shared<JobPdfWriter>(std::move(pictures), job->dotsPerMm);
+    res.set_header("Content-Disposition",
+                   "inline; filename=\"" + JobFolderName(job->number) + ".pdf\"");
+    // Page by page as the client reads; a picture that cannot be read (a job pruned
+    // meanwhile) cuts the answer short rather than end it as if whole.
+    res.set_chunked_content_provider(
+        "application/pdf",
+        [writer](std::size_t, httplib::DataSink& sink) {
+            std::string piece;
+            try {
+                if (!writer->Next(piece)) {
+                    sink.done();
+                    return true;
+                }
+            } catch (const std::exception&) {
+                return false;
+            }
+            return sink.write(piece.data(), piece.size());
+        },
+        [builds](bool) { builds->fetch_sub(1); });
+}
+
+}  // namespace
+
+WebView::WebView(const JobStore& store, const NetAddress& address, const WebViewLimits& limits)
+    : server_(std::make_unique<HttpServer>(address.host, address.port, limits)) {
+    // A browser that goes away mid-answer must not end the program.
+    ::signal(SIGPIPE, SIG_IGN);
+    httplib::Server& s = *server_;
+    s.set_payload_max_length(1 << 16);
+    SetGuards(s, address.host);
+    s.Get("/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(kIndex, "text/html; charset=utf-8");
+    });
+    s.Get("/style.css", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(kStyle, "text/css; charset=utf-8");
+    });
+    s.Get("/app.js", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(kScript, "text/javascript; charset=utf-8");
+    });
+    s.Get("/api/jobs", [&store](const httplib::Request& req, httplib::Response& res) {
+        AnswerJobList(store, req, res);
+    });
+    s.Get(R"(/api/jobs/(\d{1,15}))", [&store](const httplib::Request& req, httplib::Response& res) {
+        const auto job = FindJob(store, NumberOf(req.matches[1]));
+        if (!job)
+            return NotFound(res);
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(JsonText(JobDetail(*job)), "application/json");
+    });
+    s.Get(R"(/jobs/(\d{1,15}))", [&store](const httplib::Request& req, httplib::Response& res) {
+        const auto html = JobPageHtml(store, NumberOf(req.matches[1]));
+        if (!html)
+            return NotFound(res);
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(*html, "text/html; charset=utf-8");
+    });
+    s.Get(R"(/jobs/(\d{1,15})/(label-\d{5,15}\.png|index\.html|dump\.txt|job\.prn))",
+          [&store](const httplib::Request& req, httplib::Response& res) {
+              AnswerJobFile(store, req, res);
+          });
+    s.Get(R"(/jobs/(\d{1,15})/job\.pdf)",
+          [&store, builds = pdfBuilds_](const httplib::Request& req, httplib::Response& res) {
+              AnswerJobPdf(store, builds, req, res);
+          });
+}
+
+WebView::~WebView() {
+    Stop();
+}
+
+int WebView::Port() const {
+    return server_->Port();
+}
+
+void WebView::Start() {
+    if (!thread_.joinable())
+        thread_ = std::thread([this] { server_->Serve(); });
+}
+
+void WebView::Stop() {
+    server_->Shutdown();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+}  // namespace quern
