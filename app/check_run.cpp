@@ -17,7 +17,7 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/parameters.h"
 #include "layout/label_commands.h"
-#include "layout/object_kinds.h"
+#include "objects/object_kinds.h"
 #include "platform/error.h"
 #include "platform/printsystem.h"
 

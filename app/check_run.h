@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "layout/render_cache.h"
+#include "objects/render_cache.h"
 
 namespace quern {
 

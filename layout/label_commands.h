@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "layout/job_context.h"
 #include "layout/label_layout.h"
-#include "layout/render_cache.h"
+#include "objects/job_context.h"
+#include "objects/render_cache.h"
 
 namespace quern {
 

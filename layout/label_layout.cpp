@@ -6,7 +6,7 @@
 
 #include "fields/numtext.h"
 #include "layout/layout_file.h"
-#include "layout/object_kinds.h"
+#include "objects/object_kinds.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/messages.h"
@@ -167,6 +167,10 @@ FileLookup LabelLayout::FindFile(const std::string& name, const std::string& whe
     return quern::FindFile(name, {where, folder});
 }
 
+void LabelLayout::RefuseOutputs(const std::string& input) const {
+    env_.RefuseOutputs(input);
+}
+
 std::int32_t LabelLayout::FindPrinter(std::string_view name) const {
     if (env_.printers == nullptr)
         return -1;
@@ -194,20 +198,6 @@ std::int32_t LabelLayout::PrinterDotsPerMm(const std::string& name) const {
     if (dpi <= 0)
         return 8;
     return static_cast<std::int32_t>(std::trunc(dpi / 25.4 + 0.5));
-}
-
-std::int32_t LabelLayout::RoundDots(long double dots, double mm) {
-    if (!(std::fabs(dots) <= kMaxDots)) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%g", mm);
-        throw QuernError("長度 " + std::string(text) + " mm 超出可列印的範圍 (上限 " +
-                         IntText(kMaxDots) + " 點)");
-    }
-    return RoundHalfAway(dots);
-}
-
-std::int32_t LabelLayout::Dots(double mm) const {
-    return RoundDots(static_cast<long double>(mm) * static_cast<long double>(dotsPerMm), mm);
 }
 
 }  // namespace quern

@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
-#include "layout/label_object.h"
 #include "layout/printer_models.h"
+#include "objects/label_object.h"
+#include "objects/layout_facts.h"
 #include "platform/files.h"
 #include "platform/text/codepage.h"
 
 namespace quern {
 
+class LayoutFile;
 class PrintSystem;
 
 // What the layout needs from outside the layout file.
@@ -47,7 +49,7 @@ struct LabelEnvironment {
     void RefuseOutputs(const std::string& input) const;
 };
 
-class LabelLayout {
+class LabelLayout final : public LayoutFacts {
   public:
     explicit LabelLayout(LabelEnvironment env);
     ~LabelLayout();
@@ -58,9 +60,10 @@ class LabelLayout {
     // Loads layout text as if read from a file of that name (tests).
     void LoadFromText(std::string_view text, const std::string& fileName = "SET.INI");
 
-    // Looks a file name of the layout up where it has always been looked for (relative to
-    // `folder`, "" for the current folder) and then in the layout file's folder.
-    FileLookup FindFile(const std::string& name, const std::string& where = "") const;
+    FileLookup FindFile(const std::string& name, const std::string& where = "") const override;
+    void RefuseOutputs(const std::string& input) const override;
+    const std::string& PictureFolder() const override { return env_.debugPngDir; }
+    const std::string& ProgramFolder() const override { return env_.programFolder; }
 
     // Index of the printer in the queue list, or -1.
     std::int32_t FindPrinter(std::string_view name) const;
@@ -68,16 +71,7 @@ class LabelLayout {
     std::int32_t PrinterDotsPerMm(const std::string& name) const;
 
     const LabelEnvironment& Environment() const { return env_; }
-    const CodePage& Code() const { return env_.codePage; }
-
-    // Whole dots for a length or vertical position in millimetres (halves away from zero).
-    std::int32_t Dots(double mm) const;
-    // Rounds a length in dots (halves away from zero); a length beyond kMaxDots either way
-    // cannot be printed and stops the job, `mm` in the message. Sums and differences of a few
-    // such lengths stay far inside 32 bits.
-    static std::int32_t RoundDots(long double dots, double mm);
-    static constexpr std::int32_t kMaxDots = 1000000;
-    bool IsFixedLength() const { return recordFormat == "FixedLength"; }
+    const CodePage& Code() const override { return env_.codePage; }
 
     // Counts the loads; what a job kept for the objects of one load is no good for the next.
     std::uint64_t LoadCount() const { return loadCount_; }
@@ -98,13 +92,11 @@ class LabelLayout {
     // the layout's Device= names.
     std::string queueName;
 
-    // The [Printer] section and what follows from it.
+    // The [Printer] section and what follows from it (with the facts of LayoutFacts).
     std::string printerName;
-    double labelWidthMm = 0.0;
     double labelHeightMm = 0.0;
     std::string darkness;
     std::string speed;
-    double dotsPerMm = 0.0;
     std::int32_t widthDots = 0;
     std::int32_t heightDots = 0;
     std::int32_t qtyStart = 0;
@@ -114,14 +106,9 @@ class LabelLayout {
     std::int32_t cutMode = 0;
     std::int32_t maxPrintWidthDots = 0;
     std::int32_t delayMs = 0;
-    std::int32_t horizontalOffsetDots = 0;
     std::int32_t jobSplit = 0;
     std::int32_t zeroSlash = 0;
     std::int32_t clearMemory = 0;
-    std::string recordFormat;
-    char delimiter = 0;
-    // Delimited records split only at the delimiter, not at blanks too.
-    bool strictDelimiter = false;
 
     ModelSettingsSet models;
     PrinterTraits traits;

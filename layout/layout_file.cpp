@@ -14,61 +14,6 @@ namespace quern {
 
 namespace {
 
-// Days from 1899-12-30 to the given civil date (proleptic Gregorian).
-long DaysFromCivil(int y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long>(doe) - 719468 + 25569;  // 1970-01-01 is day 25569
-}
-
-bool ParseDate(std::string_view t, double& out) {
-    int y, m, d;
-    char tail;
-    const std::string s(t);
-    if (std::sscanf(s.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3)
-        return false;
-    if (s.size() != 10 || m < 1 || m > 12 || d < 1 || d > 31)
-        return false;
-    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (d > kDays[m - 1] || (m == 2 && d == 29 && !leap))
-        return false;
-    out = static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)));
-    return true;
-}
-
-bool ParseTime(std::string_view t, double& out) {
-    int h, mi, sec = 0;
-    char tail;
-    const std::string s(t);
-    int n = std::sscanf(s.c_str(), "%2d:%2d:%2d%c", &h, &mi, &sec, &tail);
-    if (n == 3 && s.size() != 8)
-        return false;
-    if (n != 3) {
-        if (std::sscanf(s.c_str(), "%2d:%2d%c", &h, &mi, &tail) != 2 || s.size() != 5)
-            return false;
-        sec = 0;
-    }
-    if (h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0 || sec > 59)
-        return false;
-    out = (h * 3600 + mi * 60 + sec) / 86400.0;
-    return true;
-}
-
-bool ParseDateTime(std::string_view t, double& out) {
-    if (t.size() > 11 && (t[10] == ' ' || t[10] == 'T')) {
-        double date, time;
-        if (!ParseDate(t.substr(0, 10), date) || !ParseTime(t.substr(11), time))
-            return false;
-        out = date + time;
-        return true;
-    }
-    return ParseDate(t, out) || ParseTime(t, out);
-}
-
 // The name's bytes with ASCII letters in one case: equal for names that SameTextAscii matches.
 std::string FoldedName(std::string_view name) {
     std::string folded(name);
@@ -82,42 +27,6 @@ std::string FoldedName(std::string_view name) {
 constexpr std::size_t kScannedKeys = 16;
 
 }  // namespace
-
-std::int32_t LayoutReader::ReadInteger(std::string_view section, std::string_view key,
-                                       std::int32_t def) const {
-    return ParseIntText(Trim(ReadString(section, key, ""))).value_or(def);
-}
-
-bool LayoutReader::ReadBool(std::string_view section, std::string_view key, bool def) const {
-    return ReadInteger(section, key, def ? 1 : 0) != 0;
-}
-
-double LayoutReader::ReadFloat(std::string_view section, std::string_view key, double def) const {
-    const std::string value = ReadString(section, key, "");
-    const std::string_view t = Trim(value);
-    if (t.empty())
-        return def;
-    return ParseRealText(t).value_or(def);
-}
-
-double LayoutReader::ReadDate(std::string_view section, std::string_view key, double def) const {
-    const std::string value = ReadString(section, key, "");
-    double out;
-    return !value.empty() && ParseDate(Trim(value), out) ? out : def;
-}
-
-double LayoutReader::ReadDateTime(std::string_view section, std::string_view key,
-                                  double def) const {
-    const std::string value = ReadString(section, key, "");
-    double out;
-    return ParseDateTime(Trim(value), out) ? out : def;
-}
-
-double LayoutReader::ReadTime(std::string_view section, std::string_view key, double def) const {
-    const std::string value = ReadString(section, key, "");
-    double out;
-    return ParseTime(Trim(value), out) ? out : def;
-}
 
 LayoutFile::LayoutFile(std::string fileName) : LayoutReader(std::move(fileName)) {
     Reload();

@@ -1,6 +1,6 @@
-// The layout reader: an INI-style file read once into memory, answering typed look-ups of a
-// key in a section with the caller's default. It never writes; the only content it refuses is a
-// 0x00 byte, which no layout holds.
+// The layout file: an INI-style file read once into memory, answering typed look-ups of a key
+// in a section with the caller's default (the LayoutReader of objects/section_reader.h). It never
+// writes; the only content it refuses is a 0x00 byte, which no layout holds.
 #pragma once
 
 #include <cstdint>
@@ -9,37 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "objects/section_reader.h"
+
 namespace quern {
-
-class LayoutReader {
-  public:
-    explicit LayoutReader(std::string fileName) : fileName_(std::move(fileName)) {}
-    virtual ~LayoutReader() = default;
-
-    const std::string& FileName() const { return fileName_; }
-
-    virtual std::string ReadString(std::string_view section, std::string_view key,
-                                   std::string_view def) const = 0;
-    virtual std::int32_t ReadInteger(std::string_view section, std::string_view key,
-                                     std::int32_t def) const;
-    virtual bool ReadBool(std::string_view section, std::string_view key, bool def) const;
-    // Dates and times as days since 1899-12-30 (the fraction is the time of day), from ISO 8601
-    // text: "2026-12-16", "2026-12-16 08:30:00" (or with "T"), "08:30:00".
-    virtual double ReadDate(std::string_view section, std::string_view key, double def) const;
-    virtual double ReadDateTime(std::string_view section, std::string_view key, double def) const;
-    virtual double ReadFloat(std::string_view section, std::string_view key, double def) const;
-    virtual double ReadTime(std::string_view section, std::string_view key, double def) const;
-    virtual std::vector<std::string> ReadSection(std::string_view section) const = 0;
-    virtual std::vector<std::string> ReadSections() const = 0;
-    virtual std::vector<std::string> ReadSectionValues(std::string_view section) const = 0;
-    virtual void Reload() = 0;
-
-    // Whether the key is present in the section (with any value, the empty one included).
-    virtual bool ValueExists(std::string_view section, std::string_view key) const = 0;
-
-  private:
-    std::string fileName_;
-};
 
 class LayoutFile : public LayoutReader {
   public:

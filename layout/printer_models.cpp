@@ -2,7 +2,7 @@
 
 #include "commands/writer.h"
 #include "fields/numtext.h"
-#include "layout/table_maker.h"
+#include "objects/table_maker.h"
 
 namespace quern {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "layout/label_object.h"
+#include "objects/label_object.h"
 
 namespace quern {
 
@@ -52,7 +52,7 @@ static_assert(FamiliesInOrder(), "one row a family, in the order of ModelFamily"
 
 class ModelSettings {
   public:
-    using TableBase = ModelSettings;  // what the table of models makes (layout/table_maker.h)
+    using TableBase = ModelSettings;  // what the table of models makes (objects/table_maker.h)
 
     virtual ~ModelSettings() = default;
 

@@ -11,8 +11,13 @@ po = pathlib.Path(sys.argv[2]).read_text(encoding="utf-8")
 manual = (root / "docs/man/quern.1.md").read_text(encoding="utf-8")
 
 sources = ""
-for folder in ("app", "check", "commands", "dump", "fields", "interpreter", "layout", "pictures",
-               "platform", "raster", "virtual_printer"):
+# The program's folders: every top-level folder that holds C++ sources, but for the tests,
+# fuzzers, benchmarks and builds.
+NOT_PROGRAM = {"tests", "fuzz", "bench"}
+program_folders = sorted(d.name for d in root.iterdir()
+                         if d.is_dir() and not d.name.startswith((".", "build"))
+                         and d.name not in NOT_PROGRAM and any(d.rglob("*.cpp")))
+for folder in program_folders:
     for path in sorted((root / folder).rglob("*.[ch]*")):
         sources += path.read_text(encoding="utf-8", errors="replace")
 

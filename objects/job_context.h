@@ -1,0 +1,86 @@
+// What an object's command generator may use while a job runs: the layout (read only), the
+// job's render cache, and the rules that turn millimetres and records into what is sent.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fields/value_template.h"
+#include "platform/files.h"
+
+namespace quern {
+
+class CodePage;
+class FontEngine;
+class LayoutFacts;
+class LabelObject;
+class RenderCache;
+
+// An object's position in dots: h from the horizontal rule (offset and the added 1 included),
+// v from the plain rule. What each kind adds when it sends them is a column of the table of
+// kinds (objects/object_kinds.cpp).
+struct DotPosition {
+    std::int64_t h = 0;
+    std::int64_t v = 0;
+};
+
+// Raises when the text, sent in a command that ends at the next ESC, holds an ESC.
+void RefuseEscape(std::string_view commandText);
+
+class JobContext {
+  public:
+    JobContext(const LayoutFacts& layout, RenderCache& cache);
+
+    RenderCache& Cache() const { return cache_; }
+    FontEngine& Fonts() const;
+
+    // The facts of the layout the objects read.
+    double DotsPerMm() const;
+    double LabelWidthMm() const;
+    const CodePage& Code() const;
+    // Where a copy of every picture the host draws goes; empty: nowhere.
+    const std::string& PictureFolder() const;
+    // The program's folder, where bare data file names have always been looked up.
+    const std::string& ProgramFolder() const;
+    // A file name of the layout, looked up as LayoutFacts::FindFile says.
+    FileLookup FindFile(const std::string& name, const std::string& where = "") const;
+
+    // Whole dots for a length or vertical position in millimetres (halves away from zero).
+    std::int32_t Dots(double mm) const;
+    // Millimetres to dots: the horizontal rule adds the offset before rounding and 1 after.
+    std::int32_t HorizontalDots(std::int32_t offsetDots, double mm) const;
+    DotPosition PositionOf(const LabelObject& object) const;
+    // The position the object's commands send: PositionOf and what its kind adds.
+    DotPosition CommandPositionOf(const LabelObject& object) const;
+
+    // Raises when the file is the one the job's output replaces.
+    void RefuseOutputFile(const std::string& path) const;
+
+    // The object's value for this record: fixed-length or delimited, as the layout says.
+    std::string ComposeValue(const ValueTemplate& tpl, char valueType,
+                             std::string_view record) const;
+    // The same value appended to out.
+    void AppendValue(std::string& out, const ValueTemplate& tpl, char valueType,
+                     std::string_view record) const;
+    // The value in the job's value buffer (valid until the next call).
+    std::string_view ComposeInBuffer(const ValueTemplate& tpl, char valueType,
+                                     std::string_view record) const;
+    // ComposeValue for a value sent in a command that ends at the next ESC: a value that holds
+    // an ESC from the record stops the job (data must not add commands).
+    std::string ComposeCommandText(const ValueTemplate& tpl, char valueType,
+                                   std::string_view record) const;
+    // AppendValue and ComposeInBuffer for a value sent in a command that ends at the next ESC,
+    // with the same refusal as ComposeCommandText.
+    void AppendCommandText(std::string& out, const ValueTemplate& tpl, char valueType,
+                           std::string_view record) const;
+    std::string_view CommandTextInBuffer(const ValueTemplate& tpl, char valueType,
+                                         std::string_view record) const;
+
+  private:
+    const LayoutFacts& layout_;
+    RenderCache& cache_;
+    bool fixedLength_;  // the layout's records are fixed-length
+};
+
+}  // namespace quern
