@@ -52,7 +52,7 @@ struct LabelEnvironment {
 class LabelLayout final : public LayoutFacts {
   public:
     explicit LabelLayout(LabelEnvironment env);
-    ~LabelLayout();
+    ~LabelLayout() override;
     LabelLayout(const LabelLayout&) = delete;
     LabelLayout& operator=(const LabelLayout&) = delete;
 
