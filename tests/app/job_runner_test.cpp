@@ -226,6 +226,8 @@ TEST(JobRunner, ClearMemoryEndsTheJobForTheFamiliesOnly) {
     const Job nr = RunJob("ClearMemory=1\n", "r\n");
     ASSERT_EQ(nr.writes.size(), 2u);
     EXPECT_BYTES(clear, nr.writes[1]);
+    // The NR model section keeps a ClearMemory key of its own, which ends nothing.
+    EXPECT_EQ(RunJob("", "r\n", "[NR20]\nClearMemory=1\n").writes.size(), 1u);
 
     test::TempDir dir;
     JobRunner job(LabelEnvironment{});

@@ -68,6 +68,8 @@ TEST(JobHeader, ModelSectionsAndCommonHeader) {
         {"NR PitchOffset at the 32-bit minimum keeps its digits",
          kNRPrinter + NRWith("PitchOffset=-2147483648"), 0,
          kNRHeadTail + "<ESC>A<ESC>CB-2147483648<ESC>Z" + kFamilyCommon},
+        {"NR HeadOffset and ClearMemory are kept but never sent",
+         kNRPrinter + NRWith("HeadOffset=1.25\nClearMemory=1"), 0, kNRDefaults + kFamilyCommon},
         {"NR invalid number takes the default", kNRPrinter + NRWith("PitchOffset=1F"), 0,
          kNRDefaults + kFamilyCommon},
         {"NU PrintDarkness b sends no darkness", kNRPrinter + "[NU42]\nPrintDarkness=b\n", 0,
@@ -172,28 +174,6 @@ TEST(JobHeader, ModelSectionsSetTheFamilyBeforeTheOffset) {
         // Model sections never become label objects.
         EXPECT_EQ(l.objects.Count(), 1);
     }
-}
-
-TEST(JobHeader, SettingsKeepEveryKeyIncludingThoseNoCommandSends) {
-    LabelCommandBuilder builder(LabelEnvironment{});
-    builder.layout.LoadFromText(
-        kNRPrinter +
-        "[NR20]\nHeadOffset=1.25\nClearMemory=1\n"
-        "[KSeries]\nDarkNessRange=C\nSensorType=0\nPrintType=1\nPrintMode=2\n"
-        "PitchOffsetType=4\n");
-    const LabelLayout& l = builder.layout;
-    const NrSettings* nr = l.Settings<NrSettings>();
-    ASSERT_TRUE(nr && l.Settings<KSeriesSettings>());
-    EXPECT_EQ(nr->name, "NR20");
-    EXPECT_DOUBLE_EQ(nr->headOffsetMm, 1.25);
-    EXPECT_EQ(nr->clearMemory, 1);
-    const KSeriesSettings& k = *l.Settings<KSeriesSettings>();
-    EXPECT_EQ(k.name, "KSeries");
-    EXPECT_EQ(k.darknessRange, "C");
-    EXPECT_EQ(k.sensorType, "0");
-    EXPECT_EQ(k.printType, "1");
-    EXPECT_EQ(k.printMode, "2");
-    EXPECT_EQ(k.pitchOffsetType, "4");
 }
 
 TEST(JobHeader, ModelDarknessRangeTakesTheLastSeriesPresent) {

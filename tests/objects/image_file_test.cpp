@@ -45,25 +45,6 @@ std::string Commands(const std::string& keys, const std::string& record) {
     return ImageRun(keys).Commands(record);
 }
 
-TEST(ImageFile, ReadsItsKeys) {
-    ImageRun all("WIDTH=25\nHEIGHT=10\nRotate=270\n");
-    EXPECT_EQ(all.Object().horizontalMm, 10.0);
-    EXPECT_EQ(all.Object().verticalMm, 20.0);
-    EXPECT_EQ(all.Object().widthMm, 25);
-    EXPECT_EQ(all.Object().heightMm, 10);
-    EXPECT_EQ(all.Object().rotation.code, 3);
-    EXPECT_EQ(ComposeFixedValue(all.Object().fileName, 'C', "logo.bmp"), "logo.bmp");
-
-    LabelCommandBuilder builder(LabelEnvironment{});
-    builder.layout.LoadFromText("[Printer]\nDevice=NR-Test\n[G9]\nRotate=45\n");
-    const auto& bare = static_cast<const ImageFile&>(builder.layout.objects.Items(0));
-    EXPECT_EQ(bare.horizontalMm, 0.0);
-    EXPECT_EQ(bare.widthMm, 0);
-    EXPECT_EQ(bare.heightMm, 0);
-    EXPECT_EQ(bare.rotation.code, 45) << "only 90, 180 and 270 become codes";
-    EXPECT_EQ(ComposeFixedValue(bare.fileName, 'C', "x"), "NO DATA");
-}
-
 TEST(ImageFile, PrintsPicturesDotForDot) {
     struct Case {
         const char* what;
@@ -187,6 +168,16 @@ TEST(ImageFile, PrintsWhiteAreas) {
     const std::string white16x8 =
         Bytes("<ESC>%0<ESC>H0082<ESC>V0161<ESC>GB002001") + std::string(16, '\0');
     EXPECT_BYTES(white16x8, Commands("WIDTH=2\nHEIGHT=1\n", png));
+
+    // Without a FileName key the name is "NO DATA", found here in the layout's folder; without
+    // Horizontal and Vertical the area is at 0 mm.
+    dir.Write("NO DATA", "not a picture");
+    LabelCommandBuilder bare(LabelEnvironment{});
+    bare.layout.LoadFromText("[Printer]\nDevice=NR-Test\n[G1]\nWIDTH=2\nHEIGHT=1\n",
+                             dir / "SET.INI");
+    EXPECT_BYTES(
+        Bytes("<ESC>%0<ESC>H0002<ESC>V0001<ESC>GB002001") + std::string(16, '\0'),
+        bare.ObjectCommands(static_cast<const ImageFile&>(bare.layout.objects.Items(0)), "x"));
 
     const Placement p = OnlyPlacement(Commands("", raw));
     const std::string diff =

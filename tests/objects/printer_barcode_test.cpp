@@ -23,52 +23,12 @@ std::string Commands(const std::string& keys, std::string_view record, int dpi =
         static_cast<const PrinterBarcode&>(builder.layout.objects.Items(0)), record);
 }
 
-TEST(PrinterBarcode, LoadsKeysAndDefaults) {
-    LabelCommandBuilder builder(LabelEnvironment{});
-    builder.layout.LoadFromText(
-        std::string(kPrinter) +
-        "[B1]\n"
-        "[B2]\nHorizontal=1.5\nVertical=2\nRATIO=2:5\nBARCODE=U128\nSpace=3\n"
-        "HEIGHT=12.5\nRotate=90\nALIGNMENT=1\nHOffSet=-2\nTEXT=1,4\n"
-        "ValueType=N\n"
-        "[B3]\nBARCODE=\nValueType=\nRotate=2\n");
-    ASSERT_EQ(builder.layout.objects.Count(), 3);
-    const auto& d = static_cast<const PrinterBarcode&>(builder.layout.objects.Items(0));
-    EXPECT_EQ(d.name, "B1");
-    EXPECT_EQ(d.horizontalMm, 0.0);
-    EXPECT_EQ(d.ratio, "1:2");
-    EXPECT_EQ(d.barcodeType, 'Z');
-    EXPECT_EQ(d.moduleWidthDots, 1);
-    EXPECT_EQ(d.heightMm, 10.0);
-    EXPECT_EQ(d.rotation.code, 0);
-    EXPECT_EQ(d.alignment, 0);
-    EXPECT_EQ(d.centringOffsetMm, 0.0);
-    EXPECT_EQ(d.text.source, ".");
-    EXPECT_EQ(d.valueType, 'C');
-
-    const auto& b = static_cast<const PrinterBarcode&>(builder.layout.objects.Items(1));
-    EXPECT_EQ(b.horizontalMm, 1.5);
-    EXPECT_EQ(b.verticalMm, 2.0);
-    EXPECT_EQ(b.ratio, "2:5");
-    EXPECT_EQ(b.barcodeType, 'U');
-    EXPECT_EQ(b.moduleWidthDots, 3);
-    EXPECT_EQ(b.heightMm, 12.5);
-    EXPECT_EQ(b.rotation.code, 1);
-    EXPECT_EQ(b.alignment, 1);
-    EXPECT_EQ(b.centringOffsetMm, -2.0);
-    EXPECT_EQ(b.text.source, "1,4.");
-    EXPECT_EQ(b.valueType, 'N');
-
-    // Present but empty: the kind's default letters. A rotation code stays as written.
-    const auto& e = static_cast<const PrinterBarcode&>(builder.layout.objects.Items(2));
-    EXPECT_EQ(e.barcodeType, 'Z');
-    EXPECT_EQ(e.valueType, 'C');
-    EXPECT_EQ(e.rotation.code, 2);
-}
-
 TEST(PrinterBarcode, CommandsByTypeAndKeys) {
     const test::ObjectCase cases[] = {
         {"defaults", "TEXT=1,9\n", "1234", "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DG01080>I1234"},
+        {"no TEXT key: NO DATA", "", "1234", "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DG01080>INO DATA"},
+        {"TEXT takes its start and length", "TEXT=2,3\n", "123456",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DG01080>I234"},
         {"ratio 1:3", "RATIO=1:3\nTEXT=1,9\n", "1234",
          "<ESC>%0<ESC>H0002<ESC>V0001<ESC>BG01080>I1234"},
         {"ratio 2:5", "RATIO=2:5\nTEXT=1,9\n", "1234",
@@ -99,6 +59,10 @@ TEST(PrinterBarcode, CommandsByTypeAndKeys) {
          "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DG01080>I>F0104912345678904"},
         {"GS1-128 failing: its message as Code 39", "BARCODE=U\nTEXT=1,40\n", "(01)123",
          "<ESC>%0<ESC>H0002<ESC>V0001<ESC>D101080*EAN128 LENGTH ERROR*"},
+        {"BARCODE takes its first letter", "BARCODE=U128\nTEXT=1,40\n", "(01)04912345678904",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DG01080>I>F0104912345678904"},
+        {"an empty BARCODE is the default", "BARCODE=\nTEXT=1,9\n", "1234",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DG01080>I1234"},
         {"GS1-128 without identifier", "BARCODE=U\nTEXT=1,40\n", "0104912345678904",
          "<ESC>%0<ESC>H0002<ESC>V0001<ESC>D101080*EN128 AI ERROR*"},
         {"subset A start", "BARCODE=X\nTEXT=1,9\n", "AB",
@@ -109,7 +73,12 @@ TEST(PrinterBarcode, CommandsByTypeAndKeys) {
          "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DQ01080A>b"},
         {"module width and height", "Space=3\nHEIGHT=12.5\nTEXT=1,9\n", "12",
          "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DG03100>I12"},
-        {"rotation", "Rotate=270\nTEXT=1,9\n", "12", "<ESC>%3<ESC>H0002<ESC>V0001<ESC>DG01080>I12"},
+        {"rotation 270 becomes 3", "Rotate=270\nTEXT=1,9\n", "12",
+         "<ESC>%3<ESC>H0002<ESC>V0001<ESC>DG01080>I12"},
+        {"rotation 90 becomes 1", "Rotate=90\nTEXT=1,9\n", "12",
+         "<ESC>%1<ESC>H0002<ESC>V0001<ESC>DG01080>I12"},
+        {"a direction code passes unchanged", "Rotate=2\nTEXT=1,9\n", "12",
+         "<ESC>%2<ESC>H0002<ESC>V0001<ESC>DG01080>I12"},
         {"position", "Horizontal=10\nVertical=5\nTEXT=1,9\n", "12",
          "<ESC>%0<ESC>H0082<ESC>V0041<ESC>DG01080>I12"},
         {"horizontal offset", "Horizontal=10\nTEXT=1,9\n", "12",
@@ -119,6 +88,10 @@ TEST(PrinterBarcode, CommandsByTypeAndKeys) {
          "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DQ01080 12 "},
         {"value type applies", "ValueType=N\nBARCODE=Q\nTEXT=1,9\n", "0012",
          "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DQ0108012"},
+        {"no ValueType: the value as composed", "BARCODE=Q\nTEXT=1,9\n", " 0aB ",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DQ01080 0aB "},
+        {"an empty ValueType is the default", "ValueType=\nBARCODE=Q\nTEXT=1,9\n", " 0aB ",
+         "<ESC>%0<ESC>H0002<ESC>V0001<ESC>DQ01080 0aB "},
     };
     for (const auto& c : cases)
         test::ExpectCommands<PrinterBarcode>("B1", c);
