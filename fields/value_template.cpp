@@ -428,8 +428,7 @@ void AppendDelimitedValue(std::string& out, const ValueTemplate& tpl, char lette
             const FieldNames* const header = items != nullptr ? items->header : nullptr;
             if (header == nullptr) {
                 throw QuernError("F{" + piece.text + "}" +
-                                 Tr(": 以名稱取欄位須有標題列 (HeaderLine=1 或 --header) "
-                                    "或 JSON Lines 資料"));
+                                 Tr(": 以名稱取欄位須有標題列或 JSON Lines 資料"));
             }
             const std::optional<std::size_t> index = header->Find(piece.text);
             if (!index)

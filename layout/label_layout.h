@@ -122,6 +122,10 @@ class LabelLayout {
     char delimiter = 0;
     // Delimited records split only at the delimiter, not at blanks too.
     bool strictDelimiter = false;
+    // The data file's first line names the fields (HeaderLine=1).
+    bool headerLine = false;
+    // The field that holds the quantity, by name (QtyField=); empty: QtyStart says where.
+    std::string qtyField;
 
     ModelSettingsSet models;
     PrinterTraits traits;
