@@ -47,8 +47,8 @@ std::optional<std::vector<LineRange>> ParseLineRanges(std::string_view text) {
         } else {
             const auto first = LineNumberText(item.substr(0, dash));
             const std::string_view rest = item.substr(dash + 1);
-            const auto last = rest.empty() ? std::optional<std::int64_t>(INT64_MAX)
-                                           : LineNumberText(rest);
+            const auto last =
+                rest.empty() ? std::optional<std::int64_t>(INT64_MAX) : LineNumberText(rest);
             if (!first || !last || *last < *first)
                 return std::nullopt;
             range = {*first, *last};

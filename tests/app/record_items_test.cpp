@@ -223,5 +223,23 @@ TEST(RecordItems, RecordsAndCopiesGiveTheLabelsOfTheWholeJob) {
     EXPECT_EQ(Labels(ReadFile(dir / "stdin.prn")), twice({full[2], full[3]}));
 }
 
+// The order example prints the same job from its CSV export and its JSON Lines feed, and
+// every label checks clean.
+TEST(RecordItems, OrderExample) {
+    const std::string examples = std::string(QUERN_SOURCE_DIR) + "/examples/";
+    TempDir dir;
+    for (const char* name : {"orders.ini", "orders.csv", "orders.jsonl"})
+        dir.Write(name, ReadFile(examples + name));
+    ASSERT_EQ(Job(dir, "orders.ini", "orders.csv").status, 0);
+    const std::string csv = ReadFile(dir / "job.prn");
+    ASSERT_EQ(Job(dir, "orders.ini", "orders.jsonl").status, 0);
+    EXPECT_EQ(ReadFile(dir / "job.prn"), csv);
+    EXPECT_EQ(QrData(csv), (std::vector<std::string>{"https://track.example/A-10041/EC1A",
+                                                     "https://track.example/A-10042/22201",
+                                                     "https://track.example/A-10043/SK9"}));
+    const RunResult check = RunQuern({"--check", "./orders.ini", "./orders.csv"}, dir.Path());
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
 }  // namespace
 }  // namespace quern::test

@@ -22,8 +22,8 @@ TEST(ParseLineRanges, ListsAndMistakes) {
     EXPECT_EQ(parsed("120-180,200,250-"), (Ranges{{120, 180}, {200, 200}, {250, INT64_MAX}}));
     EXPECT_EQ(parsed("1"), (Ranges{{1, 1}}));
     EXPECT_EQ(parsed("3-3"), (Ranges{{3, 3}}));
-    for (const char* bad : {"", "0", "-5", "5-4", "1,,2", "1,", "a", "1-2-3", " 1", "1- 2",
-                            "99999999999999999999"}) {
+    for (const char* bad :
+         {"", "0", "-5", "5-4", "1,,2", "1,", "a", "1-2-3", " 1", "1- 2", "99999999999999999999"}) {
         EXPECT_FALSE(parsed(bad)) << bad;
     }
 }
@@ -36,8 +36,9 @@ TEST(ParseClock, TimesThatExist) {
     EXPECT_EQ(t->tm_mday, 28);
     EXPECT_EQ(t->tm_sec, 7);
     EXPECT_EQ(t->tm_wday, 0);  // a Sunday
-    for (const char* bad : {"2027-02-29T00:00:00", "2027-01-03 10:00:00", "2027-13-01T00:00:00",
-                            "2027-01-01T24:00:00", "2027-1-01T00:00:00", "", "x027-01-01T00:00:00"}) {
+    for (const char* bad :
+         {"2027-02-29T00:00:00", "2027-01-03 10:00:00", "2027-13-01T00:00:00",
+          "2027-01-01T24:00:00", "2027-1-01T00:00:00", "", "x027-01-01T00:00:00"}) {
         EXPECT_FALSE(ParseClock(bad)) << bad;
     }
 }
@@ -49,9 +50,10 @@ TEST(RecordSource, JsonValuesInTheLayoutsCodePage) {
               "[Printer]\nDevice=NR-Test\nFormat=Delimited\n"
               "[I1]\nHorizontal=1\nVertical=1\nText=F{\xab\x7e\xa6\x57},\"/\",F{n},\"/\",F{b},"
               "\"/\",F{z},\"/\",F{a.1},\"/\",F{big}\n");
-    dir.Write("data.jsonl",
-              "{\"\xe5\x93\x81\xe5\x90\x8d\":\"\xe5\x8f\xb0\xe5\x8c\x97\xf0\x9f\x98\x80\",\"n\":-1.50e3,"
-              "\"b\":false,\"z\":null,\"a\":[7,8],\"big\":18446744073709551615}\n");
+    dir.Write(
+        "data.jsonl",
+        "{\"\xe5\x93\x81\xe5\x90\x8d\":\"\xe5\x8f\xb0\xe5\x8c\x97\xf0\x9f\x98\x80\",\"n\":-1.50e3,"
+        "\"b\":false,\"z\":null,\"a\":[7,8],\"big\":18446744073709551615}\n");
     const RunResult r = RunQuern({"-o", "job.prn", "./layout.ini", "./data.jsonl"}, dir.Path());
     ASSERT_EQ(r.status, 0) << r.err;
     // A character the code page lacks is "?".
