@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     items.line = static_cast<std::int64_t>(size);
     items.now = &now;
     items.header = &names;
-    for (const quern::NamedRecord* values :
-         {static_cast<const quern::NamedRecord*>(nullptr), &named}) {
+    const quern::NamedRecord* const choices[] = {nullptr, &named};
+    for (const quern::NamedRecord* values : choices) {
         items.named = values;
         try {
             quern::ComposeDelimitedValue(tpl, valueType, delimiter, record, codePage, false,
