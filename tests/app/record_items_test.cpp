@@ -207,6 +207,17 @@ TEST(RecordItems, RecordsAndCopiesGiveTheLabelsOfTheWholeJob) {
         EXPECT_EQ(Labels(ReadFile(dir / "job.prn")), want);
     }
 
+    // Without a header line, records 3 and 4 are lines 3 and 4.
+    dir.Write("positional.ini", OrderLayout(false) +
+                                    "[I3]\nHorizontal=4\nVertical=20\nFont=M\n"
+                                    "Text=\"line \",{line}\n");
+    dir.Write("orders.txt", data.substr(data.find('\n') + 1));
+    ASSERT_EQ(Job(dir, "positional.ini", "orders.txt").status, 0);
+    const std::vector<std::string> plain = Labels(ReadFile(dir / "job.prn"));
+    ASSERT_EQ(plain.size(), 6u);
+    ASSERT_EQ(Job(dir, "positional.ini", "orders.txt", {"--records", "3-4"}).status, 0);
+    EXPECT_EQ(Labels(ReadFile(dir / "job.prn")), (std::vector<std::string>{plain[2], plain[3]}));
+
     // Copies: the whole job's labels twice, from standard input too.
     const auto twice = [&](std::vector<std::string> labels) {
         const std::vector<std::string> once = labels;
