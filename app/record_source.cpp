@@ -105,9 +105,13 @@ DataFormat DataFormatOf(const RecordOptions& options, const std::string& fileNam
 
 // Reads one JSON object into named values: each string, number, boolean and null under its
 // dotted path (array elements by their 0-based index), strings in the layout's code page.
+// Every value repeats its whole path, so a line is refused when its values and paths would
+// take more than kMaxNamedBytes, or when it nests deeper than kMaxDepth.
 class RecordSource::JsonReader {
   public:
     using json = nlohmann::json;
+    static constexpr std::size_t kMaxNamedBytes = std::size_t{16} << 20;
+    static constexpr std::size_t kMaxDepth = 100;
 
     explicit JsonReader(const std::string& codePage) {
         if (!SameTextAscii(codePage, "UTF-8") && !SameTextAscii(codePage, "UTF8")) {
@@ -193,6 +197,10 @@ class RecordSource::JsonReader {
             levels_.push_back({0, false, 0});
             return true;
         }
+        if (levels_.size() >= kMaxDepth) {
+            problem_ = "nested more than " + std::to_string(kMaxDepth) + " levels deep";
+            return false;
+        }
         ElementPath();
         levels_.push_back({path_.size(), array, 0});
         return true;
@@ -209,6 +217,11 @@ class RecordSource::JsonReader {
             return false;
         }
         ElementPath();
+        if (out_->Bytes() + path_.size() + value.size() > kMaxNamedBytes) {
+            problem_ = "its values and their paths take more than " +
+                       std::to_string(kMaxNamedBytes >> 20) + " MiB";
+            return false;
+        }
         out_->Add(path_, value, levels_.size() == 1 && !levels_.back().array);
         return true;
     }

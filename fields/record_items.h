@@ -38,6 +38,8 @@ class NamedRecord {
     std::optional<std::string_view> Numbered(std::int64_t number) const;
     // Whether any value holds the byte.
     bool Holds(char byte) const;
+    // The bytes its names and values take.
+    std::size_t Bytes() const { return text_.size(); }
 
   private:
     struct Entry {

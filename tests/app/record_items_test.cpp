@@ -122,6 +122,13 @@ TEST(RecordItems, HeaderLineAndJsonLinesGiveThePositionalJob) {
     EXPECT_EQ(ReadFile(dir / "stdin.prn"), positional);
 }
 
+std::string Repeated(std::string head, const std::string& part, int times,
+                     const std::string& tail) {
+    for (int i = 0; i < times; ++i)
+        head += part;
+    return head + tail;
+}
+
 TEST(RecordItems, NamesAndLinesThatAreWrongStopTheJobSayingWhere) {
     TempDir dir;
     dir.Write("named.ini", OrderLayout(true));
@@ -131,7 +138,7 @@ TEST(RecordItems, NamesAndLinesThatAreWrongStopTheJobSayingWhere) {
     dir.Write("json.ini", OrderLayout(false));
     struct Case {
         const char* layout;
-        const char* data;
+        std::string data;
         const char* file;
         std::vector<std::string> parts;  // of the message
     };
@@ -143,9 +150,18 @@ TEST(RecordItems, NamesAndLinesThatAreWrongStopTheJobSayingWhere) {
         {"json.ini", "{\"a\":1}\n\n", "orders.jsonl", {"orders.jsonl", " 2", "JSON"}},
         {"json.ini", "{\"a\":1} x\n", "orders.jsonl", {"orders.jsonl", " 1", "JSON"}},
         {"json.ini", "{\"a\":\"\\u0000\"}\n", "orders.jsonl", {"orders.jsonl", " 1", "0x00"}},
+        // Each value repeats its path: a long name over many values, and deep nesting.
+        {"json.ini",
+         Repeated("{\"" + std::string(400000, 'k') + "\":[", "1,", 100000, "1]}\n"),
+         "orders.jsonl",
+         {"orders.jsonl", " 1", "MiB"}},
+        {"json.ini",
+         Repeated("{\"a\":", "[", 200, "]"),
+         "orders.jsonl",
+         {"orders.jsonl", " 1", "deep"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.data);
+        SCOPED_TRACE(c.data.substr(0, 60));
         dir.Write(c.file, c.data);
         const RunResult r = Job(dir, c.layout, c.file);
         EXPECT_EQ(r.status, 1);
