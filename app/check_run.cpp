@@ -425,10 +425,12 @@ class JobChecker {
           workers_(commands_.layout, commands_.JobHeader(), options.workers) {}
 
     CheckTotals Run() {
-        RecordReader records(job_.dataFileName, job_.dataSpool);
+        // The labels of one copy: the others are the same.
+        RecordSource records = job_.OpenRecords(1);
+        const RecordItemsInUse items(commands_, records);
         std::vector<BuiltLabel> batch;
-        std::string_view record;
-        while (records.Next(record)) {
+        while (records.Next()) {
+            const std::string_view record = records.Record();
             const std::int64_t index = ++report_.Totals().labels;
             errorContext_.Run(records.LineNumber(),
                               [&] { batch.push_back(Build(record, index, records.LineNumber())); });

@@ -170,6 +170,48 @@ Stop SetReport(CommandLine& c, OptionValue& v) {
     return {};
 }
 
+// The options of how the records are read and which make labels.
+
+Stop SetHeader(CommandLine& c, OptionValue&) {
+    c.records.header = true;
+    return {};
+}
+
+Stop SetDataFormat(CommandLine& c, OptionValue& v) {
+    const std::string_view text = v.text;
+    if (text == "text")
+        c.records.format = DataFormat::kText;
+    else if (text == "jsonl")
+        c.records.format = DataFormat::kJsonLines;
+    else
+        return v.Invalid();
+    return {};
+}
+
+Stop SetRecords(CommandLine& c, OptionValue& v) {
+    auto lines = ParseLineRanges(v.text);
+    if (!lines)
+        return v.Invalid();
+    c.records.lines = std::move(*lines);
+    return {};
+}
+
+Stop SetCopies(CommandLine& c, OptionValue& v) {
+    const auto n = ParseIntText(v.text);
+    if (!n || *n < 1 || *n > kMaxCopies)
+        return v.Invalid();
+    c.records.copies = *n;
+    return {};
+}
+
+Stop SetNow(CommandLine& c, OptionValue& v) {
+    const auto now = ParseClock(v.text);
+    if (!now)
+        return v.Invalid();
+    c.records.now = *now;
+    return {};
+}
+
 Stop ShowHelp(CommandLine&, OptionValue&) {
     return CommandLineStop{0, UsageText()};
 }
@@ -270,6 +312,24 @@ constexpr OptionRow kOptions[] = {
      Modes({kDumpJob}), &SetText<&CommandLine::dumpJob>},
     {"force", 0, nullptr, "with --dump-job: write a file that does not look like a job too",
      Modes({kDumpJob}), &SetFlag<&CommandLine::force>},
+    {"header", 0, nullptr,
+     "the first line of DATA names its fields, for F{NAME} items (as\n"
+     "HeaderLine=1 in [Printer]); it prints no label",
+     kLayoutRuns, &SetHeader},
+    {"data-format", 0, "FORMAT",
+     "text: one record a line, as the layout's Format says; jsonl: one\n"
+     "JSON object a line (default: jsonl for a DATA ending in .jsonl,\n"
+     "else text)",
+     kLayoutRuns, &SetDataFormat},
+    {"records", 0, "LIST",
+     "only the records on these lines of DATA, such as\n"
+     "120-180,200,250- (a header line is line 1); each label as in the\n"
+     "whole job",
+     kLayoutRuns, &SetRecords},
+    {"copies", 0, "N", "the job's labels N times over, in one job (default 1)", kLayoutRuns,
+     &SetCopies},
+    {"now", 0, "YYYY-MM-DDTHH:MM:SS",
+     "the clock of {now:FORMAT} items (default: when the run starts)", kLayoutRuns, &SetNow},
     {"quiet", 'q', nullptr, "no progress display", Modes({kCheck, kPrint}),
      &SetFlag<&CommandLine::quiet>},
     {"help", 'h', nullptr, "this help", 0, &ShowHelp},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/check_run.h"
+#include "app/record_source.h"
 #include "pictures/job_file_preview.h"
 #include "virtual_printer/virtual_printer.h"
 
@@ -46,6 +47,7 @@ struct CommandLine {
     bool dump = false;
     std::string dumpJob;
     bool force = false;
+    RecordOptions records;  // --header, --data-format, --records, --copies, --now
 };
 
 // Where the program stops before any run: the help or the version (status 0, `text` for

@@ -37,7 +37,13 @@ class DumpSink final : public JobSink {
 }  // namespace
 
 void DumpJob(JobRunner& job, std::ostream& out) {
-    JobDump dump(out, job.commands.layout.dotsPerMm, job.commands.layout.Code(), true);
+    // Label N is the record of line N unless a header line, a choice of lines or copies
+    // part them.
+    const RecordOptions& records = job.recordOptions;
+    const bool json = DataFormatOf(records, job.dataFileName) == DataFormat::kJsonLines;
+    const bool header = !json && (records.header || job.commands.layout.headerLine);
+    const bool labelsAreLines = !header && records.lines.empty() && records.copies == 1;
+    JobDump dump(out, job.commands.layout.dotsPerMm, job.commands.layout.Code(), labelsAreLines);
     DumpSink sink(dump);
     job.Run(sink);
 }

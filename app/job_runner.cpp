@@ -24,9 +24,24 @@ std::int32_t QuantityText(std::string_view text) {
     return ParseIntText(text).value_or(1);
 }
 
-std::int32_t QuantityOf(const LabelLayout& label, std::string_view record) {
+std::int32_t QuantityOf(const LabelLayout& label, std::string_view record,
+                        const RecordItems& items) {
     if (label.qtyFixed > 0)
         return label.qtyFixed;
+    if (!label.qtyField.empty() && !label.IsFixedLength()) {
+        // By name: a JSON object's value (none: empty), or the header line's field.
+        if (items.named != nullptr)
+            return QuantityText(items.named->Find(label.qtyField).value_or(std::string_view()));
+        const std::optional<std::size_t> index =
+            items.header != nullptr ? items.header->Find(label.qtyField) : std::nullopt;
+        if (!index) {
+            throw QuernError("[Printer] QtyField=" + label.qtyField +
+                             Tr(": 資料的標題列沒有這個欄位名稱"));
+        }
+        const std::vector<std::string> fields =
+            SplitDelimitedRecord(record, label.delimiter, label.Code(), label.strictDelimiter);
+        return *index < fields.size() ? QuantityText(fields[*index]) : 0;
+    }
     if (label.IsFixedLength()) {
         const std::int64_t start = std::max<std::int64_t>(label.qtyStart, 1) - 1;
         if (start >= static_cast<std::int64_t>(record.size()) || label.qtyLength < 0)
@@ -39,6 +54,9 @@ std::int32_t QuantityOf(const LabelLayout& label, std::string_view record) {
         throw QuernError("[Printer] QtyStart=" + IntText(label.qtyStart) +
                          Tr(": 分隔格式資料的數量欄位編號須為 1 以上"));
     }
+    // JSON Lines: the object's member of that number.
+    if (items.named != nullptr)
+        return QuantityText(items.named->Numbered(label.qtyStart).value_or(std::string_view()));
     const std::vector<std::string> fields =
         SplitDelimitedRecord(record, label.delimiter, label.Code(), label.strictDelimiter);
     if (static_cast<std::size_t>(label.qtyStart) > fields.size())
@@ -48,25 +66,45 @@ std::int32_t QuantityOf(const LabelLayout& label, std::string_view record) {
 
 }  // namespace
 
+const std::tm& JobRunner::StartTime() {
+    if (!startTime_) {
+        if (recordOptions.now) {
+            startTime_ = recordOptions.now;
+        } else {
+            const std::time_t now = std::time(nullptr);
+            startTime_.emplace();
+            ::localtime_r(&now, &*startTime_);
+        }
+    }
+    return *startTime_;
+}
+
+RecordSource JobRunner::OpenRecords(std::int64_t copies) {
+    RecordOptions options = recordOptions;
+    options.copies = copies;
+    return RecordSource(dataFileName, dataSpool, commands.layout, options, StartTime());
+}
+
 void JobRunner::Run(JobSink& sink) {
     const LabelLayout& label = commands.layout;
-    RecordReader records(dataFileName, dataSpool);
+    RecordSource records = OpenRecords(recordOptions.copies);
+    const RecordItemsInUse items(commands, records);
     std::string out;
     AppendJobGap(out);
     // Labels of the job so far, and of the current job-split group: a job may run past 2^31
     // records.
     std::int64_t j = 0;
     std::int64_t i = 0;
-    std::string_view record;
     RecordErrorContext context;
     std::int64_t nextProgress = 1;
-    while (records.Next(record)) {
+    while (records.Next()) {
+        const std::string_view record = records.Record();
         context.Run(records.LineNumber(), [&] {
             if (i == 0) {
                 out += commands.JobHeader();
                 AppendJobGap(out);
             }
-            const std::int32_t quantity = QuantityOf(label, record);
+            const std::int32_t quantity = QuantityOf(label, record, records.Items());
             commands.AppendLabelBody(record, out, &context);
             const bool last = !records.HasMore();
             AppendLabelTail(out, {label.cutter, label.cutMode}, i, last, quantity);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/record_source.h"
 #include "app/records.h"
 #include "layout/label_commands.h"
 #include "platform/error.h"
@@ -40,6 +41,21 @@ class RecordErrorContext final : public LabelBodyObserver {
     const std::string* section_ = nullptr;  // of the object being built
 };
 
+// Has the builder read the items of a record source's records while it is in scope.
+class RecordItemsInUse {
+  public:
+    RecordItemsInUse(LabelCommandBuilder& commands, const RecordSource& records)
+        : commands_(commands) {
+        commands.UseRecordItems(&records.Items());
+    }
+    ~RecordItemsInUse() { commands_.UseRecordItems(nullptr); }
+    RecordItemsInUse(const RecordItemsInUse&) = delete;
+    RecordItemsInUse& operator=(const RecordItemsInUse&) = delete;
+
+  private:
+    LabelCommandBuilder& commands_;
+};
+
 class JobRunner {
   public:
     explicit JobRunner(LabelEnvironment env) : commands(std::move(env)) {}
@@ -51,6 +67,14 @@ class JobRunner {
     int dataSpool = -1;
     // The job's name in the queue; empty: the queue's name.
     std::string title;
+    // How the records are read and which make labels.
+    RecordOptions recordOptions;
+
+    // The run's clock: recordOptions.now, else the time of the first call, the same for
+    // every pass over the records (a check, then the job).
+    const std::tm& StartTime();
+    // The records of the job, as recordOptions says, with COPIES in place of its copies.
+    RecordSource OpenRecords(std::int64_t copies);
 
     // Runs the job over dataFileName into the sink, and finishes it.
     void Run(JobSink& sink);
@@ -67,6 +91,7 @@ class JobRunner {
     }
 
   private:
+    std::optional<std::tm> startTime_;
     ProgressFn progress_ = nullptr;
     void* progressContext_ = nullptr;
 };

@@ -179,7 +179,9 @@ LayoutJob::LayoutJob(const CommandLine& c) {
     job->commands.layout.LoadFromIni(layout);
     job->dataFileName = dataFile;
     job->title = c.title;
-    if (c.check && (c.toOutput || c.print) && IsDataStream(dataFile)) {
+    job->recordOptions = c.records;
+    // Copies read the records once more for each copy.
+    if (((c.check && (c.toOutput || c.print)) || c.records.copies > 1) && IsDataStream(dataFile)) {
         spool.emplace(dataFile);
         job->dataSpool = spool->File();
     }

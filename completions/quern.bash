@@ -26,6 +26,13 @@ _quern() {
         --title)
             return
             ;;
+        --data-format)
+            mapfile -t COMPREPLY < <(compgen -W "text jsonl" -- "$cur")
+            return
+            ;;
+        --records | --copies | --now)
+            return
+            ;;
         --codepage)
             mapfile -t COMPREPLY < <(compgen -W "CP950 BIG5 BIG5-HKSCS UTF-8 CP936 GBK GB18030 CP932 SHIFT_JIS CP949 CP1252 ISO-8859-1" -- "$cur")
             return
@@ -48,6 +55,7 @@ _quern() {
             --max-job-bytes --max-labels --max-connections --connection-time
             --max-picture-bytes --keep-bytes
             --check --report --print --dump --dump-job --force
+            --header --data-format --records --copies --now
             -q --quiet -h --help --version" -- "$cur")
         return
     fi

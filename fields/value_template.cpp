@@ -1,8 +1,12 @@
 #include "fields/value_template.h"
 
+#include <charconv>
+#include <ctime>
+
 #include "fields/check_digit.h"
 #include "fields/numtext.h"
 #include "platform/error.h"
+#include "platform/messages.h"
 
 namespace quern {
 
@@ -136,6 +140,129 @@ TemplatePiece Reference(std::string_view text) {
     return piece;
 }
 
+// A whole decimal integer (a sign allowed), or none.
+std::optional<std::int64_t> ParseWhole(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+// The most digits a {serial} is padded to.
+constexpr std::int64_t kMaxSerialWidth = 32;
+
+enum class Braced { kNone, kItem, kBad };
+
+// A braced item at t[i]: F{NAME}, {serial:START:STEP:WIDTH} (its trailing parts may be left
+// out), {line} or {now:FORMAT}, ending where the item ends (at a separator or the end). Sets
+// PIECE and I (to after the item) for kItem; kNone leaves the text to be read as a reference.
+Braced ReadBraced(std::string_view t, std::size_t& i, const CodePage& cp, TemplatePiece& piece) {
+    const bool named = t[i] == 'F' && i + 1 < t.size() && t[i + 1] == '{';
+    if (!named && t[i] != '{')
+        return Braced::kNone;
+    const std::size_t open = named ? i + 1 : i;
+    std::size_t close = open + 1;
+    while (close < t.size() && t[close] != '}')
+        close += cp.CharLength(t, close);
+    if (close >= t.size())
+        return Braced::kNone;
+    const std::size_t after = close + 1;
+    if (after < t.size() && t[after] != ',' && !IsBlank(static_cast<unsigned char>(t[after])))
+        return Braced::kNone;
+    const std::string_view inner = t.substr(open + 1, close - open - 1);
+    piece = TemplatePiece{false, std::string(inner), std::nullopt, std::nullopt};
+    if (named) {
+        if (inner.empty())
+            return Braced::kNone;
+        piece.item = TemplateItem::kName;
+    } else if (inner == "line") {
+        piece.item = TemplateItem::kLine;
+    } else if (inner.starts_with("now:") && inner.size() > 4) {
+        piece.item = TemplateItem::kNow;
+        piece.text = std::string(inner.substr(4));
+    } else if (inner == "serial" || inner.starts_with("serial:")) {
+        piece.item = TemplateItem::kSerial;
+        std::string_view rest = inner.substr(6);
+        std::int64_t width = 0;
+        std::int64_t* const parts[] = {&piece.start, &piece.step, &width};
+        for (std::int64_t* part : parts) {
+            if (rest.empty())
+                break;
+            rest.remove_prefix(1);  // the ":"
+            const std::size_t end = std::min(rest.find(':'), rest.size());
+            const std::optional<std::int64_t> value = ParseWhole(rest.substr(0, end));
+            if (!value)
+                return Braced::kBad;
+            *part = *value;
+            rest.remove_prefix(end);
+        }
+        if (!rest.empty() || width < 0 || width > kMaxSerialWidth)
+            return Braced::kBad;
+        piece.width = static_cast<std::int32_t>(width);
+    } else {
+        return Braced::kNone;
+    }
+    i = after;
+    return Braced::kItem;
+}
+
+void AppendDigits(std::string& out, std::uint64_t magnitude, std::int32_t width) {
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    const auto count = static_cast<std::int32_t>(end - p);
+    if (count < width)
+        out.append(static_cast<std::size_t>(width - count), '0');
+    out.append(p, end);
+}
+
+// The value of a counter or the clock.
+void AppendRunItem(std::string& out, const TemplatePiece& piece, const RecordItems* items) {
+    const RecordItems none;
+    const RecordItems& r = items != nullptr ? *items : none;
+    switch (piece.item) {
+        case TemplateItem::kLine:
+            AppendInt(out, r.line);
+            return;
+        case TemplateItem::kSerial: {
+            std::int64_t product = 0;
+            std::int64_t value = 0;
+            if (__builtin_mul_overflow(piece.step, r.index, &product) ||
+                __builtin_add_overflow(piece.start, product, &value)) {
+                throw QuernError("{serial:" + std::to_string(piece.start) + ":" +
+                                 std::to_string(piece.step) + "}" + Tr(": 序號超出範圍"));
+            }
+            if (value < 0)
+                out += '-';
+            AppendDigits(out,
+                         value < 0 ? 0u - static_cast<std::uint64_t>(value)
+                                   : static_cast<std::uint64_t>(value),
+                         piece.width);
+            return;
+        }
+        case TemplateItem::kNow: {
+            std::tm local{};
+            if (r.now != nullptr) {
+                local = *r.now;
+            } else {
+                const std::time_t t = std::time(nullptr);
+                ::localtime_r(&t, &local);
+            }
+            char text[256];
+            const std::size_t n = std::strftime(text, sizeof text, piece.text.c_str(), &local);
+            out.append(text, n);
+            return;
+        }
+        default:
+            return;
+    }
+}
+
 }  // namespace
 
 ValueTemplate ParseValueTemplate(std::string_view templateValue, const CodePage& cp) {
@@ -156,13 +283,27 @@ ValueTemplate ParseValueTemplate(std::string_view templateValue, const CodePage&
     int fieldItems = 0;
     std::size_t i = SkipBlanks(t, 0);
     while (i < t.size()) {
-        if (t[i] == '"') {
+        TemplatePiece braced;
+        const bool quote = t[i] == '"';
+        const Braced kind = quote ? Braced::kNone : ReadBraced(t, i, cp, braced);
+        if (kind == Braced::kBad)
+            return Literal(std::move(source), kErrorFormat);
+        if (quote || (kind == Braced::kItem && braced.item != TemplateItem::kName)) {
+            // A start column without its length before it: fixed-length records cannot
+            // tell where the field ends.
             if (fieldItems % 2 != 0)
-                return Literal(std::move(source), kErrorFormat);
+                tpl.fixedFormatError = true;
             fieldItems = 0;
-            std::string text;
-            i = ReadQuoted(t, i, cp, text);
-            tpl.pieces.push_back({true, std::move(text), std::nullopt, std::nullopt});
+            if (kind == Braced::kItem) {
+                tpl.pieces.push_back(std::move(braced));
+            } else {
+                std::string text;
+                i = ReadQuoted(t, i, cp, text);
+                tpl.pieces.push_back({true, std::move(text), std::nullopt, std::nullopt});
+            }
+        } else if (kind == Braced::kItem) {
+            tpl.pieces.push_back(std::move(braced));
+            ++fieldItems;
         } else {
             const std::size_t start = i;
             while (i < t.size() && t[i] != ',' &&
@@ -183,14 +324,21 @@ ValueTemplate ParseValueTemplate(std::string_view templateValue, const CodePage&
 }
 
 void AppendFixedValue(std::string& out, const ValueTemplate& tpl, char letter,
-                      std::string_view record) {
+                      std::string_view record, const RecordItems* items) {
     const std::size_t from = out.size();
-    const auto& p = tpl.pieces;
+    static const std::vector<TemplatePiece> kErrorPieces = {
+        {true, std::string(kErrorFormat), std::nullopt, std::nullopt}};
+    const auto& p = tpl.fixedFormatError ? kErrorPieces : tpl.pieces;
     for (std::size_t i = 0; i < p.size(); ++i) {
         if (p[i].literal) {
             out += p[i].text;
             continue;
         }
+        if (p[i].item != TemplateItem::kReference && p[i].item != TemplateItem::kName) {
+            AppendRunItem(out, p[i], items);
+            continue;
+        }
+        // A field by name is no column: such a template has no value.
         const std::optional<std::int32_t> start = p[i].column;
         if (!start) {
             out.resize(from);
@@ -218,9 +366,10 @@ void AppendFixedValue(std::string& out, const ValueTemplate& tpl, char letter,
     FinalTransform(out, from, letter);
 }
 
-std::string ComposeFixedValue(const ValueTemplate& tpl, char letter, std::string_view record) {
+std::string ComposeFixedValue(const ValueTemplate& tpl, char letter, std::string_view record,
+                              const RecordItems* items) {
     std::string value;
-    AppendFixedValue(value, tpl, letter, record);
+    AppendFixedValue(value, tpl, letter, record, items);
     return value;
 }
 
@@ -257,8 +406,10 @@ std::vector<std::string> SplitDelimitedRecord(std::string_view r, char delimiter
 }
 
 void AppendDelimitedValue(std::string& out, const ValueTemplate& tpl, char letter, char delimiter,
-                          std::string_view record, const CodePage& cp, bool strict) {
+                          std::string_view record, const CodePage& cp, bool strict,
+                          const RecordItems* items) {
     const std::size_t from = out.size();
+    const NamedRecord* const named = items != nullptr ? items->named : nullptr;
     std::vector<std::string> fields;
     bool split = false;
     for (const auto& piece : tpl.pieces) {
@@ -266,13 +417,44 @@ void AppendDelimitedValue(std::string& out, const ValueTemplate& tpl, char lette
             out += piece.text;
             continue;
         }
-        if (!piece.field) {
-            // Raises the conversion error with the text it could not read.
-            IntFromText(piece.text.size() > 1 ? piece.text.substr(1, 4) : std::string());
+        std::int64_t b = 0;
+        if (piece.item == TemplateItem::kName) {
+            if (named != nullptr) {
+                // A JSON object without the value prints it as empty, as null.
+                if (const std::optional<std::string_view> value = named->Find(piece.text))
+                    AppendField(out, *value, letter);
+                continue;
+            }
+            const FieldNames* const header = items != nullptr ? items->header : nullptr;
+            if (header == nullptr) {
+                throw QuernError("F{" + piece.text + "}" +
+                                 Tr(": 以名稱取欄位須有標題列或 JSON Lines 資料"));
+            }
+            const std::optional<std::size_t> index = header->Find(piece.text);
+            if (!index)
+                throw QuernError("F{" + piece.text + "}" + Tr(": 資料的標題列沒有這個欄位名稱"));
+            b = static_cast<std::int64_t>(*index) + 1;
+        } else if (piece.item != TemplateItem::kReference) {
+            AppendRunItem(out, piece, items);
+            continue;
+        } else {
+            if (!piece.field) {
+                // Raises the conversion error with the text it could not read.
+                IntFromText(piece.text.size() > 1 ? piece.text.substr(1, 4) : std::string());
+            }
+            b = *piece.field;
+            if (b < 1)
+                ThrowListIndex(b - 1);
         }
-        const std::int32_t b = *piece.field;
-        if (b < 1)
-            ThrowListIndex(static_cast<long long>(b) - 1);
+        if (named != nullptr) {
+            const std::optional<std::string_view> value = named->Numbered(b);
+            if (!value) {
+                out.resize(from);
+                continue;
+            }
+            AppendField(out, *value, letter);
+            continue;
+        }
         if (!split) {
             fields = SplitDelimitedRecord(record, delimiter, cp, strict);
             split = true;
@@ -287,9 +469,10 @@ void AppendDelimitedValue(std::string& out, const ValueTemplate& tpl, char lette
 }
 
 std::string ComposeDelimitedValue(const ValueTemplate& tpl, char letter, char delimiter,
-                                  std::string_view record, const CodePage& cp, bool strict) {
+                                  std::string_view record, const CodePage& cp, bool strict,
+                                  const RecordItems* items) {
     std::string value;
-    AppendDelimitedValue(value, tpl, letter, delimiter, record, cp, strict);
+    AppendDelimitedValue(value, tpl, letter, delimiter, record, cp, strict, items);
     return value;
 }
 

@@ -2,7 +2,10 @@
 // the second the delimiter; the rest is the template, a line break, and the record.
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "fields/value_template.h"
 #include "platform/error.h"
@@ -28,6 +31,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         quern::ComposeDelimitedValue(tpl, valueType, delimiter, record, codePage);
     } catch (const quern::QuernError&) {
     }
-    quern::SplitDelimitedRecord(record, delimiter, codePage);
+    const std::vector<std::string> fields =
+        quern::SplitDelimitedRecord(record, delimiter, codePage);
+    // The same record's fields as a header line's names and as named values, with counters.
+    const quern::FieldNames names(fields);
+    quern::NamedRecord named;
+    for (const std::string& field : fields)
+        named.Add(field, field, field.size() % 2 == 0);
+    std::tm now{};
+    quern::RecordItems items;
+    items.index = static_cast<std::int64_t>(size) * 0x1234567;
+    items.line = static_cast<std::int64_t>(size);
+    items.now = &now;
+    items.header = &names;
+    const quern::NamedRecord* const choices[] = {nullptr, &named};
+    for (const quern::NamedRecord* values : choices) {
+        items.named = values;
+        try {
+            quern::ComposeDelimitedValue(tpl, valueType, delimiter, record, codePage, false,
+                                         &items);
+        } catch (const quern::QuernError&) {
+        }
+    }
+    try {
+        quern::ComposeFixedValue(tpl, valueType, record, &items);
+    } catch (const quern::QuernError&) {
+    }
     return 0;
 }

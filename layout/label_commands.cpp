@@ -52,7 +52,7 @@ void LabelCommandBuilder::AppendCommonHeader(std::string& out) const {
 
 JobContext LabelCommandBuilder::Context() {
     cache_.UseLayoutLoad(layout.LoadCount());
-    const JobContext job(layout, cache_);
+    const JobContext job(layout, cache_, recordItems_);
     if (preparedLoad_ != layout.LoadCount()) {
         for (const auto& object : layout.objects)
             object->Prepare(job);

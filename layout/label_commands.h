@@ -45,11 +45,16 @@ class LabelCommandBuilder {
     // objects work out their constant commands with it.
     JobContext Context();
 
+    // What the templates' items read for the labels built from now on (the caller keeps it
+    // and updates it for each record); none: no names, index and line 0.
+    void UseRecordItems(const RecordItems* items) { recordItems_ = items; }
+
   private:
     void AppendCommonHeader(std::string& out) const;
 
     RenderCache cache_;
     std::uint64_t preparedLoad_ = 0;  // the load of the layout the objects are prepared for
+    const RecordItems* recordItems_ = nullptr;
 };
 
 }  // namespace quern

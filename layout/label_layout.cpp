@@ -152,6 +152,8 @@ void LabelLayout::ReadPrinterSection(const LayoutFile& ini, const std::string& s
     recordFormat = ini.ReadString(s, "Format", "FixedLength").substr(0, 100);
     delimiter = DelimiterOf(ini.ReadString(s, "DelimitedChar", ","));
     strictDelimiter = ini.ReadInteger(s, "StrictDelimiter", 0) == 1;
+    headerLine = ini.ReadInteger(s, "HeaderLine", 0) == 1;
+    qtyField = ini.ReadString(s, "QtyField", "").substr(0, 255);
 }
 
 void LabelLayout::ApplyHorizontalOffset() {

@@ -109,6 +109,10 @@ class LabelLayout final : public LayoutFacts {
     std::int32_t jobSplit = 0;
     std::int32_t zeroSlash = 0;
     std::int32_t clearMemory = 0;
+    // The data file's first line names the fields (HeaderLine=1).
+    bool headerLine = false;
+    // The field that holds the quantity, by name (QtyField=); empty: QtyStart says where.
+    std::string qtyField;
 
     ModelSettingsSet models;
     PrinterTraits traits;

@@ -9,8 +9,15 @@
 
 namespace quern {
 
-JobContext::JobContext(const LayoutFacts& layout, RenderCache& cache)
-    : layout_(layout), cache_(cache), fixedLength_(layout.IsFixedLength()) {}
+JobContext::JobContext(const LayoutFacts& layout, RenderCache& cache, const RecordItems* items)
+    : layout_(layout), cache_(cache), fixedLength_(layout.IsFixedLength()), items_(items) {}
+
+bool JobContext::RecordHoldsEscape(std::string_view record) const {
+    // JSON Lines data holds an ESC only in its values, escaped.
+    if (items_ != nullptr && items_->named != nullptr)
+        return items_->named->Holds(code::kEsc);
+    return record.find(code::kEsc) != std::string_view::npos;
+}
 
 FontEngine& JobContext::Fonts() const {
     return cache_.Fonts();
@@ -71,7 +78,7 @@ std::string JobContext::ComposeCommandText(const ValueTemplate& tpl, char valueT
     std::string value = ComposeValue(tpl, valueType, record);
     // The command ends at the next ESC: one from the data would start commands of its own.
     // The layout's own texts are trusted and may hold one.
-    if (record.find(code::kEsc) != std::string_view::npos)
+    if (RecordHoldsEscape(record))
         RefuseEscape(value);
     return value;
 }
@@ -80,14 +87,14 @@ void JobContext::AppendCommandText(std::string& out, const ValueTemplate& tpl, c
                                    std::string_view record) const {
     const std::size_t from = out.size();
     AppendValue(out, tpl, valueType, record);
-    if (record.find(code::kEsc) != std::string_view::npos)
+    if (RecordHoldsEscape(record))
         RefuseEscape(std::string_view(out).substr(from));
 }
 
 std::string_view JobContext::CommandTextInBuffer(const ValueTemplate& tpl, char valueType,
                                                  std::string_view record) const {
     const std::string_view value = ComposeInBuffer(tpl, valueType, record);
-    if (record.find(code::kEsc) != std::string_view::npos)
+    if (RecordHoldsEscape(record))
         RefuseEscape(value);
     return value;
 }
@@ -107,10 +114,10 @@ std::string JobContext::ComposeValue(const ValueTemplate& tpl, char valueType,
 void JobContext::AppendValue(std::string& out, const ValueTemplate& tpl, char valueType,
                              std::string_view record) const {
     if (fixedLength_)
-        AppendFixedValue(out, tpl, valueType, record);
+        AppendFixedValue(out, tpl, valueType, record, items_);
     else
         AppendDelimitedValue(out, tpl, valueType, layout_.delimiter, record, layout_.Code(),
-                             layout_.strictDelimiter);
+                             layout_.strictDelimiter, items_);
 }
 
 std::string_view JobContext::ComposeInBuffer(const ValueTemplate& tpl, char valueType,

@@ -30,7 +30,9 @@ void RefuseEscape(std::string_view commandText);
 
 class JobContext {
   public:
-    JobContext(const LayoutFacts& layout, RenderCache& cache);
+    // ITEMS (kept by the caller while the context is used): what the templates' items read
+    // beyond the record's bytes; none: no names, index and line 0.
+    JobContext(const LayoutFacts& layout, RenderCache& cache, const RecordItems* items = nullptr);
 
     RenderCache& Cache() const { return cache_; }
     FontEngine& Fonts() const;
@@ -78,9 +80,13 @@ class JobContext {
                                          std::string_view record) const;
 
   private:
+    // Whether the record's values hold an ESC byte.
+    bool RecordHoldsEscape(std::string_view record) const;
+
     const LayoutFacts& layout_;
     RenderCache& cache_;
     bool fixedLength_;  // the layout's records are fixed-length
+    const RecordItems* items_;
 };
 
 }  // namespace quern

@@ -21,10 +21,10 @@ void QrCode::Load(const SectionReader& s) {
 
 void QrCode::AppendCommands(const JobContext& job, std::string_view record,
                             std::string& out) const {
-    // QR Code values are cut from fixed columns whatever the record format.
-    const std::string value = ComposeFixedValue(text, valueType, record);
+    const std::string value = job.ComposeValue(text, valueType, record);
     const std::optional<std::string> data = SymbolData(job, dataFromFile, value);
-    if (!data)
+    // An empty value sends no symbol, as an empty data file does.
+    if (!data || data->empty())
         return;
     AppendSymbolPosition(out, rotation, job.CommandPositionOf(*this));
     AppendCommand(out, code::kQrCode);

@@ -1,5 +1,6 @@
 #include "fields/value_template.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -120,7 +121,12 @@ TEST(ComposeDelimitedValue, Table) {
         {R"("<",F2,F3,">")", 'C', "A,,C", "<C>"},
         {R"(F2,F9,"x")", 'C', "A,B", "x"},
         {"F2", 'C', "A,", ""},
-        {R"(F1,"-")", 'C', "x", "*ERROR FORMAT*"},
+        // Literals anywhere between, before and after fields.
+        {R"(F1,"-")", 'C', "x", "x-"},
+        {R"(F1,"-",F2)", 'C', "A,B", "A-B"},
+        {R"("#",F1)", 'C', "7,x", "#7"},
+        {R"(F7," KG")", 'C', "1,2,3,4,5,6,12.5", "12.5 KG"},
+        {R"(F1,"-",F2,"-",F3,".")", 'U', "a,b,c", "A-B-C."},
         {"F1,F2,F3", 'C', "  a , b ,c", "abc"},
         {"D0003", 'C', "1,2,3,4", "3"},
         {"F2", 'U', "a,bc", "BC"},
@@ -134,6 +140,87 @@ TEST(ComposeDelimitedValue, Table) {
     }
     EXPECT_EQ(Delimited("F2,F3", 'C', '\t', "A\t\tC"), "");
     EXPECT_EQ(Delimited("F2", 'C', '\t', "A\t\tC"), "C");
+}
+
+// Counters and the clock, in both record formats; a malformed one is a format error.
+TEST(ValueTemplates, CountersAndTheClock) {
+    std::tm now{};
+    now.tm_year = 2027 - 1900;
+    now.tm_mon = 0;
+    now.tm_mday = 3;
+    now.tm_hour = 9;
+    now.tm_min = 5;
+    RecordItems items;
+    items.index = 4;
+    items.line = 6;
+    items.now = &now;
+    struct Row {
+        const char* tpl;
+        const char* fixed;
+        const char* delimited;  // none: column numbers are no delimited fields
+    };
+    const Row rows[] = {
+        {R"("S",{serial:100:5:6})", "S000120", "S000120"},
+        {"{serial}", "5", "5"},
+        {"{serial:-10:1:3}", "-006", "-006"},
+        {"{serial:7}", "11", "11"},
+        {R"({line},"/",1,2)", "6/AB", nullptr},
+        {R"({line},"/",F2)", "", "6/b"},
+        {"1,3,{serial:1:1:4}", "AB,0005", nullptr},
+        {"{now:%Y-%m-%dT%H:%M}", "2027-01-03T09:05", "2027-01-03T09:05"},
+        {R"(1,{line})", "*ERROR FORMAT*", nullptr},  // a start column without its length
+        {"{serial:x}", "*ERROR FORMAT*", "*ERROR FORMAT*"},
+        {"{serial:1:1:33}", "*ERROR FORMAT*", "*ERROR FORMAT*"},
+        {"{serial:1:1:4:5}", "*ERROR FORMAT*", "*ERROR FORMAT*"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.tpl);
+        const ValueTemplate tpl = ParseValueTemplate(r.tpl, kBig5);
+        EXPECT_EQ(ComposeFixedValue(tpl, 'C', "AB,b", &items), r.fixed);
+        if (r.delimited != nullptr) {
+            EXPECT_EQ(ComposeDelimitedValue(tpl, 'C', ',', "AB,b", kBig5, false, &items),
+                      r.delimited);
+        }
+    }
+    // Braces that are none of the items read as before: no field number.
+    EXPECT_THROW(Delimited("{foo}", 'C', ',', "a"), QuernError);
+    EXPECT_EQ(Fixed("{foo}", 'C', "a"), "");
+    items.index = 2;
+    EXPECT_THROW(ComposeDelimitedValue(ParseValueTemplate("{serial:9223372036854775807:1}", kBig5),
+                                       'C', ',', "a", kBig5, false, &items),
+                 QuernError);
+}
+
+TEST(ValueTemplates, FieldsByName) {
+    const FieldNames header({"sku", "qty", "Order No", "\xA5\x7D"});
+    RecordItems items;
+    items.header = &header;
+    const auto byHeader = [&](const char* tpl, std::string_view record) {
+        return ComposeDelimitedValue(ParseValueTemplate(tpl, kBig5), 'C', ',', record, kBig5, false,
+                                     &items);
+    };
+    EXPECT_EQ(byHeader(R"(F{qty}," x ",F{sku})", "A1,3,N9"), "3 x A1");
+    // 0xA5 0x7D is one Big5 character whose second byte is "}".
+    EXPECT_EQ(byHeader("F{Order No},\"/\",F{\xA5\x7D}", "A1,3,N9,Z"), "N9/Z");
+    EXPECT_EQ(byHeader("F{sku},F2", "A1,3"), "A13");
+    try {
+        byHeader("F{colour}", "A1");
+        ADD_FAILURE() << "no error";
+    } catch (const QuernError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("F{colour}"));
+    }
+    // Without a header line or named values no name is known.
+    EXPECT_THROW(Delimited("F{sku}", 'C', ',', "A1"), QuernError);
+    // A fixed-length template with a name has no value, as before.
+    EXPECT_EQ(Fixed("F{sku}", 'C', "A1"), "");
+
+    NamedRecord json;
+    json.Add("sku", "A1", true);
+    json.Add("ship.city", "Oslo", false);
+    json.Add("qty", "3", true);
+    items.named = &json;
+    EXPECT_EQ(byHeader(R"(F{ship.city},"/",F{qty},"/",F{missing},F2)", "ignored"), "Oslo/3/3");
+    EXPECT_EQ(byHeader("F1,F3", "ignored"), "");  // a member number beyond the object
 }
 
 TEST(ComposeDelimitedValue, DoubleByteCharactersAreNotSplit) {
