@@ -8,6 +8,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "app/check_build.h"
 #include "app/job_runner.h"
 #include "app/records.h"
 #include "commands/codes.h"
@@ -32,16 +33,7 @@ constexpr std::size_t kRemembered = 1 << 14;
 // Report lines are handed to the file in blocks of about this size.
 constexpr std::size_t kReportBlock = 1 << 16;
 
-// What a user calls the object, in English.
-std::string_view DescriptionOf(const LabelObject& object) {
-    const ObjectKind* kind = KindOfSection(object.name);
-    return kind != nullptr ? kind->description : "object";
-}
-
-bool PrintsValue(const LabelObject& object) {
-    const ObjectKind* kind = KindOfSection(object.name);
-    return kind != nullptr && kind->printsValue;
-}
+using Finding = CheckFinding;
 
 }  // namespace
 
@@ -101,14 +93,6 @@ struct LabelKey {
 };
 struct LabelKeyHash {
     std::size_t operator()(const LabelKey& k) const { return k.a ^ (k.b << 1); }
-};
-
-struct Finding {
-    std::string code;
-    std::size_t object = 0;
-    std::string kind;
-    std::string message;
-    DotRect box;
 };
 
 struct BuiltLabel {
@@ -352,13 +336,13 @@ class CheckReport {
             if (span != nullptr && f.kind == "graphic") {
                 kind = DescriptionOf(*objects_[object]);
             }
-            findings.push_back({f.code, object, kind, f.message, f.box});
+            findings.push_back({f.code, object, kind, f.message, f.box, {}});
         }
     }
 
     void Write(const BuiltLabel& label, const Finding& f) {
         ++totals_.findings[f.code];
-        const std::string section = SectionOf(f.object);
+        const std::string section = f.section.empty() ? SectionOf(f.object) : f.section;
         out_ << "line " << label.line << " [" << section << "] " << f.kind << ": " << f.message
              << " (" << f.code << ")\n";
         if (!report_)
@@ -452,26 +436,12 @@ class JobChecker {
         ObjectByObjectBody body = BuildObjectByObject(commands_, record, &errorContext_);
         label.bytes = std::move(body.bytes);
         for (ObjectSpan& span : body.spans) {
-            const LabelObject& o = report_.Object(span.object);
-            if (span.end == span.begin) {
-                if (PrintsValue(o)) {
-                    label.findings.push_back({finding::kEmpty,
-                                              span.object,
-                                              std::string(DescriptionOf(o)),
-                                              "the value is empty for this record (nothing prints)",
-                                              {}});
-                }
-                continue;
-            }
-            if (span.drawing.overflow) {
-                label.findings.push_back({finding::kOverflow,
-                                          span.object,
-                                          std::string(DescriptionOf(o)),
-                                          "the text does not fit its box (prints cut off)",
-                                          {}});
-            }
-            label.spans.push_back(std::move(span));
+            if (std::optional<Finding> f = build_.OfObject(span, report_.Object(span.object)))
+                label.findings.push_back(std::move(*f));
+            if (span.end != span.begin)
+                label.spans.push_back(std::move(span));
         }
+        build_.OfRecord(record, line, label.findings);
         // The tail ends the label for the drawing; one copy is enough to check it.
         AppendLabelTail(label.bytes, CutSettings{}, 0, false, 1);
         return label;
@@ -489,6 +459,7 @@ class JobChecker {
     CheckReport report_;
     CheckWorkers workers_;
     RepeatedLabels repeated_;
+    BuildFindings build_{commands_.layout};
     RecordErrorContext errorContext_;
 };
 

@@ -24,6 +24,8 @@ std::int32_t QuantityText(std::string_view text) {
     return ParseIntText(text).value_or(1);
 }
 
+}  // namespace
+
 std::int32_t QuantityOf(const LabelLayout& label, std::string_view record) {
     if (label.qtyFixed > 0)
         return label.qtyFixed;
@@ -45,8 +47,6 @@ std::int32_t QuantityOf(const LabelLayout& label, std::string_view record) {
         return 0;
     return QuantityText(fields[static_cast<std::size_t>(label.qtyStart) - 1]);
 }
-
-}  // namespace
 
 void JobRunner::Run(JobSink& sink) {
     const LabelLayout& label = commands.layout;

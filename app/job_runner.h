@@ -40,6 +40,9 @@ class RecordErrorContext final : public LabelBodyObserver {
     const std::string* section_ = nullptr;  // of the object being built
 };
 
+// The number of copies the record's label prints, as the layout's quantity keys say.
+std::int32_t QuantityOf(const LabelLayout& label, std::string_view record);
+
 class JobRunner {
   public:
     explicit JobRunner(LabelEnvironment env) : commands(std::move(env)) {}

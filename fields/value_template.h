@@ -24,6 +24,9 @@ struct TemplatePiece {
 struct ValueTemplate {
     std::string source;  // the template key's value with "." appended
     std::vector<TemplatePiece> pieces;
+    // The placeholder text the template stands for when it could not be read (kNoData,
+    // kErrorFormat): every value made from it is that text. Empty for a template read.
+    std::string_view placeholder;
 };
 
 inline constexpr std::string_view kNoData = "NO DATA";

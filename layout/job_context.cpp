@@ -4,6 +4,7 @@
 #include "fields/numtext.h"
 #include "layout/label_layout.h"
 #include "layout/render_cache.h"
+#include "platform/codepage.h"
 #include "platform/error.h"
 
 namespace quern {
@@ -105,11 +106,30 @@ std::string JobContext::ComposeValue(const ValueTemplate& tpl, char valueType,
 
 void JobContext::AppendValue(std::string& out, const ValueTemplate& tpl, char valueType,
                              std::string_view record) const {
+    const std::size_t from = out.size();
     if (fixedLength_)
         AppendFixedValue(out, tpl, valueType, record);
     else
         AppendDelimitedValue(out, tpl, valueType, layout_.delimiter, record, layout_.Code(),
                              layout_.strictDelimiter);
+    if (HostDrawingNote* note = cache_.DrawingNote())
+        NoteValue(*note, tpl, std::string_view(out).substr(from));
+}
+
+void JobContext::NoteValue(HostDrawingNote& note, const ValueTemplate& tpl,
+                           std::string_view value) const {
+    if (!tpl.placeholder.empty())
+        note.layoutPlaceholder = tpl.placeholder;
+    if (note.codePageTrouble)
+        return;
+    // Text that reads as UTF-8 is UTF-8 whatever else it might be in another code page.
+    const CodePage& code = layout_.Code();
+    const bool utf8 = code.CharKind() != CodePage::Kind::Utf8 && IsUtf8BeyondAscii(value);
+    if (utf8 || code.FirstInvalid(value) != std::string_view::npos) {
+        note.codePageTrouble = true;
+        note.readsAsUtf8 = utf8;
+        note.troubleValue = value;
+    }
 }
 
 std::string_view JobContext::ComposeInBuffer(const ValueTemplate& tpl, char valueType,

@@ -16,6 +16,7 @@ class FontEngine;
 class LabelLayout;
 class LabelObject;
 class RenderCache;
+struct HostDrawingNote;
 
 // An object's position in dots: h from the horizontal rule (offset and the added 1 included),
 // v from the plain rule. What each kind adds when it sends them is a column of the table of
@@ -78,6 +79,9 @@ class JobContext {
                                          std::string_view record) const;
 
   private:
+    // What a check keeps of a value composed for it (see HostDrawingNote).
+    void NoteValue(HostDrawingNote& note, const ValueTemplate& tpl, std::string_view value) const;
+
     const LabelLayout& layout_;
     RenderCache& cache_;
     bool fixedLength_;  // the layout's records are fixed-length

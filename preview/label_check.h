@@ -23,6 +23,13 @@ inline constexpr const char* kGs1 = "gs1";
 inline constexpr const char* kCheckDigit = "check-digit";
 inline constexpr const char* kEmpty = "empty";
 inline constexpr const char* kOverflow = "overflow";
+// Found while the label is built, from what its objects' composers know.
+inline constexpr const char* kPlaceholder = "placeholder";
+inline constexpr const char* kMissingFile = "missing-file";
+inline constexpr const char* kGlyph = "glyph";
+inline constexpr const char* kCodePage = "codepage";
+inline constexpr const char* kFields = "fields";
+inline constexpr const char* kQuantity = "quantity";
 }  // namespace finding
 
 struct LabelFinding {

@@ -66,6 +66,29 @@ std::vector<std::string> FindingLines(const std::string& out) {
     return findings;
 }
 
+// The findings of a report file, as "code line [section]" each.
+std::vector<std::string> ReportFindings(const std::string& report) {
+    std::vector<std::string> findings;
+    for (const std::string& line : Lines(report)) {
+        const auto j = nlohmann::json::parse(line);
+        if (!j.contains("summary")) {
+            findings.push_back(j["code"].get<std::string>() + " " +
+                               std::to_string(j["line"].get<int>()) + " [" +
+                               j["section"].get<std::string>() + "]");
+        }
+    }
+    return findings;
+}
+
+// The finding line's code, line and section, as ReportFindings gives them.
+std::string CodeLineSection(const std::string& finding) {
+    const std::size_t bracket = finding.find(" [");
+    const std::size_t close = finding.find(']', bracket);
+    const std::size_t open = finding.rfind(" (");
+    return finding.substr(open + 2, finding.size() - open - 3) + " " +
+           finding.substr(5, bracket - 5) + " " + finding.substr(bracket + 1, close - bracket);
+}
+
 TEST(PreflightCheck, EachPlantedFaultGivesExactlyItsFindingAndIsCleanWithoutIt) {
     struct Case {
         const char* fixture;
@@ -74,6 +97,7 @@ TEST(PreflightCheck, EachPlantedFaultGivesExactlyItsFindingAndIsCleanWithoutIt) 
         const char* file;
         const char* from;
         const char* to;
+        std::vector<std::string> options = {};
     };
     const Case cases[] = {
         /* 0 */ {"code128-edge",
@@ -89,7 +113,7 @@ TEST(PreflightCheck, EachPlantedFaultGivesExactlyItsFindingAndIsCleanWithoutIt) 
          "layout.ini",
          "Horizontal=10",
          "Horizontal=25"},
-        /* 2 */
+        /* 2: a placeholder from the data */
         {"gs1-short-gtin",
          {"line 2 [B1] GS1-128: the value failed its GS1 check; the label prints "
           "*EAN128 LENGTH ERROR* as Code 39 in place of the data (gs1)"},
@@ -117,17 +141,77 @@ TEST(PreflightCheck, EachPlantedFaultGivesExactlyItsFindingAndIsCleanWithoutIt) 
          "data.txt",
          "A rather long product name for the box",
          "A shorter name                        "},
+        /* 6: told once, at the first label, though every label prints it */
+        {"template-placeholder",
+         {"line 1 [I1] resident-font text: the section's template cannot be read, so every "
+          "label prints \"NO DATA\" in place of its value (a fault of the layout, told once) "
+          "(placeholder)"},
+         "layout.ini",
+         "Text=1\n",
+         "Text=1,10\n"},
+        /* 7 */
+        {"missing-image",
+         {"line 2 [G1] image: the image file \"logo2.pcx\" is not there (the image prints "
+          "nothing) (missing-file)"},
+         "data.txt",
+         "logo2.pcx",
+         "logo.pcx "},
+        /* 8 */
+        {"missing-glyph",
+         {"line 2 [T1] TrueType text: the value holds \"\xF4\x8F\xBF\xBD\" (U+10FFFD, character "
+          "5), which the font arial has no glyph for (prints as an empty box) (glyph)"},
+         "data.txt",
+         "\xF4\x8F\xBF\xBD",
+         "K",
+         {"--codepage", "UTF-8"}},
+        /* 9 */
+        {"utf8-codepage",
+         {"line 2 [T1] TrueType text: the value is UTF-8 text, but the job reads it as CP950 "
+          "(prints garbled): give --codepage UTF-8 (codepage)"},
+         "data.txt",
+         "M\xC3\xBCller",
+         "Mueller"},
+        /* 10 */
+        {"csv-blanks",
+         {"line 2 [Printer] record: blanks split the record into 4 fields where its delimiters "
+          "make 3: StrictDelimiter=1 keeps a field's blanks in it (or quote the field) "
+          "(fields)"},
+         "layout.ini",
+         "DelimitedChar=,\n",
+         "DelimitedChar=,\nStrictDelimiter=1\n"},
+        /* 11 */
+        {"code128-umlaut",
+         {"line 2 [B1] barcode: the value holds \"\xC3\x84\" (U+00C4, character 3), which "
+          "Code 128 cannot encode (the barcode prints nothing) (glyph)"},
+         "data.txt",
+         "AB\xC3\x84"
+         "C12",
+         "ABXC12",
+         {"--codepage", "UTF-8"}},
+        /* 12 */
+        {"zero-quantity",
+         {"line 2 [Printer] record: the record's quantity is 0 (QtyStart=11): no label prints "
+          "for it (quantity)"},
+         "data.txt",
+         "Bob       00",
+         "Bob       01"},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const Case& c = cases[row];
         SCOPED_TRACE("row " + std::to_string(row) + ": " + c.fixture);
         const FixtureCopy fixture(c.fixture);
-        const RunResult faulty = fixture.Check();
-        EXPECT_EQ(faulty.status, 1) << faulty.err;
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"--report", "report.jsonl"});
+        const RunResult faulty = fixture.Check(options);
+        EXPECT_EQ(faulty.status, 3) << faulty.err;
         EXPECT_EQ(FindingLines(faulty.out), c.want) << faulty.out;
+        std::vector<std::string> reported;
+        for (const std::string& line : c.want)
+            reported.push_back(CodeLineSection(line));
+        EXPECT_EQ(ReportFindings(ReadFile(fixture.dir / "report.jsonl")), reported);
 
         fixture.Replace(c.file, c.from, c.to);
-        const RunResult clean = fixture.Check();
+        const RunResult clean = fixture.Check(c.options);
         EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
         EXPECT_TRUE(FindingLines(clean.out).empty()) << clean.out;
         EXPECT_NE(clean.out.find(": 0 with findings"), std::string::npos) << clean.out;
@@ -207,7 +291,7 @@ TEST(PreflightCheck, EverySymbolTypeDecodesCleanInEveryDirection) {
 TEST(PreflightCheck, ReportHoldsEachFindingAndASummaryAsJsonLines) {
     const FixtureCopy fixture("code128-edge");
     const RunResult r = fixture.Check({"--report", "report.jsonl"});
-    ASSERT_EQ(r.status, 1) << r.err;
+    ASSERT_EQ(r.status, 3) << r.err;
     const std::vector<std::string> lines = Lines(ReadFile(fixture.dir / "report.jsonl"));
     ASSERT_EQ(lines.size(), 2u);
     const auto finding = nlohmann::json::parse(lines[0]);
@@ -246,11 +330,14 @@ TEST(PreflightCheck, CheckThenPrintSendsNothingOrTheWholePlainJob) {
 
     fixture.dir.Write("data.txt", faulty);
     const RunResult refused = fixture.Check({"--output", "job.prn"});
-    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_EQ(refused.status, 3) << refused.err;
     EXPECT_EQ(FindingLines(refused.out),
               (std::vector<std::string>{"line 500 [B1] barcode: the value is empty for this "
                                         "record (nothing prints) (empty)"}));
     EXPECT_FALSE(fs::exists(fixture.dir / "job.prn"));
+    // The summary says that the job was not written, and why.
+    EXPECT_NE(refused.out.find("\n未寫出工作 job.prn: 檢查發現 1 個問題\n"), std::string::npos)
+        << refused.out;
 
     fixture.dir.Write("data.txt", data);
     const RunResult printed = fixture.Check({"--output", "job.prn"});
@@ -316,7 +403,7 @@ TEST(PreflightCheck, ReportOverAnInputIsRefusedAndWrittenWhole) {
     EXPECT_NE(stopped.err.find("data.txt"), std::string::npos) << stopped.err;
     EXPECT_EQ(ReadFile(dir / "report.jsonl"), "earlier\n");
     dir.Write("data.txt", "Alice     12345678\nBob       \n");
-    EXPECT_EQ(fixture.Check({"--report", "report.jsonl"}).status, 1);
+    EXPECT_EQ(fixture.Check({"--report", "report.jsonl"}).status, 3);
     EXPECT_EQ(Lines(ReadFile(dir / "report.jsonl")).size(), 2u);
     EXPECT_EQ(FilesIn(dir.Path()).count("report.jsonl"), 1u);
     EXPECT_EQ(FilesIn(dir.Path()).size(), files.size() + 1);
