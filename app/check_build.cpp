@@ -64,9 +64,8 @@ std::optional<CheckFinding> BuildFindings::OfObject(const ObjectSpan& span, cons
     if (note.codePageTrouble && PrintsValue(o)) {
         const std::string& cp = layout_.Code().Name();
         if (note.readsAsUtf8) {
-            return make(finding::kCodePage,
-                        "the value is UTF-8 text, but the job reads it as " + cp +
-                            " (prints garbled): give --codepage UTF-8");
+            return make(finding::kCodePage, "the value is UTF-8 text, but the job reads it as " +
+                                                cp + " (prints garbled): give --codepage UTF-8");
         }
         return make(finding::kCodePage,
                     "the value holds bytes that are no text of " + cp +
@@ -75,13 +74,12 @@ std::optional<CheckFinding> BuildFindings::OfObject(const ObjectSpan& span, cons
     if (note.undrawable != 0) {
         const std::u32string c(1, note.undrawable);
         const bool barcode = note.undrawableBy == "Code 128";
-        return make(finding::kGlyph,
-                    "the value holds \"" + param::ReadableText(c) + "\" (" +
-                        CodePointText(note.undrawable) + ", character " +
-                        IntText(static_cast<std::int64_t>(note.undrawableAt)) + "), which " +
-                        note.undrawableBy +
-                        (barcode ? " cannot encode (the barcode prints nothing)"
-                                 : " has no glyph for (prints as an empty box)"));
+        return make(finding::kGlyph, "the value holds \"" + param::ReadableText(c) + "\" (" +
+                                         CodePointText(note.undrawable) + ", character " +
+                                         IntText(static_cast<std::int64_t>(note.undrawableAt)) +
+                                         "), which " + note.undrawableBy +
+                                         (barcode ? " cannot encode (the barcode prints nothing)"
+                                                  : " has no glyph for (prints as an empty box)"));
     }
     if (span.end == span.begin) {
         if (PrintsValue(o))
@@ -93,16 +91,17 @@ std::optional<CheckFinding> BuildFindings::OfObject(const ObjectSpan& span, cons
     return std::nullopt;
 }
 
-void BuildFindings::OfRecord(std::string_view record, std::int64_t line,
-                             std::vector<CheckFinding>& out) {
+std::int32_t BuildFindings::OfRecord(std::string_view record, std::int64_t line,
+                                     std::vector<CheckFinding>& out) {
     if (!layout_.IsFixedLength())
         Fields(record, line, out);
-    if (const std::int32_t quantity = QuantityOf(layout_, record); quantity <= 0) {
-        out.push_back(OfRecordFinding(finding::kQuantity,
-                                      "the record's quantity is " + IntText(quantity) +
-                                          " (QtyStart=" + IntText(layout_.qtyStart) +
-                                          "): no label prints for it"));
+    const std::int32_t quantity = QuantityOf(layout_, record);
+    if (quantity <= 0) {
+        out.push_back(OfRecordFinding(
+            finding::kQuantity, "the record's quantity is " + IntText(quantity) + " (QtyStart=" +
+                                    IntText(layout_.qtyStart) + "): no label prints for it"));
     }
+    return quantity;
 }
 
 void BuildFindings::Fields(std::string_view record, std::int64_t line,

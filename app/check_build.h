@@ -20,7 +20,7 @@ class LabelObject;
 struct ObjectSpan;
 
 struct CheckFinding {
-    std::string code;  // one of finding::k...
+    std::string code;        // one of finding::k...
     std::size_t object = 0;  // index in the layout's object list; SIZE_MAX: none
     std::string kind;
     std::string message;
@@ -41,8 +41,9 @@ class BuildFindings {
     std::optional<CheckFinding> OfObject(const ObjectSpan& span, const LabelObject& o);
 
     // The findings of the record as a whole, said of the [Printer] section, whose keys read
-    // it, added to OUT.
-    void OfRecord(std::string_view record, std::int64_t line, std::vector<CheckFinding>& out);
+    // it, added to OUT. Returns the quantity of the record's label.
+    std::int32_t OfRecord(std::string_view record, std::int64_t line,
+                          std::vector<CheckFinding>& out);
 
   private:
     void Fields(std::string_view record, std::int64_t line, std::vector<CheckFinding>& out);

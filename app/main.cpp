@@ -216,6 +216,11 @@ constexpr int kCheckFoundSomething = 3;
 
 int RunCheck(CommandLine& c) {
     LayoutJob run(c);
+    // The preview folder shows the labels as checked; a print run after the check does not
+    // draw them again.
+    c.checkOptions.previewFolder = c.preview.folder;
+    c.checkOptions.previewTitle = std::string(FileNamePart(run.dataFile));
+    c.preview.folder.clear();
     // A job that goes to standard output keeps it to itself.
     std::ostream& findings = c.toOutput && c.output == "-" ? std::cerr : std::cout;
     const CheckTotals totals = CheckJob(*run.job, c.checkOptions, findings);

@@ -47,6 +47,8 @@ bool LabelEnd(PreviewState& p, const RawCommand&, std::string_view) {
     if (p.legendDropped > 0)
         label.legend.push_back("另有 " + IntText(p.legendDropped) + " 項未列出");
     p.legend.clear();
+    label.renderingNotes = std::move(p.renderingNotes);
+    p.renderingNotes.clear();
     label.objects = std::move(p.drawn);
     p.drawn.clear();
     p.sink.Label(label);

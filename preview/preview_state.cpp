@@ -90,6 +90,13 @@ void PreviewState::RecordSymbol(DrawnObject symbol, std::string kind, const DotR
     drawn.push_back(std::move(symbol));
 }
 
+void PreviewState::RenderingNote(const std::string& note) {
+    const std::size_t before = legend.size();
+    Note(note);
+    if (legend.size() > before && legend.back() == note)
+        renderingNotes.push_back(note);
+}
+
 void PreviewState::Note(const std::string& note) {
     const std::string& text =
         exposure == RfidExposure::kNothing
@@ -130,6 +137,7 @@ void PreviewState::StartFrame() {
     canvasReady = false;
     legend.clear();
     legendSeen.clear();
+    renderingNotes.clear();
     legendDropped = 0;
     drawn.clear();
     drawnBytes = 0;

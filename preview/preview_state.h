@@ -44,6 +44,9 @@ struct PreviewLabel {
     const PreviewCanvas* canvas = nullptr;
     int labelLeft = 0;
     std::vector<std::string> legend;  // UTF-8
+    // The lines of the legend that say how the preview draws (a font approximated), the same
+    // whatever the label: a contact sheet shows them once.
+    std::vector<std::string> renderingNotes;
     // What was drawn, in command order; only when the interpreter keeps it
     // (PreviewInterpreter::KeepDrawnObjects).
     std::vector<DrawnObject> objects;
@@ -101,6 +104,8 @@ struct PreviewState {
     // Adds a line to the legend; where the command may hold an RFID write's codes
     // (RfidSecrets), any line is replaced by one that quotes nothing.
     void Note(const std::string& text);
+    // A line of the legend on how the preview draws, not on the label (PreviewLabel).
+    void RenderingNote(const std::string& text);
     // Notes that the canvas's work budget is spent and drawing was skipped.
     void NoteOverBudget();
     std::string Shown(std::string_view bytes) const;
@@ -137,6 +142,7 @@ struct PreviewState {
     DrawnObject notKept;              // what Drawn() fills when the object is not kept
     std::uint64_t commandOffset = 0;  // of the command being read
     std::set<std::string> legendSeen;
+    std::vector<std::string> renderingNotes;
     std::int64_t legendDropped = 0;  // lines beyond the legend's limit
     Placement at;
     int magH = 1, magV = 1, pitch = 0;

@@ -13,6 +13,7 @@
 
 #include "support/bytes.h"
 #include "support/pixels.h"
+#include "support/png_file.h"
 #include "support/run.h"
 
 namespace quern::test {
@@ -453,6 +454,62 @@ TEST(PreflightCheck, RecordsFromAStreamAreCheckedAndPrintedFromOneSpool) {
             EXPECT_TRUE(fs::is_empty(dir / "tmp"));
         }
     }
+}
+
+// With a preview folder the check draws its labels: a label with a finding that has a place is
+// a colour picture marked around the object's box, the clean ones stay black and white, and
+// the sheet opens with the summary and says a note of every label once.
+TEST(PreflightCheck, PreviewMarksEachFindingOnItsLabel) {
+    const FixtureCopy fixture("code128-edge");
+    const RunResult r = fixture.Check({"--preview", "pictures", "--report", "report.jsonl"});
+    ASSERT_EQ(r.status, 3) << r.err;
+    const auto finding = nlohmann::json::parse(Lines(ReadFile(fixture.dir / "report.jsonl"))[0]);
+    const int x0 = finding["box"]["x"], y0 = finding["box"]["y"];
+    const int y1 = y0 + finding["box"]["height"].get<int>();
+    for (int label = 1; label <= 3; ++label) {
+        SCOPED_TRACE(label);
+        const RgbPicture picture =
+            ReadRgbPng(fixture.dir / ("pictures/label-0000" + std::to_string(label) + ".png"));
+        ASSERT_EQ(picture.width, 400);
+        if (label != 2) {
+            EXPECT_FALSE(picture.colour);
+            EXPECT_EQ(picture.ColouredPixels(), 0);
+            continue;
+        }
+        EXPECT_TRUE(picture.colour);
+        // Outlined just outside the box, on its left side and above and below it.
+        EXPECT_EQ(picture.At(x0 - 1, (y0 + y1) / 2), 0xE0102Au);
+        EXPECT_EQ(picture.At(x0 + 10, y0 - 1), 0xE0102Au);
+        EXPECT_EQ(picture.At(x0 + 10, y1), 0xE0102Au);
+        // Its code beside it, in the same colour, and no colour far from the box.
+        std::int64_t code = 0, elsewhere = 0;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                if (picture.At(x, y) != 0xE0102Au)
+                    continue;
+                if (x >= x0 && y >= y0 - 40 && y < y0 - 8)
+                    ++code;
+                else if (x < x0 - 8 || y < y0 - 40 || y >= y1 + 8)
+                    ++elsewhere;
+            }
+        }
+        EXPECT_GT(code, 20);
+        EXPECT_EQ(elsewhere, 0);
+    }
+    const std::string sheet = ReadFile(fixture.dir / "pictures/index.html");
+    const std::size_t summary = sheet.find("<section class=\"summary\">");
+    ASSERT_NE(summary, std::string::npos) << sheet;
+    EXPECT_LT(summary, sheet.find("<figure")) << "the summary opens the sheet";
+    EXPECT_NE(sheet.find("<li><code>edge</code> 1</li>", summary), std::string::npos);
+    EXPECT_NE(sheet.find("<a href=\"#label-2\">", summary), std::string::npos);
+    EXPECT_EQ(sheet.find("<a href=\"#label-1\">"), std::string::npos);
+    EXPECT_NE(sheet.find("the symbol runs 151 dots past the right edge"), std::string::npos);
+    // Every label's resident-font text is approximated: said once, for the sheet.
+    const std::string note = "內建字型 M 以等寬字型近似";
+    const std::size_t once = sheet.find(note);
+    ASSERT_NE(once, std::string::npos);
+    EXPECT_EQ(sheet.find(note, once + 1), std::string::npos);
+    EXPECT_GT(once, sheet.rfind("</figure>"));
 }
 
 TEST(PreflightCheck, OptionsThatBelongToTheCheckAloneAreUsageMistakes) {
