@@ -113,6 +113,7 @@ Stop SetLabelSize(CommandLine& c, OptionValue& v) {
         return v.Invalid();
     c.preview.labelWidthMm = size->first;
     c.preview.labelHeightMm = size->second;
+    c.preview.labelSizeGiven = true;
     return {};
 }
 
@@ -220,7 +221,7 @@ constexpr OptionRow kOptions[] = {
      Modes({kPreviewJob}), &SetPreviewJob},
     {"label-size", 0, "WxH",
      "label size in millimetres for --preview-job and --listen when the\n"
-     "job does not set it (default 100x60)",
+     "job does not set it (default: what each label draws)",
      Modes({kPreviewJob, kListen}), &SetLabelSize},
     {"listen", 0, "[ADDRESS:]PORT",
      "be a virtual printer: take every connection to PORT (address\n"

@@ -41,6 +41,7 @@ bool LabelEnd(PreviewState& p, const RawCommand&, std::string_view) {
     PreviewLabel label;
     label.number = p.labels;
     label.quantity = p.quantity;
+    label.endOffset = p.commandOffset;
     label.canvas = &p.canvas;
     label.labelLeft = p.labelLeft;
     label.legend = std::move(p.legend);

@@ -1,6 +1,8 @@
 #include "preview/preview_state.h"
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 
 #include "commands/codes.h"
 #include "fields/numtext.h"
@@ -166,6 +168,19 @@ void PreviewState::EnsureCanvas() {
         width = sizeWidth;
         height = sizeHeight;
         labelLeft = 0;
+    } else if (sizeWidth <= 0 && sizeHeight <= 0 && inferredSize) {
+        if (const auto size = inferredSize(labels + 1)) {
+            std::tie(width, height) = *size;
+            labelLeft = 0;
+            const double mm = geometry.dotsPerMm;
+            Note("標籤尺寸依所畫的範圍推定 (工作未指定): 寬 " + IntText(std::llround(width / mm)) +
+                 " mm、高 " + IntText(std::llround(height / mm)) + " mm");
+            if (!sizeInferredNoted) {
+                sizeInferredNoted = true;
+                jobNotes.push_back(
+                    "工作沒有指定標籤尺寸 (ESC A1): 每張標籤的尺寸依其所畫的範圍推定，取整毫米");
+            }
+        }
     }
     const int maxSide = std::min(geometry.maxSide, kMaxPreviewDots);
     if (width > maxSide || height > maxSide) {

@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -39,8 +42,9 @@ struct PreviewGeometry {
 inline constexpr int kMaxPreviewDots = 20000;
 
 struct PreviewLabel {
-    std::int64_t number = 0;    // 1-based, in job order
-    std::int64_t quantity = 0;  // ESC "Q"
+    std::int64_t number = 0;      // 1-based, in job order
+    std::int64_t quantity = 0;    // ESC "Q"
+    std::uint64_t endOffset = 0;  // where its end command (ESC "Z") begins in the stream
     const PreviewCanvas* canvas = nullptr;
     int labelLeft = 0;
     std::vector<std::string> legend;  // UTF-8
@@ -127,6 +131,10 @@ struct PreviewState {
     std::int64_t labels = 0;
     std::vector<std::string> jobNotes;
     std::size_t maxDrawnBytes = 0;  // 0: no drawn objects kept
+    // For a job that does not set its label size: the size of label N (1-based) in dots,
+    // when it is known; the geometry's size otherwise.
+    std::function<std::optional<std::pair<int, int>>(std::int64_t)> inferredSize;
+    bool sizeInferredNoted = false;
 
     // One frame (ESC "A" to ESC "Z").
     bool inFrame = false;

@@ -12,7 +12,7 @@
 #include "platform/messages.h"
 #include "platform/signals.h"
 #include "preview/contactsheet.h"
-#include "preview/interpreter.h"
+#include "preview/job_preview.h"
 
 namespace quern {
 
@@ -78,9 +78,8 @@ bool JobFileReader::Next(std::string_view& piece) {
 
 void PreviewJobFile(const PreviewRequest& request) {
     JobFileReader file(request.jobFile);
-    const PreviewGeometry geometry = JobFileGeometry(request);
     PreviewFolder folder(request.folder, std::string(FileNamePart(request.jobFile)));
-    PreviewInterpreter preview(geometry, request.codePage, folder);
+    JobPreview preview(request, folder);
     std::string_view piece;
     while (file.Next(piece))
         preview.Feed(piece);

@@ -9,7 +9,7 @@ namespace quern::test {
 
 struct RgbPicture {
     int width = 0, height = 0;
-    bool colour = false;  // the file stores colour (not grey levels)
+    bool colour = false;            // the file stores colour (not grey levels)
     std::vector<std::uint8_t> rgb;  // three bytes a pixel, top row first
     std::uint32_t At(int x, int y) const {
         const std::uint8_t* p = rgb.data() + 3 * (static_cast<std::size_t>(y) * width + x);
