@@ -1,5 +1,7 @@
 #include "app/check_build.h"
 
+#include <algorithm>
+
 #include "app/check_run.h"
 #include "app/job_runner.h"
 #include "fields/numtext.h"
@@ -71,6 +73,13 @@ std::optional<CheckFinding> BuildFindings::OfObject(const ObjectSpan& span, cons
                     "the value holds bytes that are no text of " + cp +
                         " (they print as \"?\"): give --codepage with the data's code page");
     }
+    if (note.missingField > 0) {
+        return make(finding::kFields, "the value reads field " + IntText(note.missingField) +
+                                          ", but the record has " +
+                                          IntText(static_cast<std::int64_t>(note.fieldCount)) +
+                                          (note.fieldCount == 1 ? " field" : " fields") +
+                                          " (the value prints without it)");
+    }
     if (note.undrawable != 0) {
         const std::u32string c(1, note.undrawable);
         const bool barcode = note.undrawableBy == "Code 128";
@@ -128,7 +137,11 @@ void BuildFindings::Fields(std::string_view record, std::int64_t line,
             return;
         }
     }
-    if (count != firstCount_) {
+    // A value that reads a field the record lacks has told it already, more closely.
+    const bool told = std::any_of(out.begin(), out.end(), [](const CheckFinding& f) {
+        return f.code == std::string_view(finding::kFields);
+    });
+    if (count != firstCount_ && !told) {
         out.push_back(OfRecordFinding(
             finding::kFields, "the record has " + IntText(static_cast<std::int64_t>(count)) +
                                   " fields where line " + IntText(firstLine_) + " has " +

@@ -1,5 +1,7 @@
 #include "layout/job_context.h"
 
+#include <algorithm>
+
 #include "commands/codes.h"
 #include "fields/numtext.h"
 #include "layout/label_layout.h"
@@ -113,13 +115,29 @@ void JobContext::AppendValue(std::string& out, const ValueTemplate& tpl, char va
         AppendDelimitedValue(out, tpl, valueType, layout_.delimiter, record, layout_.Code(),
                              layout_.strictDelimiter);
     if (HostDrawingNote* note = cache_.DrawingNote())
-        NoteValue(*note, tpl, std::string_view(out).substr(from));
+        NoteValue(*note, tpl, record, std::string_view(out).substr(from));
 }
 
-void JobContext::NoteValue(HostDrawingNote& note, const ValueTemplate& tpl,
+void JobContext::NoteValue(HostDrawingNote& note, const ValueTemplate& tpl, std::string_view record,
                            std::string_view value) const {
     if (!tpl.placeholder.empty())
         note.layoutPlaceholder = tpl.placeholder;
+    if (!fixedLength_ && note.missingField == 0) {
+        std::int32_t highest = 0;
+        for (const TemplatePiece& piece : tpl.pieces) {
+            if (!piece.literal && piece.field)
+                highest = std::max(highest, *piece.field);
+        }
+        if (highest > 0) {
+            const std::size_t count = SplitDelimitedRecord(record, layout_.delimiter,
+                                                           layout_.Code(), layout_.strictDelimiter)
+                                          .size();
+            if (static_cast<std::size_t>(highest) > count) {
+                note.missingField = highest;
+                note.fieldCount = count;
+            }
+        }
+    }
     if (note.codePageTrouble)
         return;
     // Text that reads as UTF-8 is UTF-8 whatever else it might be in another code page.

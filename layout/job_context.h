@@ -80,7 +80,8 @@ class JobContext {
 
   private:
     // What a check keeps of a value composed for it (see HostDrawingNote).
-    void NoteValue(HostDrawingNote& note, const ValueTemplate& tpl, std::string_view value) const;
+    void NoteValue(HostDrawingNote& note, const ValueTemplate& tpl, std::string_view record,
+                   std::string_view value) const;
 
     const LabelLayout& layout_;
     RenderCache& cache_;

@@ -55,6 +55,10 @@ struct HostDrawingNote {
     bool codePageTrouble = false;
     bool readsAsUtf8 = false;
     std::string troubleValue;
+    // A field of a delimited record that the value reads and the record does not have (the
+    // value goes without it): its number and the record's field count; 0 when none.
+    std::int32_t missingField = 0;
+    std::size_t fieldCount = 0;
 };
 
 class RenderCache {

@@ -180,7 +180,14 @@ TEST(PreflightCheck, EachPlantedFaultGivesExactlyItsFindingAndIsCleanWithoutIt) 
          "layout.ini",
          "DelimitedChar=,\n",
          "DelimitedChar=,\nStrictDelimiter=1\n"},
-        /* 11 */
+        /* 11: told by the value that misses its field, not again for the record */
+        {"csv-short-record",
+         {"line 2 [I2] resident-font text: the value reads field 3, but the record has 2 "
+          "fields (the value prints without it) (fields)"},
+         "data.txt",
+         "2,Bob\n",
+         "2,Bob,Bonn\n"},
+        /* 12 */
         {"code128-umlaut",
          {"line 2 [B1] barcode: the value holds \"\xC3\x84\" (U+00C4, character 3), which "
           "Code 128 cannot encode (the barcode prints nothing) (glyph)"},
@@ -189,7 +196,7 @@ TEST(PreflightCheck, EachPlantedFaultGivesExactlyItsFindingAndIsCleanWithoutIt) 
          "C12",
          "ABXC12",
          {"--codepage", "UTF-8"}},
-        /* 12 */
+        /* 13 */
         {"zero-quantity",
          {"line 2 [Printer] record: the record's quantity is 0 (QtyStart=11): no label prints "
           "for it (quantity)"},
