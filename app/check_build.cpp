@@ -59,6 +59,16 @@ std::optional<CheckFinding> BuildFindings::OfObject(const ObjectSpan& span, cons
                         std::string(note.layoutPlaceholder) +
                         "\" in place of its value (a fault of the layout, told once)");
     }
+    if (!note.dataPlaceholder.empty()) {
+        return CheckFinding{finding::kGs1,
+                            span.object,
+                            "GS1-128",
+                            "the value failed its GS1 check; the label prints " +
+                                note.dataPlaceholder + " as " + note.placeholderSymbology +
+                                " in place of the data",
+                            {},
+                            {}};
+    }
     if (!note.missingFile.empty()) {
         return make(finding::kMissingFile, "the image file \"" + Readable(note.missingFile) +
                                                "\" is not there (the image prints nothing)");

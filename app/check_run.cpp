@@ -398,9 +398,18 @@ class CheckReport {
         const LabelCheck& check = label.check->check;
         totals_.symbolsDecoded += check.symbolsDecoded;
         totals_.symbolsNotChecked += check.symbolsNotChecked;
+        // A value that printed a placeholder is the cause of whatever else its object shows.
+        std::vector<std::size_t> placeholders;
+        for (const Finding& f : findings) {
+            if (f.code == std::string_view(finding::kGs1) ||
+                f.code == std::string_view(finding::kPlaceholder))
+                placeholders.push_back(f.object);
+        }
         for (const LabelFinding& f : check.findings) {
             const ObjectSpan* span = SpanAt(label.spans, f.offset);
             const std::size_t object = span != nullptr ? span->object : SIZE_MAX;
+            if (std::find(placeholders.begin(), placeholders.end(), object) != placeholders.end())
+                continue;
             std::string kind = f.kind;
             if (span != nullptr && f.kind == "graphic") {
                 kind = DescriptionOf(*objects_[object]);

@@ -43,6 +43,10 @@ struct HostDrawingNote {
     // What the object printed or left out in place of its value, as its composer knows it.
     // A template that could not be read: the placeholder every value made from it is.
     std::string_view layoutPlaceholder;
+    // A value of the record that failed its check and printed this placeholder in its place
+    // (a GS1-128 error text), and the symbology it printed in.
+    std::string dataPlaceholder;
+    std::string placeholderSymbology;
     // An image file that is not there (the object prints nothing): the name looked for.
     std::string missingFile;
     // The first character of the value that the object cannot draw (none: 0), its place in

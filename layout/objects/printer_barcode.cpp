@@ -183,6 +183,12 @@ void PrinterBarcode::AppendCommands(const JobContext& job, std::string_view reco
         NoteNotCode128(job, value);
         return;
     }
+    if (barcodeType == kGs1128Value && prepared->typeLetter == kCode39) {
+        if (HostDrawingNote* note = job.Cache().DrawingNote()) {
+            note->dataPlaceholder = prepared->data;
+            note->placeholderSymbology = "Code 39";
+        }
+    }
     if (centred_ && prepared->typeLetter == kCode128) {
         // The symbol is (n + 3) modules of characters wide; centre it on the label width.
         const auto n = static_cast<long double>(prepared->data.size());
