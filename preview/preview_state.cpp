@@ -173,12 +173,13 @@ void PreviewState::EnsureCanvas() {
             std::tie(width, height) = *size;
             labelLeft = 0;
             const double mm = geometry.dotsPerMm;
-            Note("標籤尺寸依所畫的範圍推定 (工作未指定): 寬 " + IntText(std::llround(width / mm)) +
-                 " mm、高 " + IntText(std::llround(height / mm)) + " mm");
+            Note(Tr("標籤尺寸依所畫的範圍推定 (工作未指定): 寬 ") +
+                 IntText(std::llround(width / mm)) + Tr(" mm、高 ") +
+                 IntText(std::llround(height / mm)) + " mm");
             if (!sizeInferredNoted) {
                 sizeInferredNoted = true;
-                jobNotes.push_back(
-                    "工作沒有指定標籤尺寸 (ESC A1): 每張標籤的尺寸依其所畫的範圍推定，取整毫米");
+                jobNotes.emplace_back(Tr(
+                    "工作沒有指定標籤尺寸 (ESC A1): 每張標籤的尺寸依其所畫的範圍推定，取整毫米"));
             }
         }
     }
