@@ -15,6 +15,7 @@
 #include "commands/codes.h"
 #include "commands/writer.h"
 #include "fields/numtext.h"
+#include "layout/job_context.h"
 #include "layout/label_commands.h"
 #include "layout/object_kinds.h"
 #include "platform/error.h"
@@ -485,7 +486,7 @@ class CheckPictures {
         : folder_(folder, title, true) {}
 
     void Add(const BuiltLabel& label, const std::vector<Finding>& findings,
-             const CheckReport& report) {
+             const CheckReport& report, const JobContext& job) {
         if (!label.check)
             return;
         const DrawnCheck& drawn = *label.check;
@@ -499,8 +500,14 @@ class CheckPictures {
         picture.renderingNotes = drawn.renderingNotes;
         for (const Finding& f : findings) {
             picture.findings.push_back(report.Line(f));
-            if (!f.box.Empty())
+            if (!f.box.Empty()) {
                 picture.marks.push_back({f.box, f.code});
+            } else if (f.object != SIZE_MAX) {
+                // An object that drew nothing: a square of 2 mm where it would have been.
+                const DotPosition at = job.PositionOf(report.Object(f.object));
+                const std::int64_t side = job.Dots(2);
+                picture.marks.push_back({{at.h, at.v, at.h + side, at.v + side}, f.code});
+            }
         }
         if (!findings.empty()) {
             if (found_.size() < kLinked)
@@ -604,7 +611,7 @@ class JobChecker {
         for (BuiltLabel& label : batch) {
             const std::vector<Finding> findings = report_.Add(label);
             if (pictures_)
-                pictures_->Add(label, findings, report_);
+                pictures_->Add(label, findings, report_, commands_.Context());
         }
     }
 
