@@ -42,7 +42,9 @@ std::string_view DescriptionOf(const LabelObject& object) {
 }
 
 BuildFindings::BuildFindings(const LabelLayout& layout)
-    : layout_(layout), placeholderTold_(static_cast<std::size_t>(layout.objects.Count()), false) {}
+    : layout_(layout),
+      placeholderTold_(static_cast<std::size_t>(layout.objects.Count()), false),
+      codePageTold_(placeholderTold_) {}
 
 std::optional<CheckFinding> BuildFindings::OfObject(const ObjectSpan& span, const LabelObject& o) {
     const HostDrawingNote& note = span.drawing;
@@ -75,6 +77,20 @@ std::optional<CheckFinding> BuildFindings::OfObject(const ObjectSpan& span, cons
     }
     if (note.codePageTrouble && PrintsValue(o)) {
         const std::string& cp = layout_.Code().Name();
+        if (note.troubleInLayout) {
+            if (codePageTold_[span.object])
+                return std::nullopt;
+            codePageTold_[span.object] = true;
+            return make(finding::kCodePage,
+                        std::string("a text of the section's template is ") +
+                            (note.readsAsUtf8 ? "UTF-8 text, but the job reads it as " + cp +
+                                                    " (prints garbled on every label): give "
+                                                    "--codepage UTF-8"
+                                              : "no text of " + cp +
+                                                    " (prints as \"?\" on every label): give "
+                                                    "--codepage with the layout's code page") +
+                            " (a fault of the layout, told once)");
+        }
         if (note.readsAsUtf8) {
             return make(finding::kCodePage, "the value is UTF-8 text, but the job reads it as " +
                                                 cp + " (prints garbled): give --codepage UTF-8");

@@ -51,6 +51,7 @@ class BuildFindings {
 
     const LabelLayout& layout_;
     std::vector<bool> placeholderTold_;  // by object
+    std::vector<bool> codePageTold_;     // by object: a text of its template
     std::int64_t firstLine_ = 0;         // the first record's line and field count
     std::size_t firstCount_ = 0;
 };

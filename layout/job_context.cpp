@@ -142,11 +142,24 @@ void JobContext::NoteValue(HostDrawingNote& note, const ValueTemplate& tpl, std:
         return;
     // Text that reads as UTF-8 is UTF-8 whatever else it might be in another code page.
     const CodePage& code = layout_.Code();
-    const bool utf8 = code.CharKind() != CodePage::Kind::Utf8 && IsUtf8BeyondAscii(value);
-    if (utf8 || code.FirstInvalid(value) != std::string_view::npos) {
-        note.codePageTrouble = true;
-        note.readsAsUtf8 = utf8;
-        note.troubleValue = value;
+    const auto trouble = [&](std::string_view text, bool& utf8) {
+        utf8 = code.CharKind() != CodePage::Kind::Utf8 && IsUtf8BeyondAscii(text);
+        return utf8 || code.FirstInvalid(text) != std::string_view::npos;
+    };
+    bool utf8 = false;
+    if (!trouble(value, utf8))
+        return;
+    note.codePageTrouble = true;
+    note.readsAsUtf8 = utf8;
+    note.troubleValue = value;
+    // A text of the layout's own is the layout's fault, whatever the record.
+    for (const TemplatePiece& piece : tpl.pieces) {
+        bool pieceUtf8 = false;
+        if (piece.literal && trouble(piece.text, pieceUtf8)) {
+            note.troubleInLayout = true;
+            note.readsAsUtf8 = pieceUtf8;
+            return;
+        }
     }
 }
 

@@ -58,6 +58,7 @@ struct HostDrawingNote {
     // page is another: the value (bytes as composed) and whether it reads as UTF-8.
     bool codePageTrouble = false;
     bool readsAsUtf8 = false;
+    bool troubleInLayout = false;  // in a text of the template itself, not from the record
     std::string troubleValue;
     // A field of a delimited record that the value reads and the record does not have (the
     // value goes without it): its number and the record's field count; 0 when none.

@@ -172,7 +172,16 @@ TEST(PreflightCheck, EachPlantedFaultGivesExactlyItsFindingAndIsCleanWithoutIt) 
          "data.txt",
          "M\xC3\xBCller",
          "Mueller"},
-        /* 10 */
+        /* 10: a text of the layout's own, told once */
+        {"utf8-layout",
+         {"line 1 [T1] TrueType text: a text of the section's template is UTF-8 text, but the "
+          "job reads it as CP950 (prints garbled on every label): give --codepage UTF-8 (a "
+          "fault of the layout, told once) (codepage)"},
+         "layout.ini",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "Gruesse"},
+        /* 11 */
         {"csv-blanks",
          {"line 2 [Printer] record: blanks split the record into 4 fields where its delimiters "
           "make 3: StrictDelimiter=1 keeps a field's blanks in it (or quote the field) "
@@ -180,14 +189,14 @@ TEST(PreflightCheck, EachPlantedFaultGivesExactlyItsFindingAndIsCleanWithoutIt) 
          "layout.ini",
          "DelimitedChar=,\n",
          "DelimitedChar=,\nStrictDelimiter=1\n"},
-        /* 11: told by the value that misses its field, not again for the record */
+        /* 12: told by the value that misses its field, not again for the record */
         {"csv-short-record",
          {"line 2 [I2] resident-font text: the value reads field 3, but the record has 2 "
           "fields (the value prints without it) (fields)"},
          "data.txt",
          "2,Bob\n",
          "2,Bob,Bonn\n"},
-        /* 12 */
+        /* 13 */
         {"code128-umlaut",
          {"line 2 [B1] barcode: the value holds \"\xC3\x84\" (U+00C4, character 3), which "
           "Code 128 cannot encode (the barcode prints nothing) (glyph)"},
@@ -196,7 +205,7 @@ TEST(PreflightCheck, EachPlantedFaultGivesExactlyItsFindingAndIsCleanWithoutIt) 
          "C12",
          "ABXC12",
          {"--codepage", "UTF-8"}},
-        /* 13 */
+        /* 14 */
         {"zero-quantity",
          {"line 2 [Printer] record: the record's quantity is 0 (QtyStart=11): no label prints "
           "for it (quantity)"},
