@@ -165,9 +165,11 @@ void PreviewState::EnsureCanvas() {
     // A size the job sets itself counts; the columns outside the label are known only while
     // it is the layout's own.
     if ((sizeWidth > 0 || sizeHeight > 0) && (sizeWidth != width || sizeHeight != height)) {
+        labelLeft = geometry.labelSizeGiven && sizeHeight == height && sizeWidth > width
+                        ? static_cast<int>(sizeWidth - width)
+                        : 0;
         width = sizeWidth;
         height = sizeHeight;
-        labelLeft = 0;
     } else if (sizeWidth <= 0 && sizeHeight <= 0 && inferredSize) {
         if (const auto size = inferredSize(labels + 1)) {
             std::tie(width, height) = *size;

@@ -36,6 +36,9 @@ struct PreviewGeometry {
     double dotsPerMm = 8.0;
     // A label whose side is larger than this many dots is refused (at most kMaxPreviewDots).
     int maxSide = 20000;
+    // The size is the label's (--label-size): a job that sets a print area of its height and
+    // wider holds the label at its right, as the printers that are given the print width do.
+    bool labelSizeGiven = false;
 };
 
 // No picture side is ever larger than this.

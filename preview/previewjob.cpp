@@ -35,6 +35,7 @@ PreviewGeometry JobFileGeometry(const PreviewRequest& request) {
         RoundHalfAway(static_cast<long double>(request.labelWidthMm) * geometry.dotsPerMm);
     geometry.height =
         RoundHalfAway(static_cast<long double>(request.labelHeightMm) * geometry.dotsPerMm);
+    geometry.labelSizeGiven = request.labelSizeGiven;
     return geometry;
 }
 

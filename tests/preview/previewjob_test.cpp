@@ -276,7 +276,6 @@ TEST(PreviewCommandLine, PreviewsALayoutsJobWithoutPrintingOrAlongsideItsOutput)
     EXPECT_EQ(picture.height, 320);
     EXPECT_EQ(picture.At(351, 10), kOutsideLabel);
     EXPECT_EQ(picture.At(352, 10), kPaper);
-
     // With --output the job goes out as it would without the preview.
     const auto plain =
         RunQuern({"--output", "plain.prn", "./layout.ini", "./data.txt"}, dir.Path());
@@ -352,6 +351,24 @@ TEST(PreviewCommandLine, AJobFileIsDrawnAsItsRunDrewIt) {
     EXPECT_NE(sheet.find("標籤尺寸依所畫的範圍推定 (工作未指定): 寬 74 mm、高 48 mm"),
               std::string::npos);
     EXPECT_EQ(ReadFile(dir / "job/index.html").find("推定"), std::string::npos);
+
+    // A printer that is given its print width takes the 50 mm label at the right of its
+    // 248 mm: its job sets the print area only. Given the label's size, the preview of the job
+    // file puts the label at the right of it too, as the run did.
+    dir.Write("wide.ini",
+              "[Printer]\nDevice=LP904e\nWidth=50\nHeight=30\n"
+              "[I1]\nHorizontal=5\nVertical=5\nFont=M\nText=1,8\n");
+    ASSERT_EQ(
+        test::RunQuern({"--preview", "wide-run", "-o", "wide.prn", "./wide.ini", "./data.txt"},
+                       dir.Path())
+            .status,
+        0);
+    const auto wide = test::RunQuern(
+        {"--label-size", "50x30", "--preview-job", "wide.prn", "wide-job"}, dir.Path());
+    ASSERT_EQ(wide.status, 0) << wide.err;
+    const test::RgbPicture run2 = test::ReadRgbPng(dir / "wide-run/label-00002.png");
+    EXPECT_EQ(run2.width, 1984);
+    EXPECT_TRUE(test::ReadRgbPng(dir / "wide-job/label-00002.png") == run2);
 }
 
 }  // namespace
