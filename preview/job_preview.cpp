@@ -74,8 +74,15 @@ void JobPreview::DrawMeasured() {
         pending_.clear();
         return;
     }
-    if (measure_.measuredTo <= drawn_)
+    if (measure_.measuredTo <= drawn_) {
+        if (pending_.size() > kMaxHeldBytes) {
+            measuring_.reset();
+            drawing_.Feed(pending_);
+            drawn_ += pending_.size();
+            pending_.clear();
+        }
         return;
+    }
     const auto n = static_cast<std::size_t>(measure_.measuredTo - drawn_);
     drawing_.Feed(std::string_view(pending_).substr(0, n));
     pending_.erase(0, n);

@@ -19,6 +19,10 @@ namespace quern {
 
 class JobPreview {
   public:
+    // A label read ahead holds at most this many bytes; past it the rest of the job is drawn
+    // at the request's size.
+    static constexpr std::size_t kMaxHeldBytes = std::size_t{16} << 20;
+
     JobPreview(const PreviewRequest& request, PreviewLabelSink& sink);
     JobPreview(const JobPreview&) = delete;
     JobPreview& operator=(const JobPreview&) = delete;
