@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
+#include "app/check_build.h"
 #include "app/job_runner.h"
 #include "app/records.h"
 #include "check/label_check.h"
@@ -17,7 +19,9 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/parameters.h"
 #include "layout/label_commands.h"
+#include "objects/job_context.h"
 #include "objects/object_kinds.h"
+#include "pictures/contact_sheet.h"
 #include "platform/error.h"
 #include "platform/printsystem.h"
 
@@ -32,16 +36,7 @@ constexpr std::size_t kRemembered = 1 << 14;
 // Report lines are handed to the file in blocks of about this size.
 constexpr std::size_t kReportBlock = 1 << 16;
 
-// What a user calls the object, in English.
-std::string_view DescriptionOf(const LabelObject& object) {
-    const ObjectKind* kind = KindOfSection(object.name);
-    return kind != nullptr ? kind->description : "object";
-}
-
-bool PrintsValue(const LabelObject& object) {
-    const ObjectKind* kind = KindOfSection(object.name);
-    return kind != nullptr && kind->printsValue;
-}
+using Finding = CheckFinding;
 
 }  // namespace
 
@@ -103,12 +98,24 @@ struct LabelKeyHash {
     std::size_t operator()(const LabelKey& k) const { return k.a ^ (k.b << 1); }
 };
 
-struct Finding {
-    std::string code;
-    std::size_t object = 0;
-    std::string kind;
-    std::string message;
-    DotRect box;
+// What drawing a label gave: its check, where each object drew, and (for a preview) its
+// picture. Labels with the same bytes share one.
+struct DrawnCheck {
+    LabelCheck check;
+    std::vector<std::pair<std::size_t, DotRect>> objectBoxes;  // by object, what it drew
+    // With a preview only.
+    MonoBitmap ink;
+    int labelLeft = 0;
+    std::vector<std::string> legend;
+    std::vector<std::string> renderingNotes;
+
+    DotRect BoxOf(std::size_t object) const {
+        for (const auto& [o, box] : objectBoxes) {
+            if (o == object)
+                return box;
+        }
+        return {};
+    }
 };
 
 struct BuiltLabel {
@@ -118,8 +125,9 @@ struct BuiltLabel {
     std::vector<ObjectSpan> spans;
     std::vector<Finding> findings;
     // Where its checks come from: itself, or an earlier label with the same bytes.
-    std::shared_ptr<const LabelCheck> check;
+    std::shared_ptr<const DrawnCheck> check;
     std::size_t sameAs = SIZE_MAX;  // index in the batch
+    std::int32_t quantity = 1;      // what the job prints of it
 };
 
 const ObjectSpan* SpanAt(const std::vector<ObjectSpan>& spans, std::uint64_t offset) {
@@ -134,8 +142,10 @@ const ObjectSpan* SpanAt(const std::vector<ObjectSpan>& spans, std::uint64_t off
 class CheckWorker final : public PreviewLabelSink {
   public:
     CheckWorker(const PreviewGeometry& geometry, int printWidth, const CodePage& codePage,
-                const std::string& header)
-        : preview_(geometry, codePage, *this), printWidth_(printWidth) {
+                const std::string& header, bool keepPictures)
+        : preview_(geometry, codePage, *this),
+          printWidth_(printWidth),
+          keepPictures_(keepPictures) {
         preview_.KeepDrawnObjects();
         Feed(header);
     }
@@ -169,8 +179,29 @@ class CheckWorker final : public PreviewLabelSink {
                 o.quietAfter = 7;
             }
         }
-        label.check = std::make_shared<LabelCheck>(
-            CheckLabel(*drawn.canvas, drawn.labelLeft, objects, printWidth_));
+        auto check = std::make_shared<DrawnCheck>();
+        check->check = CheckLabel(*drawn.canvas, drawn.labelLeft, objects, printWidth_);
+        for (const DrawnObject& o : objects) {
+            const ObjectSpan* span = SpanAt(label.spans, o.offset);
+            if (span == nullptr || o.box.Empty())
+                continue;
+            auto at = std::find_if(check->objectBoxes.begin(), check->objectBoxes.end(),
+                                   [&](const auto& b) { return b.first == span->object; });
+            if (at == check->objectBoxes.end()) {
+                check->objectBoxes.emplace_back(span->object, o.box);
+            } else {
+                DotRect& box = at->second;
+                box = {std::min(box.x0, o.box.x0), std::min(box.y0, o.box.y0),
+                       std::max(box.x1, o.box.x1), std::max(box.y1, o.box.y1)};
+            }
+        }
+        if (keepPictures_) {
+            check->ink = drawn.canvas->Ink();
+            check->labelLeft = drawn.labelLeft;
+            check->legend = drawn.legend;
+            check->renderingNotes = drawn.renderingNotes;
+        }
+        label.check = std::move(check);
         label_ = nullptr;
     }
     void Finish(const std::vector<std::string>&) override {}
@@ -183,6 +214,7 @@ class CheckWorker final : public PreviewLabelSink {
 
     PreviewInterpreter preview_;
     int printWidth_;
+    bool keepPictures_;
     std::uint64_t fed_ = 0;
     std::uint64_t labelStart_ = 0;
     BuiltLabel* label_ = nullptr;
@@ -191,7 +223,8 @@ class CheckWorker final : public PreviewLabelSink {
 // Several workers, each drawing and checking its share of the labels on a thread of its own.
 class CheckWorkers {
   public:
-    CheckWorkers(const LabelLayout& label, const std::string& header, unsigned count) {
+    CheckWorkers(const LabelLayout& label, const std::string& header, unsigned count,
+                 bool keepPictures) {
         PreviewGeometry geometry;
         geometry.labelLeft = std::max(label.horizontalOffsetDots, 0);
         geometry.width = label.widthDots;
@@ -201,7 +234,7 @@ class CheckWorkers {
             count = std::max(1u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < count; ++i)
             workers_.push_back(std::make_unique<CheckWorker>(geometry, label.maxPrintWidthDots,
-                                                             label.Code(), header));
+                                                             label.Code(), header, keepPictures));
     }
 
     // Each worker takes every n-th label; the labels' results stay in their places.
@@ -236,6 +269,9 @@ class CheckWorkers {
 // earlier label of its batch, takes that label's check and is not drawn again.
 class RepeatedLabels {
   public:
+    // REMEMBERED: how many labels' checks are kept past their batch (0: none).
+    explicit RepeatedLabels(std::size_t remembered) : capacity_(remembered) {}
+
     // The labels of the batch that must be drawn: the first of each kind not seen lately.
     std::vector<BuiltLabel*> ToDraw(std::vector<BuiltLabel>& batch) {
         std::vector<BuiltLabel*> toDraw;
@@ -257,10 +293,12 @@ class RepeatedLabels {
     // Once the labels to draw are checked: remembers their checks and hands them to their
     // repeats in the batch.
     void Remember(std::vector<BuiltLabel>& batch) {
-        if (remembered_.size() + inBatch_.size() > kRemembered)
+        if (remembered_.size() + inBatch_.size() > capacity_)
             remembered_.clear();
-        for (auto& [key, i] : inBatch_)
-            remembered_.emplace(key, batch[i].check);
+        for (auto& [key, i] : inBatch_) {
+            if (capacity_ > 0)
+                remembered_.emplace(key, batch[i].check);
+        }
         for (BuiltLabel& label : batch) {
             if (label.sameAs != SIZE_MAX)
                 label.check = batch[label.sameAs].check;
@@ -285,7 +323,8 @@ class RepeatedLabels {
         return {std::hash<std::string>{}(text), fnv};
     }
 
-    std::unordered_map<LabelKey, std::shared_ptr<const LabelCheck>, LabelKeyHash> remembered_;
+    std::size_t capacity_;
+    std::unordered_map<LabelKey, std::shared_ptr<const DrawnCheck>, LabelKeyHash> remembered_;
     std::unordered_map<LabelKey, std::size_t, LabelKeyHash> inBatch_;  // the batch's first of each
 };
 
@@ -306,18 +345,32 @@ class CheckReport {
     const LabelObject& Object(std::size_t index) const { return *objects_[index]; }
     CheckTotals& Totals() { return totals_; }
 
-    // The label's findings, those of its build and of its check, in the order of its objects.
-    void Add(BuiltLabel& label) {
+    // The label's findings, those of its build and of its check, in the order of its objects;
+    // each is written, and they are given back.
+    std::vector<Finding> Add(BuiltLabel& label) {
         std::vector<Finding> findings = std::move(label.findings);
-        if (label.check)
+        if (label.check) {
+            // A finding of the build is where its object drew.
+            for (Finding& f : findings) {
+                if (f.box.Empty() && f.object != SIZE_MAX)
+                    f.box = label.check->BoxOf(f.object);
+            }
             AddChecked(label, findings);
+        }
         if (findings.empty())
-            return;
+            return findings;
         std::stable_sort(findings.begin(), findings.end(),
                          [](const Finding& a, const Finding& b) { return a.object < b.object; });
         ++totals_.labelsWithFindings;
         for (const Finding& f : findings)
             Write(label, f);
+        return findings;
+    }
+
+    // The finding as its line says it, without the data line.
+    std::string Line(const Finding& f) const {
+        return "[" + (f.section.empty() ? SectionOf(f.object) : f.section) + "] " + f.kind + ": " +
+               f.message + " (" + f.code + ")";
     }
 
     void Summary() {
@@ -343,24 +396,33 @@ class CheckReport {
   private:
     // The findings of the drawn label, each named after the section whose bytes drew it.
     void AddChecked(const BuiltLabel& label, std::vector<Finding>& findings) {
-        totals_.symbolsDecoded += label.check->symbolsDecoded;
-        totals_.symbolsNotChecked += label.check->symbolsNotChecked;
-        for (const LabelFinding& f : label.check->findings) {
+        const LabelCheck& check = label.check->check;
+        totals_.symbolsDecoded += check.symbolsDecoded;
+        totals_.symbolsNotChecked += check.symbolsNotChecked;
+        // A value that printed a placeholder is the cause of whatever else its object shows.
+        std::vector<std::size_t> placeholders;
+        for (const Finding& f : findings) {
+            if (f.code == std::string_view(finding::kGs1) ||
+                f.code == std::string_view(finding::kPlaceholder))
+                placeholders.push_back(f.object);
+        }
+        for (const LabelFinding& f : check.findings) {
             const ObjectSpan* span = SpanAt(label.spans, f.offset);
             const std::size_t object = span != nullptr ? span->object : SIZE_MAX;
+            if (std::find(placeholders.begin(), placeholders.end(), object) != placeholders.end())
+                continue;
             std::string kind = f.kind;
             if (span != nullptr && f.kind == "graphic") {
                 kind = DescriptionOf(*objects_[object]);
             }
-            findings.push_back({f.code, object, kind, f.message, f.box});
+            findings.push_back({f.code, object, kind, f.message, f.box, {}});
         }
     }
 
     void Write(const BuiltLabel& label, const Finding& f) {
         ++totals_.findings[f.code];
-        const std::string section = SectionOf(f.object);
-        out_ << "line " << label.line << " [" << section << "] " << f.kind << ": " << f.message
-             << " (" << f.code << ")\n";
+        const std::string section = f.section.empty() ? SectionOf(f.object) : f.section;
+        out_ << "line " << label.line << " " << Line(f) << "\n";
         if (!report_)
             return;
         nlohmann::json j = {
@@ -416,13 +478,91 @@ class CheckReport {
     CheckTotals totals_;
 };
 
+// The pictures of the checked labels in a preview folder: each finding that has a place on its
+// label marked there, and the sheet opening with a summary of the check.
+class CheckPictures {
+  public:
+    CheckPictures(const std::string& folder, const std::string& title)
+        : folder_(folder, title, true) {}
+
+    void Add(const BuiltLabel& label, const std::vector<Finding>& findings,
+             const CheckReport& report, const JobContext& job) {
+        if (!label.check)
+            return;
+        const DrawnCheck& drawn = *label.check;
+        CheckedLabelPicture picture;
+        picture.number = label.record;
+        picture.line = label.line;
+        picture.quantity = label.quantity;
+        picture.ink = &drawn.ink;
+        picture.labelLeft = drawn.labelLeft;
+        picture.legend = drawn.legend;
+        picture.renderingNotes = drawn.renderingNotes;
+        for (const Finding& f : findings) {
+            picture.findings.push_back(report.Line(f));
+            if (!f.box.Empty()) {
+                picture.marks.push_back({f.box, f.code});
+            } else if (f.object != SIZE_MAX) {
+                // An object that drew nothing: a square of 2 mm where it would have been.
+                const DotPosition at = job.PositionOf(report.Object(f.object));
+                const std::int64_t side = job.Dots(2);
+                picture.marks.push_back({{at.h, at.v, at.h + side, at.v + side}, f.code});
+            }
+        }
+        if (!findings.empty()) {
+            if (found_.size() < kLinked)
+                found_.emplace_back(label.record, label.line);
+            else
+                ++notLinked_;
+        }
+        folder_.CheckedLabel(picture);
+    }
+
+    void Finish(const CheckTotals& totals) {
+        std::string html = "<section class=\"summary\"><h2>檢查結果</h2>\n<p>檢查了 " +
+                           IntText(totals.labels) + " 張標籤，其中 " +
+                           IntText(totals.labelsWithFindings) + " 張有問題";
+        if (totals.findings.empty()) {
+            html += "。</p>\n";
+        } else {
+            html += ":</p>\n<ul class=\"codes\">";
+            for (const auto& [code, n] : totals.findings)
+                html += "<li><code>" + HtmlEscape(code) + "</code> " + IntText(n) + "</li>";
+            html += "</ul>\n<p class=\"found\">有問題的標籤:";
+            for (const auto& [number, line] : found_) {
+                const std::string n = IntText(number);
+                html += " <a href=\"#label-" + n + "\">標籤 " + n + " (第 " + IntText(line) +
+                        " 行)</a>";
+            }
+            if (notLinked_ > 0)
+                html += " 另有 " + IntText(notLinked_) + " 張";
+            html += "</p>\n";
+        }
+        html += "</section>\n";
+        folder_.FinishWithSummary(html, {});
+    }
+
+  private:
+    // Labels with findings linked from the summary, in label order; the rest are counted.
+    static constexpr std::size_t kLinked = 1000;
+
+    PreviewFolder folder_;
+    std::vector<std::pair<std::int64_t, std::int64_t>> found_;  // label number, data line
+    std::int64_t notLinked_ = 0;
+};
+
 class JobChecker {
   public:
     JobChecker(JobRunner& job, const CheckOptions& options, std::ostream& out)
         : job_(job),
           commands_(job.commands),
           report_(commands_.layout, options.reportPath, out),
-          workers_(commands_.layout, commands_.JobHeader(), options.workers) {}
+          workers_(commands_.layout, commands_.JobHeader(), options.workers,
+                   !options.previewFolder.empty()),
+          repeated_(options.previewFolder.empty() ? kRemembered : 0) {
+        if (!options.previewFolder.empty())
+            pictures_.emplace(options.previewFolder, options.previewTitle);
+    }
 
     CheckTotals Run() {
         // The labels of one copy: the others are the same.
@@ -432,8 +572,9 @@ class JobChecker {
         while (records.Next()) {
             const std::string_view record = records.Record();
             const std::int64_t index = ++report_.Totals().labels;
-            errorContext_.Run(records.LineNumber(),
-                              [&] { batch.push_back(Build(record, index, records.LineNumber())); });
+            errorContext_.Run(records.LineNumber(), [&] {
+                batch.push_back(Build(record, index, records.LineNumber(), records.Items()));
+            });
             if (batch.size() == kBatch) {
                 CheckBatch(batch);
                 batch.clear();
@@ -441,39 +582,28 @@ class JobChecker {
         }
         CheckBatch(batch);
         report_.Summary();
+        if (pictures_)
+            pictures_->Finish(report_.Totals());
         return report_.Totals();
     }
 
   private:
     // The label as the job builds it, with the findings its build shows: a value that prints
     // nothing, a text cut by its box.
-    BuiltLabel Build(std::string_view record, std::int64_t index, std::int64_t line) {
+    BuiltLabel Build(std::string_view record, std::int64_t index, std::int64_t line,
+                     const RecordItems& items) {
         BuiltLabel label;
         label.record = index;
         label.line = line;
         ObjectByObjectBody body = BuildObjectByObject(commands_, record, &errorContext_);
         label.bytes = std::move(body.bytes);
         for (ObjectSpan& span : body.spans) {
-            const LabelObject& o = report_.Object(span.object);
-            if (span.end == span.begin) {
-                if (PrintsValue(o)) {
-                    label.findings.push_back({finding::kEmpty,
-                                              span.object,
-                                              std::string(DescriptionOf(o)),
-                                              "the value is empty for this record (nothing prints)",
-                                              {}});
-                }
-                continue;
-            }
-            if (span.drawing.overflow) {
-                label.findings.push_back({finding::kOverflow,
-                                          span.object,
-                                          std::string(DescriptionOf(o)),
-                                          "the text does not fit its box (prints cut off)",
-                                          {}});
-            }
-            label.spans.push_back(std::move(span));
+            if (std::optional<Finding> f = build_.OfObject(span, report_.Object(span.object)))
+                label.findings.push_back(std::move(*f));
+            if (span.end != span.begin)
+                label.spans.push_back(std::move(span));
         }
+        label.quantity = build_.OfRecord(record, line, items, label.findings);
         // The tail ends the label for the drawing; one copy is enough to check it.
         AppendLabelTail(label.bytes, CutSettings{}, 0, false, 1);
         return label;
@@ -482,8 +612,11 @@ class JobChecker {
     void CheckBatch(std::vector<BuiltLabel>& batch) {
         workers_.CheckAll(repeated_.ToDraw(batch));
         repeated_.Remember(batch);
-        for (BuiltLabel& label : batch)
-            report_.Add(label);
+        for (BuiltLabel& label : batch) {
+            const std::vector<Finding> findings = report_.Add(label);
+            if (pictures_)
+                pictures_->Add(label, findings, report_, commands_.Context());
+        }
     }
 
     JobRunner& job_;
@@ -491,6 +624,8 @@ class JobChecker {
     CheckReport report_;
     CheckWorkers workers_;
     RepeatedLabels repeated_;
+    BuildFindings build_{commands_.layout};
+    std::optional<CheckPictures> pictures_;  // with a preview folder
     RecordErrorContext errorContext_;
 };
 

@@ -113,6 +113,7 @@ Stop SetLabelSize(CommandLine& c, OptionValue& v) {
         return v.Invalid();
     c.preview.labelWidthMm = size->first;
     c.preview.labelHeightMm = size->second;
+    c.preview.labelSizeGiven = true;
     return {};
 }
 
@@ -262,7 +263,7 @@ constexpr OptionRow kOptions[] = {
      Modes({kPreviewJob}), &SetPreviewJob},
     {"label-size", 0, "WxH",
      "label size in millimetres for --preview-job and --listen when the\n"
-     "job does not set it (default 100x60)",
+     "job does not set it (default: what each label draws)",
      Modes({kPreviewJob, kListen}), &SetLabelSize},
     {"listen", 0, "[ADDRESS:]PORT",
      "be a virtual printer: take every connection to PORT (address\n"
@@ -432,8 +433,8 @@ constexpr OptionRule kRules[] = {
     {kReportGiven, Rule::kRefuses, kOutputGiven, "選項 '--report' 與 '--output' 是同一個檔案",
      &ReportIsOutput},
     {kForceGiven, Rule::kNeeds, kDumpJobGiven, "選項 '--force' 須與 '--dump-job' 同用"},
-    {kCheckGiven, Rule::kRefuses, kDumpGiven | kDumpJobGiven | kPreviewFolderGiven,
-     "選項 '--check' 不與 '--dump' 或 '--preview' 同用"},
+    {kCheckGiven, Rule::kRefuses, kDumpGiven | kDumpJobGiven | kPreviewJobGiven,
+     "選項 '--check' 不與 '--dump'、'--dump-job' 或 '--preview-job' 同用"},
     {kListenGiven, Rule::kNeeds, kPreviewFolderGiven, "選項 '--listen' 需要 --preview DIR"},
     {kListenGiven, Rule::kRefuses, kOutputGiven | kPreviewJobGiven | kLayoutGiven,
      "選項 '--listen' 不接受版面檔、--output 或 --preview-job"},

@@ -24,6 +24,8 @@ std::int32_t QuantityText(std::string_view text) {
     return ParseIntText(text).value_or(1);
 }
 
+}  // namespace
+
 std::int32_t QuantityOf(const LabelLayout& label, std::string_view record,
                         const RecordItems& items) {
     if (label.qtyFixed > 0)
@@ -63,8 +65,6 @@ std::int32_t QuantityOf(const LabelLayout& label, std::string_view record,
         return 0;
     return QuantityText(fields[static_cast<std::size_t>(label.qtyStart) - 1]);
 }
-
-}  // namespace
 
 const std::tm& JobRunner::StartTime() {
     if (!startTime_) {

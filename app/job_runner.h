@@ -56,6 +56,11 @@ class RecordItemsInUse {
     LabelCommandBuilder& commands_;
 };
 
+// The number of copies the record's label prints, as the layout's quantity keys say (by name
+// through the record's items).
+std::int32_t QuantityOf(const LabelLayout& label, std::string_view record,
+                        const RecordItems& items);
+
 class JobRunner {
   public:
     explicit JobRunner(LabelEnvironment env) : commands(std::move(env)) {}

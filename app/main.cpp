@@ -213,13 +213,28 @@ int RunPrint(CommandLine& c) {
     return Print(c, run);
 }
 
+// The exit status of a check that found something: not an error of the run.
+constexpr int kCheckFoundSomething = 3;
+
 int RunCheck(CommandLine& c) {
     LayoutJob run(c);
+    // The preview folder shows the labels as checked; a print run after the check does not
+    // draw them again.
+    c.checkOptions.previewFolder = c.preview.folder;
+    c.checkOptions.previewTitle = std::string(FileNamePart(run.dataFile));
+    c.preview.folder.clear();
     // A job that goes to standard output keeps it to itself.
     std::ostream& findings = c.toOutput && c.output == "-" ? std::cerr : std::cout;
     const CheckTotals totals = CheckJob(*run.job, c.checkOptions, findings);
-    if (totals.FindingCount() > 0)
-        return 1;
+    if (totals.FindingCount() > 0) {
+        if (c.toOutput || c.print) {
+            // The summary says what became of the job that was asked for.
+            findings << Tr("未寫出工作 ") << (c.toOutput ? c.output : std::string(Tr("(列印佇列)")))
+                     << Tr(": 檢查發現 ") << totals.FindingCount() << Tr(" 個問題") << "\n";
+            findings.flush();
+        }
+        return kCheckFoundSomething;
+    }
     if (!c.toOutput && !c.print)
         return 0;
     return Print(c, run);

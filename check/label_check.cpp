@@ -17,10 +17,6 @@ namespace {
 
 using param::AllDigits;
 
-// What the data of a GS1-128 value becomes when the value fails its check.
-constexpr std::string_view kGs1ErrorTexts[] = {"*EN128 AI ERROR*", "*EAN128 LENGTH ERROR*",
-                                               "*EAN128 NUMRIC ERROR*"};
-
 // The decoder's format for a symbology; none when the check does not decode it.
 std::optional<ZXing::BarcodeFormat> DecoderFormatOf(Symbology symbology) {
     const SymbologyRow* row = RowOf(symbology);
@@ -90,21 +86,6 @@ LabelFinding FindingOf(const DrawnObject& o, const char* code, std::string messa
 }
 
 // ---- the value ---------------------------------------------------------------------------
-
-// A GS1-128 value that fails its check is sent as its error text, in Code 39.
-std::optional<LabelFinding> Gs1Failure(const DrawnObject& o) {
-    if (o.symbology != Symbology::kCode39 && o.symbology != Symbology::kCode128)
-        return std::nullopt;
-    for (const std::string_view error : kGs1ErrorTexts) {
-        if (o.data == error) {
-            return LabelFinding{finding::kGs1, "GS1-128",
-                                "the value failed its GS1 check; the label prints " +
-                                    std::string(error) + " as " + o.kind + " in place of the data",
-                                o.box, o.offset};
-        }
-    }
-    return std::nullopt;
-}
 
 std::optional<LabelFinding> WrongCheckDigit(const DrawnObject& o) {
     const std::string& d = o.data;
@@ -265,8 +246,7 @@ class Checker {
             if (o.box.Empty())
                 continue;
             // A value that prints wrong is the cause of whatever else the symbol shows.
-            if (o.drawnClass == DrawnClass::kSymbol &&
-                (Found(Gs1Failure(o)) || Found(WrongCheckDigit(o))))
+            if (o.drawnClass == DrawnClass::kSymbol && Found(WrongCheckDigit(o)))
                 continue;
             if (Edge(o))
                 continue;

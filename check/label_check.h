@@ -1,7 +1,7 @@
 // Checks one drawn label for what would print wrong: objects cut off at the label's edges,
 // ink in a symbol's quiet zone or over it, symbols that do not read back as their data
-// (decoded with zxing-cpp from the label's own picture), GS1-128 data that failed its check
-// and EAN/UPC check digits that are wrong.
+// (decoded with zxing-cpp from the label's own picture) and EAN/UPC check digits that are
+// wrong. (A GS1-128 value that failed its check is told where it is composed.)
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,17 @@ namespace finding {
 inline constexpr const char* kEdge = "edge";
 inline constexpr const char* kQuietZone = "quiet-zone";
 inline constexpr const char* kDecode = "decode";
-inline constexpr const char* kGs1 = "gs1";
+inline constexpr const char* kGs1 = "gs1";  // told by the build (the composer knows)
 inline constexpr const char* kCheckDigit = "check-digit";
 inline constexpr const char* kEmpty = "empty";
 inline constexpr const char* kOverflow = "overflow";
+// Found while the label is built, from what its objects' composers know.
+inline constexpr const char* kPlaceholder = "placeholder";
+inline constexpr const char* kMissingFile = "missing-file";
+inline constexpr const char* kGlyph = "glyph";
+inline constexpr const char* kCodePage = "codepage";
+inline constexpr const char* kFields = "fields";
+inline constexpr const char* kQuantity = "quantity";
 }  // namespace finding
 
 struct LabelFinding {

@@ -46,6 +46,7 @@ ValueTemplate Literal(std::string source, std::string_view text) {
     ValueTemplate tpl;
     tpl.source = std::move(source);
     tpl.pieces.push_back({true, std::string(text), std::nullopt, std::nullopt});
+    tpl.placeholder = text;
     return tpl;
 }
 

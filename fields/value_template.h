@@ -42,6 +42,9 @@ struct ValueTemplate {
     // A literal or counter follows a start column without its length: fixed-length records
     // print kErrorFormat; delimited records take the pieces as they come.
     bool fixedFormatError = false;
+    // The placeholder text the template stands for when it could not be read (kNoData,
+    // kErrorFormat): every value made from it is that text. Empty for a template read.
+    std::string_view placeholder;
 };
 
 inline constexpr std::string_view kNoData = "NO DATA";

@@ -41,12 +41,15 @@ bool LabelEnd(PreviewState& p, const RawCommand&, std::string_view) {
     PreviewLabel label;
     label.number = p.labels;
     label.quantity = p.quantity;
+    label.endOffset = p.commandOffset;
     label.canvas = &p.canvas;
     label.labelLeft = p.labelLeft;
     label.legend = std::move(p.legend);
     if (p.legendDropped > 0)
         label.legend.push_back("另有 " + IntText(p.legendDropped) + " 項未列出");
     p.legend.clear();
+    label.renderingNotes = std::move(p.renderingNotes);
+    p.renderingNotes.clear();
     label.objects = std::move(p.drawn);
     p.drawn.clear();
     p.sink.Label(label);

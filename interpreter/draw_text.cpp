@@ -104,7 +104,7 @@ bool ResidentFontText(PreviewState& p, const RawCommand& command, std::string_vi
     const int width = cellDots(cell->width, p.magH);
     const int height = cellDots(cell->height, p.magV);
     p.DrawText(text, width, height, "文字 " + p.Shown(text));
-    p.Note("內建字型 " + std::string(font) + " 以等寬字型近似");
+    p.RenderingNote("內建字型 " + std::string(font) + " 以等寬字型近似");
     return true;
 }
 
@@ -131,7 +131,7 @@ bool ScalableFontSettings(PreviewState& p, const RawCommand& command, std::strin
 
 bool ScalableFontText(PreviewState& p, const RawCommand&, std::string_view text) {
     p.DrawText(text, p.outlineWidth, p.outlineHeight, "向量字型文字");
-    p.Note("向量字型以等寬字型近似");
+    p.RenderingNote("向量字型以等寬字型近似");
     return true;
 }
 
@@ -151,7 +151,7 @@ bool RasterFontText(PreviewState& p, const RawCommand& command, std::string_view
     const std::string_view text = params.substr(pos);
     p.DrawText(text, Clamp(numbers[1], 0, kMaxPreviewDots), Clamp(numbers[2], 0, kMaxPreviewDots),
                "文字 " + p.Shown(text));
-    p.Note("點陣字型以等寬字型近似");
+    p.RenderingNote("點陣字型以等寬字型近似");
     return true;
 }
 

@@ -49,6 +49,15 @@ void PreviewInterpreter::Command(const RawCommand& command) {
     p.Unknown(body);
 }
 
+void PreviewInterpreter::InferLabelSize(
+    std::function<std::optional<std::pair<int, int>>(std::int64_t)> sizeOf) {
+    state_.inferredSize = std::move(sizeOf);
+}
+
+bool PreviewInterpreter::LabelSizeStated() const {
+    return state_.sizeWidth > 0 || state_.sizeHeight > 0;
+}
+
 void PreviewInterpreter::KeepDrawnObjects(std::size_t maxBytes) {
     state_.maxDrawnBytes = maxBytes;
 }

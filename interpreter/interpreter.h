@@ -28,6 +28,12 @@ class PreviewInterpreter {
     void Feed(std::string_view bytes);
     void Finish();
 
+    // For a job that does not set its label size (ESC "A1"): SIZEOF gives the size of label
+    // N in dots, or nothing for the geometry's own.
+    void InferLabelSize(std::function<std::optional<std::pair<int, int>>(std::int64_t)> sizeOf);
+    // Whether the job has set its label size so far.
+    bool LabelSizeStated() const;
+
   private:
     // Looks the command up in the table of handlers (command_handlers.cpp).
     void Command(const RawCommand& command);

@@ -1,6 +1,8 @@
 #include "interpreter/preview_state.h"
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 
 #include "commands/codes.h"
 #include "fields/numtext.h"
@@ -90,6 +92,13 @@ void PreviewState::RecordSymbol(DrawnObject symbol, std::string kind, const DotR
     drawn.push_back(std::move(symbol));
 }
 
+void PreviewState::RenderingNote(const std::string& note) {
+    const std::size_t before = legend.size();
+    Note(note);
+    if (legend.size() > before && legend.back() == note)
+        renderingNotes.push_back(note);
+}
+
 void PreviewState::Note(const std::string& note) {
     const std::string& text =
         exposure == RfidExposure::kNothing
@@ -130,6 +139,7 @@ void PreviewState::StartFrame() {
     canvasReady = false;
     legend.clear();
     legendSeen.clear();
+    renderingNotes.clear();
     legendDropped = 0;
     drawn.clear();
     drawnBytes = 0;
@@ -155,9 +165,25 @@ void PreviewState::EnsureCanvas() {
     // A size the job sets itself counts; the columns outside the label are known only while
     // it is the layout's own.
     if ((sizeWidth > 0 || sizeHeight > 0) && (sizeWidth != width || sizeHeight != height)) {
+        labelLeft = geometry.labelSizeGiven && sizeHeight == height && sizeWidth > width
+                        ? static_cast<int>(sizeWidth - width)
+                        : 0;
         width = sizeWidth;
         height = sizeHeight;
-        labelLeft = 0;
+    } else if (sizeWidth <= 0 && sizeHeight <= 0 && inferredSize) {
+        if (const auto size = inferredSize(labels + 1)) {
+            std::tie(width, height) = *size;
+            labelLeft = 0;
+            const double mm = geometry.dotsPerMm;
+            Note(Tr("標籤尺寸依所畫的範圍推定 (工作未指定): 寬 ") +
+                 IntText(std::llround(width / mm)) + Tr(" mm、高 ") +
+                 IntText(std::llround(height / mm)) + " mm");
+            if (!sizeInferredNoted) {
+                sizeInferredNoted = true;
+                jobNotes.emplace_back(Tr(
+                    "工作沒有指定標籤尺寸 (ESC A1): 每張標籤的尺寸依其所畫的範圍推定，取整毫米"));
+            }
+        }
     }
     const int maxSide = std::min(geometry.maxSide, kMaxPreviewDots);
     if (width > maxSide || height > maxSide) {

@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "interpreter/canvas.h"
@@ -33,17 +36,24 @@ struct PreviewGeometry {
     double dotsPerMm = 8.0;
     // A label whose side is larger than this many dots is refused (at most kMaxPreviewDots).
     int maxSide = 20000;
+    // The size is the label's (--label-size): a job that sets a print area of its height and
+    // wider holds the label at its right, as the printers that are given the print width do.
+    bool labelSizeGiven = false;
 };
 
 // No picture side is ever larger than this.
 inline constexpr int kMaxPreviewDots = 20000;
 
 struct PreviewLabel {
-    std::int64_t number = 0;    // 1-based, in job order
-    std::int64_t quantity = 0;  // ESC "Q"
+    std::int64_t number = 0;      // 1-based, in job order
+    std::int64_t quantity = 0;    // ESC "Q"
+    std::uint64_t endOffset = 0;  // where its end command (ESC "Z") begins in the stream
     const PreviewCanvas* canvas = nullptr;
     int labelLeft = 0;
     std::vector<std::string> legend;  // UTF-8
+    // The lines of the legend that say how the preview draws (a font approximated), the same
+    // whatever the label: a contact sheet shows them once.
+    std::vector<std::string> renderingNotes;
     // What was drawn, in command order; only when the interpreter keeps it
     // (PreviewInterpreter::KeepDrawnObjects).
     std::vector<DrawnObject> objects;
@@ -101,6 +111,8 @@ struct PreviewState {
     // Adds a line to the legend; where the command may hold an RFID write's codes
     // (RfidSecrets), any line is replaced by one that quotes nothing.
     void Note(const std::string& text);
+    // A line of the legend on how the preview draws, not on the label (PreviewLabel).
+    void RenderingNote(const std::string& text);
     // Notes that the canvas's work budget is spent and drawing was skipped.
     void NoteOverBudget();
     std::string Shown(std::string_view bytes) const;
@@ -122,6 +134,10 @@ struct PreviewState {
     std::int64_t labels = 0;
     std::vector<std::string> jobNotes;
     std::size_t maxDrawnBytes = 0;  // 0: no drawn objects kept
+    // For a job that does not set its label size: the size of label N (1-based) in dots,
+    // when it is known; the geometry's size otherwise.
+    std::function<std::optional<std::pair<int, int>>(std::int64_t)> inferredSize;
+    bool sizeInferredNoted = false;
 
     // One frame (ESC "A" to ESC "Z").
     bool inFrame = false;
@@ -137,6 +153,7 @@ struct PreviewState {
     DrawnObject notKept;              // what Drawn() fills when the object is not kept
     std::uint64_t commandOffset = 0;  // of the command being read
     std::set<std::string> legendSeen;
+    std::vector<std::string> renderingNotes;
     std::int64_t legendDropped = 0;  // lines beyond the legend's limit
     Placement at;
     int magH = 1, magV = 1, pitch = 0;

@@ -71,6 +71,38 @@ std::int32_t PointsAtResolution(std::int32_t points, long double dotsPerMm) {
                          kFontPixelsPerInch);
 }
 
+namespace {
+
+FontRequest FontOf(const JobContext& job, const HostFontText& o) {
+    // Without bigFont the size gives the same height in dots at every resolution; with it the
+    // text is fontSize points high on the label.
+    const std::int32_t points =
+        o.bigFont ? PointsAtResolution(o.fontSize, job.DotsPerMm()) : o.fontSize * 2;
+    return HostFontRequest(job,
+                           {o.fontName, o.fontHeightDots, o.fontWidthDots, o.fontBold * 100,
+                            o.fontItalic, o.fontUnderline, o.fontStrikeOut},
+                           points, true);
+}
+
+// The first character of the value that no face of the font has, and its place (1-based).
+void FindUndrawable(const JobContext& job, const HostFontText& o, std::string_view value,
+                    TextDrawing& drawn) {
+    drawn.glyphsChecked = true;
+    drawn.undrawable = 0;
+    HostFont& font = job.Fonts().Font(FontOf(job, o));
+    const std::u32string text = job.Code().ToUnicode(value);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        if (c < 0x20 || c == 0x7F || font.HasGlyph(c))
+            continue;
+        drawn.undrawable = c;
+        drawn.undrawableAt = i + 1;
+        return;
+    }
+}
+
+}  // namespace
+
 MonoBitmap RenderHostFontText(const JobContext& job, const HostFontText& o, std::string_view value,
                               std::string_view fit, bool* cut) {
     TextImageSpec request;
@@ -78,15 +110,7 @@ MonoBitmap RenderHostFontText(const JobContext& job, const HostFontText& o, std:
     request.boxWidth =
         o.barcodeFix == 1 ? job.Dots(BarcodeFitWidth(fit.size())) : job.Dots(o.boxWidthMm);
     request.boxHeight = job.Dots(o.boxHeightMm);
-
-    // Without bigFont the size gives the same height in dots at every resolution; with it the
-    // text is fontSize points high on the label.
-    const std::int32_t points =
-        o.bigFont ? PointsAtResolution(o.fontSize, job.DotsPerMm()) : o.fontSize * 2;
-    request.font = HostFontRequest(job,
-                                   {o.fontName, o.fontHeightDots, o.fontWidthDots, o.fontBold * 100,
-                                    o.fontItalic, o.fontUnderline, o.fontStrikeOut},
-                                   points, true);
+    request.font = FontOf(job, o);
     request.extraSpacing = o.fontPitchDots > 0 ? o.fontPitchDots : 0;
     request.align = o.alignment == 1   ? TextAlign::Right
                     : o.alignment == 2 ? TextAlign::Centre
@@ -114,6 +138,7 @@ void HostFontText::AppendCommands(const JobContext& job, std::string_view record
     TextDrawing& drawn = job.Cache().TextOf(*this);
     if (!drawn.valid || drawn.value != value || drawn.fit != fit) {
         drawn.valid = false;
+        drawn.glyphsChecked = false;
         drawn.image = RenderHostFontText(job, *this, value, fit, &drawn.cut);
         drawn.value = value;
         drawn.fit = fit;
@@ -122,8 +147,16 @@ void HostFontText::AppendCommands(const JobContext& job, std::string_view record
         if (!pictureDir.empty())
             WriteDebugPng(drawn.image, pictureDir, name, job.Cache().NextPictureNumber(*this));
     }
-    if (HostDrawingNote* note = job.Cache().DrawingNote())
+    if (HostDrawingNote* note = job.Cache().DrawingNote()) {
         note->overflow = drawn.cut;
+        if (!drawn.glyphsChecked)
+            FindUndrawable(job, *this, value, drawn);
+        if (drawn.undrawable != 0) {
+            note->undrawable = drawn.undrawable;
+            note->undrawableAt = drawn.undrawableAt;
+            note->undrawableBy = "the font " + Utf8FromUnicode(job.Code().ToUnicode(fontName));
+        }
+    }
     const MonoBitmap& image = drawn.image;
     const std::int32_t w = image.Width(), h = image.Height();
 

@@ -26,8 +26,11 @@ void ImageFile::AppendCommands(const JobContext& job, std::string_view record,
     const std::string file =
         job.FindFile(std::string(Trim(job.ComposeValue(fileName, 'C', record)))).path;
     const std::optional<FileStamp> stamp = StampOf(file);
-    if (!stamp)
+    if (!stamp) {
+        if (HostDrawingNote* note = job.Cache().DrawingNote())
+            note->missingFile = Trim(job.ComposeValue(fileName, 'C', record));
         return;
+    }
     job.RefuseOutputFile(file);
     GraphicRequest request;
     request.sized = widthMm > 0 || heightMm > 0;

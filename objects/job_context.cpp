@@ -1,11 +1,14 @@
 #include "objects/job_context.h"
 
+#include <algorithm>
+
 #include "commands/codes.h"
 #include "fields/numtext.h"
 #include "objects/label_object.h"
 #include "objects/layout_facts.h"
 #include "objects/render_cache.h"
 #include "platform/error.h"
+#include "platform/text/codepage.h"
 
 namespace quern {
 
@@ -113,11 +116,61 @@ std::string JobContext::ComposeValue(const ValueTemplate& tpl, char valueType,
 
 void JobContext::AppendValue(std::string& out, const ValueTemplate& tpl, char valueType,
                              std::string_view record) const {
+    const std::size_t from = out.size();
     if (fixedLength_)
         AppendFixedValue(out, tpl, valueType, record, items_);
     else
         AppendDelimitedValue(out, tpl, valueType, layout_.delimiter, record, layout_.Code(),
                              layout_.strictDelimiter, items_);
+    if (HostDrawingNote* note = cache_.DrawingNote())
+        NoteValue(*note, tpl, record, std::string_view(out).substr(from));
+}
+
+void JobContext::NoteValue(HostDrawingNote& note, const ValueTemplate& tpl, std::string_view record,
+                           std::string_view value) const {
+    if (!tpl.placeholder.empty())
+        note.layoutPlaceholder = tpl.placeholder;
+    // JSON Lines records name their fields: only delimited text can lack one.
+    const bool delimitedText = !fixedLength_ && (items_ == nullptr || items_->named == nullptr);
+    if (delimitedText && note.missingField == 0) {
+        std::int32_t highest = 0;
+        for (const TemplatePiece& piece : tpl.pieces) {
+            if (!piece.literal && piece.field)
+                highest = std::max(highest, *piece.field);
+        }
+        if (highest > 0) {
+            const std::size_t count = SplitDelimitedRecord(record, layout_.delimiter,
+                                                           layout_.Code(), layout_.strictDelimiter)
+                                          .size();
+            if (static_cast<std::size_t>(highest) > count) {
+                note.missingField = highest;
+                note.fieldCount = count;
+            }
+        }
+    }
+    if (note.codePageTrouble)
+        return;
+    // Text that reads as UTF-8 is UTF-8 whatever else it might be in another code page.
+    const CodePage& code = layout_.Code();
+    const auto trouble = [&](std::string_view text, bool& utf8) {
+        utf8 = code.CharKind() != CodePage::Kind::Utf8 && IsUtf8BeyondAscii(text);
+        return utf8 || code.FirstInvalid(text) != std::string_view::npos;
+    };
+    bool utf8 = false;
+    if (!trouble(value, utf8))
+        return;
+    note.codePageTrouble = true;
+    note.readsAsUtf8 = utf8;
+    note.troubleValue = value;
+    // A text of the layout's own is the layout's fault, whatever the record.
+    for (const TemplatePiece& piece : tpl.pieces) {
+        bool pieceUtf8 = false;
+        if (piece.literal && trouble(piece.text, pieceUtf8)) {
+            note.troubleInLayout = true;
+            note.readsAsUtf8 = pieceUtf8;
+            return;
+        }
+    }
 }
 
 std::string_view JobContext::ComposeInBuffer(const ValueTemplate& tpl, char valueType,

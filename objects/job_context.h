@@ -16,6 +16,7 @@ class FontEngine;
 class LayoutFacts;
 class LabelObject;
 class RenderCache;
+struct HostDrawingNote;
 
 // An object's position in dots: h from the horizontal rule (offset and the added 1 included),
 // v from the plain rule. What each kind adds when it sends them is a column of the table of
@@ -82,6 +83,10 @@ class JobContext {
   private:
     // Whether the record's values hold an ESC byte.
     bool RecordHoldsEscape(std::string_view record) const;
+
+    // What a check keeps of a value composed for it (see HostDrawingNote).
+    void NoteValue(HostDrawingNote& note, const ValueTemplate& tpl, std::string_view record,
+                   std::string_view value) const;
 
     const LayoutFacts& layout_;
     RenderCache& cache_;

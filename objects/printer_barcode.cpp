@@ -10,6 +10,8 @@
 #include "fields/gs1128.h"
 #include "fields/numtext.h"
 #include "objects/job_context.h"
+#include "objects/render_cache.h"
+#include "platform/text/codepage.h"
 
 namespace quern {
 
@@ -84,6 +86,27 @@ std::string_view RatioLetters(std::string_view ratio) {
     }
 }
 
+// For a check: the first character of a value that Code 128 cannot carry, which leaves the
+// barcode out.
+void NoteNotCode128(const JobContext& job, std::string_view value) {
+    HostDrawingNote* note = job.Cache().DrawingNote();
+    if (note == nullptr)
+        return;
+    std::size_t place = 0;
+    for (std::size_t i = 0; i < value.size();) {
+        const std::size_t length = job.Code().CharLength(value, i);
+        ++place;
+        if (!IsCode128Text(value.substr(i, length))) {
+            const std::u32string c = job.Code().ToUnicode(value.substr(i, length));
+            note->undrawable = c.empty() ? U'?' : c.front();
+            note->undrawableAt = place;
+            note->undrawableBy = "Code 128";
+            return;
+        }
+        i += length;
+    }
+}
+
 }  // namespace
 
 long double BarcodeModuleMm(std::int32_t moduleWidthDots) {
@@ -145,8 +168,10 @@ void PrinterBarcode::AppendCommands(const JobContext& job, std::string_view reco
         return;
     if (barcodeType == kCode128 && value.size() > 1 && !centred_) {
         // Code 128 subset codes go straight into the job.
-        if (!IsCode128Text(value))
+        if (!IsCode128Text(value)) {
+            NoteNotCode128(job, value);
             return;
+        }
         out += place;
         out += kCode128;
         out += sizes;
@@ -154,8 +179,16 @@ void PrinterBarcode::AppendCommands(const JobContext& job, std::string_view reco
         return;
     }
     const std::optional<PreparedData> prepared = PrepareData(barcodeType, value);
-    if (!prepared)
+    if (!prepared) {
+        NoteNotCode128(job, value);
         return;
+    }
+    if (barcodeType == kGs1128Value && prepared->typeLetter == kCode39) {
+        if (HostDrawingNote* note = job.Cache().DrawingNote()) {
+            note->dataPlaceholder = prepared->data;
+            note->placeholderSymbology = "Code 39";
+        }
+    }
     if (centred_ && prepared->typeLetter == kCode128) {
         // The symbol is (n + 3) modules of characters wide; centre it on the label width.
         const auto n = static_cast<long double>(prepared->data.size());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -25,6 +26,11 @@ struct TextDrawing {
     std::string fit;
     MonoBitmap image;
     bool cut = false;  // the box cut some of the text
+    // For a check: whether the value's characters were looked up in the font, and the first
+    // one no face has (0: none) with its place in the value.
+    bool glyphsChecked = false;
+    char32_t undrawable = 0;
+    std::size_t undrawableAt = 0;
 };
 
 // What the host drew for an object, for a check of the label: the data of a symbol drawn on
@@ -33,6 +39,31 @@ struct HostDrawingNote {
     std::string symbolData;  // with the check digit the drawing adds; empty: no symbol
     int moduleDots = 0;
     bool overflow = false;  // a text clipped by its box or a word cut
+
+    // What the object printed or left out in place of its value, as its composer knows it.
+    // A template that could not be read: the placeholder every value made from it is.
+    std::string_view layoutPlaceholder;
+    // A value of the record that failed its check and printed this placeholder in its place
+    // (a GS1-128 error text), and the symbology it printed in.
+    std::string dataPlaceholder;
+    std::string placeholderSymbology;
+    // An image file that is not there (the object prints nothing): the name looked for.
+    std::string missingFile;
+    // The first character of the value that the object cannot draw (none: 0), its place in
+    // the value (1-based) and what cannot draw it ("the font arial", "Code 128").
+    char32_t undrawable = 0;
+    std::size_t undrawableAt = 0;
+    std::string undrawableBy;
+    // A value that is no text of the job's code page, or that is UTF-8 text while the code
+    // page is another: the value (bytes as composed) and whether it reads as UTF-8.
+    bool codePageTrouble = false;
+    bool readsAsUtf8 = false;
+    bool troubleInLayout = false;  // in a text of the template itself, not from the record
+    std::string troubleValue;
+    // A field of a delimited record that the value reads and the record does not have (the
+    // value goes without it): its number and the record's field count; 0 when none.
+    std::int32_t missingField = 0;
+    std::size_t fieldCount = 0;
 };
 
 class RenderCache {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -39,6 +40,9 @@ figure img { display: block; max-width: 100%; height: auto; image-rendering: pix
 figcaption { margin-top: 0.5em; font-size: 0.9em; }
 figcaption ul { margin: 0.3em 0 0 1.2em; padding: 0; color: #a40; }
 .about { color: #555; }
+figure.found { outline: 3px solid #e0102a; }
+ul.findings { color: #c00; font-weight: bold; }
+.summary { background: #fff; padding: 0.5em 1em; margin-bottom: 1.5em; box-shadow: 0 1px 4px #999; }
 </style>
 </head>
 <body>
@@ -46,6 +50,9 @@ figcaption ul { margin: 0.3em 0 0 1.2em; padding: 0; color: #a40; }
 <p class="about">每張圖是一張標籤，一個像素是印表機的一個點。黑色是墨，白色是標籤；淺灰色是列印範圍中落在標籤以外的部分，那裡的墨 (深灰色) 不會印在標籤上。內建字型以等寬字型近似，只表示位置與大小。</p>
 <div class="sheet">
 )";
+
+// How kSheetHead ends: the start of the labels' sheet.
+constexpr std::string_view kSheetStart = "<div class=\"sheet\">\n";
 
 // The files a run writes into its folder: label-<digits>.png, index.html and its part file.
 bool IsOwnFile(const std::string& name) {
@@ -116,7 +123,7 @@ std::string HtmlEscape(std::string_view text) {
     return out;
 }
 
-PreviewFolder::PreviewFolder(std::string folder, const std::string& title)
+PreviewFolder::PreviewFolder(std::string folder, const std::string& title, bool summaryFirst)
     : folder_(std::move(folder)) {
     std::error_code ec;
     created_ = std::filesystem::create_directories(folder_, ec);
@@ -150,7 +157,16 @@ PreviewFolder::PreviewFolder(std::string folder, const std::string& title)
         rest.remove_prefix(at + kMarker.size());
     }
     head.append(rest);
+    if (summaryFirst) {
+        // The summary goes before the labels' sheet: its start is written with it.
+        head.erase(head.size() - std::string_view(kSheetStart).size());
+    }
     Put(head);
+    if (summaryFirst) {
+        rows_ = std::tmpfile();
+        if (rows_ == nullptr)
+            ThrowWriteError(sheetPart_, std::strerror(errno));
+    }
 }
 
 PreviewFolder::~PreviewFolder() {
@@ -165,6 +181,8 @@ PreviewFolder::~PreviewFolder() {
     }
     if (sheet_ != nullptr)
         std::fclose(sheet_);
+    if (rows_ != nullptr)
+        std::fclose(rows_);
     // A run that did not finish leaves nothing: no pictures without a sheet, and no folder it
     // made.
     if (!finished_) {
@@ -180,12 +198,21 @@ void PreviewFolder::Put(const std::string& text) {
         ThrowWriteError(sheetPart_, std::strerror(errno));
 }
 
+void PreviewFolder::PutRow(const std::string& text) {
+    if (rows_ == nullptr) {
+        Put(text);
+        return;
+    }
+    if (std::fwrite(text.data(), 1, text.size(), rows_) != text.size())
+        ThrowWriteError(sheetPart_, std::strerror(errno));
+}
+
 namespace {
 
 // Writes one label's picture. A label whose print area lies wholly on it is black and white,
 // one bit a dot as the canvas stores it; otherwise the columns outside the label are grey.
-void WritePicture(const OpenFolder& folder, const std::string& name, const MonoBitmap& ink,
-                  int left) {
+void WritePlainPicture(const OpenFolder& folder, const std::string& name, const MonoBitmap& ink,
+                       int left) {
     const int width = ink.Width();
     const std::size_t bytes = (static_cast<std::size_t>(width) + 7) / 8;
     if (left <= 0) {
@@ -226,9 +253,84 @@ void WritePicture(const OpenFolder& folder, const std::string& name, const MonoB
              {kInk, kInkOutsideLabel, kOutsideLabel, kPaper});
 }
 
+// The dots of a label's marks: each box outlined just outside itself and its code beside it
+// (above the box where there is room, else below it, else inside it), black on white.
+MonoBitmap MarkMask(int width, int height, const std::vector<PictureMark>& marks, MonoFace& face) {
+    MonoBitmap mask(width, height);
+    const auto fill = [&](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+        x0 = std::max<std::int64_t>(x0, 0), y0 = std::max<std::int64_t>(y0, 0);
+        x1 = std::min<std::int64_t>(x1, width), y1 = std::min<std::int64_t>(y1, height);
+        for (std::int64_t y = y0; y < y1; ++y) {
+            for (std::int64_t x = x0; x < x1; ++x)
+                mask.SetPixel(static_cast<int>(x), static_cast<int>(y), true);
+        }
+    };
+    const int line = std::clamp(std::min(width, height) / 150, 2, 6);
+    const int cellHeight = std::clamp(height / 16, 12, 40);
+    const int cellWidth = cellHeight * 3 / 5;
+    for (const PictureMark& m : marks) {
+        const DotRect& b = m.box;
+        fill(b.x0 - line, b.y0 - line, b.x1 + line, b.y0);
+        fill(b.x0 - line, b.y1, b.x1 + line, b.y1 + line);
+        fill(b.x0 - line, b.y0, b.x0, b.y1);
+        fill(b.x1, b.y0, b.x1 + line, b.y1);
+        const std::int64_t textTop = b.y0 - line - cellHeight >= 0        ? b.y0 - line - cellHeight
+                                     : b.y1 + line + cellHeight <= height ? b.y1 + line
+                                                                          : b.y0;
+        std::int64_t x = std::max<std::int64_t>(b.x0, 0);
+        for (const char c : m.code) {
+            if (const std::vector<InkRun>* runs =
+                    face.Glyph(static_cast<unsigned char>(c), cellWidth, cellHeight)) {
+                for (const InkRun& r : *runs)
+                    fill(x + r.x0, textTop + r.y, x + r.x1, textTop + r.y + 1);
+            }
+            x += cellWidth;
+        }
+    }
+    return mask;
+}
+
+// A label's picture in colour: ink and paper as WritePlainPicture draws them, and the marks
+// over them in kMarkColour.
+void WriteMarkedPicture(const OpenFolder& folder, const std::string& name, const MonoBitmap& ink,
+                        int left, const MonoBitmap& mask) {
+    const auto channel = [](std::uint32_t colour, int shift) {
+        return static_cast<std::uint8_t>(colour >> shift);
+    };
+    WritePng(
+        folder, name, ink.Width(), ink.Height(), PngColour::Rgb, [&](int y, std::uint8_t* row) {
+            for (int x = 0; x < ink.Width(); ++x) {
+                std::uint8_t* px = row + 3 * static_cast<std::size_t>(x);
+                if (mask.IsBlack(x, y)) {
+                    px[0] = channel(kMarkColour, 16);
+                    px[1] = channel(kMarkColour, 8);
+                    px[2] = channel(kMarkColour, 0);
+                    continue;
+                }
+                const bool black = ink.IsBlack(x, y);
+                const std::uint8_t grey =
+                    x < left ? (black ? kInkOutsideLabel : kOutsideLabel) : (black ? kInk : kPaper);
+                px[0] = px[1] = px[2] = grey;
+            }
+        });
+}
+
 }  // namespace
 
-void PreviewFolder::Queue(const PreviewLabel& label, std::string name) {
+void PreviewFolder::WritePicture(const Picture& picture) {
+    if (picture.marks.empty()) {
+        WritePlainPicture(open_, picture.name, picture.ink, picture.labelLeft);
+        return;
+    }
+    if (!markFace_)
+        markFace_ = std::make_unique<MonoFace>();
+    const MonoBitmap mask =
+        MarkMask(picture.ink.Width(), picture.ink.Height(), picture.marks, *markFace_);
+    WriteMarkedPicture(open_, picture.name, picture.ink, picture.labelLeft, mask);
+}
+
+void PreviewFolder::Queue(const MonoBitmap& ink, int labelLeft, std::string name,
+                          std::vector<PictureMark> marks) {
     Picture picture;
     {
         std::unique_lock lock(mutex_);
@@ -241,8 +343,9 @@ void PreviewFolder::Queue(const PreviewLabel& label, std::string name) {
         }
     }
     picture.name = std::move(name);
-    picture.ink = label.canvas->Ink();  // into the spare's memory when it is large enough
-    picture.labelLeft = label.labelLeft;
+    picture.ink = ink;  // into the spare's memory when it is large enough
+    picture.labelLeft = labelLeft;
+    picture.marks = std::move(marks);
     {
         // Only this thread adds pictures: there is still room.
         const std::lock_guard lock(mutex_);
@@ -265,7 +368,7 @@ void PreviewFolder::WritePictures() {
         lock.unlock();
         std::exception_ptr failed;
         try {
-            WritePicture(open_, picture.name, picture.ink, picture.labelLeft);
+            WritePicture(picture);
             struct stat written {};
             if (::fstatat(open_.Fd(), picture.name.c_str(), &written, AT_SYMLINK_NOFOLLOW) == 0)
                 pictureBytes_ += static_cast<std::int64_t>(written.st_size);
@@ -290,29 +393,83 @@ void PreviewFolder::WaitForPictures() {
         std::rethrow_exception(failure_);
 }
 
+std::string PreviewFolder::LegendHtml(const std::vector<std::string>& legend,
+                                      const std::vector<std::string>& renderingNotes) {
+    std::string html;
+    for (const auto& line : legend) {
+        if (std::find(renderingNotes.begin(), renderingNotes.end(), line) != renderingNotes.end()) {
+            if (std::find(renderingNotes_.begin(), renderingNotes_.end(), line) ==
+                renderingNotes_.end())
+                renderingNotes_.push_back(line);
+            continue;
+        }
+        html += "<li>" + HtmlEscape(line) + "</li>";
+    }
+    return html.empty() ? html : "\n<ul>" + html + "</ul>";
+}
+
 void PreviewFolder::Label(const PreviewLabel& label) {
     ThrowIfStopped();
     const PreviewCanvas& canvas = *label.canvas;
     const std::string name = PreviewFileName(label.number);
-    Queue(label, name);
+    Queue(canvas.Ink(), label.labelLeft, name);
     const std::string number = IntText(label.number);
     std::string html = "<figure id=\"label-" + number + "\"><a href=\"" + name + "\"><img src=\"" +
                        name + "\" width=\"" + IntText(canvas.Width()) + "\" height=\"" +
                        IntText(canvas.Height()) + "\" alt=\"標籤 " + number +
                        "\"></a>\n<figcaption>標籤 " + number + " · 第 " + number +
                        " 筆資料 · 數量 " + IntText(label.quantity);
-    if (!label.legend.empty()) {
-        html += "\n<ul>";
-        for (const auto& line : label.legend)
+    html += LegendHtml(label.legend, label.renderingNotes);
+    html += "</figcaption></figure>\n";
+    PutRow(html);
+}
+
+void PreviewFolder::CheckedLabel(const CheckedLabelPicture& label) {
+    ThrowIfStopped();
+    const std::string name = PreviewFileName(label.number);
+    Queue(*label.ink, label.labelLeft, name, label.marks);
+    const std::string number = IntText(label.number);
+    std::string html = "<figure id=\"label-" + number + "\"" +
+                       (label.findings.empty() ? "" : " class=\"found\"") + "><a href=\"" + name +
+                       "\"><img src=\"" + name + "\" width=\"" + IntText(label.ink->Width()) +
+                       "\" height=\"" + IntText(label.ink->Height()) + "\" alt=\"標籤 " + number +
+                       "\"></a>\n<figcaption>標籤 " + number + " · 資料檔第 " +
+                       IntText(label.line) + " 行 · 數量 " + IntText(label.quantity);
+    if (!label.findings.empty()) {
+        html += "\n<ul class=\"findings\">";
+        for (const auto& line : label.findings)
             html += "<li>" + HtmlEscape(line) + "</li>";
         html += "</ul>";
     }
+    html += LegendHtml(label.legend, label.renderingNotes);
     html += "</figcaption></figure>\n";
-    Put(html);
+    PutRow(html);
 }
 
 void PreviewFolder::Finish(const std::vector<std::string>& notes) {
+    FinishWithSummary("", notes);
+}
+
+void PreviewFolder::FinishWithSummary(const std::string& summary,
+                                      const std::vector<std::string>& jobNotes) {
     WaitForPictures();
+    if (rows_ != nullptr) {
+        // The summary, then the labels' rows kept aside until now.
+        Put(summary);
+        Put(std::string(kSheetStart));
+        std::rewind(rows_);
+        std::vector<char> buffer(std::size_t{1} << 16);
+        for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), rows_)) > 0;) {
+            if (std::fwrite(buffer.data(), 1, n, sheet_) != n)
+                ThrowWriteError(sheetPart_, std::strerror(errno));
+        }
+        if (std::ferror(rows_) != 0)
+            ThrowWriteError(sheetPart_, std::strerror(errno));
+        std::fclose(rows_);
+        rows_ = nullptr;
+    }
+    std::vector<std::string> notes = renderingNotes_;
+    notes.insert(notes.end(), jobNotes.begin(), jobNotes.end());
     std::string html = "</div>\n";
     if (!notes.empty()) {
         html += "<section class=\"notes\"><h2>整個工作</h2><ul>";

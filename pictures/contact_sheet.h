@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 
 #include "interpreter/interpreter.h"
 #include "platform/folder.h"
+#include "platform/text/monoface.h"
 
 namespace quern {
 
@@ -36,18 +38,45 @@ std::string HtmlEscape(std::string_view text);
 // name or link) that a preview into FOLDER removes or replaces.
 void RefuseInputInPreviewFolder(const std::string& input, const std::string& folder);
 
+// A finding drawn on a label's picture: its object's box outlined in colour, its code beside.
+struct PictureMark {
+    DotRect box;
+    std::string code;
+};
+
+// The colour of the marks (red, 0xRRGGBB): a picture with marks is an RGB picture.
+inline constexpr std::uint32_t kMarkColour = 0xE0102A;
+
+// A label the check drew: its picture, what to mark on it and the lines that tell its findings.
+struct CheckedLabelPicture {
+    std::int64_t number = 0;  // 1-based, in job order
+    std::int64_t line = 0;    // of the data file
+    std::int64_t quantity = 0;
+    const MonoBitmap* ink = nullptr;
+    int labelLeft = 0;
+    std::vector<std::string> legend;          // UTF-8
+    std::vector<std::string> renderingNotes;  // lines of the legend that belong to the sheet
+    std::vector<PictureMark> marks;
+    std::vector<std::string> findings;  // UTF-8, one line a finding
+};
+
 class PreviewFolder final : public PreviewLabelSink {
   public:
     // Creates the folder when missing, or removes the pictures and sheet of an earlier run
     // from it. `title` names the job (a file name, UTF-8). Destroyed before Finish, it removes
-    // what it wrote, and the folder when it made it.
-    PreviewFolder(std::string folder, const std::string& title);
+    // what it wrote, and the folder when it made it. With summaryFirst the labels' rows wait in
+    // a file without a name until FinishWithSummary puts the summary before them.
+    PreviewFolder(std::string folder, const std::string& title, bool summaryFirst = false);
     ~PreviewFolder() override;
     PreviewFolder(const PreviewFolder&) = delete;
     PreviewFolder& operator=(const PreviewFolder&) = delete;
 
     void Label(const PreviewLabel& label) override;
     void Finish(const std::vector<std::string>& notes) override;
+    // A label of the check, with its findings marked on its picture and listed under it.
+    void CheckedLabel(const CheckedLabelPicture& label);
+    // Finish, with SUMMARY (HTML) at the top of the sheet.
+    void FinishWithSummary(const std::string& summary, const std::vector<std::string>& notes);
     // The bytes of the pictures written so far (a few labels behind those handed over).
     std::int64_t PictureBytes() const { return pictureBytes_; }
 
@@ -57,12 +86,20 @@ class PreviewFolder final : public PreviewLabelSink {
         std::string name;
         MonoBitmap ink;
         int labelLeft = 0;
+        std::vector<PictureMark> marks;
     };
 
     void Put(const std::string& text);
+    // A label's row of the sheet: into the rows' file when the summary comes first.
+    void PutRow(const std::string& text);
     // Hands the picture to the writing thread; waits while kQueued pictures wait already.
     // Raises the error of a picture written earlier, if one failed.
-    void Queue(const PreviewLabel& label, std::string name);
+    void Queue(const MonoBitmap& ink, int labelLeft, std::string name,
+               std::vector<PictureMark> marks = {});
+    // The legend's lines under a picture, those about the preview's drawing kept for the sheet.
+    std::string LegendHtml(const std::vector<std::string>& legend,
+                           const std::vector<std::string>& renderingNotes);
+    void WritePicture(const Picture& picture);
     // Waits until every picture is written; raises the first error.
     void WaitForPictures();
     void WritePictures();
@@ -79,6 +116,10 @@ class PreviewFolder final : public PreviewLabelSink {
     // that a run killed part way (a second signal) leaves no part file; sheetPart_ is used
     // only where the file system has no such files.
     bool sheetUnnamed_ = false;
+    std::FILE* rows_ = nullptr;  // with the summary first: the labels' rows until the end
+    // Notes on how the preview draws (an approximated font), shown once for the sheet.
+    std::vector<std::string> renderingNotes_;
+    std::unique_ptr<MonoFace> markFace_;  // the writing thread's, for the marks' codes
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -9,6 +9,7 @@
 #include "fields/numtext.h"
 #include "interpreter/interpreter.h"
 #include "pictures/contact_sheet.h"
+#include "pictures/job_preview.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/messages.h"
@@ -35,6 +36,7 @@ PreviewGeometry JobFileGeometry(const PreviewRequest& request) {
         RoundHalfAway(static_cast<long double>(request.labelWidthMm) * geometry.dotsPerMm);
     geometry.height =
         RoundHalfAway(static_cast<long double>(request.labelHeightMm) * geometry.dotsPerMm);
+    geometry.labelSizeGiven = request.labelSizeGiven;
     return geometry;
 }
 
@@ -78,9 +80,8 @@ bool JobFileReader::Next(std::string_view& piece) {
 
 void PreviewJobFile(const PreviewRequest& request) {
     JobFileReader file(request.jobFile);
-    const PreviewGeometry geometry = JobFileGeometry(request);
     PreviewFolder folder(request.folder, std::string(FileNamePart(request.jobFile)));
-    PreviewInterpreter preview(geometry, request.codePage, folder);
+    JobPreview preview(request, folder);
     std::string_view piece;
     while (file.Next(piece))
         preview.Feed(piece);

@@ -20,6 +20,9 @@ struct PreviewRequest {
     // For job files that do not set the label size themselves: millimetres and resolution.
     double labelWidthMm = 100;
     double labelHeightMm = 60;
+    // Whether --label-size gave them; otherwise a label of a job that does not set its size is
+    // as large as what it draws, rounded up to whole millimetres.
+    bool labelSizeGiven = false;
     int dpi = 0;  // 0: 203
     CodePage codePage{"CP950"};
 };

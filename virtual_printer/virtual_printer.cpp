@@ -15,6 +15,7 @@
 #include "fields/numtext.h"
 #include "interpreter/interpreter.h"
 #include "pictures/contact_sheet.h"
+#include "pictures/job_preview.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/messages.h"
@@ -180,7 +181,7 @@ class ArrivingJob {
             throw QuernError(Tr("寫入失敗 ") + prnPath_ + ": " + std::strerror(err));
         }
         recorder_.emplace(store_, number_, options_.maxLabels, options_.maxPictureBytes);
-        preview_.emplace(geometry_, options_.preview.codePage, *recorder_);
+        preview_.emplace(options_.preview, *recorder_);
     }
 
     const std::string* LimitReached() const {
@@ -211,7 +212,7 @@ class ArrivingJob {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> prn_{nullptr, std::fclose};
     std::string prnPath_;
     std::optional<JobRecorder> recorder_;
-    std::optional<PreviewInterpreter> preview_;
+    std::optional<JobPreview> preview_;
     bool drawing_ = true;
     std::string drawError_;
 };

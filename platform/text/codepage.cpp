@@ -147,14 +147,43 @@ std::size_t CodePage::MultiByteLength(std::string_view text, std::size_t pos) co
     return std::min(len, left);
 }
 
-std::u32string CodePage::ToUnicode(std::string_view text) const {
+void* CodePage::OpenConverter() const {
     if (converter_.handle == nullptr) {
         iconv_t cd = iconv_open("UTF-32LE", name_.c_str());
         if (cd == reinterpret_cast<iconv_t>(-1))
             throw QuernError(Tr("無法轉換字碼頁 ") + name_);
         converter_.handle = cd;
     }
-    const auto opened = static_cast<iconv_t>(converter_.handle);
+    return converter_.handle;
+}
+
+std::size_t CodePage::FirstInvalid(std::string_view text) const {
+    std::size_t ascii = 0;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80)
+        ++ascii;
+    if (ascii == text.size())
+        return std::string_view::npos;
+    const auto opened = static_cast<iconv_t>(OpenConverter());
+    iconv(opened, nullptr, nullptr, nullptr, nullptr);
+    char buffer[512];
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    while (inLeft > 0) {
+        char* o = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t done = iconv(opened, &in, &inLeft, &o, &outLeft);
+        const int err = errno;
+        if (done != static_cast<std::size_t>(-1) || err == E2BIG)
+            continue;
+        const std::size_t at = text.size() - inLeft;
+        iconv(opened, nullptr, nullptr, nullptr, nullptr);
+        return at;
+    }
+    return std::string_view::npos;
+}
+
+std::u32string CodePage::ToUnicode(std::string_view text) const {
+    const auto opened = static_cast<iconv_t>(OpenConverter());
     // Each text starts in the initial shift state, whatever the last one left.
     iconv(opened, nullptr, nullptr, nullptr, nullptr);
 
@@ -213,6 +242,42 @@ std::string Utf8FromUnicode(std::u32string_view text) {
         }
     }
     return out;
+}
+
+bool IsUtf8BeyondAscii(std::string_view text) {
+    bool beyond = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        char32_t c = 0, least = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2, c = b & 0x1F, least = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3, c = b & 0x0F, least = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4, c = b & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto t = static_cast<unsigned char>(text[i + k]);
+            if ((t & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (t & 0x3F);
+        }
+        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        beyond = true;
+        i += length;
+    }
+    return beyond;
 }
 
 }  // namespace quern

@@ -34,6 +34,10 @@ class CodePage {
     // iconv does not know raises an error. The converter is opened on first use and kept, so
     // one code page must not convert on two threads at once (a copy has its own converter).
     std::u32string ToUnicode(std::string_view text) const;
+    // Where the first byte sequence that is no character of the code page begins (a
+    // character cut off at the end counts); npos when the whole text is characters of it.
+    // Converts as ToUnicode does, on the same converter.
+    std::size_t FirstInvalid(std::string_view text) const;
 
     // The language whose faces should supply characters that a chosen face lacks, as
     // fontconfig names it ("zh-tw" for Big5); empty when the code page says nothing.
@@ -51,6 +55,7 @@ class CodePage {
     };
 
     std::size_t MultiByteLength(std::string_view text, std::size_t pos) const;
+    void* OpenConverter() const;  // the converter, opened on first use
 
     std::string name_;
     std::string fontLanguage_;
@@ -63,5 +68,9 @@ class CodePage {
 // Unicode code points as UTF-8 (what fontconfig takes); code points that are no character
 // become U+FFFD.
 std::string Utf8FromUnicode(std::u32string_view text);
+
+// Whether the text is well-formed UTF-8 (shortest forms, no surrogates, at most U+10FFFF)
+// holding at least one character beyond ASCII.
+bool IsUtf8BeyondAscii(std::string_view text);
 
 }  // namespace quern

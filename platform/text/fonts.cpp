@@ -67,6 +67,7 @@ struct Glyph {
     // The rows again as words, the first column in the top bit, for glyphs no wider than
     // kWordGlyphWidth; empty for wider ones.
     std::vector<std::uint64_t> words;
+    bool missing = false;  // no face has the character: this is the missing-glyph box
 };
 
 // Glyphs up to this width are drawn a row at a time: a row shifted to any position within
@@ -94,6 +95,7 @@ class FreeTypeFont final : public HostFont {
     int TextWidth(std::u32string_view text, int extra) override;
     void DrawLine(MonoBitmap& image, std::u32string_view text, int x, int y, int extra,
                   const TextRect& clip) override;
+    bool HasGlyph(char32_t c) override { return !GlyphOf(c).missing; }
 
   private:
     FT_Face OpenFace(std::size_t slot);
@@ -274,6 +276,7 @@ const Glyph& FreeTypeFont::GlyphOf(char32_t c) {
     if (found == glyphs_.end()) {
         const auto [slot, index] = Lookup(c);
         found = glyphs_.emplace(c, Render(slots_[slot].face, index, slots_[slot])).first;
+        found->second.missing = index == 0;
     }
     if (c < ascii_.size())
         ascii_[c] = &found->second;

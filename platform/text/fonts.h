@@ -72,6 +72,9 @@ class HostFont {
     virtual void DrawLine(MonoBitmap& image, std::u32string_view text, int x, int y, int extra,
                           const TextRect& clip) = 0;
 
+    // Whether some face of the font has the character (else it prints as a box).
+    virtual bool HasGlyph(char32_t c) = 0;
+
     // Lays the text out in the rectangle from its top and draws it, clipped to the rectangle:
     // lines end at line breaks (CR, LF, CR LF) and, with wordBreak, before a word (or a
     // CJK character) that would cross the right edge; each line is aligned on its own.

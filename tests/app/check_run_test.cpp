@@ -143,7 +143,7 @@ TEST(CheckRun, AnErrorNamesTheRecordAndSectionAsTheJobDoes) {
         });
         const std::string checked = errorOf([](JobRunner& job) {
             std::ostringstream out;
-            CheckJob(job, CheckOptions{{}, 1}, out);
+            CheckJob(job, CheckOptions{{}, 1, {}, {}}, out);
         });
         EXPECT_TRUE(printed.ends_with(" (資料檔第 1 行, 區段 [" + c.section + "])")) << printed;
         EXPECT_EQ(checked, printed);

@@ -13,6 +13,7 @@
 
 #include "support/bytes.h"
 #include "support/pixels.h"
+#include "support/png_file.h"
 #include "support/run.h"
 
 namespace quern::test {
@@ -66,6 +67,29 @@ std::vector<std::string> FindingLines(const std::string& out) {
     return findings;
 }
 
+// The findings of a report file, as "code line [section]" each.
+std::vector<std::string> ReportFindings(const std::string& report) {
+    std::vector<std::string> findings;
+    for (const std::string& line : Lines(report)) {
+        const auto j = nlohmann::json::parse(line);
+        if (!j.contains("summary")) {
+            findings.push_back(j["code"].get<std::string>() + " " +
+                               std::to_string(j["line"].get<int>()) + " [" +
+                               j["section"].get<std::string>() + "]");
+        }
+    }
+    return findings;
+}
+
+// The finding line's code, line and section, as ReportFindings gives them.
+std::string CodeLineSection(const std::string& finding) {
+    const std::size_t bracket = finding.find(" [");
+    const std::size_t close = finding.find(']', bracket);
+    const std::size_t open = finding.rfind(" (");
+    return finding.substr(open + 2, finding.size() - open - 3) + " " +
+           finding.substr(5, bracket - 5) + " " + finding.substr(bracket + 1, close - bracket);
+}
+
 TEST(PreflightCheck, EachPlantedFaultGivesExactlyItsFindingAndIsCleanWithoutIt) {
     struct Case {
         const char* fixture;
@@ -74,6 +98,7 @@ TEST(PreflightCheck, EachPlantedFaultGivesExactlyItsFindingAndIsCleanWithoutIt) 
         const char* file;
         const char* from;
         const char* to;
+        std::vector<std::string> options = {};
     };
     const Case cases[] = {
         /* 0 */ {"code128-edge",
@@ -89,7 +114,7 @@ TEST(PreflightCheck, EachPlantedFaultGivesExactlyItsFindingAndIsCleanWithoutIt) 
          "layout.ini",
          "Horizontal=10",
          "Horizontal=25"},
-        /* 2 */
+        /* 2: a placeholder from the data */
         {"gs1-short-gtin",
          {"line 2 [B1] GS1-128: the value failed its GS1 check; the label prints "
           "*EAN128 LENGTH ERROR* as Code 39 in place of the data (gs1)"},
@@ -117,17 +142,93 @@ TEST(PreflightCheck, EachPlantedFaultGivesExactlyItsFindingAndIsCleanWithoutIt) 
          "data.txt",
          "A rather long product name for the box",
          "A shorter name                        "},
+        /* 6: told once, at the first label, though every label prints it */
+        {"template-placeholder",
+         {"line 1 [I1] resident-font text: the section's template cannot be read, so every "
+          "label prints \"NO DATA\" in place of its value (a fault of the layout, told once) "
+          "(placeholder)"},
+         "layout.ini",
+         "Text=1\n",
+         "Text=1,10\n"},
+        /* 7 */
+        {"missing-image",
+         {"line 2 [G1] image: the image file \"logo2.pcx\" is not there (the image prints "
+          "nothing) (missing-file)"},
+         "data.txt",
+         "logo2.pcx",
+         "logo.pcx "},
+        /* 8 */
+        {"missing-glyph",
+         {"line 2 [T1] TrueType text: the value holds \"\xF4\x8F\xBF\xBD\" (U+10FFFD, character "
+          "5), which the font arial has no glyph for (prints as an empty box) (glyph)"},
+         "data.txt",
+         "\xF4\x8F\xBF\xBD",
+         "K",
+         {"--codepage", "UTF-8"}},
+        /* 9 */
+        {"utf8-codepage",
+         {"line 2 [T1] TrueType text: the value is UTF-8 text, but the job reads it as CP950 "
+          "(prints garbled): give --codepage UTF-8 (codepage)"},
+         "data.txt",
+         "M\xC3\xBCller",
+         "Mueller"},
+        /* 10: a text of the layout's own, told once */
+        {"utf8-layout",
+         {"line 1 [T1] TrueType text: a text of the section's template is UTF-8 text, but the "
+          "job reads it as CP950 (prints garbled on every label): give --codepage UTF-8 (a "
+          "fault of the layout, told once) (codepage)"},
+         "layout.ini",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "Gruesse"},
+        /* 11 */
+        {"csv-blanks",
+         {"line 2 [Printer] record: blanks split the record into 4 fields where its delimiters "
+          "make 3: StrictDelimiter=1 keeps a field's blanks in it (or quote the field) "
+          "(fields)"},
+         "layout.ini",
+         "DelimitedChar=,\n",
+         "DelimitedChar=,\nStrictDelimiter=1\n"},
+        /* 12: told by the value that misses its field, not again for the record */
+        {"csv-short-record",
+         {"line 2 [I2] resident-font text: the value reads field 3, but the record has 2 "
+          "fields (the value prints without it) (fields)"},
+         "data.txt",
+         "2,Bob\n",
+         "2,Bob,Bonn\n"},
+        /* 13 */
+        {"code128-umlaut",
+         {"line 2 [B1] barcode: the value holds \"\xC3\x84\" (U+00C4, character 3), which "
+          "Code 128 cannot encode (the barcode prints nothing) (glyph)"},
+         "data.txt",
+         "AB\xC3\x84"
+         "C12",
+         "ABXC12",
+         {"--codepage", "UTF-8"}},
+        /* 14 */
+        {"zero-quantity",
+         {"line 2 [Printer] record: the record's quantity is 0 (QtyStart=11): no label prints "
+          "for it (quantity)"},
+         "data.txt",
+         "Bob       00",
+         "Bob       01"},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const Case& c = cases[row];
         SCOPED_TRACE("row " + std::to_string(row) + ": " + c.fixture);
         const FixtureCopy fixture(c.fixture);
-        const RunResult faulty = fixture.Check();
-        EXPECT_EQ(faulty.status, 1) << faulty.err;
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"--report", "report.jsonl"});
+        const RunResult faulty = fixture.Check(options);
+        EXPECT_EQ(faulty.status, 3) << faulty.err;
         EXPECT_EQ(FindingLines(faulty.out), c.want) << faulty.out;
+        std::vector<std::string> reported;
+        for (const std::string& line : c.want)
+            reported.push_back(CodeLineSection(line));
+        EXPECT_EQ(ReportFindings(ReadFile(fixture.dir / "report.jsonl")), reported);
 
         fixture.Replace(c.file, c.from, c.to);
-        const RunResult clean = fixture.Check();
+        const RunResult clean = fixture.Check(c.options);
         EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
         EXPECT_TRUE(FindingLines(clean.out).empty()) << clean.out;
         EXPECT_NE(clean.out.find(": 0 with findings"), std::string::npos) << clean.out;
@@ -207,7 +308,7 @@ TEST(PreflightCheck, EverySymbolTypeDecodesCleanInEveryDirection) {
 TEST(PreflightCheck, ReportHoldsEachFindingAndASummaryAsJsonLines) {
     const FixtureCopy fixture("code128-edge");
     const RunResult r = fixture.Check({"--report", "report.jsonl"});
-    ASSERT_EQ(r.status, 1) << r.err;
+    ASSERT_EQ(r.status, 3) << r.err;
     const std::vector<std::string> lines = Lines(ReadFile(fixture.dir / "report.jsonl"));
     ASSERT_EQ(lines.size(), 2u);
     const auto finding = nlohmann::json::parse(lines[0]);
@@ -246,11 +347,14 @@ TEST(PreflightCheck, CheckThenPrintSendsNothingOrTheWholePlainJob) {
 
     fixture.dir.Write("data.txt", faulty);
     const RunResult refused = fixture.Check({"--output", "job.prn"});
-    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_EQ(refused.status, 3) << refused.err;
     EXPECT_EQ(FindingLines(refused.out),
               (std::vector<std::string>{"line 500 [B1] barcode: the value is empty for this "
                                         "record (nothing prints) (empty)"}));
     EXPECT_FALSE(fs::exists(fixture.dir / "job.prn"));
+    // The summary says that the job was not written, and why.
+    EXPECT_NE(refused.out.find("\n未寫出工作 job.prn: 檢查發現 1 個問題\n"), std::string::npos)
+        << refused.out;
 
     fixture.dir.Write("data.txt", data);
     const RunResult printed = fixture.Check({"--output", "job.prn"});
@@ -316,7 +420,7 @@ TEST(PreflightCheck, ReportOverAnInputIsRefusedAndWrittenWhole) {
     EXPECT_NE(stopped.err.find("data.txt"), std::string::npos) << stopped.err;
     EXPECT_EQ(ReadFile(dir / "report.jsonl"), "earlier\n");
     dir.Write("data.txt", "Alice     12345678\nBob       \n");
-    EXPECT_EQ(fixture.Check({"--report", "report.jsonl"}).status, 1);
+    EXPECT_EQ(fixture.Check({"--report", "report.jsonl"}).status, 3);
     EXPECT_EQ(Lines(ReadFile(dir / "report.jsonl")).size(), 2u);
     EXPECT_EQ(FilesIn(dir.Path()).count("report.jsonl"), 1u);
     EXPECT_EQ(FilesIn(dir.Path()).size(), files.size() + 1);
@@ -366,6 +470,62 @@ TEST(PreflightCheck, RecordsFromAStreamAreCheckedAndPrintedFromOneSpool) {
             EXPECT_TRUE(fs::is_empty(dir / "tmp"));
         }
     }
+}
+
+// With a preview folder the check draws its labels: a label with a finding that has a place is
+// a colour picture marked around the object's box, the clean ones stay black and white, and
+// the sheet opens with the summary and says a note of every label once.
+TEST(PreflightCheck, PreviewMarksEachFindingOnItsLabel) {
+    const FixtureCopy fixture("code128-edge");
+    const RunResult r = fixture.Check({"--preview", "pictures", "--report", "report.jsonl"});
+    ASSERT_EQ(r.status, 3) << r.err;
+    const auto finding = nlohmann::json::parse(Lines(ReadFile(fixture.dir / "report.jsonl"))[0]);
+    const int x0 = finding["box"]["x"], y0 = finding["box"]["y"];
+    const int y1 = y0 + finding["box"]["height"].get<int>();
+    for (int label = 1; label <= 3; ++label) {
+        SCOPED_TRACE(label);
+        const RgbPicture picture =
+            ReadRgbPng(fixture.dir / ("pictures/label-0000" + std::to_string(label) + ".png"));
+        ASSERT_EQ(picture.width, 400);
+        if (label != 2) {
+            EXPECT_FALSE(picture.colour);
+            EXPECT_EQ(picture.ColouredPixels(), 0);
+            continue;
+        }
+        EXPECT_TRUE(picture.colour);
+        // Outlined just outside the box, on its left side and above and below it.
+        EXPECT_EQ(picture.At(x0 - 1, (y0 + y1) / 2), 0xE0102Au);
+        EXPECT_EQ(picture.At(x0 + 10, y0 - 1), 0xE0102Au);
+        EXPECT_EQ(picture.At(x0 + 10, y1), 0xE0102Au);
+        // Its code beside it, in the same colour, and no colour far from the box.
+        std::int64_t code = 0, elsewhere = 0;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                if (picture.At(x, y) != 0xE0102Au)
+                    continue;
+                if (x >= x0 && y >= y0 - 40 && y < y0 - 8)
+                    ++code;
+                else if (x < x0 - 8 || y < y0 - 40 || y >= y1 + 8)
+                    ++elsewhere;
+            }
+        }
+        EXPECT_GT(code, 20);
+        EXPECT_EQ(elsewhere, 0);
+    }
+    const std::string sheet = ReadFile(fixture.dir / "pictures/index.html");
+    const std::size_t summary = sheet.find("<section class=\"summary\">");
+    ASSERT_NE(summary, std::string::npos) << sheet;
+    EXPECT_LT(summary, sheet.find("<figure")) << "the summary opens the sheet";
+    EXPECT_NE(sheet.find("<li><code>edge</code> 1</li>", summary), std::string::npos);
+    EXPECT_NE(sheet.find("<a href=\"#label-2\">", summary), std::string::npos);
+    EXPECT_EQ(sheet.find("<a href=\"#label-1\">"), std::string::npos);
+    EXPECT_NE(sheet.find("the symbol runs 151 dots past the right edge"), std::string::npos);
+    // Every label's resident-font text is approximated: said once, for the sheet.
+    const std::string note = "內建字型 M 以等寬字型近似";
+    const std::size_t once = sheet.find(note);
+    ASSERT_NE(once, std::string::npos);
+    EXPECT_EQ(sheet.find(note, once + 1), std::string::npos);
+    EXPECT_GT(once, sheet.rfind("</figure>"));
 }
 
 TEST(PreflightCheck, OptionsThatBelongToTheCheckAloneAreUsageMistakes) {

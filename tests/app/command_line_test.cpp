@@ -84,7 +84,7 @@ TEST(CommandLineMistakes, TheFirstIsReported) {
         /* 15*/
         {{"--check", "--preview-job", "job.prn", "d"},
          2,
-         "選項 '--check' 不與 '--dump' 或 '--preview' 同用"},
+         "選項 '--check' 不與 '--dump'、'--dump-job' 或 '--preview-job' 同用"},
         /* 16*/
         {{"--check", "--report", "r.jsonl", "-o", "./r.jsonl"},
          2,

@@ -120,6 +120,13 @@ TEST(RecordItems, HeaderLineAndJsonLinesGiveThePositionalJob) {
     r = RunProgram("/bin/sh", {"-c", script}, dir.Path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(dir / "stdin.prn"), positional);
+    // The check reads the fields by name too: JSON lines of any member count, commas inside
+    // values, are no wrongly split records (the layout's QR Code has a finding of its own).
+    for (const char* data : {"orders.csv", "orders.jsonl"}) {
+        r = Job(dir, "named.ini", data, {"--check"});
+        EXPECT_THAT(r.out, ::testing::HasSubstr("(quiet-zone 3)")) << data;
+        EXPECT_THAT(r.out, ::testing::Not(::testing::HasSubstr("fields"))) << data << r.out;
+    }
 }
 
 std::string Repeated(std::string head, const std::string& part, int times,

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "pictures/contact_sheet.h"
 #include "platform/error.h"
 #include "support/bytes.h"
+#include "support/png_file.h"
 #include "support/render.h"
 #include "support/run.h"
 
@@ -206,7 +208,8 @@ TEST(PreviewCommandLine, PreviewsJobFilesAtTheSizeAsked) {
         int width, height;
     };
     const Case cases[] = {
-        {"default: 100 x 60 mm at 8 dots per mm", {}, 800, 480},
+        {"not given: what the label draws, in whole millimetres at 8 dots per mm", {}, 8, 8},
+        {"100 x 60 mm", {"--label-size", "100x60"}, 800, 480},
         {"50 x 30 mm at 300 dpi", {"--label-size", "50x30", "--dpi", "300"}, 600, 360},
     };
     for (const auto& c : cases) {
@@ -273,7 +276,6 @@ TEST(PreviewCommandLine, PreviewsALayoutsJobWithoutPrintingOrAlongsideItsOutput)
     EXPECT_EQ(picture.height, 320);
     EXPECT_EQ(picture.At(351, 10), kOutsideLabel);
     EXPECT_EQ(picture.At(352, 10), kPaper);
-
     // With --output the job goes out as it would without the preview.
     const auto plain =
         RunQuern({"--output", "plain.prn", "./layout.ini", "./data.txt"}, dir.Path());
@@ -283,6 +285,90 @@ TEST(PreviewCommandLine, PreviewsALayoutsJobWithoutPrintingOrAlongsideItsOutput)
     ASSERT_EQ(both.status, 0) << both.err;
     EXPECT_BYTES(ReadFile(dir / "plain.prn"), ReadFile(dir / "both.prn"));
     EXPECT_TRUE(std::filesystem::exists(dir / "pics2/index.html"));
+}
+
+// A job drawn from its file is drawn as the run that wrote it drew it, pixel for pixel. Without
+// its label size command each label is as large as what it draws, rounded up to whole
+// millimetres, and the sheet says so.
+TEST(PreviewCommandLine, AJobFileIsDrawnAsItsRunDrewIt) {
+    TempDir dir;
+    // A frame 71 mm wide and 45.5 mm high from (2, 2) on a 75 x 50 mm label, a barcode and a
+    // text inside it; the rule of the horizontal position adds a dot, so the frame ends at 585
+    // dots, in the 74th millimetre.
+    dir.Write("layout.ini",
+              "[Printer]\nDevice=NR-Test\nWidth=75\nHeight=50\n"
+              "[L1]\nHorizontal=2\nVertical=2\nHThickness=3\nVThickness=3\nHLength=71\n"
+              "VLength=45.5\n"
+              "[B1]\nHorizontal=6\nVertical=6\nBARCODE=G\nSpace=2\nHEIGHT=12\nTEXT=1,8\n"
+              "[I1]\nHorizontal=6\nVertical=25\nFont=M\nText=\"No. \",1,8\n");
+    dir.Write("data.txt", "AB123456\nCD654321\n");
+    const auto run = test::RunQuern(
+        {"--preview", "run", "-o", "job.prn", "./layout.ini", "./data.txt"}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto job = test::RunQuern({"--preview-job", "job.prn", "job"}, dir.Path());
+    ASSERT_EQ(job.status, 0) << job.err;
+
+    const std::string bytes = ReadFile(dir / "job.prn");
+    const std::size_t size = bytes.find(
+        "\x1B"
+        "A1");
+    ASSERT_NE(size, std::string::npos);
+    dir.Write("sizeless.prn", bytes.substr(0, size) + bytes.substr(bytes.find('\x1B', size + 1)));
+    const auto sizeless = test::RunQuern({"--preview-job", "sizeless.prn", "sizeless"}, dir.Path());
+    ASSERT_EQ(sizeless.status, 0) << sizeless.err;
+
+    for (const char* name : {"label-00001.png", "label-00002.png"}) {
+        SCOPED_TRACE(name);
+        const test::RgbPicture drawn = test::ReadRgbPng(dir / ("run/" + std::string(name)));
+        ASSERT_EQ(drawn.width, 600);
+        ASSERT_EQ(drawn.height, 400);
+        EXPECT_TRUE(test::ReadRgbPng(dir / ("job/" + std::string(name))) == drawn)
+            << "pixel for pixel";
+
+        // The frame reaches furthest: its ink's extent, rounded up to whole millimetres.
+        int right = 0, bottom = 0;
+        for (int y = 0; y < drawn.height; ++y) {
+            for (int x = 0; x < drawn.width; ++x) {
+                if (drawn.At(x, y) != 0xFFFFFFu) {
+                    right = std::max(right, x + 1);
+                    bottom = std::max(bottom, y + 1);
+                }
+            }
+        }
+        const int widthMm = (right + 7) / 8, heightMm = (bottom + 7) / 8;
+        EXPECT_EQ(widthMm, 74);
+        EXPECT_EQ(heightMm, 48);
+        const test::RgbPicture inferred = test::ReadRgbPng(dir / ("sizeless/" + std::string(name)));
+        ASSERT_EQ(inferred.width, widthMm * 8);
+        ASSERT_EQ(inferred.height, heightMm * 8);
+        for (int y = 0; y < inferred.height; ++y) {
+            for (int x = 0; x < inferred.width; ++x)
+                ASSERT_EQ(inferred.At(x, y), drawn.At(x, y)) << x << "," << y;
+        }
+    }
+    const std::string sheet = ReadFile(dir / "sizeless/index.html");
+    EXPECT_NE(sheet.find("工作沒有指定標籤尺寸 (ESC A1)"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("標籤尺寸依所畫的範圍推定 (工作未指定): 寬 74 mm、高 48 mm"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(dir / "job/index.html").find("推定"), std::string::npos);
+
+    // A printer that is given its print width takes the 50 mm label at the right of its
+    // 248 mm: its job sets the print area only. Given the label's size, the preview of the job
+    // file puts the label at the right of it too, as the run did.
+    dir.Write("wide.ini",
+              "[Printer]\nDevice=LP904e\nWidth=50\nHeight=30\n"
+              "[I1]\nHorizontal=5\nVertical=5\nFont=M\nText=1,8\n");
+    ASSERT_EQ(
+        test::RunQuern({"--preview", "wide-run", "-o", "wide.prn", "./wide.ini", "./data.txt"},
+                       dir.Path())
+            .status,
+        0);
+    const auto wide = test::RunQuern(
+        {"--label-size", "50x30", "--preview-job", "wide.prn", "wide-job"}, dir.Path());
+    ASSERT_EQ(wide.status, 0) << wide.err;
+    const test::RgbPicture run2 = test::ReadRgbPng(dir / "wide-run/label-00002.png");
+    EXPECT_EQ(run2.width, 1984);
+    EXPECT_TRUE(test::ReadRgbPng(dir / "wide-job/label-00002.png") == run2);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "support/bytes.h"
 #include "support/cups_scheduler.h"
 #include "support/pdf.h"
+#include "support/png_file.h"
 #include "support/run.h"
 #include "virtual_printer/web_view.h"
 
@@ -218,6 +219,38 @@ TEST(VirtualPrinter, StoresTheJobAsItArrivedAndDrawsItsLabels) {
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 404) << missing;
     }
+}
+
+// A job that does not set its label size is drawn as --preview-job draws it: each label as
+// large as what it draws, in whole millimetres, which its legend, the job's notes and the web
+// view say; a job that sets it is drawn at it.
+TEST(VirtualPrinter, DrawsAJobWithoutItsLabelSizeAsThePreviewOfItsFile) {
+    TempDir dir;
+    LoopbackPrinter printer(LoopbackPrinter::Options(dir / "jobs"));
+    // A line 600 dots long from the second dot and a box: it ends in the 76th millimetre.
+    const std::string sent = Bytes(
+        "<ESC>A<ESC>H0002<ESC>V0001<ESC>FW02H0600<ESC>H0010<ESC>V0010<ESC>FW0303V0100H0200"
+        "<ESC>Q1<ESC>Z");
+    const StoredJob job = printer.Job(sent);
+    ASSERT_EQ(job.labels.size(), 1u);
+    EXPECT_EQ(job.labels[0].widthDots, 76 * 8);
+    const std::string file = dir.Write("job.prn", sent);
+    const RunResult preview = RunQuern({"--preview-job", file, dir / "preview"});
+    ASSERT_EQ(preview.status, 0) << preview.err;
+    const std::string folder = printer.FolderOf(job.number);
+    EXPECT_TRUE(test::ReadRgbPng(folder + "/label-00001.png") ==
+                test::ReadRgbPng(dir / "preview/label-00001.png"));
+    const auto detail = nlohmann::json::parse(printer.Get("/api/jobs/1"));
+    EXPECT_NE(detail.dump().find("標籤尺寸依所畫的範圍推定"), std::string::npos) << detail.dump();
+    EXPECT_NE(printer.Get("/jobs/1").find("標籤尺寸依所畫的範圍推定"), std::string::npos);
+
+    // With its size the job is drawn at it, and nothing is said.
+    const StoredJob sized = printer.Job(Bytes("<ESC>A<ESC>A102401984<ESC>Z") + sent);
+    ASSERT_EQ(sized.labels.size(), 1u);
+    EXPECT_EQ(sized.labels[0].widthDots, 1984);
+    EXPECT_EQ(sized.labels[0].heightDots, 240);
+    EXPECT_EQ(nlohmann::json::parse(printer.Get("/api/jobs/2")).dump().find("推定"),
+              std::string::npos);
 }
 
 TEST(VirtualPrinter, FirstLabelShowsBeforeTheJobEnds) {

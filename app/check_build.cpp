@@ -1,0 +1,183 @@
+#include "app/check_build.h"
+
+#include <algorithm>
+
+#include "app/check_run.h"
+#include "app/job_runner.h"
+#include "check/label_check.h"
+#include "fields/numtext.h"
+#include "fields/value_template.h"
+#include "interpreter/parameters.h"
+#include "layout/label_layout.h"
+#include "objects/object_kinds.h"
+#include "platform/text/codepage.h"
+
+namespace quern {
+
+namespace {
+
+// "U+00C4" for the character.
+std::string CodePointText(char32_t c) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string digits;
+    for (auto v = static_cast<std::uint32_t>(c); v != 0 || digits.size() < 4; v >>= 4)
+        digits.insert(digits.begin(), kHex[v & 0xF]);
+    return "U+" + digits;
+}
+
+bool PrintsValue(const LabelObject& object) {
+    const ObjectKind* kind = KindOfSection(object.name);
+    return kind != nullptr && kind->printsValue;
+}
+
+CheckFinding OfRecordFinding(const char* code, std::string message) {
+    return {code, SIZE_MAX, "record", std::move(message), {}, "Printer"};
+}
+
+}  // namespace
+
+std::string_view DescriptionOf(const LabelObject& object) {
+    const ObjectKind* kind = KindOfSection(object.name);
+    return kind != nullptr ? kind->description : "object";
+}
+
+BuildFindings::BuildFindings(const LabelLayout& layout)
+    : layout_(layout),
+      placeholderTold_(static_cast<std::size_t>(layout.objects.Count()), false),
+      codePageTold_(placeholderTold_) {}
+
+std::optional<CheckFinding> BuildFindings::OfObject(const ObjectSpan& span, const LabelObject& o) {
+    const HostDrawingNote& note = span.drawing;
+    std::string kind(DescriptionOf(o));
+    auto make = [&](const char* code, std::string message) {
+        return CheckFinding{code, span.object, std::move(kind), std::move(message), {}, {}};
+    };
+    if (!note.layoutPlaceholder.empty()) {
+        if (placeholderTold_[span.object])
+            return std::nullopt;
+        placeholderTold_[span.object] = true;
+        return make(finding::kPlaceholder,
+                    "the section's template cannot be read, so every label prints \"" +
+                        std::string(note.layoutPlaceholder) +
+                        "\" in place of its value (a fault of the layout, told once)");
+    }
+    if (!note.dataPlaceholder.empty()) {
+        return CheckFinding{finding::kGs1,
+                            span.object,
+                            "GS1-128",
+                            "the value failed its GS1 check; the label prints " +
+                                note.dataPlaceholder + " as " + note.placeholderSymbology +
+                                " in place of the data",
+                            {},
+                            {}};
+    }
+    if (!note.missingFile.empty()) {
+        return make(finding::kMissingFile, "the image file \"" + Readable(note.missingFile) +
+                                               "\" is not there (the image prints nothing)");
+    }
+    if (note.codePageTrouble && PrintsValue(o)) {
+        const std::string& cp = layout_.Code().Name();
+        if (note.troubleInLayout) {
+            if (codePageTold_[span.object])
+                return std::nullopt;
+            codePageTold_[span.object] = true;
+            return make(finding::kCodePage,
+                        std::string("a text of the section's template is ") +
+                            (note.readsAsUtf8 ? "UTF-8 text, but the job reads it as " + cp +
+                                                    " (prints garbled on every label): give "
+                                                    "--codepage UTF-8"
+                                              : "no text of " + cp +
+                                                    " (prints as \"?\" on every label): give "
+                                                    "--codepage with the layout's code page") +
+                            " (a fault of the layout, told once)");
+        }
+        if (note.readsAsUtf8) {
+            return make(finding::kCodePage, "the value is UTF-8 text, but the job reads it as " +
+                                                cp + " (prints garbled): give --codepage UTF-8");
+        }
+        return make(finding::kCodePage,
+                    "the value holds bytes that are no text of " + cp +
+                        " (they print as \"?\"): give --codepage with the data's code page");
+    }
+    if (note.missingField > 0) {
+        return make(finding::kFields, "the value reads field " + IntText(note.missingField) +
+                                          ", but the record has " +
+                                          IntText(static_cast<std::int64_t>(note.fieldCount)) +
+                                          (note.fieldCount == 1 ? " field" : " fields") +
+                                          " (the value prints without it)");
+    }
+    if (note.undrawable != 0) {
+        const std::u32string c(1, note.undrawable);
+        const bool barcode = note.undrawableBy == "Code 128";
+        return make(finding::kGlyph, "the value holds \"" + param::ReadableText(c) + "\" (" +
+                                         CodePointText(note.undrawable) + ", character " +
+                                         IntText(static_cast<std::int64_t>(note.undrawableAt)) +
+                                         "), which " + note.undrawableBy +
+                                         (barcode ? " cannot encode (the barcode prints nothing)"
+                                                  : " has no glyph for (prints as an empty box)"));
+    }
+    if (span.end == span.begin) {
+        if (PrintsValue(o))
+            return make(finding::kEmpty, "the value is empty for this record (nothing prints)");
+        return std::nullopt;
+    }
+    if (note.overflow)
+        return make(finding::kOverflow, "the text does not fit its box (prints cut off)");
+    return std::nullopt;
+}
+
+std::int32_t BuildFindings::OfRecord(std::string_view record, std::int64_t line,
+                                     const RecordItems& items, std::vector<CheckFinding>& out) {
+    // A JSON Lines record names its fields; only delimited text can be split wrongly.
+    if (!layout_.IsFixedLength() && items.named == nullptr)
+        Fields(record, line, out);
+    const std::int32_t quantity = QuantityOf(layout_, record, items);
+    if (quantity <= 0) {
+        out.push_back(OfRecordFinding(
+            finding::kQuantity, "the record's quantity is " + IntText(quantity) + " (QtyStart=" +
+                                    IntText(layout_.qtyStart) + "): no label prints for it"));
+    }
+    return quantity;
+}
+
+void BuildFindings::Fields(std::string_view record, std::int64_t line,
+                           std::vector<CheckFinding>& out) {
+    const char d = layout_.delimiter;
+    const CodePage& cp = layout_.Code();
+    const std::size_t count = SplitDelimitedRecord(record, d, cp, layout_.strictDelimiter).size();
+    if (firstLine_ == 0) {
+        firstLine_ = line;
+        firstCount_ = count;
+    }
+    // Blanks end an unquoted field too unless StrictDelimiter=1: a field that holds a blank
+    // falls apart. A record without the delimiter is left to its blanks.
+    const bool blankDelimiter = static_cast<unsigned char>(d) <= 0x20;
+    if (!layout_.strictDelimiter && !blankDelimiter && record.find(d) != std::string_view::npos) {
+        const std::size_t strict = SplitDelimitedRecord(record, d, cp, true).size();
+        if (strict != count) {
+            out.push_back(OfRecordFinding(
+                finding::kFields,
+                "blanks split the record into " + IntText(static_cast<std::int64_t>(count)) +
+                    " fields where its delimiters make " +
+                    IntText(static_cast<std::int64_t>(strict)) +
+                    ": StrictDelimiter=1 keeps a field's blanks in it (or quote the field)"));
+            return;
+        }
+    }
+    // A value that reads a field the record lacks has told it already, more closely.
+    const bool told = std::any_of(out.begin(), out.end(), [](const CheckFinding& f) {
+        return f.code == std::string_view(finding::kFields);
+    });
+    if (count != firstCount_ && !told) {
+        out.push_back(OfRecordFinding(
+            finding::kFields, "the record has " + IntText(static_cast<std::int64_t>(count)) +
+                                  " fields where line " + IntText(firstLine_) + " has " +
+                                  IntText(static_cast<std::int64_t>(firstCount_))));
+    }
+}
+
+std::string BuildFindings::Readable(const std::string& text) const {
+    return param::ReadableText(layout_.Code().ToUnicode(text));
+}
+
+}  // namespace quern
