@@ -13,6 +13,7 @@
 
 #include "app/check_run.h"
 #include "app/command_line.h"
+#include "app/direct_run.h"
 #include "app/dump_run.h"
 #include "app/job_runner.h"
 #include "app/output_guard.h"
@@ -28,6 +29,7 @@
 #include "platform/signals.h"
 #include "preview/contactsheet.h"
 #include "preview/previewjob.h"
+#include "printers/destination.h"
 
 namespace {
 
@@ -120,7 +122,10 @@ struct LayoutJob {
     explicit LayoutJob(const CommandLine& c);
 
     std::unique_ptr<PrintSystem> printers;  // none when nothing goes to a queue
-    std::string dataFile;                   // "-": standard input
+    // The queues of a list of printers (-o, -P) that names any; the layout does not look
+    // its printer up among them.
+    std::unique_ptr<PrintSystem> poolQueues;
+    std::string dataFile;  // "-": standard input
     std::optional<JobRunner> job;
     // A check that allows a print run reads the records twice; a stream gives them once, so
     // the check reads them from a spool and the print run reads the same spool.
@@ -156,8 +161,14 @@ LayoutJob::LayoutJob(const CommandLine& c) {
     // Runs that print nothing look no queue up.
     const bool previewOnly =
         (!c.preview.folder.empty() || c.dump || c.check) && !c.toOutput && !c.print;
-    if (!c.toOutput && !previewOnly)
+    const std::vector<std::string>& pool = c.direct.destinations;
+    if (!pool.empty()) {
+        if (std::any_of(pool.begin(), pool.end(),
+                        [](const std::string& d) { return !LooksLikeDestination(d); }))
+            poolQueues = MakeCupsPrintSystem();
+    } else if (!c.toOutput && !previewOnly) {
         printers = MakeCupsPrintSystem();
+    }
 
     const std::string folder = ProgramFolder();
     const std::string layout = FindInputFile(c.layout, "SET.INI", folder, "找不到Ini檔 IniName=");
@@ -179,7 +190,9 @@ LayoutJob::LayoutJob(const CommandLine& c) {
     job->commands.layout.LoadFromIni(layout);
     job->dataFileName = dataFile;
     job->title = c.title;
-    if (c.check && (c.toOutput || c.print) && IsDataStream(dataFile)) {
+    // A pool may start the job over on its next printer.
+    const bool rereads = (c.check && (c.toOutput || c.print)) || pool.size() > 1;
+    if (rereads && IsDataStream(dataFile)) {
         spool.emplace(dataFile);
         job->dataSpool = spool->File();
     }
@@ -200,6 +213,12 @@ int Print(const CommandLine& c, LayoutJob& run) {
     } else if (c.toOutput) {
         std::unique_ptr<JobSink> sink = OpenOutputSink(c.output);
         run.job->Run(*sink);
+    } else if (!c.direct.destinations.empty()) {
+        return RunOnDestinations(*run.job, c.direct, c.direct.destinations, run.poolQueues.get(),
+                                 std::cout);
+    } else if (c.direct.Asked()) {
+        return RunOnDestinations(*run.job, c.direct, {run.job->QueueOf(*run.printers)},
+                                 run.printers.get(), std::cout);
     } else {
         run.job->RunOnQueue(*run.printers);
     }
@@ -240,6 +259,10 @@ int RunListPrinters(CommandLine&) {
     return 0;
 }
 
+int RunStatus(CommandLine& c) {
+    return ShowPrinterStatus(c.direct, std::cout);
+}
+
 int RunPreviewJob(CommandLine& c) {
     RefuseInputInPreviewFolder(c.preview.jobFile == "-" ? "/dev/stdin" : c.preview.jobFile,
                                c.preview.folder);
@@ -273,6 +296,8 @@ int Run(ProgramMode mode, CommandLine& c) {
             return RunPreviewJob(c);
         case ProgramMode::kListPrinters:
             return RunListPrinters(c);
+        case ProgramMode::kStatus:
+            return RunStatus(c);
         case ProgramMode::kDump:
             return RunDump(c);
         case ProgramMode::kCheck:
@@ -303,7 +328,8 @@ int Main(int argc, char** argv) {
             return 128 + signal;
         }
         std::cerr << "quern: " << e.what() << "\n";
-        return 1;
+        const auto* status = dynamic_cast<const StatusError*>(&e);
+        return status != nullptr ? status->Status() : 1;
     }
 }
 // The message catalogues: the build's own beside the program, else the installed ones.

@@ -11,7 +11,7 @@ po = pathlib.Path(sys.argv[2]).read_text(encoding="utf-8")
 manual = (root / "docs/man/quern.1.md").read_text(encoding="utf-8")
 
 sources = ""
-for folder in ("app", "layout", "fields", "raster", "platform", "preview", "commands"):
+for folder in ("app", "layout", "fields", "raster", "platform", "preview", "commands", "printers"):
     for path in sorted((root / folder).rglob("*.[ch]*")):
         sources += path.read_text(encoding="utf-8", errors="replace")
 

@@ -1,0 +1,177 @@
+#include "app/direct_run.h"
+
+#include <memory>
+
+#include "app/job_runner.h"
+#include "platform/error.h"
+#include "platform/messages.h"
+#include "platform/printsystem.h"
+#include "printers/destination.h"
+
+namespace quern {
+
+namespace {
+
+// One member of a pool: a printer reached directly, or a print queue.
+struct Member {
+    std::string name;
+    std::optional<Destination> direct;
+};
+
+Member MemberOf(const std::string& name) {
+    Member m{name, std::nullopt};
+    if (LooksLikeDestination(name)) {
+        ParsedDestination parsed = ParseDestination(name);
+        if (!parsed.destination)
+            throw QuernError(parsed.mistake);
+        m.direct = std::move(parsed.destination);
+    }
+    return m;
+}
+
+// The conditions of a printer that is not ready, for a message.
+std::string NotReadyText(const std::string& name, const PrinterStatus& status) {
+    std::string text = Tr("印表機未就緒 ") + name + ": " + status.state;
+    for (const PrinterCondition& c : status.conditions) {
+        if (ConditionStopsPrinting(c.keyword))
+            text += ", " + c.keyword;
+    }
+    return text;
+}
+
+// The member's status, when it has a way to tell; raises when asking fails.
+std::optional<PrinterStatus> StatusOf(const Member& m, const DirectOptions& options) {
+    if (m.direct)
+        return QueryStatus(*m.direct, options);
+    return std::nullopt;
+}
+
+// The job on its way to one member.
+struct Started {
+    std::unique_ptr<JobSink> sink;
+    DirectJob* direct = nullptr;  // the sink, when the member is reached directly
+};
+
+Started Start(const Member& m, const DirectOptions& options, PrintSystem* queues,
+              const std::string& title) {
+    Started s;
+    if (m.direct) {
+        std::unique_ptr<DirectJob> job = StartDirectJob(*m.direct, options);
+        s.direct = job.get();
+        s.sink = std::move(job);
+    } else {
+        if (queues == nullptr)
+            ThrowPrinterNotFound(m.name, {});
+        s.sink = queues->StartJob(m.name, title);
+    }
+    return s;
+}
+
+int WaitForEnd(const Member& m, Started& s, const DirectRequest& request) {
+    const auto deadline = std::chrono::steady_clock::now() + *request.wait;
+    JobEnd end = JobEnd::kCompleted;
+    if (s.direct != nullptr)
+        end = s.direct->Wait(deadline);
+    switch (end) {
+        case JobEnd::kCompleted:
+            return 0;
+        case JobEnd::kAborted:
+        case JobEnd::kCancelled:
+            throw StatusError(Tr("工作未完成 ") + m.name + ": " +
+                                  (end == JobEnd::kAborted ? "aborted" : "cancelled"),
+                              kExitJobFailed);
+        case JobEnd::kTimedOut:
+            break;
+    }
+    throw StatusError(Tr("等待工作完成逾時 ") + m.name + " (" +
+                          SecondsText(*request.wait) + Tr(" 秒)"),
+                      kExitWaitTimedOut);
+}
+
+}  // namespace
+
+int RunOnDestinations(JobRunner& job, const DirectRequest& request,
+                      const std::vector<std::string>& destinations, PrintSystem* queues,
+                      std::ostream& out) {
+    std::vector<Member> members;
+    for (const std::string& name : destinations)
+        members.push_back(MemberOf(name));
+    DirectOptions options;
+    options.timeout = request.timeout;
+    options.title = job.title;
+    const bool pool = members.size() > 1;
+    std::vector<std::string> failures;
+    std::size_t notReady = 0;
+    for (const Member& m : members) {
+        try {
+            // A pool skips a printer that says it is not ready; --require-ready sends nothing
+            // to one that cannot say.
+            if (pool || request.requireReady) {
+                std::optional<PrinterStatus> status;
+                try {
+                    status = StatusOf(m, options);
+                } catch (const QuernError&) {
+                    if (request.requireReady)
+                        throw;
+                }
+                if (request.requireReady && !status)
+                    throw QuernError(Tr("無法得知印表機狀態 ") + m.name);
+                if (status && !status->Ready())
+                    throw StatusError(NotReadyText(m.name, *status), kExitNotReady);
+            }
+        } catch (const StatusError& e) {
+            if (!pool)
+                throw;
+            failures.push_back(e.what());
+            ++notReady;
+            continue;
+        } catch (const QuernError& e) {
+            if (!pool)
+                throw;
+            failures.push_back(e.what());
+            continue;
+        }
+        Started started;
+        try {
+            started = Start(m, options, queues, job.title);
+            job.Run(*started.sink);
+        } catch (const QuernError& e) {
+            // Bytes that reached a printer may print: the job goes nowhere else, unless asked.
+            const bool delivering = started.direct != nullptr && started.direct->Delivering();
+            if (!pool || (delivering && !request.failoverAfterError))
+                throw;
+            failures.push_back(e.what());
+            continue;
+        }
+        std::string said = Tr("已送到 ") + m.name;
+        if (started.sink->JobId() > 0)
+            said += Tr(", 工作編號 ") + std::to_string(started.sink->JobId());
+        else if (started.direct != nullptr && !started.direct->JobName().empty())
+            said += Tr(", 工作編號 ") + started.direct->JobName();
+        out << said << "\n" << std::flush;
+        return request.wait ? WaitForEnd(m, started, request) : 0;
+    }
+    std::string message = Tr("沒有印表機接受工作: ");
+    for (std::size_t i = 0; i < failures.size(); ++i)
+        message += (i > 0 ? "; " : "") + failures[i];
+    // Printers that are all there but none ready: the pool is not ready.
+    if (notReady == failures.size())
+        throw StatusError(message, kExitNotReady);
+    throw QuernError(message);
+}
+
+int ShowPrinterStatus(const DirectRequest& request, std::ostream& out) {
+    const Member m = MemberOf(request.status);
+    DirectOptions options;
+    options.timeout = request.timeout;
+    const std::optional<PrinterStatus> status = StatusOf(m, options);
+    if (!status)
+        throw QuernError(Tr("無法得知印表機狀態 ") + m.name);
+    out << status->state << "\n";
+    for (const PrinterCondition& c : status->conditions)
+        out << c.keyword << (c.text.empty() ? "" : "\t" + c.text) << "\n";
+    out << std::flush;
+    return status->Ready() ? 0 : kExitNotReady;
+}
+
+}  // namespace quern

@@ -1,0 +1,54 @@
+// A job to a printer's raw port: one connection, the job's bytes in order, our side closed
+// at the end; with ?waiteof=true, the printer's closing of its side is waited for too.
+#include <memory>
+
+#include "platform/error.h"
+#include "platform/messages.h"
+#include "printers/schemes.h"
+#include "printers/tcp.h"
+
+namespace quern {
+
+namespace {
+
+class SocketJob final : public DirectJob {
+  public:
+    SocketJob(const Destination& dest, const DirectOptions& options)
+        : dest_(dest), options_(options), connection_(dest.host, dest.port, dest.uri,
+                                                      options.timeout) {}
+
+    void Write(std::string_view bytes) override { connection_.Send(bytes); }
+
+    void Finish() override {
+        connection_.EndSending();
+        if (dest_.waitEof && !connection_.WaitForClose(TcpConnection::Clock::now() +
+                                                       options_.timeout)) {
+            throw QuernError(Tr("印表機沒有關閉連線 ") + dest_.uri + " (" +
+                             SecondsText(options_.timeout) + Tr(" 秒)"));
+        }
+        closed_ = dest_.waitEof;
+    }
+
+    bool Delivering() const override { return connection_.BytesSent() > 0; }
+
+    JobEnd Wait(std::chrono::steady_clock::time_point deadline) override {
+        if (!closed_ && !connection_.WaitForClose(deadline))
+            return JobEnd::kTimedOut;
+        closed_ = true;
+        return JobEnd::kCompleted;
+    }
+
+  private:
+    Destination dest_;
+    DirectOptions options_;
+    TcpConnection connection_;
+    bool closed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<DirectJob> StartSocketJob(const Destination& dest, const DirectOptions& options) {
+    return std::make_unique<SocketJob>(dest, options);
+}
+
+}  // namespace quern

@@ -1,0 +1,160 @@
+// Jobs sent straight to a printer's raw port: the virtual printer receives what the engine
+// writes, byte for byte, over IPv4 and IPv6; each way a printer can fail ends the run with
+// its own message, naming the printer and saying what was sent; a pool takes the first
+// printer that answers.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/bytes.h"
+#include "support/cups_scheduler.h"
+#include "support/printer_peers.h"
+#include "support/run.h"
+
+namespace quern::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+using Clock = std::chrono::steady_clock;
+
+// The example's layout, with its data file repeated COPIES times.
+struct ExampleJob {
+    explicit ExampleJob(int copies = 1) {
+        const std::string examples = std::string(QUERN_SOURCE_DIR) + "/examples/";
+        dir.Write("shipping.ini", ReadFile(examples + "shipping.ini"));
+        std::string data;
+        for (int i = 0; i < copies; ++i)
+            data += ReadFile(examples + "shipping.txt");
+        dir.Write("shipping.txt", data);
+    }
+    RunResult Send(const std::string& to, std::vector<std::string> more = {}) const {
+        std::vector<std::string> args = {"./shipping.ini", "./shipping.txt", "-o", to};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunQuern(args, dir.Path());
+    }
+    // The job as it is written to a file.
+    std::string Bytes() const {
+        const RunResult r = Send(dir / "job.prn");
+        EXPECT_EQ(r.status, 0) << r.err;
+        return ReadFile(dir / "job.prn");
+    }
+    TempDir dir;
+};
+
+std::string Uri(int port, const std::string& host = "127.0.0.1") {
+    return "socket://" + host + ":" + std::to_string(port);
+}
+
+TEST(SocketPrinter, JobArrivesAsTheEngineWroteIt) {
+    const ExampleJob example;
+    const std::string want = example.Bytes();
+    struct Case {
+        const char* what;
+        const char* address;
+        const char* host;
+        const char* query;
+    };
+    const Case cases[] = {
+        {"IPv4", "127.0.0.1", "127.0.0.1", ""},
+        {"IPv4, waiting for the printer to close", "127.0.0.1", "127.0.0.1", "?waiteof=true"},
+        {"IPv6", "::1", "[::1]", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const VirtualPrinterProcess printer(c.address);
+        ASSERT_NE(printer.Port(), 0);
+        const std::string uri = Uri(printer.Port(), c.host) + c.query;
+        const RunResult r = example.Send(uri);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_THAT(r.out, HasSubstr("已送到 " + uri));
+        EXPECT_BYTES(want, printer.Job(1));
+        EXPECT_EQ(printer.JobCount(), 1);
+    }
+}
+
+// A printer that fails: the run ends within the time-out with exit status 1 and the message
+// of that failure, which names the printer and says when part of the job went.
+TEST(SocketPrinter, EachFailureHasItsOwnMessageAndEndsWithinTheTimeOut) {
+    const ExampleJob big(3000);  // some 28 MB: more than any socket buffers hold
+    const int closed = FreeLoopbackPort();
+    // Takes the connection and reads nothing, with a small receive window.
+    Peer deaf(
+        [](int, const std::atomic<bool>& stop) {
+            while (!stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        },
+        4096);
+    // Reads the first 64 KiB and hangs up.
+    Peer quitter([](int client, const std::atomic<bool>&) {
+        char buffer[4096];
+        std::size_t got = 0;
+        while (got < 65536) {
+            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+    });
+    struct Case {
+        const char* what;
+        int port;
+        const char* piece;  // the message's own fixed piece
+        bool partSent;
+    };
+    const Case cases[] = {
+        {"port closed", closed, "無法連線印表機 ", false},
+        {"printer never reads", deaf.Port(), "印表機沒有接收資料 ", true},
+        {"printer hangs up half-way", quitter.Port(), "印表機中斷連線 ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto start = Clock::now();
+        const RunResult r = big.Send(Uri(c.port), {"--timeout", "2"});
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(15));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_THAT(r.err, HasSubstr(c.piece + Uri(c.port)));
+        EXPECT_EQ(r.err.find("工作不完整") != std::string::npos, c.partSent) << r.err;
+        EXPECT_THAT(r.out, Not(HasSubstr("已送到")));
+    }
+    EXPECT_EQ(deaf.Connections(), 1);
+    EXPECT_EQ(quitter.Connections(), 1);
+}
+
+TEST(SocketPrinter, PoolPrintsOnTheFirstPrinterThatAnswersAndSaysWhich) {
+    const ExampleJob example;
+    const VirtualPrinterProcess printer;
+    const VirtualPrinterProcess second;
+    const std::string closed = Uri(FreeLoopbackPort());
+    const std::string open = Uri(printer.Port());
+    const RunResult r = example.Send(closed + "," + open + "," + Uri(second.Port()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "已送到 " + open + "\n");
+    EXPECT_BYTES(example.Bytes(), printer.Job(1));
+    EXPECT_EQ(second.JobCount(), 0);
+}
+
+// A printer that took part of the job and failed is reported, and the job goes nowhere
+// else: it may print there. --failover-after-error sends it on all the same.
+TEST(SocketPrinter, PoolNeverSendsAJobTwiceUnlessAsked) {
+    const ExampleJob big(3000);
+    Peer quitter([](int client, const std::atomic<bool>&) {
+        char buffer[4096];
+        ::recv(client, buffer, sizeof buffer, 0);
+    });
+    const VirtualPrinterProcess printer;
+    const std::string pool = Uri(quitter.Port()) + "," + Uri(printer.Port());
+    RunResult r = big.Send(pool, {"--timeout", "5"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr(Uri(quitter.Port())));
+    EXPECT_THAT(r.err, HasSubstr("工作不完整"));
+    EXPECT_EQ(printer.JobCount(), 0);
+
+    r = big.Send(pool, {"--timeout", "5", "--failover-after-error"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "已送到 " + Uri(printer.Port()) + "\n");
+    EXPECT_EQ(printer.Job(1).size(), big.Bytes().size());
+}
+
+}  // namespace
+}  // namespace quern::test
