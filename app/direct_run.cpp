@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 #include "platform/printsystem.h"
 #include "printers/destination.h"
+#include "printers/ipp.h"
 
 namespace quern {
 
@@ -43,7 +44,7 @@ std::string NotReadyText(const std::string& name, const PrinterStatus& status) {
 std::optional<PrinterStatus> StatusOf(const Member& m, const DirectOptions& options) {
     if (m.direct)
         return QueryStatus(*m.direct, options);
-    return std::nullopt;
+    return QueueStatus(m.name, options);
 }
 
 // The job on its way to one member.
@@ -67,11 +68,14 @@ Started Start(const Member& m, const DirectOptions& options, PrintSystem* queues
     return s;
 }
 
-int WaitForEnd(const Member& m, Started& s, const DirectRequest& request) {
+int WaitForEnd(const Member& m, Started& s, const DirectRequest& request,
+               const DirectOptions& options) {
     const auto deadline = std::chrono::steady_clock::now() + *request.wait;
     JobEnd end = JobEnd::kCompleted;
     if (s.direct != nullptr)
         end = s.direct->Wait(deadline);
+    else if (s.sink->JobId() > 0)
+        end = WaitForQueueJob(m.name, s.sink->JobId(), deadline, options);
     switch (end) {
         case JobEnd::kCompleted:
             return 0;
@@ -83,9 +87,9 @@ int WaitForEnd(const Member& m, Started& s, const DirectRequest& request) {
         case JobEnd::kTimedOut:
             break;
     }
-    throw StatusError(Tr("等待工作完成逾時 ") + m.name + " (" +
-                          SecondsText(*request.wait) + Tr(" 秒)"),
-                      kExitWaitTimedOut);
+    throw StatusError(
+        Tr("等待工作完成逾時 ") + m.name + " (" + SecondsText(*request.wait) + Tr(" 秒)"),
+        kExitWaitTimedOut);
 }
 
 }  // namespace
@@ -149,7 +153,7 @@ int RunOnDestinations(JobRunner& job, const DirectRequest& request,
         else if (started.direct != nullptr && !started.direct->JobName().empty())
             said += Tr(", 工作編號 ") + started.direct->JobName();
         out << said << "\n" << std::flush;
-        return request.wait ? WaitForEnd(m, started, request) : 0;
+        return request.wait ? WaitForEnd(m, started, request, options) : 0;
     }
     std::string message = Tr("沒有印表機接受工作: ");
     for (std::size_t i = 0; i < failures.size(); ++i)

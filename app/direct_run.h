@@ -34,11 +34,11 @@ class StatusError : public QuernError {
 struct DirectRequest {
     // -o URI[,URI...] or -P with a URI or a list: URIs and queue names, in the order given.
     std::vector<std::string> destinations;
-    std::chrono::milliseconds timeout{30000};  // --timeout
+    std::chrono::milliseconds timeout{30000};       // --timeout
     std::optional<std::chrono::milliseconds> wait;  // --wait[=S]
-    bool requireReady = false;                 // --require-ready
-    bool failoverAfterError = false;           // --failover-after-error
-    std::string status;                        // --status DEST
+    bool requireReady = false;                      // --require-ready
+    bool failoverAfterError = false;                // --failover-after-error
+    std::string status;                             // --status DEST
 
     // Whether the job goes through RunOnDestinations rather than the queue as before.
     bool Asked() const { return !destinations.empty() || wait || requireReady; }

@@ -25,6 +25,9 @@ std::optional<PrinterStatus> NoStatus(const Destination&, const DirectOptions&) 
 // Every way to reach a printer directly, one row each.
 constexpr SchemeRow kSchemes[] = {
     {"socket://", Scheme::kSocket, 9100, &StartSocketJob, &NoStatus},
+    {"ipp://", Scheme::kIpp, 631, &StartIppJob, &IppStatus},
+    {"ipps://", Scheme::kIpps, 631, &StartIppJob, &IppStatus},
+    {"lpd://", Scheme::kLpd, 515, &StartLpdJob, &NoStatus},
 };
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -195,10 +198,21 @@ bool ConditionStopsPrinting(std::string_view keyword) {
     // The conditions that keep a printer from printing; others (a low supply, an opened
     // cover the printer does not mind, an unknown keyword) leave it ready.
     constexpr std::string_view kStopping[] = {
-        "media-empty",  "media-jam",          "media-needed",   "marker-supply-empty",
-        "door-open",    "cover-open",         "interlock-open", "offline",
-        "paused",       "shutdown",           "stopped",        "toner-empty",
-        "input-tray-missing", "output-area-full", "marker-waste-full",
+        "media-empty",
+        "media-jam",
+        "media-needed",
+        "marker-supply-empty",
+        "door-open",
+        "cover-open",
+        "interlock-open",
+        "offline",
+        "paused",
+        "shutdown",
+        "stopped",
+        "toner-empty",
+        "input-tray-missing",
+        "output-area-full",
+        "marker-waste-full",
     };
     return std::find(std::begin(kStopping), std::end(kStopping), keyword) != std::end(kStopping);
 }
@@ -206,8 +220,9 @@ bool ConditionStopsPrinting(std::string_view keyword) {
 bool PrinterStatus::Ready() const {
     if (state == "stopped")
         return false;
-    return std::none_of(conditions.begin(), conditions.end(),
-                        [](const PrinterCondition& c) { return ConditionStopsPrinting(c.keyword); });
+    return std::none_of(conditions.begin(), conditions.end(), [](const PrinterCondition& c) {
+        return ConditionStopsPrinting(c.keyword);
+    });
 }
 
 }  // namespace quern

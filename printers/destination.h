@@ -25,7 +25,7 @@ struct Destination {
     std::string host;
     int port = 0;
     std::string path;
-    bool waitEof = false;         // socket: wait for the printer to close its side
+    bool waitEof = false;              // socket: wait for the printer to close its side
     std::string community = "public";  // SNMP community for status
     int snmpPort = 161;
     bool snmp = true;  // ?snmp=false: do not ask the printer over SNMP

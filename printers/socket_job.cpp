@@ -14,15 +14,16 @@ namespace {
 class SocketJob final : public DirectJob {
   public:
     SocketJob(const Destination& dest, const DirectOptions& options)
-        : dest_(dest), options_(options), connection_(dest.host, dest.port, dest.uri,
-                                                      options.timeout) {}
+        : dest_(dest),
+          options_(options),
+          connection_(dest.host, dest.port, dest.uri, options.timeout) {}
 
     void Write(std::string_view bytes) override { connection_.Send(bytes); }
 
     void Finish() override {
         connection_.EndSending();
-        if (dest_.waitEof && !connection_.WaitForClose(TcpConnection::Clock::now() +
-                                                       options_.timeout)) {
+        if (dest_.waitEof &&
+            !connection_.WaitForClose(TcpConnection::Clock::now() + options_.timeout)) {
             throw QuernError(Tr("印表機沒有關閉連線 ") + dest_.uri + " (" +
                              SecondsText(options_.timeout) + Tr(" 秒)"));
         }

@@ -96,8 +96,7 @@ bool TcpConnection::WaitFor(short events, Clock::time_point deadline) const {
         const auto wait = std::min<Clock::duration>(deadline - now, kTick);
         pollfd p{fd_, events, 0};
         const int n = ::poll(
-            &p, 1,
-            static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+            &p, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
         if (n > 0)
             return true;
         if (n < 0 && errno != EINTR)
@@ -106,14 +105,13 @@ bool TcpConnection::WaitFor(short events, Clock::time_point deadline) const {
 }
 
 void TcpConnection::ThrowClosed(int err) const {
-    throw QuernError(Tr("印表機中斷連線 ") + dest_ + ": " + std::strerror(err) +
-                     IncompleteText());
+    throw QuernError(Tr("印表機中斷連線 ") + dest_ + ": " + std::strerror(err) + IncompleteText());
 }
 
 std::string TcpConnection::IncompleteText() const {
-    if (sent_ == 0)
+    if (!jobStarted_ || sent_ == jobFrom_)
         return {};
-    return Tr(", 已送出 ") + std::to_string(sent_) + Tr(" 位元組, 工作不完整");
+    return Tr(", 已送出 ") + std::to_string(sent_ - jobFrom_) + Tr(" 位元組, 工作不完整");
 }
 
 void TcpConnection::Send(std::string_view bytes) {

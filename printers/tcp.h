@@ -39,8 +39,15 @@ class TcpConnection {
     const std::string& Dest() const { return dest_; }
     std::chrono::milliseconds Timeout() const { return timeout_; }
 
-    // ", 12 bytes were sent, the job is incomplete" when any byte went; "" otherwise.
+    // ", 12 bytes were sent, the job is incomplete" when any byte of the job went; ""
+    // otherwise. The job's bytes are all that is sent, unless a protocol says where they
+    // start: none until JobBytesFromNow.
     std::string IncompleteText() const;
+    void NoJobBytesYet() { jobStarted_ = false; }
+    void JobBytesFromNow() {
+        jobStarted_ = true;
+        jobFrom_ = sent_;
+    }
 
   private:
     // Waits until the socket is ready for EVENTS; false when the time-out went by first.
@@ -51,6 +58,8 @@ class TcpConnection {
     std::string dest_;
     std::chrono::milliseconds timeout_;
     std::uint64_t sent_ = 0;
+    bool jobStarted_ = true;
+    std::uint64_t jobFrom_ = 0;
 };
 
 }  // namespace quern

@@ -7,6 +7,7 @@
 
 #include "support/bytes.h"
 #include "support/cups_scheduler.h"
+#include "support/example_job.h"
 #include "support/printer_peers.h"
 #include "support/run.h"
 
@@ -16,30 +17,6 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 using Clock = std::chrono::steady_clock;
-
-// The example's layout, with its data file repeated COPIES times.
-struct ExampleJob {
-    explicit ExampleJob(int copies = 1) {
-        const std::string examples = std::string(QUERN_SOURCE_DIR) + "/examples/";
-        dir.Write("shipping.ini", ReadFile(examples + "shipping.ini"));
-        std::string data;
-        for (int i = 0; i < copies; ++i)
-            data += ReadFile(examples + "shipping.txt");
-        dir.Write("shipping.txt", data);
-    }
-    RunResult Send(const std::string& to, std::vector<std::string> more = {}) const {
-        std::vector<std::string> args = {"./shipping.ini", "./shipping.txt", "-o", to};
-        args.insert(args.end(), more.begin(), more.end());
-        return RunQuern(args, dir.Path());
-    }
-    // The job as it is written to a file.
-    std::string Bytes() const {
-        const RunResult r = Send(dir / "job.prn");
-        EXPECT_EQ(r.status, 0) << r.err;
-        return ReadFile(dir / "job.prn");
-    }
-    TempDir dir;
-};
 
 std::string Uri(int port, const std::string& host = "127.0.0.1") {
     return "socket://" + host + ":" + std::to_string(port);

@@ -175,9 +175,10 @@ class Scheduler {
         for (const char* sub : {"etc", "spool/tmp", "cache", "state", "log", "client", "home"})
             std::filesystem::create_directories(dir_ / sub);
         // Requests over 1 MB are refused, so that a test can see a document refused.
+        port_ = FreeLoopbackPort();
         dir_.Write(
             "etc/cupsd.conf",
-            Lines({"LogLevel debug", "Listen 127.0.0.1:" + std::to_string(FreeLoopbackPort()),
+            Lines({"LogLevel debug", "Listen 127.0.0.1:" + std::to_string(port_),
                    "Listen " + Socket(), "MaxRequestSize 1m", "Browsing Off", "WebInterface No",
                    "DefaultAuthType None", "<Location />", "Order allow,deny", "Allow all",
                    "</Location>", "<Policy default>", "<Limit All>", "Order deny,allow",
@@ -235,6 +236,8 @@ class Scheduler {
     }
 
     std::string Socket() const { return dir_ / "cups.sock"; }
+    // The loopback port it takes IPP requests on.
+    int Port() const { return port_; }
     Listener& Printer() { return printer_; }
     // Stops the scheduler where it is (SIGSTOP), or lets it go on (SIGCONT).
     void Signal(int signal) const { ::kill(pid_, signal); }
@@ -305,6 +308,7 @@ class Scheduler {
     TempDir dir_;
     Listener printer_;
     pid_t pid_ = -1;
+    int port_ = 0;
 };
 
 // One cupsd for the suite.

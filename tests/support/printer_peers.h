@@ -36,9 +36,8 @@ class VirtualPrinterProcess {
             ::dup2(out[1], 1);
             const int err = ::open((dir_ / "printer.err").c_str(), O_WRONLY | O_CREAT, 0644);
             ::dup2(err, 2);
-            const std::string listen = (address.find(':') != std::string::npos
-                                            ? "[" + address + "]"
-                                            : address) + ":0";
+            const std::string listen =
+                (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":0";
             const std::string web = listen;
             ::execl(QUERN_BINARY, QUERN_BINARY, "--listen", listen.c_str(), "--http", web.c_str(),
                     "--preview", (dir_ / "jobs").c_str(), static_cast<char*>(nullptr));
