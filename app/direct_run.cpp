@@ -1,5 +1,6 @@
 #include "app/direct_run.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/job_runner.h"
@@ -68,6 +69,26 @@ Started Start(const Member& m, const DirectOptions& options, PrintSystem* queues
     return s;
 }
 
+// Raises StatusError when the member says it is not ready. A printer that cannot say is
+// tried, unless READYONLY (--require-ready): then nothing goes to it. Where the status only
+// helps to choose, a printer that is slow to answer it is not waited for long.
+void RefuseUnready(const Member& m, const DirectOptions& options, bool readyOnly) {
+    DirectOptions asking = options;
+    if (!readyOnly)
+        asking.timeout = std::min(options.timeout, kStatusPatience);
+    std::optional<PrinterStatus> status;
+    try {
+        status = StatusOf(m, asking);
+    } catch (const QuernError&) {
+        if (readyOnly)
+            throw;
+    }
+    if (readyOnly && !status)
+        throw QuernError(Tr("無法得知印表機狀態 ") + m.name);
+    if (status && !status->Ready())
+        throw StatusError(NotReadyText(m.name, *status), kExitNotReady);
+}
+
 int WaitForEnd(const Member& m, Started& s, const DirectRequest& request,
                const DirectOptions& options) {
     const auto deadline = std::chrono::steady_clock::now() + *request.wait;
@@ -107,22 +128,19 @@ int RunOnDestinations(JobRunner& job, const DirectRequest& request,
     std::vector<std::string> failures;
     std::size_t notReady = 0;
     for (const Member& m : members) {
+        Started started;
         try {
-            // A pool skips a printer that says it is not ready; --require-ready sends nothing
-            // to one that cannot say.
-            if (pool || request.requireReady) {
-                std::optional<PrinterStatus> status;
-                try {
-                    status = StatusOf(m, options);
-                } catch (const QuernError&) {
-                    if (request.requireReady)
-                        throw;
-                }
-                if (request.requireReady && !status)
-                    throw QuernError(Tr("無法得知印表機狀態 ") + m.name);
-                if (status && !status->Ready())
-                    throw StatusError(NotReadyText(m.name, *status), kExitNotReady);
-            }
+            // In a pool, a raw port or line printer daemon that does not answer is passed over
+            // at once, before its SNMP agent is asked; queues and IPP printers are asked first.
+            const bool connectFirst =
+                pool && m.direct &&
+                (m.direct->scheme == Scheme::kSocket || m.direct->scheme == Scheme::kLpd);
+            if (connectFirst)
+                started = Start(m, options, queues, job.title);
+            if (pool || request.requireReady)
+                RefuseUnready(m, options, request.requireReady);
+            if (!connectFirst)
+                started = Start(m, options, queues, job.title);
         } catch (const StatusError& e) {
             if (!pool)
                 throw;
@@ -135,9 +153,7 @@ int RunOnDestinations(JobRunner& job, const DirectRequest& request,
             failures.push_back(e.what());
             continue;
         }
-        Started started;
         try {
-            started = Start(m, options, queues, job.title);
             job.Run(*started.sink);
         } catch (const QuernError& e) {
             // Bytes that reached a printer may print: the job goes nowhere else, unless asked.

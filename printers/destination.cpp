@@ -18,16 +18,12 @@ struct SchemeRow {
     std::optional<PrinterStatus> (*status)(const Destination&, const DirectOptions&);
 };
 
-std::optional<PrinterStatus> NoStatus(const Destination&, const DirectOptions&) {
-    return std::nullopt;
-}
-
 // Every way to reach a printer directly, one row each.
 constexpr SchemeRow kSchemes[] = {
-    {"socket://", Scheme::kSocket, 9100, &StartSocketJob, &NoStatus},
+    {"socket://", Scheme::kSocket, 9100, &StartSocketJob, &SnmpStatus},
     {"ipp://", Scheme::kIpp, 631, &StartIppJob, &IppStatus},
     {"ipps://", Scheme::kIpps, 631, &StartIppJob, &IppStatus},
-    {"lpd://", Scheme::kLpd, 515, &StartLpdJob, &NoStatus},
+    {"lpd://", Scheme::kLpd, 515, &StartLpdJob, &SnmpStatus},
 };
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -153,6 +149,8 @@ ParsedDestination ParseDestination(std::string_view text) {
             d.snmp = value == "true";
         } else if (key == "community" && !value.empty() && value.size() <= 255) {
             d.community = std::string(value);
+        } else if (key == "snmp-version" && (value == "1" || value == "2c")) {
+            d.snmpVersion2c = value == "2c";
         } else if (key == "snmp-port" && PortNumber(value)) {
             d.snmpPort = *PortNumber(value);
         } else {

@@ -28,7 +28,8 @@ struct Destination {
     bool waitEof = false;              // socket: wait for the printer to close its side
     std::string community = "public";  // SNMP community for status
     int snmpPort = 161;
-    bool snmp = true;  // ?snmp=false: do not ask the printer over SNMP
+    bool snmp = true;            // ?snmp=false: do not ask the printer over SNMP
+    bool snmpVersion2c = false;  // ?snmp-version=2c; else version 1
 };
 
 // Whether TEXT starts like a destination URI ("socket://", "ipp://", "ipps://", "lpd://",
@@ -47,6 +48,10 @@ std::vector<std::string> SplitPool(std::string_view text);
 
 // "30", "0.5": seconds of a time-out, for messages.
 std::string SecondsText(std::chrono::milliseconds time);
+
+// How long a status question may take where it only helps to choose (a pool's next
+// printer, a job's end over SNMP): a printer without an agent must not hold the run up.
+inline constexpr std::chrono::milliseconds kStatusPatience{3000};
 
 // What a run asks of the printers it reaches directly.
 struct DirectOptions {

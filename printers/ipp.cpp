@@ -40,8 +40,8 @@ std::string IppName(std::string_view text) {
 // signal asks the run to stop.
 class IppConnection {
   public:
-    IppConnection(const std::string& host, int port, http_encryption_t encryption,
-                  std::string dest, std::chrono::milliseconds timeout)
+    IppConnection(const std::string& host, int port, http_encryption_t encryption, std::string dest,
+                  std::chrono::milliseconds timeout)
         : dest_(std::move(dest)), timeout_(timeout) {
         ThrowIfStopped();
         http_ = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, encryption, 1,
@@ -76,7 +76,8 @@ class IppConnection {
     static int OnIdle(http_t*, void* self) {
         auto& c = *static_cast<IppConnection*>(self);
         const auto now = Clock::now();
-        if (c.lastIdle_ == Clock::time_point() || now - c.lastIdle_ > std::chrono::milliseconds(500))
+        if (c.lastIdle_ == Clock::time_point() ||
+            now - c.lastIdle_ > std::chrono::milliseconds(500))
             c.idleSince_ = now - std::chrono::milliseconds(250);
         c.lastIdle_ = now;
         if (StopSignal() != 0 || c.timedOut_)
@@ -131,8 +132,7 @@ PrinterStatus AskPrinter(IppConnection& http, const std::string& printerUri,
     std::string words;
     if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
         words = IppName(ippGetString(a, 0, nullptr));
-    if (ipp_attribute_t* a =
-            ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD)) {
+    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD)) {
         for (int i = 0; i < ippGetCount(a); ++i) {
             const std::string keyword = IppName(ippGetString(a, i, nullptr));
             if (keyword != "none")
@@ -151,8 +151,8 @@ JobEnd FollowJob(IppConnection& http, const std::string& printerUri, const std::
     for (;;) {
         ipp_t* request = NewRequest(IPP_OP_GET_JOB_ATTRIBUTES, printerUri);
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                     nullptr, "job-state");
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     "job-state");
         ipp_t* response = http.Do(request, resource, "無法取得工作狀態 ");
         ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
         const int state = a != nullptr ? ippGetInteger(a, 0) : 0;
@@ -166,8 +166,8 @@ JobEnd FollowJob(IppConnection& http, const std::string& printerUri, const std::
         if (Clock::now() >= deadline)
             return JobEnd::kTimedOut;
         ThrowIfStopped();
-        std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(250),
-                                                              deadline - Clock::now()));
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(std::chrono::milliseconds(250), deadline - Clock::now()));
     }
 }
 
@@ -207,8 +207,7 @@ class IppJob final : public DirectJob {
         ThrowIfStopped();
         if (bytes.empty())
             return;
-        if (cupsWriteRequestData(http_.get(), bytes.data(), bytes.size()) !=
-            HTTP_STATUS_CONTINUE) {
+        if (cupsWriteRequestData(http_.get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
             throw QuernError(http_.Failure("印表機中斷連線 ") + Incomplete());
         }
         sent_ += bytes.size();

@@ -113,9 +113,9 @@ class LpdJob final : public DirectJob {
             left -= static_cast<std::uint64_t>(n);
         }
         Acknowledged(std::string(1, '\0'));
-        const std::string control = "H" + host_ + "\n" + "P" + user_ + "\n" + "J" + title_ +
-                                    "\n" + "N" + title_ + "\n" + "l" + dataName_ + "\n" + "U" +
-                                    dataName_ + "\n";
+        const std::string control = "H" + host_ + "\n" + "P" + user_ + "\n" + "J" + title_ + "\n" +
+                                    "N" + title_ + "\n" + "l" + dataName_ + "\n" + "U" + dataName_ +
+                                    "\n";
         // From here on the daemon may print the job.
         delivering_ = true;
         Command("\x02" + std::to_string(control.size()) + " " + controlName_ + "\n");

@@ -1,9 +1,12 @@
 // A job to a printer's raw port: one connection, the job's bytes in order, our side closed
 // at the end; with ?waiteof=true, the printer's closing of its side is waited for too.
+#include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "platform/error.h"
 #include "platform/messages.h"
+#include "platform/signals.h"
 #include "printers/schemes.h"
 #include "printers/tcp.h"
 
@@ -36,10 +39,32 @@ class SocketJob final : public DirectJob {
         if (!closed_ && !connection_.WaitForClose(deadline))
             return JobEnd::kTimedOut;
         closed_ = true;
-        return JobEnd::kCompleted;
+        return WaitUntilIdle(deadline);
     }
 
   private:
+    // A printer that answers SNMP has printed the job once it is idle again; one that does
+    // not answer tells no more than that it took the job.
+    JobEnd WaitUntilIdle(std::chrono::steady_clock::time_point deadline) {
+        DirectOptions asking = options_;
+        asking.timeout = std::min(options_.timeout, kStatusPatience);
+        for (;;) {
+            std::optional<PrinterStatus> status;
+            try {
+                status = SnmpStatus(dest_, asking);
+            } catch (const QuernError&) {
+                ThrowIfStopped();
+                return JobEnd::kCompleted;
+            }
+            if (!status || status->state == "idle" || status->state == "unknown")
+                return JobEnd::kCompleted;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return JobEnd::kTimedOut;
+            ThrowIfStopped();
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    }
+
     Destination dest_;
     DirectOptions options_;
     TcpConnection connection_;
