@@ -90,7 +90,6 @@ Stop SetOutput(CommandLine& c, OptionValue& v) {
         c.toOutput = false;
         return SetDestinations(c, v.text, false);
     }
-    c.direct.destinations.clear();
     c.output = v.text;
     c.toOutput = true;
     return {};
@@ -119,7 +118,6 @@ Stop SetQueue(CommandLine& c, OptionValue& v) {
         c.queue.clear();
         return SetDestinations(c, text, true);
     }
-    c.direct.destinations.clear();
     c.queue = v.text;
     return {};
 }

@@ -64,18 +64,18 @@ struct AlertCode {
     const char* keyword;
 };
 constexpr AlertCode kAlertCodes[] = {
-    {3, "door-open"},              // coverOpen
-    {5, "door-open"},              // interlockOpen
-    {501, "door-open"},            // doorOpen
-    {8, "media-jam"},              // jam
-    {807, "media-low"},            // inputMediaSupplyLow
-    {808, "media-empty"},          // inputMediaSupplyEmpty
-    {1101, "marker-supply-empty"}, // markerTonerEmpty
-    {1102, "marker-supply-empty"}, // markerInkEmpty
-    {1103, "marker-supply-empty"}, // markerPrintRibbonEmpty
-    {1104, "marker-supply-low"},   // markerTonerAlmostEmpty
-    {1105, "marker-supply-low"},   // markerInkAlmostEmpty
-    {1106, "marker-supply-low"},   // markerPrintRibbonAlmostEmpty
+    {3, "door-open"},               // coverOpen
+    {5, "door-open"},               // interlockOpen
+    {501, "door-open"},             // doorOpen
+    {8, "media-jam"},               // jam
+    {807, "media-low"},             // inputMediaSupplyLow
+    {808, "media-empty"},           // inputMediaSupplyEmpty
+    {1101, "marker-supply-empty"},  // markerTonerEmpty
+    {1102, "marker-supply-empty"},  // markerInkEmpty
+    {1103, "marker-supply-empty"},  // markerPrintRibbonEmpty
+    {1104, "marker-supply-low"},    // markerTonerAlmostEmpty
+    {1105, "marker-supply-low"},    // markerInkAlmostEmpty
+    {1106, "marker-supply-low"},    // markerPrintRibbonAlmostEmpty
 };
 
 // A text of the printer: printable bytes only, at most 255.
@@ -146,9 +146,8 @@ class SnmpSession {
             netsnmp_pdu* response = Ask(request);
             const netsnmp_variable_list* v = response->variables;
             bool inside = response->errstat == SNMP_ERR_NOERROR && v != nullptr &&
-                                v->type != SNMP_ENDOFMIBVIEW &&
-                                v->name_length > column.size() &&
-                                std::equal(column.begin(), column.end(), v->name);
+                          v->type != SNMP_ENDOFMIBVIEW && v->name_length > column.size() &&
+                          std::equal(column.begin(), column.end(), v->name);
             if (inside) {
                 Oid next(v->name, v->name + v->name_length);
                 if (next <= at)
@@ -173,8 +172,8 @@ class SnmpSession {
             response == nullptr) {
             if (response != nullptr)
                 snmp_free_pdu(response);
-            throw QuernError(Tr("無法取得印表機狀態 ") + dest_ + ": " +
-                             Tr("印表機沒有回應 SNMP ") + peer_);
+            throw QuernError(Tr("無法取得印表機狀態 ") + dest_ + ": " + Tr("印表機沒有回應 SNMP ") +
+                             peer_);
         }
         return response;
     }
@@ -227,8 +226,8 @@ std::optional<PrinterStatus> SnmpStatus(const Destination& dest, const DirectOpt
     SnmpSession snmp(dest, options);
     const auto values = snmp.Get({kHrPrinterStatus, kHrPrinterDetectedErrorState, kHrDeviceStatus});
     if (!values[0] && !values[1] && !values[2])
-        throw QuernError(Tr("無法取得印表機狀態 ") + dest.uri + ": " +
-                         Tr("印表機沒有回應 SNMP ") + "hrPrinterStatus");
+        throw QuernError(Tr("無法取得印表機狀態 ") + dest.uri + ": " + Tr("印表機沒有回應 SNMP ") +
+                         "hrPrinterStatus");
     PrinterStatus status;
     if (values[1] && values[1]->type == ASN_OCTET_STR) {
         for (const ErrorBit& e : kErrorBits) {
@@ -275,10 +274,9 @@ std::optional<PrinterStatus> SnmpStatus(const Destination& dest, const DirectOpt
     // hrPrinterStatus: other(1), unknown(2), idle(3), printing(4), warmup(5); hrDeviceStatus
     // down(5) is a printer that cannot print.
     const long printer = Number(values[0]);
-    const bool stopping = std::any_of(status.conditions.begin(), status.conditions.end(),
-                                      [](const PrinterCondition& c) {
-                                          return ConditionStopsPrinting(c.keyword);
-                                      });
+    const bool stopping =
+        std::any_of(status.conditions.begin(), status.conditions.end(),
+                    [](const PrinterCondition& c) { return ConditionStopsPrinting(c.keyword); });
     if (stopping || Number(values[2]) == 5)
         status.state = "stopped";
     else if (printer == 3)

@@ -76,6 +76,38 @@ TEST_F(IppPrinter, StoppedQueueIsNotReadyAndGetsNothing) {
     Cups().Tool(kLpadmin, {"-x", "stopq"});
 }
 
+// A queue whose printer never finishes a job: the wait runs out (6), or sees the job
+// cancelled (5).
+TEST_F(IppPrinter, WaitTellsATimedOutFromACancelledJob) {
+    const ExampleJob example;
+    // Never finishes a job: holds each connection until the test lets it go.
+    std::atomic<bool> letGo{false};
+    Peer stuck([&](int, const std::atomic<bool>& stop) {
+        while (!stop && !letGo)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        letGo = false;
+    });
+    ASSERT_EQ(Cups().Tool(kLpadmin, {"-p", "stuck", "-E", "-v",
+                                     "socket://127.0.0.1:" + std::to_string(stuck.Port())}),
+              "");
+    RunResult r = example.Send("", {"-P", "stuck", "--wait=1"}, Cups().Environment());
+    EXPECT_EQ(r.status, 6) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("等待工作完成逾時 stuck"));
+    Cups().Tool("/usr/bin/cancel", {"-a", "stuck"});
+    letGo = true;
+
+    std::thread cancel([&] {
+        for (int i = 0; i < 200 && stuck.Connections() < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Cups().Tool("/usr/bin/cancel", {"-a", "stuck"});
+    });
+    r = example.Send(Uri("stuck"), {"--wait=30"}, Cups().Environment());
+    cancel.join();
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("工作未完成 " + Uri("stuck")));
+    Cups().Tool(kLpadmin, {"-x", "stuck"});
+}
+
 TEST_F(IppPrinter, RefusalNamesThePrinter) {
     const ExampleJob example;
     const RunResult r = example.Send(Uri("nosuch"), {}, Cups().Environment());

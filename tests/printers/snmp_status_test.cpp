@@ -91,7 +91,8 @@ TEST_F(SnmpPrinter, RequireReadySendsNothingToAPrinterThatIsNotReady) {
     Peer first([&](int client, const std::atomic<bool>& stop) {
         received += Peer::ReadAll(client, stop).size();
     });
-    const std::string second = "socket://127.0.0.1:" + std::to_string(printer.Port()) + "?snmp=false";
+    const std::string second =
+        "socket://127.0.0.1:" + std::to_string(printer.Port()) + "?snmp=false";
     const RunResult pooled = example.Send(agent_.Uri(first.Port()) + "," + second);
     EXPECT_EQ(pooled.status, 0) << pooled.err;
     EXPECT_EQ(pooled.out, "已送到 " + second + "\n");

@@ -98,6 +98,33 @@ TEST(SocketPrinter, EachFailureHasItsOwnMessageAndEndsWithinTheTimeOut) {
     EXPECT_EQ(quitter.Connections(), 1);
 }
 
+// SIGTERM while the printer keeps the run waiting ends it as for a queue's job: at once, with
+// the usual status and message.
+TEST(SocketPrinter, TerminatedRunStopsWaitingForThePrinter) {
+    const ExampleJob big(3000);
+    Peer deaf(
+        [](int, const std::atomic<bool>& stop) {
+            while (!stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        },
+        4096);
+    const std::string script = "cd '" + big.dir.Path() +
+                               "' && sh -c 'echo $$ >pid; exec \"$0\" ./shipping.ini "
+                               "./shipping.txt -o " +
+                               Uri(deaf.Port()) + " 2>err' '" QUERN_BINARY "'; echo $? >status";
+    std::thread run([&] { EXPECT_EQ(std::system(script.c_str()), 0); });
+    for (int i = 0; i < 200 && deaf.Connections() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string pid = ReadFile(big.dir / "pid");
+    if (!pid.empty())
+        ::kill(std::stoi(pid), SIGTERM);
+    run.join();
+    ASSERT_FALSE(pid.empty()) << "the run did not start";
+    EXPECT_EQ(ReadFile(big.dir / "status"), "143\n");
+    EXPECT_EQ(ReadFile(big.dir / "err"), "quern: 已中斷: 收到 SIGTERM 信號\n");
+}
+
 TEST(SocketPrinter, PoolPrintsOnTheFirstPrinterThatAnswersAndSaysWhich) {
     const ExampleJob example;
     const VirtualPrinterProcess printer;

@@ -66,8 +66,10 @@ class SnmpAgent {
         dir_.Write("pass.py", kPassScript);
         Set(values);
         std::string conf = "rocommunity public 127.0.0.1\nrocommunity labels 127.0.0.1\n";
-        for (const char* subtree : {".1.3.6.1.2.1.25.3.2", ".1.3.6.1.2.1.25.3.5", ".1.3.6.1.2.1.43"})
-            conf += std::string("pass ") + subtree + " /usr/bin/python3 " + (dir_ / "pass.py") + "\n";
+        for (const char* subtree :
+             {".1.3.6.1.2.1.25.3.2", ".1.3.6.1.2.1.25.3.5", ".1.3.6.1.2.1.43"})
+            conf +=
+                std::string("pass ") + subtree + " /usr/bin/python3 " + (dir_ / "pass.py") + "\n";
         dir_.Write("snmpd.conf", conf);
         std::vector<std::string> argv = {kSnmpd,
                                          "-f",
@@ -83,8 +85,8 @@ class SnmpAgent {
         for (auto& a : argv)
             cargv.push_back(a.data());
         cargv.push_back(nullptr);
-        std::vector<std::string> env = {"SNMP_PERSISTENT_DIR=" + dir_.Path(), "MIBS=",
-                                        "HOME=" + dir_.Path(), "PATH=/usr/bin:/bin"};
+        std::vector<std::string> env = {"SNMP_PERSISTENT_DIR=" + dir_.Path(),
+                                        "MIBS=", "HOME=" + dir_.Path(), "PATH=/usr/bin:/bin"};
         std::vector<char*> cenv;
         for (auto& e : env)
             cenv.push_back(e.data());
