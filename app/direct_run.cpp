@@ -119,6 +119,7 @@ int RunOnDestinations(JobRunner& job, const DirectRequest& request,
                       const std::vector<std::string>& destinations, PrintSystem* queues,
                       std::ostream& out) {
     std::vector<Member> members;
+    members.reserve(destinations.size());
     for (const std::string& name : destinations)
         members.push_back(MemberOf(name));
     DirectOptions options;

@@ -73,6 +73,21 @@ TEST(SocketPrinter, EachFailureHasItsOwnMessageAndEndsWithinTheTimeOut) {
             got += static_cast<std::size_t>(n);
         }
     });
+    // Listens and never takes a connection: once its backlog is full, a new one is not
+    // answered at all.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(silent, 0), 0);
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::vector<int> backlog;
+    for (int i = 0; i < 4; ++i) {
+        backlog.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        ::connect(backlog.back(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
     struct Case {
         const char* what;
         int port;
@@ -81,6 +96,7 @@ TEST(SocketPrinter, EachFailureHasItsOwnMessageAndEndsWithinTheTimeOut) {
     };
     const Case cases[] = {
         {"port closed", closed, "無法連線印表機 ", false},
+        {"connection never answered", ntohs(addr.sin_port), "連線印表機逾時 ", false},
         {"printer never reads", deaf.Port(), "印表機沒有接收資料 ", true},
         {"printer hangs up half-way", quitter.Port(), "印表機中斷連線 ", true},
     };
@@ -96,6 +112,9 @@ TEST(SocketPrinter, EachFailureHasItsOwnMessageAndEndsWithinTheTimeOut) {
     }
     EXPECT_EQ(deaf.Connections(), 1);
     EXPECT_EQ(quitter.Connections(), 1);
+    for (const int fd : backlog)
+        ::close(fd);
+    ::close(silent);
 }
 
 // SIGTERM while the printer keeps the run waiting ends it as for a queue's job: at once, with
