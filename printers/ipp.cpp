@@ -216,16 +216,21 @@ class IppJob final : public DirectJob {
     void Finish() override {
         ThrowIfStopped();
         ipp_t* response = cupsGetResponse(http_.get(), dest_.path.c_str());
-        if (response == nullptr || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
-            ippDelete(response);
+        if (response == nullptr) {
             throw QuernError(http_.Failure("印表機拒絕工作 ") + Incomplete());
+        }
+        if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            // An error status: the printer made no job of it.
+            ippDelete(response);
+            refused_ = true;
+            throw QuernError(http_.Failure("印表機拒絕工作 "));
         }
         if (ipp_attribute_t* a = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER))
             jobId_ = ippGetInteger(a, 0);
         ippDelete(response);
     }
 
-    bool Delivering() const override { return sent_ > 0; }
+    bool Delivering() const override { return sent_ > 0 && !refused_; }
     std::string JobName() const override { return jobId_ > 0 ? std::to_string(jobId_) : ""; }
 
     JobEnd Wait(Clock::time_point deadline) override {
@@ -245,6 +250,7 @@ class IppJob final : public DirectJob {
     std::string uri_;
     IppConnection http_;
     std::uint64_t sent_ = 0;
+    bool refused_ = false;
     int jobId_ = 0;
 };
 

@@ -112,8 +112,15 @@ TEST_F(IppPrinter, RefusalNamesThePrinter) {
     const ExampleJob example;
     const RunResult r = example.Send(Uri("nosuch"), {}, Cups().Environment());
     EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr(Uri("nosuch")));
+    EXPECT_THAT(r.err, HasSubstr("印表機拒絕工作 " + Uri("nosuch")));
+    EXPECT_THAT(r.err, Not(HasSubstr("工作不完整")));
     EXPECT_THAT(r.out, Not(HasSubstr("已送到")));
+
+    // In a pool, the next printer takes the job the first refused whole.
+    const RunResult pooled = example.Send("", {"-P", Uri("nosuch") + ",lab"}, Cups().Environment());
+    EXPECT_EQ(pooled.status, 0) << pooled.err;
+    EXPECT_THAT(pooled.out, testing::StartsWith("已送到 lab, 工作編號 "));
+    EXPECT_BYTES(example.Bytes(), NextJob());
 }
 
 // A line printer daemon (RFC 1179) that keeps the queue name, the control file and the data
