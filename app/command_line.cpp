@@ -69,6 +69,7 @@ Stop SetText(CommandLine& c, OptionValue& v) {
 // queue name too.
 Stop SetDestinations(CommandLine& c, std::string_view text, bool queuesToo) {
     c.direct.destinations.clear();
+    c.direct.fromOutput = !queuesToo;
     for (std::string& member : SplitPool(text)) {
         if (member.empty())
             return Mistake(Tr("印表機清單中有空的項目 '") + std::string(text) + "'");

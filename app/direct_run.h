@@ -34,6 +34,9 @@ class StatusError : public QuernError {
 struct DirectRequest {
     // -o URI[,URI...] or -P with a URI or a list: URIs and queue names, in the order given.
     std::vector<std::string> destinations;
+    // The list came from -o: it is the run's output, as a file would be (a check prints to
+    // it when clean without --print).
+    bool fromOutput = false;
     std::chrono::milliseconds timeout{30000};       // --timeout
     std::optional<std::chrono::milliseconds> wait;  // --wait[=S]
     bool requireReady = false;                      // --require-ready

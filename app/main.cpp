@@ -191,7 +191,8 @@ LayoutJob::LayoutJob(const CommandLine& c) {
     job->dataFileName = dataFile;
     job->title = c.title;
     // A pool may start the job over on its next printer.
-    const bool rereads = (c.check && (c.toOutput || c.print)) || pool.size() > 1;
+    const bool rereads =
+        (c.check && (c.toOutput || c.direct.fromOutput || c.print)) || pool.size() > 1;
     if (rereads && IsDataStream(dataFile)) {
         spool.emplace(dataFile);
         job->dataSpool = spool->File();
@@ -237,7 +238,7 @@ int RunCheck(CommandLine& c) {
     const CheckTotals totals = CheckJob(*run.job, c.checkOptions, findings);
     if (totals.FindingCount() > 0)
         return 1;
-    if (!c.toOutput && !c.print)
+    if (!c.toOutput && !c.direct.fromOutput && !c.print)
         return 0;
     return Print(c, run);
 }

@@ -30,18 +30,20 @@ TEST(SocketPrinter, JobArrivesAsTheEngineWroteIt) {
         const char* address;
         const char* host;
         const char* query;
+        std::vector<std::string> more;
     };
     const Case cases[] = {
-        {"IPv4", "127.0.0.1", "127.0.0.1", ""},
-        {"IPv4, waiting for the printer to close", "127.0.0.1", "127.0.0.1", "?waiteof=true"},
-        {"IPv6", "::1", "[::1]", ""},
+        {"IPv4", "127.0.0.1", "127.0.0.1", "", {}},
+        {"IPv4, waiting for the printer to close", "127.0.0.1", "127.0.0.1", "?waiteof=true", {}},
+        {"IPv6", "::1", "[::1]", "", {}},
+        {"after a clean check, as with a file", "127.0.0.1", "127.0.0.1", "", {"--check"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const VirtualPrinterProcess printer(c.address);
         ASSERT_NE(printer.Port(), 0);
         const std::string uri = Uri(printer.Port(), c.host) + c.query;
-        const RunResult r = example.Send(uri);
+        const RunResult r = example.Send(uri, c.more);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_THAT(r.out, HasSubstr("已送到 " + uri));
