@@ -69,6 +69,17 @@ Started Start(const Member& m, const DirectOptions& options, PrintSystem* queues
     return s;
 }
 
+// The message of an error that stopped the job: an error of the job itself (a record that
+// cannot be built) says too that part of the job had reached the printer. A printer's own
+// error says so already, and names it.
+std::string WithWhatWasSent(const std::string& message, const Member& m, const Started& s) {
+    if (s.direct == nullptr || s.direct->BytesDelivered() == 0 ||
+        message.find(m.name) != std::string::npos)
+        return message;
+    return message + " (" + m.name + Tr(", 已送出 ") + std::to_string(s.direct->BytesDelivered()) +
+           Tr(" 位元組, 工作不完整") + ")";
+}
+
 // Raises StatusError when the member says it is not ready. A printer that cannot say is
 // tried, unless READYONLY (--require-ready): then nothing goes to it. Where the status only
 // helps to choose, a printer that is slow to answer it is not waited for long.
@@ -103,7 +114,7 @@ int WaitForEnd(const Member& m, Started& s, const DirectRequest& request,
         case JobEnd::kAborted:
         case JobEnd::kCancelled:
             throw StatusError(Tr("工作未完成 ") + m.name + ": " +
-                                  (end == JobEnd::kAborted ? "aborted" : "cancelled"),
+                                  Tr(end == JobEnd::kAborted ? "已中止" : "已取消"),
                               kExitJobFailed);
         case JobEnd::kTimedOut:
             break;
@@ -159,9 +170,10 @@ int RunOnDestinations(JobRunner& job, const DirectRequest& request,
         } catch (const QuernError& e) {
             // Bytes that reached a printer may print: the job goes nowhere else, unless asked.
             const bool delivering = started.direct != nullptr && started.direct->Delivering();
+            const std::string message = WithWhatWasSent(e.what(), m, started);
             if (!pool || (delivering && !request.failoverAfterError))
-                throw;
-            failures.push_back(e.what());
+                throw QuernError(message);
+            failures.push_back(message);
             continue;
         }
         std::string said = Tr("已送到 ") + m.name;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +88,8 @@ class DirectJob : public JobSink {
     // Once at least one byte reached the printer's connection, a failure can no longer be
     // taken back: a pool does not send the job elsewhere then.
     virtual bool Delivering() const = 0;
+    // How many bytes of the job reached the printer's connection.
+    virtual std::uint64_t BytesDelivered() const = 0;
     // The printer's own name for the job ("job 12"), when it gives one; "" otherwise.
     virtual std::string JobName() const { return {}; }
     // After Finish: follows the job until it ended or DEADLINE.

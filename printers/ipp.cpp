@@ -231,6 +231,7 @@ class IppJob final : public DirectJob {
     }
 
     bool Delivering() const override { return sent_ > 0 && !refused_; }
+    std::uint64_t BytesDelivered() const override { return sent_; }
     std::string JobName() const override { return jobId_ > 0 ? std::to_string(jobId_) : ""; }
 
     JobEnd Wait(Clock::time_point deadline) override {

@@ -83,7 +83,11 @@ class LpdJob final : public DirectJob {
         connection_.NoJobBytesYet();
         Command("\x02" + dest_.path + "\n");
     }
-    ~LpdJob() override { ::close(spool_); }
+    ~LpdJob() override {
+        ::close(spool_);
+        if (!finished_)
+            connection_.Abort();
+    }
 
     void Write(std::string_view bytes) override {
         ThrowIfStopped();
@@ -120,9 +124,12 @@ class LpdJob final : public DirectJob {
         delivering_ = true;
         Command("\x02" + std::to_string(control.size()) + " " + controlName_ + "\n");
         Acknowledged(control + std::string(1, '\0'));
+        finished_ = true;
     }
 
     bool Delivering() const override { return delivering_; }
+    // The job is in the temporary file until it is whole; the daemon has none of it before.
+    std::uint64_t BytesDelivered() const override { return delivering_ ? size_ : 0; }
     JobEnd Wait(std::chrono::steady_clock::time_point) override { return JobEnd::kCompleted; }
 
   private:
@@ -151,6 +158,7 @@ class LpdJob final : public DirectJob {
     std::string controlName_;
     std::uint64_t size_ = 0;
     bool delivering_ = false;
+    bool finished_ = false;
 };
 
 }  // namespace

@@ -21,10 +21,16 @@ class SocketJob final : public DirectJob {
           options_(options),
           connection_(dest.host, dest.port, dest.uri, options.timeout) {}
 
+    ~SocketJob() override {
+        if (!ended_)
+            connection_.Abort();
+    }
+
     void Write(std::string_view bytes) override { connection_.Send(bytes); }
 
     void Finish() override {
         connection_.EndSending();
+        ended_ = true;
         if (dest_.waitEof &&
             !connection_.WaitForClose(TcpConnection::Clock::now() + options_.timeout)) {
             throw QuernError(Tr("印表機沒有關閉連線 ") + dest_.uri + " (" +
@@ -34,6 +40,7 @@ class SocketJob final : public DirectJob {
     }
 
     bool Delivering() const override { return connection_.BytesSent() > 0; }
+    std::uint64_t BytesDelivered() const override { return connection_.BytesSent(); }
 
     JobEnd Wait(std::chrono::steady_clock::time_point deadline) override {
         if (!closed_ && !connection_.WaitForClose(deadline))
@@ -69,6 +76,7 @@ class SocketJob final : public DirectJob {
     DirectOptions options_;
     TcpConnection connection_;
     bool closed_ = false;
+    bool ended_ = false;  // the printer was told the job is complete
 };
 
 }  // namespace

@@ -159,6 +159,15 @@ void TcpConnection::EndSending() {
         ThrowClosed(errno);
 }
 
+void TcpConnection::Abort() {
+    if (fd_ < 0)
+        return;
+    const linger reset{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(fd_);
+    fd_ = -1;
+}
+
 bool TcpConnection::WaitForClose(Clock::time_point deadline) {
     char buffer[4096];
     for (;;) {

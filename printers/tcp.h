@@ -31,6 +31,9 @@ class TcpConnection {
     std::string Receive(std::size_t max);
     // Tells the printer the job is complete (the end of our side).
     void EndSending();
+    // Breaks the connection off with a reset rather than a clean end, so that the printer
+    // sees the job cut off, not complete. The connection is of no more use.
+    void Abort();
     // Reads and drops what the printer sends until it closes its side; false when it has
     // not closed by DEADLINE.
     bool WaitForClose(Clock::time_point deadline);

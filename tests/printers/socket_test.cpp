@@ -119,6 +119,22 @@ TEST(SocketPrinter, EachFailureHasItsOwnMessageAndEndsWithinTheTimeOut) {
     ::close(silent);
 }
 
+// A record that cannot be read stops the job after megabytes of it went out: the message
+// says so, and the printer sees the connection broken off rather than a job that ended.
+TEST(SocketPrinter, JobStoppedPartWaySaysWhatWasSent) {
+    const ExampleJob big(3000);
+    big.dir.Write("shipping.txt", ReadFile(big.dir / "shipping.txt") + std::string("P\0\n", 3));
+    const VirtualPrinterProcess printer;
+    const RunResult r = big.Send(Uri(printer.Port()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("含有 0x00 位元組"));
+    EXPECT_THAT(r.err, HasSubstr("(" + Uri(printer.Port()) + ", 已送出 "));
+    EXPECT_THAT(r.err, HasSubstr("工作不完整"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_GT(printer.Job(1).size(), 0u);
+    EXPECT_EQ(printer.JobCount(), 1);
+}
+
 // SIGTERM while the printer keeps the run waiting ends it as for a queue's job: at once, with
 // the usual status and message.
 TEST(SocketPrinter, TerminatedRunStopsWaitingForThePrinter) {
