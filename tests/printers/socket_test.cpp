@@ -194,7 +194,16 @@ TEST(SocketPrinter, PoolNeverSendsAJobTwiceUnlessAsked) {
     r = big.Send(pool, {"--timeout", "5", "--failover-after-error"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "已送到 " + Uri(printer.Port()) + "\n");
-    EXPECT_EQ(printer.Job(1).size(), big.Bytes().size());
+    const std::string whole = big.Bytes();
+    EXPECT_EQ(printer.Job(1).size(), whole.size());
+
+    // Records from a pipe are read once, and kept for the next printer.
+    const std::string script = "cd '" + big.dir.Path() +
+                               "' && cat shipping.txt | '" QUERN_BINARY "' ./shipping.ini - -o " +
+                               pool + " --failover-after-error >out 2>err; echo $? >status";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    EXPECT_EQ(ReadFile(big.dir / "status"), "0\n") << ReadFile(big.dir / "err");
+    EXPECT_BYTES(whole, printer.Job(2));
 }
 
 }  // namespace
