@@ -41,6 +41,12 @@ TEST_F(IppPrinter, JobArrivesAsTheEngineWroteItAndTheWaitSeesItComplete) {
     EXPECT_EQ(queued.status, 0) << queued.err;
     EXPECT_THAT(queued.out, HasSubstr("已送到 vp, 工作編號 "));
     EXPECT_BYTES(example.Bytes(), printer.Job(2));
+    // Encrypted: the server makes a certificate of its own, which the client takes.
+    std::string secure = Uri("vp");
+    secure.replace(0, 3, "ipps");
+    const RunResult tls = example.Send(secure, {"--wait=60"}, Cups().Environment());
+    EXPECT_EQ(tls.status, 0) << tls.err << Cups().LogTail();
+    EXPECT_BYTES(example.Bytes(), printer.Job(3));
     Cups().Tool(kLpadmin, {"-x", "vp"});
 }
 

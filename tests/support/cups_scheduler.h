@@ -172,7 +172,8 @@ class Scheduler {
     // Empty when the scheduler answers and its queues are set up, else what went wrong.
     std::string Start() {
         ::chmod(dir_.Path().c_str(), 0755);  // the backends run as the scheduler's user
-        for (const char* sub : {"etc", "spool/tmp", "cache", "state", "log", "client", "home"})
+        for (const char* sub :
+             {"etc", "etc/ssl", "spool/tmp", "cache", "state", "log", "client", "home"})
             std::filesystem::create_directories(dir_ / sub);
         // Requests over 1 MB are refused, so that a test can see a document refused.
         port_ = FreeLoopbackPort();
@@ -187,8 +188,9 @@ class Scheduler {
             "etc/cups-files.conf",
             Lines({"ServerRoot " + dir_ / "etc", "RequestRoot " + dir_ / "spool",
                    "TempDir " + dir_ / "spool/tmp", "CacheDir " + dir_ / "cache",
-                   "StateDir " + dir_ / "state", "ErrorLog " + dir_ / "log/error_log",
-                   "AccessLog " + dir_ / "log/access_log", "PageLog " + dir_ / "log/page_log"}));
+                   "ServerKeychain " + dir_ / "etc/ssl", "StateDir " + dir_ / "state",
+                   "ErrorLog " + dir_ / "log/error_log", "AccessLog " + dir_ / "log/access_log",
+                   "PageLog " + dir_ / "log/page_log"}));
         if (std::string e = Spawn(); !e.empty())
             return e;
         cupsSetServer(Socket().c_str());
