@@ -129,6 +129,24 @@ TEST_F(IppPrinter, RefusalNamesThePrinter) {
     EXPECT_BYTES(example.Bytes(), NextJob());
 }
 
+// An IPP printer that takes the connection and never answers: the run gives up after the
+// time-out, names the printer and says the job went out incomplete.
+TEST(IppSilentPrinter, GivesUpAfterTheTimeOut) {
+    const ExampleJob example;
+    Peer silent([](int, const std::atomic<bool>& stop) {
+        while (!stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    const std::string uri = "ipp://127.0.0.1:" + std::to_string(silent.Port()) + "/ipp/print";
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = example.Send(uri, {"--timeout", "1"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("印表機沒有回應 " + uri + " (1 秒)"));
+    EXPECT_THAT(r.err, HasSubstr("工作不完整"));
+    EXPECT_EQ(r.out, "");
+}
+
 // A line printer daemon (RFC 1179) that keeps the queue name, the control file and the data
 // file of every job, or refuses at the command given.
 struct LpdReceiver {
