@@ -62,9 +62,11 @@ TEST_F(SnmpPrinter, StatusNamesEachConditionWithThePrintersWords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         agent_.Set(*c.values);
-        const RunResult r = RunQuern({"--status", agent_.Uri()});
-        EXPECT_EQ(r.status, c.status) << r.err;
-        EXPECT_EQ(r.out, c.out);
+        for (const char* host : {"127.0.0.1", "[::1]"}) {
+            const RunResult r = RunQuern({"--status", agent_.Uri(9, host)});
+            EXPECT_EQ(r.status, c.status) << host << ": " << r.err;
+            EXPECT_EQ(r.out, c.out) << host;
+        }
     }
     // A community the agent does not know gets no answer.
     const RunResult r =

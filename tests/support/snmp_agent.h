@@ -65,22 +65,23 @@ class SnmpAgent {
         port_ = FreeUdpPort();
         dir_.Write("pass.py", kPassScript);
         Set(values);
-        std::string conf = "rocommunity public 127.0.0.1\nrocommunity labels 127.0.0.1\n";
+        std::string conf = "rocommunity public 127.0.0.1\nrocommunity6 public ::1\n";
         for (const char* subtree :
              {".1.3.6.1.2.1.25.3.2", ".1.3.6.1.2.1.25.3.5", ".1.3.6.1.2.1.43"})
             conf +=
                 std::string("pass ") + subtree + " /usr/bin/python3 " + (dir_ / "pass.py") + "\n";
         dir_.Write("snmpd.conf", conf);
-        std::vector<std::string> argv = {kSnmpd,
-                                         "-f",
-                                         "-C",
-                                         "-c",
-                                         dir_ / "snmpd.conf",
-                                         "-I",
-                                         "-hr_print,hr_device",
-                                         "-Lf",
-                                         dir_ / "snmpd.log",
-                                         "udp:127.0.0.1:" + std::to_string(port_)};
+        std::vector<std::string> argv = {
+            kSnmpd,
+            "-f",
+            "-C",
+            "-c",
+            dir_ / "snmpd.conf",
+            "-I",
+            "-hr_print,hr_device",
+            "-Lf",
+            dir_ / "snmpd.log",
+            "udp:127.0.0.1:" + std::to_string(port_) + ",udp6:[::1]:" + std::to_string(port_)};
         std::vector<char*> cargv;
         for (auto& a : argv)
             cargv.push_back(a.data());
@@ -140,9 +141,10 @@ class SnmpAgent {
     }
 
     int Port() const { return port_; }
-    // A socket printer on PRINTERPORT whose status this agent tells.
-    std::string Uri(int printerPort = 9) const {
-        return "socket://127.0.0.1:" + std::to_string(printerPort) +
+    // A socket printer on PRINTERPORT whose status this agent tells, on HOST (127.0.0.1 or
+    // [::1]).
+    std::string Uri(int printerPort = 9, const std::string& host = "127.0.0.1") const {
+        return "socket://" + host + ":" + std::to_string(printerPort) +
                "?snmp-port=" + std::to_string(port_);
     }
 
