@@ -58,7 +58,7 @@ inline constexpr std::chrono::milliseconds kStatusPatience{3000};
 struct DirectOptions {
     std::chrono::milliseconds timeout{30000};  // connecting, and every read or write
     std::string title;                         // the job's name; empty: the program's
-    std::string user;                          // who sends it; empty: the login name
+    std::string user;                          // who sends it (LPD); empty: the login name
 };
 
 // A printer's state and the conditions it reports, each named by its printer-state-reasons
@@ -82,15 +82,17 @@ enum class JobEnd { kCompleted, kAborted, kCancelled, kTimedOut };
 
 // A job on its way to a destination. Bytes go in order; Finish hands the end over and
 // raises when the printer did not take it. Destroyed unfinished, the job is abandoned: the
-// connection is closed before the end, which the printer cannot take for a whole job.
+// connection is broken off (reset) before the end, so that the printer cannot take it for a
+// whole job.
 class DirectJob : public JobSink {
   public:
-    // Once at least one byte reached the printer's connection, a failure can no longer be
-    // taken back: a pool does not send the job elsewhere then.
+    // Once part of the job may print (bytes on a raw port or in an IPP request the printer did
+    // not refuse, an LPD control file on its way), a failure can no longer be taken back: a
+    // pool does not send the job elsewhere then.
     virtual bool Delivering() const = 0;
     // How many bytes of the job reached the printer's connection.
     virtual std::uint64_t BytesDelivered() const = 0;
-    // The printer's own name for the job ("job 12"), when it gives one; "" otherwise.
+    // The printer's own number for the job ("12"), when it gives one; "" otherwise.
     virtual std::string JobName() const { return {}; }
     // After Finish: follows the job until it ended or DEADLINE.
     virtual JobEnd Wait(std::chrono::steady_clock::time_point deadline) = 0;
