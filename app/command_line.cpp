@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/text/codepage.h"
+#include "printers/destination.h"
 
 namespace quern {
 namespace {
@@ -48,6 +49,7 @@ using enum ProgramMode;
 constexpr ModeSet kLayoutRuns = Modes({kDump, kCheck, kPrint});
 constexpr ModeSet kJobFileRuns = Modes({kDumpJob, kPreviewJob});
 constexpr ModeSet kAnyRun = kLayoutRuns | kJobFileRuns | Modes({kListen, kListPrinters});
+constexpr ModeSet kPrintRuns = Modes({kCheck, kPrint});
 
 // What each option does with its argument.
 
@@ -63,9 +65,32 @@ Stop SetText(CommandLine& c, OptionValue& v) {
     return {};
 }
 
+// A list of printers given to -o or -P: each member must be a destination URI, or for -P a
+// queue name too.
+Stop SetDestinations(CommandLine& c, std::string_view text, bool queuesToo) {
+    c.direct.destinations.clear();
+    c.direct.fromOutput = !queuesToo;
+    for (std::string& member : SplitPool(text)) {
+        if (member.empty())
+            return Mistake(Tr("印表機清單中有空的項目 '") + std::string(text) + "'");
+        if (LooksLikeDestination(member) || !queuesToo) {
+            ParsedDestination parsed = ParseDestination(member);
+            if (!parsed.destination)
+                return Mistake(parsed.mistake);
+        }
+        c.direct.destinations.push_back(std::move(member));
+    }
+    return {};
+}
+
 Stop SetOutput(CommandLine& c, OptionValue& v) {
     if (*v.text == '\0')
         return Mistake(Tr("選項 '--output' 需要檔名"));
+    if (LooksLikeDestination(v.text)) {
+        c.output.clear();
+        c.toOutput = false;
+        return SetDestinations(c, v.text, false);
+    }
     c.output = v.text;
     c.toOutput = true;
     return {};
@@ -89,6 +114,11 @@ Stop SetCodePage(CommandLine& c, OptionValue& v) {
 Stop SetQueue(CommandLine& c, OptionValue& v) {
     if (*v.text == '\0')
         return Mistake(Tr("選項 '--printer' 需要佇列名稱"));
+    const std::string_view text = v.text;
+    if (LooksLikeDestination(text) || text.find(',') != std::string_view::npos) {
+        c.queue.clear();
+        return SetDestinations(c, text, true);
+    }
     c.queue = v.text;
     return {};
 }
@@ -166,6 +196,55 @@ Stop SetByteCount(CommandLine& c, OptionValue& v) {
     return {};
 }
 
+// Seconds of a time-out: more than 0 and at most a day.
+std::optional<std::chrono::milliseconds> TimeoutOf(const char* text) {
+    const auto seconds = ParseRealText(text);
+    if (!seconds || !(*seconds > 0) || *seconds > 86400)
+        return std::nullopt;
+    return std::chrono::milliseconds(RoundHalfAway(*seconds * 1000));
+}
+
+Stop SetTimeout(CommandLine& c, OptionValue& v) {
+    const auto timeout = TimeoutOf(v.text);
+    if (!timeout)
+        return v.Invalid();
+    c.direct.timeout = *timeout;
+    return {};
+}
+
+Stop SetWait(CommandLine& c, OptionValue& v) {
+    c.direct.wait = std::chrono::milliseconds(300000);
+    if (v.text != nullptr) {
+        const auto wait = TimeoutOf(v.text);
+        if (!wait)
+            return v.Invalid();
+        c.direct.wait = *wait;
+    }
+    return {};
+}
+
+Stop SetRequireReady(CommandLine& c, OptionValue&) {
+    c.direct.requireReady = true;
+    return {};
+}
+
+Stop SetFailoverAfterError(CommandLine& c, OptionValue&) {
+    c.direct.failoverAfterError = true;
+    return {};
+}
+
+Stop SetStatus(CommandLine& c, OptionValue& v) {
+    if (*v.text == '\0')
+        return Mistake(Tr("選項 '--status' 需要印表機"));
+    if (LooksLikeDestination(v.text)) {
+        ParsedDestination parsed = ParseDestination(v.text);
+        if (!parsed.destination)
+            return Mistake(parsed.mistake);
+    }
+    c.direct.status = v.text;
+    return {};
+}
+
 Stop SetReport(CommandLine& c, OptionValue& v) {
     c.checkOptions.reportPath = v.text;
     return {};
@@ -234,7 +313,9 @@ struct OptionRow {
 constexpr OptionRow kOptions[] = {
     {"output", 'o', "PATH",
      "write the job to PATH (a file or a device such as /dev/usb/lp0;\n"
-     "\"-\" is standard output) instead of sending it to a print queue",
+     "\"-\" is standard output) instead of sending it to a print queue;\n"
+     "or to printers: socket://HOST[:PORT], ipp://HOST[:PORT]/PATH,\n"
+     "ipps://..., lpd://HOST[:PORT]/QUEUE, several separated by commas",
      kLayoutRuns, &SetOutput},
     {"dpi", 'd', "N",
      "printer resolution in dots per inch, 100 to 1200 (default with\n"
@@ -245,7 +326,8 @@ constexpr OptionRow kOptions[] = {
      kAnyRun & ~Modes({kListPrinters}), &SetCodePage},
     {"printer", 'P', "QUEUE",
      "send the job to QUEUE, whatever the layout's Device= names\n"
-     "(default: Device=, else $PRINTER, $LPDEST, the default queue)",
+     "(default: Device=, else $PRINTER, $LPDEST, the default queue);\n"
+     "queues and printer URIs separated by commas are a pool",
      kLayoutRuns, &SetQueue},
     {"title", 0, "TEXT", "the job's name in the print queue (default: the queue's name)",
      Modes({kCheck, kPrint}), &SetText<&CommandLine::title>},
@@ -253,6 +335,26 @@ constexpr OptionRow kOptions[] = {
      "print the names of the print queues, one a line (the default\n"
      "queue's line adds a TAB and \"default\"), and exit",
      Modes({kListPrinters}), &SetFlag<&CommandLine::listPrinters>},
+    // Printers reached directly.
+    {"timeout", 0, "S",
+     "give up on a printer reached directly after S seconds without\n"
+     "progress: connecting, each read or write (default 30)",
+     kPrintRuns | Modes({kStatus}), &SetTimeout},
+    {"status", 0, "DEST",
+     "print the state of the printer DEST (a URI or a queue) and its\n"
+     "conditions, one a line; exit 0 when it is ready, 4 when not",
+     Modes({kStatus}), &SetStatus},
+    {"require-ready", 0, nullptr, "send nothing unless the printer says it is ready (exit 4)",
+     kPrintRuns, &SetRequireReady},
+    {"wait", 0, "[=S]",
+     "follow the job to its end, at most S seconds (default 300):\n"
+     "exit 0 when it completed, 5 aborted or cancelled, 6 when the\n"
+     "wait ran out",
+     kPrintRuns, &SetWait},
+    {"failover-after-error", 0, nullptr,
+     "in a pool, send the job on to the next printer also after one\n"
+     "failed part way (the job may then print twice)",
+     kPrintRuns, &SetFailoverAfterError},
     {"preview", 0, "DIR",
      "also draw every label as a picture into DIR (label-00001.png, ...,\n"
      "index.html); without --output nothing is printed",
@@ -363,6 +465,9 @@ enum Given : unsigned {
     kForceGiven = 1u << 10,
     kLayoutGiven = 1u << 11,
     kListPrintersGiven = 1u << 12,
+    kDestinationsGiven = 1u << 13,
+    kStatusGiven = 1u << 14,
+    kPrinterOnlyGiven = 1u << 15,  // --wait, --require-ready, --failover-after-error
 };
 
 unsigned GivenIn(const CommandLine& c) {
@@ -380,6 +485,9 @@ unsigned GivenIn(const CommandLine& c) {
         {c.force, kForceGiven},
         {!c.layout.empty(), kLayoutGiven},
         {c.listPrinters, kListPrintersGiven},
+        {!c.direct.destinations.empty(), kDestinationsGiven},
+        {!c.direct.status.empty(), kStatusGiven},
+        {c.direct.wait || c.direct.requireReady || c.direct.failoverAfterError, kPrinterOnlyGiven},
     };
     unsigned given = 0;
     for (const auto& [yes, fact] : facts)
@@ -440,6 +548,13 @@ constexpr OptionRule kRules[] = {
      "選項 '--listen' 不接受版面檔、--output 或 --preview-job"},
     {kListenGiven, Rule::kRefuses, kDumpGiven | kDumpJobGiven,
      "選項 '--listen' 不與 '--dump' 或 '--dump-job' 同用"},
+    {kDestinationsGiven, Rule::kRefuses,
+     kOutputGiven | kQueueGiven | kListenGiven | kPreviewFolderGiven | kPreviewJobGiven,
+     "印表機位址不與檔案輸出、'--listen' 或 '--preview' 同用"},
+    {kPrinterOnlyGiven, Rule::kRefuses, kOutputGiven | kPreviewFolderGiven | kDumpGiven,
+     "選項 '--wait', '--require-ready' 與 '--failover-after-error' 只用於送到印表機的工作"},
+    {kStatusGiven, Rule::kRefuses, kLayoutGiven | kOutputGiven | kDestinationsGiven | kQueueGiven,
+     "選項 '--status' 不接受版面檔、--output 或 --printer"},
 };
 
 Stop BrokenRule(const CommandLine& c) {
@@ -457,11 +572,9 @@ Stop BrokenRule(const CommandLine& c) {
 // The run each option that chooses one stands for, first choice first; a command line that
 // chooses none prints.
 constexpr std::pair<ProgramMode, Given> kModeChoices[] = {
-    {kListen, kListenGiven},
-    {kDumpJob, kDumpJobGiven},
-    {kPreviewJob, kPreviewJobGiven},
-    {kListPrinters, kListPrintersGiven},
-    {kDump, kDumpGiven},
+    {kListen, kListenGiven},         {kDumpJob, kDumpJobGiven},
+    {kPreviewJob, kPreviewJobGiven}, {kListPrinters, kListPrintersGiven},
+    {kStatus, kStatusGiven},         {kDump, kDumpGiven},
     {kCheck, kCheckGiven},
 };
 
@@ -483,7 +596,10 @@ Stop ReadArguments(int argc, char** argv, CommandLine& c) {
     std::string shortOptions = ":";  // a missing argument is told apart from an unknown option
     for (const OptionRow& entry : kOptions) {
         const int row = static_cast<int>(&entry - kOptions);
-        const int hasArgument = entry.argument != nullptr ? required_argument : no_argument;
+        const int hasArgument = entry.argument == nullptr ? no_argument
+                                : std::string_view(entry.argument).starts_with("[=")
+                                    ? optional_argument
+                                    : required_argument;
         longOptions.push_back({entry.longName, hasArgument, nullptr,
                                entry.shortName != 0 ? entry.shortName : kLongOnly + row});
         if (entry.shortName != 0)
@@ -542,7 +658,8 @@ std::string UsageText() {
             entry.shortName != 0 ? std::string("  -") + entry.shortName + ", " : "      ";
         head += std::string("--") + entry.longName;
         if (entry.argument != nullptr)
-            head += std::string(" ") + entry.argument;
+            head += (std::string_view(entry.argument).starts_with("[=") ? "" : " ") +
+                    std::string(entry.argument);
         if (head.size() < kHelpColumn)
             text += head + std::string(kHelpColumn - head.size(), ' ');
         else

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/check_run.h"
+#include "app/direct_run.h"
 #include "app/record_source.h"
 #include "pictures/job_file_preview.h"
 #include "virtual_printer/virtual_printer.h"
@@ -20,6 +21,7 @@ enum class ProgramMode {
     kDumpJob,       // --dump-job: a job file as text
     kPreviewJob,    // --preview-job: a job file drawn
     kListPrinters,  // --list-printers
+    kStatus,        // --status: a printer's state
     kDump,          // --dump: a layout's job as text
     kCheck,         // --check: every label built, drawn and checked; then printed when asked
     kPrint,         // a layout's job to a queue or --output, drawn too with --preview
@@ -48,6 +50,7 @@ struct CommandLine {
     std::string dumpJob;
     bool force = false;
     RecordOptions records;  // --header, --data-format, --records, --copies, --now
+    DirectRequest direct;   // printers reached directly, pools, status, waits
 };
 
 // Where the program stops before any run: the help or the version (status 0, `text` for

@@ -145,18 +145,19 @@ void JobRunner::Run(JobSink& sink) {
 }
 
 void JobRunner::RunOnQueue(PrintSystem& printers) {
+    std::unique_ptr<JobSink> sink = printers.StartJob(QueueOf(printers), title);
+    Run(*sink);
+}
+
+std::string JobRunner::QueueOf(PrintSystem& printers) const {
     const LabelLayout& label = commands.layout;
-    if (!label.queueName.empty()) {
-        std::unique_ptr<JobSink> sink = printers.StartJob(label.queueName, title);
-        Run(*sink);
-        return;
-    }
+    if (!label.queueName.empty())
+        return label.queueName;
     const std::vector<std::string> list = printers.PrinterNames();
     const std::int32_t index = label.FindPrinter(label.printerName);
     if (index < 0 || static_cast<std::size_t>(index) >= list.size())
         ThrowListIndex(index);
-    std::unique_ptr<JobSink> sink = printers.StartJob(list[static_cast<std::size_t>(index)], title);
-    Run(*sink);
+    return list[static_cast<std::size_t>(index)];
 }
 
 }  // namespace quern

@@ -85,6 +85,8 @@ class JobRunner {
     void Run(JobSink& sink);
     // Looks the layout's printer up among the queues, starts a raw job there and runs it.
     void RunOnQueue(PrintSystem& printers);
+    // The queue RunOnQueue sends the job to.
+    std::string QueueOf(PrintSystem& printers) const;
 
     // Reports the labels done and the bytes of the data file taken while the job runs, once
     // more when it has run (finished), and returns the label count to report at next.

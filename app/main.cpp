@@ -13,6 +13,7 @@
 
 #include "app/check_run.h"
 #include "app/command_line.h"
+#include "app/direct_run.h"
 #include "app/dump_run.h"
 #include "app/job_runner.h"
 #include "app/output_guard.h"
@@ -27,6 +28,7 @@
 #include "platform/printsystem.h"
 #include "platform/signals.h"
 #include "platform/text/codepage.h"
+#include "printers/destination.h"
 #include "virtual_printer/virtual_printer.h"
 
 namespace {
@@ -120,7 +122,10 @@ struct LayoutJob {
     explicit LayoutJob(const CommandLine& c);
 
     std::unique_ptr<PrintSystem> printers;  // none when nothing goes to a queue
-    std::string dataFile;                   // "-": standard input
+    // The queues of a list of printers (-o, -P) that names any; the layout does not look
+    // its printer up among them.
+    std::unique_ptr<PrintSystem> poolQueues;
+    std::string dataFile;  // "-": standard input
     std::optional<JobRunner> job;
     // A check that allows a print run reads the records twice; a stream gives them once, so
     // the check reads them from a spool and the print run reads the same spool.
@@ -156,8 +161,14 @@ LayoutJob::LayoutJob(const CommandLine& c) {
     // Runs that print nothing look no queue up.
     const bool previewOnly =
         (!c.preview.folder.empty() || c.dump || c.check) && !c.toOutput && !c.print;
-    if (!c.toOutput && !previewOnly)
+    const std::vector<std::string>& pool = c.direct.destinations;
+    if (!pool.empty()) {
+        if (std::any_of(pool.begin(), pool.end(),
+                        [](const std::string& d) { return !LooksLikeDestination(d); }))
+            poolQueues = MakeCupsPrintSystem();
+    } else if (!c.toOutput && !previewOnly) {
         printers = MakeCupsPrintSystem();
+    }
 
     const std::string folder = ProgramFolder();
     const std::string layout = FindInputFile(c.layout, "SET.INI", folder, "找不到Ini檔 IniName=");
@@ -180,8 +191,11 @@ LayoutJob::LayoutJob(const CommandLine& c) {
     job->dataFileName = dataFile;
     job->title = c.title;
     job->recordOptions = c.records;
-    // Copies read the records once more for each copy.
-    if (((c.check && (c.toOutput || c.print)) || c.records.copies > 1) && IsDataStream(dataFile)) {
+    // A pool may start the job over on its next printer, and copies read the records once
+    // more for each copy.
+    const bool rereads = (c.check && (c.toOutput || c.direct.fromOutput || c.print)) ||
+                         pool.size() > 1 || c.records.copies > 1;
+    if (rereads && IsDataStream(dataFile)) {
         spool.emplace(dataFile);
         job->dataSpool = spool->File();
     }
@@ -202,6 +216,12 @@ int Print(const CommandLine& c, LayoutJob& run) {
     } else if (c.toOutput) {
         std::unique_ptr<JobSink> sink = OpenOutputSink(c.output);
         run.job->Run(*sink);
+    } else if (!c.direct.destinations.empty()) {
+        return RunOnDestinations(*run.job, c.direct, c.direct.destinations, run.poolQueues.get(),
+                                 std::cout);
+    } else if (c.direct.Asked()) {
+        return RunOnDestinations(*run.job, c.direct, {run.job->QueueOf(*run.printers)},
+                                 run.printers.get(), std::cout);
     } else {
         run.job->RunOnQueue(*run.printers);
     }
@@ -227,15 +247,21 @@ int RunCheck(CommandLine& c) {
     std::ostream& findings = c.toOutput && c.output == "-" ? std::cerr : std::cout;
     const CheckTotals totals = CheckJob(*run.job, c.checkOptions, findings);
     if (totals.FindingCount() > 0) {
-        if (c.toOutput || c.print) {
+        if (c.toOutput || c.direct.fromOutput || c.print) {
             // The summary says what became of the job that was asked for.
-            findings << Tr("未寫出工作 ") << (c.toOutput ? c.output : std::string(Tr("(列印佇列)")))
-                     << Tr(": 檢查發現 ") << totals.FindingCount() << Tr(" 個問題") << "\n";
+            std::string asked = c.toOutput ? c.output : std::string(Tr("(列印佇列)"));
+            if (c.direct.fromOutput) {
+                asked.clear();
+                for (const std::string& d : c.direct.destinations)
+                    asked += (asked.empty() ? "" : ",") + d;
+            }
+            findings << Tr("未寫出工作 ") << asked << Tr(": 檢查發現 ") << totals.FindingCount()
+                     << Tr(" 個問題") << "\n";
             findings.flush();
         }
         return kCheckFoundSomething;
     }
-    if (!c.toOutput && !c.print)
+    if (!c.toOutput && !c.direct.fromOutput && !c.print)
         return 0;
     return Print(c, run);
 }
@@ -255,6 +281,10 @@ int RunListPrinters(CommandLine&) {
     if (!std::cout.flush())
         throw QuernError(Tr("寫入失敗 ") + std::string("-: ") + std::strerror(errno));
     return 0;
+}
+
+int RunStatus(CommandLine& c) {
+    return ShowPrinterStatus(c.direct, std::cout);
 }
 
 int RunPreviewJob(CommandLine& c) {
@@ -290,6 +320,8 @@ int Run(ProgramMode mode, CommandLine& c) {
             return RunPreviewJob(c);
         case ProgramMode::kListPrinters:
             return RunListPrinters(c);
+        case ProgramMode::kStatus:
+            return RunStatus(c);
         case ProgramMode::kDump:
             return RunDump(c);
         case ProgramMode::kCheck:
@@ -320,7 +352,8 @@ int Main(int argc, char** argv) {
             return 128 + signal;
         }
         std::cerr << "quern: " << e.what() << "\n";
-        return 1;
+        const auto* status = dynamic_cast<const StatusError*>(&e);
+        return status != nullptr ? status->Status() : 1;
     }
 }
 // The message catalogues: the build's own beside the program, else the installed ones.

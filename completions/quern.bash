@@ -19,11 +19,11 @@ _quern() {
             mapfile -t COMPREPLY < <(compgen -W "203 300 600" -- "$cur")
             return
             ;;
-        -P | --printer)
+        -P | --printer | --status)
             mapfile -t COMPREPLY < <(compgen -W "$(quern --list-printers 2>/dev/null | cut -f1)" -- "$cur")
             return
             ;;
-        --title)
+        --title | --timeout)
             return
             ;;
         --data-format)
@@ -51,6 +51,7 @@ _quern() {
     fi
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "-o --output -d --dpi --codepage -P --printer --title --list-printers
+            --timeout --status --require-ready --wait --failover-after-error
             --preview --preview-job --label-size --listen --http --idle-timeout --keep
             --max-job-bytes --max-labels --max-connections --connection-time
             --max-picture-bytes --keep-bytes

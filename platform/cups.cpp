@@ -260,6 +260,8 @@ class CupsJob final : public JobSink {
         finished_ = true;
     }
 
+    int JobId() const override { return jobId_; }
+
   private:
     // Cancels the job (the message keeps the server's reason, read before that, or says what
     // the server kept us waiting for).

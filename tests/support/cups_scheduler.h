@@ -172,12 +172,14 @@ class Scheduler {
     // Empty when the scheduler answers and its queues are set up, else what went wrong.
     std::string Start() {
         ::chmod(dir_.Path().c_str(), 0755);  // the backends run as the scheduler's user
-        for (const char* sub : {"etc", "spool/tmp", "cache", "state", "log", "client", "home"})
+        for (const char* sub :
+             {"etc", "etc/ssl", "spool/tmp", "cache", "state", "log", "client", "home"})
             std::filesystem::create_directories(dir_ / sub);
         // Requests over 1 MB are refused, so that a test can see a document refused.
+        port_ = FreeLoopbackPort();
         dir_.Write(
             "etc/cupsd.conf",
-            Lines({"LogLevel debug", "Listen 127.0.0.1:" + std::to_string(FreeLoopbackPort()),
+            Lines({"LogLevel debug", "Listen 127.0.0.1:" + std::to_string(port_),
                    "Listen " + Socket(), "MaxRequestSize 1m", "Browsing Off", "WebInterface No",
                    "DefaultAuthType None", "<Location />", "Order allow,deny", "Allow all",
                    "</Location>", "<Policy default>", "<Limit All>", "Order deny,allow",
@@ -186,8 +188,9 @@ class Scheduler {
             "etc/cups-files.conf",
             Lines({"ServerRoot " + dir_ / "etc", "RequestRoot " + dir_ / "spool",
                    "TempDir " + dir_ / "spool/tmp", "CacheDir " + dir_ / "cache",
-                   "StateDir " + dir_ / "state", "ErrorLog " + dir_ / "log/error_log",
-                   "AccessLog " + dir_ / "log/access_log", "PageLog " + dir_ / "log/page_log"}));
+                   "ServerKeychain " + dir_ / "etc/ssl", "StateDir " + dir_ / "state",
+                   "ErrorLog " + dir_ / "log/error_log", "AccessLog " + dir_ / "log/access_log",
+                   "PageLog " + dir_ / "log/page_log"}));
         if (std::string e = Spawn(); !e.empty())
             return e;
         cupsSetServer(Socket().c_str());
@@ -235,6 +238,8 @@ class Scheduler {
     }
 
     std::string Socket() const { return dir_ / "cups.sock"; }
+    // The loopback port it takes IPP requests on.
+    int Port() const { return port_; }
     Listener& Printer() { return printer_; }
     // Stops the scheduler where it is (SIGSTOP), or lets it go on (SIGCONT).
     void Signal(int signal) const { ::kill(pid_, signal); }
@@ -305,6 +310,7 @@ class Scheduler {
     TempDir dir_;
     Listener printer_;
     pid_t pid_ = -1;
+    int port_ = 0;
 };
 
 // One cupsd for the suite.

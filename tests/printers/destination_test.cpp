@@ -1,0 +1,98 @@
+// Destination URIs as the command line takes them apart, and the command line's rules for
+// printers reached directly.
+#include "printers/destination.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/run.h"
+
+namespace quern::test {
+namespace {
+
+using testing::HasSubstr;
+
+TEST(Destination, UrisAreTakenApartOrRefusedWithTheirReason) {
+    struct Case {
+        const char* uri;
+        const char* host;  // nullptr: refused
+        int port;
+        const char* path;
+        const char* reason;  // the reason's piece, when refused
+    };
+    const Case cases[] = {
+        /* 0*/ {"socket://printer", "printer", 9100, "", ""},
+        /* 1*/ {"SOCKET://10.0.0.5:9101", "10.0.0.5", 9101, "", ""},
+        /* 2*/ {"socket://[::1]:9100/", "::1", 9100, "", ""},
+        /* 3*/ {"ipp://h/printers/lab", "h", 631, "/printers/lab", ""},
+        /* 4*/ {"ipps://h:8443/ipp/print", "h", 8443, "/ipp/print", ""},
+        /* 5*/ {"lpd://h/labels", "h", 515, "labels", ""},
+        /* 6*/ {"socket://h:0", nullptr, 0, "", "連接埠須為 1 到 65535"},
+        /* 7*/ {"socket://h:65536", nullptr, 0, "", "連接埠須為 1 到 65535"},
+        /* 8*/ {"socket://h:", nullptr, 0, "", "連接埠須為 1 到 65535"},
+        /* 9*/ {"socket://:9100", nullptr, 0, "", "主機名稱無效"},
+        /*10*/ {"socket://[::1", nullptr, 0, "", "主機名稱無效"},
+        /*11*/ {"socket://h/x", nullptr, 0, "", "socket:// 不接受路徑"},
+        /*12*/ {"ipp://h", nullptr, 0, "", "ipp:// 需要印表機路徑"},
+        /*13*/ {"lpd://h/a/b", nullptr, 0, "", "lpd:// 需要佇列名稱"},
+        /*14*/ {"lpd://h/", nullptr, 0, "", "lpd:// 需要佇列名稱"},
+        /*15*/ {"lpd://h/q\nx", nullptr, 0, "", "含有空白或控制字元"},
+        /*16*/ {"ipp://h/p\r\nX-Evil: 1", nullptr, 0, "", "含有空白或控制字元"},
+        /*17*/ {"socket://user@h", nullptr, 0, "", "不接受使用者名稱"},
+        /*18*/ {"socket://h?waiteof=maybe", nullptr, 0, "", "不認得的設定"},
+        /*19*/ {"socket://h?colour=red", nullptr, 0, "", "不認得的設定"},
+        /*20*/ {"ipp://h/p?waiteof=true", nullptr, 0, "", "不認得的設定"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << c.uri);
+        const ParsedDestination parsed = ParseDestination(c.uri);
+        if (c.host == nullptr) {
+            EXPECT_FALSE(parsed.destination);
+            EXPECT_THAT(parsed.mistake, HasSubstr(c.reason));
+            continue;
+        }
+        ASSERT_TRUE(parsed.destination) << parsed.mistake;
+        EXPECT_EQ(parsed.destination->host, c.host);
+        EXPECT_EQ(parsed.destination->port, c.port);
+        EXPECT_EQ(parsed.destination->path, c.path);
+    }
+    const auto d = ParseDestination("socket://h?waiteof=true&community=labs&snmp-port=1161");
+    ASSERT_TRUE(d.destination);
+    EXPECT_TRUE(d.destination->waitEof);
+    EXPECT_EQ(d.destination->community, "labs");
+    EXPECT_EQ(d.destination->snmpPort, 1161);
+    EXPECT_EQ(SplitPool("socket://[::1]:1,lab,ipp://h/p"),
+              (std::vector<std::string>{"socket://[::1]:1", "lab", "ipp://h/p"}));
+}
+
+TEST(Destination, CommandLineMistakes) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* piece;
+    };
+    const Case cases[] = {
+        {{"-o", "socket://h:99999"}, "無效的印表機位址 socket://h:99999"},
+        {{"-o", "socket://a,lab"}, "無效的印表機位址 lab"},
+        {{"-P", "lab,,socket://b"}, "印表機清單中有空的項目 'lab,,socket://b'"},
+        {{"--timeout", "0", "-o", "socket://h"}, "無效的 --timeout 值 '0'"},
+        {{"--wait=x", "-o", "socket://h"}, "無效的 --wait 值 'x'"},
+        {{"--wait", "-o", "job.prn"}, "選項 '--wait', '--require-ready'"},
+        {{"--require-ready", "--preview", "dir"}, "選項 '--wait', '--require-ready'"},
+        {{"-o", "socket://h", "-P", "lab"}, "印表機位址不與檔案輸出"},
+        {{"-o", "job.prn", "-P", "socket://h"}, "印表機位址不與檔案輸出"},
+        {{"-o", "socket://h", "--preview", "dir"}, "印表機位址不與檔案輸出"},
+        {{"--status", "lab", "layout.ini"}, "選項 '--status' 不接受版面檔"},
+        {{"--status", "ipp://h"}, "無效的印表機位址 ipp://h: ipp:// 需要印表機路徑"},
+        {{"--status", ""}, "選項 '--status' 需要印表機"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const RunResult r = RunQuern(c.args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_THAT(r.err, HasSubstr(std::string("quern: ") + c.piece));
+    }
+}
+
+}  // namespace
+}  // namespace quern::test
