@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
 #include "app/job_runner.h"
 #include "app/records.h"
+#include "app/verification_report.h"
 #include "check/label_check.h"
+#include "check/verified_label.h"
 #include "commands/codes.h"
 #include "commands/writer.h"
 #include "fields/numtext.h"
@@ -134,8 +137,8 @@ const ObjectSpan* SpanAt(const std::vector<ObjectSpan>& spans, std::uint64_t off
 class CheckWorker final : public PreviewLabelSink {
   public:
     CheckWorker(const PreviewGeometry& geometry, int printWidth, const CodePage& codePage,
-                const std::string& header)
-        : preview_(geometry, codePage, *this), printWidth_(printWidth) {
+                const std::string& header, std::optional<VerifyOptions> verify)
+        : preview_(geometry, codePage, *this), printWidth_(printWidth), verify_(verify) {
         preview_.KeepDrawnObjects();
         Feed(header);
     }
@@ -169,8 +172,11 @@ class CheckWorker final : public PreviewLabelSink {
                 o.quietAfter = 7;
             }
         }
-        label.check = std::make_shared<LabelCheck>(
+        auto check = std::make_shared<LabelCheck>(
             CheckLabel(*drawn.canvas, drawn.labelLeft, objects, printWidth_));
+        if (verify_)
+            AddVerification(*check, *drawn.canvas, objects, *verify_);
+        label.check = std::move(check);
         label_ = nullptr;
     }
     void Finish(const std::vector<std::string>&) override {}
@@ -183,6 +189,7 @@ class CheckWorker final : public PreviewLabelSink {
 
     PreviewInterpreter preview_;
     int printWidth_;
+    std::optional<VerifyOptions> verify_;  // none: symbols are not verified
     std::uint64_t fed_ = 0;
     std::uint64_t labelStart_ = 0;
     BuiltLabel* label_ = nullptr;
@@ -191,7 +198,11 @@ class CheckWorker final : public PreviewLabelSink {
 // Several workers, each drawing and checking its share of the labels on a thread of its own.
 class CheckWorkers {
   public:
-    CheckWorkers(const LabelLayout& label, const std::string& header, unsigned count) {
+    CheckWorkers(const LabelLayout& label, const std::string& header, const CheckOptions& options) {
+        unsigned count = options.workers;
+        std::optional<VerifyOptions> verify;
+        if (options.verify)
+            verify = VerifyOptions{label.dotsPerMm, options.verifySpec};
         PreviewGeometry geometry;
         geometry.labelLeft = std::max(label.horizontalOffsetDots, 0);
         geometry.width = label.widthDots;
@@ -201,7 +212,7 @@ class CheckWorkers {
             count = std::max(1u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < count; ++i)
             workers_.push_back(std::make_unique<CheckWorker>(geometry, label.maxPrintWidthDots,
-                                                             label.Code(), header));
+                                                             label.Code(), header, verify));
     }
 
     // Each worker takes every n-th label; the labels' results stay in their places.
@@ -309,8 +320,10 @@ class CheckReport {
     // The label's findings, those of its build and of its check, in the order of its objects.
     void Add(BuiltLabel& label) {
         std::vector<Finding> findings = std::move(label.findings);
-        if (label.check)
+        if (label.check) {
             AddChecked(label, findings);
+            AddVerified(label);
+        }
         if (findings.empty())
             return;
         std::stable_sort(findings.begin(), findings.end(),
@@ -335,6 +348,8 @@ class CheckReport {
         }
         out_ << "\nsymbols: " << t.symbolsDecoded << " decoded, " << t.symbolsNotChecked
              << " not checked (a type the decoder cannot read)\n";
+        if (verified_)
+            out_ << GradesText(t.verifiedGrades) << "\n";
         out_.flush();
         if (report_)
             FinishReport();
@@ -353,6 +368,20 @@ class CheckReport {
                 kind = DescriptionOf(*objects_[object]);
             }
             findings.push_back({f.code, object, kind, f.message, f.box});
+        }
+    }
+
+    // Each verified symbol of the label: its grade counted, its record in the report.
+    void AddVerified(const BuiltLabel& label) {
+        for (const SymbolVerification& v : label.check->verifications) {
+            verified_ = true;
+            ++totals_.verifiedGrades[v.grade];
+            if (report_) {
+                const ObjectSpan* span = SpanAt(label.spans, v.offset);
+                WriteReportLine(
+                    VerificationLine(v, label.line, label.record,
+                                     SectionOf(span != nullptr ? span->object : SIZE_MAX)));
+            }
         }
     }
 
@@ -397,12 +426,18 @@ class CheckReport {
         nlohmann::json findings = nlohmann::json::object();
         for (const auto& [code, n] : t.findings)
             findings[code] = n;
-        WriteReportLine({{"summary",
-                          {{"labels", t.labels},
-                           {"labels_with_findings", t.labelsWithFindings},
-                           {"findings", findings},
-                           {"symbols_decoded", t.symbolsDecoded},
-                           {"symbols_not_checked", t.symbolsNotChecked}}}});
+        nlohmann::json summary = {{"labels", t.labels},
+                                  {"labels_with_findings", t.labelsWithFindings},
+                                  {"findings", findings},
+                                  {"symbols_decoded", t.symbolsDecoded},
+                                  {"symbols_not_checked", t.symbolsNotChecked}};
+        if (verified_) {
+            nlohmann::json grades = nlohmann::json::object();
+            for (const auto& [grade, n] : t.verifiedGrades)
+                grades[grade != 0 ? std::string(1, grade) : "ungraded"] = n;
+            summary["verified"] = grades;
+        }
+        WriteReportLine({{"summary", summary}});
         report_->Write(reportLines_);
         reportLines_.clear();
         report_->Finish();
@@ -414,6 +449,7 @@ class CheckReport {
     std::unique_ptr<JobSink> report_;  // none without a report
     std::string reportLines_;          // written in blocks
     CheckTotals totals_;
+    bool verified_ = false;  // some symbol was verified
 };
 
 class JobChecker {
@@ -422,7 +458,7 @@ class JobChecker {
         : job_(job),
           commands_(job.commands),
           report_(commands_.layout, options.reportPath, out),
-          workers_(commands_.layout, commands_.JobHeader(), options.workers) {}
+          workers_(commands_.layout, commands_.JobHeader(), options) {}
 
     CheckTotals Run() {
         RecordReader records(job_.dataFileName, job_.dataSpool);

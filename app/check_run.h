@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/gs1_applications.h"
 #include "objects/render_cache.h"
 
 namespace quern {
@@ -21,6 +22,8 @@ class LabelCommandBuilder;
 struct CheckOptions {
     std::string reportPath;  // JSON Lines report; none when empty
     unsigned workers = 0;    // threads that draw and check labels; 0: one per core
+    bool verify = false;     // every symbol verified too (check/verification.h)
+    Gs1Application verifySpec = Gs1Application::kNone;
 };
 
 struct CheckTotals {
@@ -29,6 +32,7 @@ struct CheckTotals {
     std::map<std::string, std::int64_t> findings;  // by code
     std::int64_t symbolsDecoded = 0;
     std::int64_t symbolsNotChecked = 0;
+    std::map<char, std::int64_t> verifiedGrades;  // symbols verified, by overall grade
 
     std::int64_t FindingCount() const;
 };

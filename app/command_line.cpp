@@ -170,6 +170,20 @@ Stop SetReport(CommandLine& c, OptionValue& v) {
     return {};
 }
 
+Stop SetVerify(CommandLine& c, OptionValue&) {
+    c.checkOptions.verify = true;
+    return {};
+}
+
+Stop SetVerifySpec(CommandLine& c, OptionValue& v) {
+    const auto application = Gs1ApplicationNamed(v.text);
+    if (!application)
+        return v.Invalid();
+    c.checkOptions.verify = true;
+    c.checkOptions.verifySpec = *application;
+    return {};
+}
+
 Stop ShowHelp(CommandLine&, OptionValue&) {
     return CommandLineStop{0, UsageText()};
 }
@@ -260,6 +274,15 @@ constexpr OptionRow kOptions[] = {
      Modes({kCheck}), &SetReport},
     {"print", 0, nullptr, "with --check: print on the layout's queue when the check is clean",
      Modes({kCheck}), &SetFlag<&CommandLine::print>},
+    {"verify", 0, nullptr,
+     "with --check: also grade every symbol's geometry as a verifier\n"
+     "would (X-dimension, element widths, ratio, decodability, growth,\n"
+     "dead head dots, quiet zones, bar height, covered modules)",
+     Modes({kCheck}), &SetVerify},
+    {"verify-spec", 0, "NAME",
+     "with --check: verify against the GS1 application NAME:\n"
+     "retail-pos, general-distribution, gs1-datamatrix or gs1-qr",
+     Modes({kCheck}), &SetVerifySpec},
     {"dump", 0, nullptr,
      "write the job as readable text, one line a command; nothing is\n"
      "printed",
@@ -302,6 +325,7 @@ enum Given : unsigned {
     kForceGiven = 1u << 10,
     kLayoutGiven = 1u << 11,
     kListPrintersGiven = 1u << 12,
+    kVerifyGiven = 1u << 13,  // by --verify or --verify-spec
 };
 
 unsigned GivenIn(const CommandLine& c) {
@@ -319,6 +343,7 @@ unsigned GivenIn(const CommandLine& c) {
         {c.force, kForceGiven},
         {!c.layout.empty(), kLayoutGiven},
         {c.listPrinters, kListPrintersGiven},
+        {c.checkOptions.verify, kVerifyGiven},
     };
     unsigned given = 0;
     for (const auto& [yes, fact] : facts)
@@ -369,6 +394,8 @@ constexpr OptionRule kRules[] = {
      "選項 '--printer' 只用於送到列印佇列的工作"},
     {kReportGiven | kPrintGiven, Rule::kNeeds, kCheckGiven,
      "選項 '--report' 與 '--print' 須與 '--check' 同用"},
+    {kVerifyGiven, Rule::kNeeds, kCheckGiven,
+     "選項 '--verify' 與 '--verify-spec' 須與 '--check' 同用"},
     {kReportGiven, Rule::kRefuses, kOutputGiven, "選項 '--report' 與 '--output' 是同一個檔案",
      &ReportIsOutput},
     {kForceGiven, Rule::kNeeds, kDumpJobGiven, "選項 '--force' 須與 '--dump-job' 同用"},

@@ -331,13 +331,14 @@ class SymbolVerifier {
     void Elements(const std::vector<int>& measured, int x) {
         const std::vector<std::uint8_t>& nominal = o_.elements;
         if (nominal.empty()) {
-            Add(Words(verify::kElementWidths, "not measured: the drawing does not say its modules"));
+            Add(Words(verify::kElementWidths,
+                      "not measured: the drawing does not say its modules"));
             return;
         }
         if (measured.size() != nominal.size()) {
-            VerifiedParameter p = Words(
-                verify::kElementWidths,
-                IntText(static_cast<std::int64_t>(measured.size())) + " elements on the picture");
+            VerifiedParameter p =
+                Words(verify::kElementWidths, IntText(static_cast<std::int64_t>(measured.size())) +
+                                                  " elements on the picture");
             p.limit = IntText(static_cast<std::int64_t>(nominal.size())) + " elements";
             Add(std::move(p));
             VerifiedParameter d = Number(verify::kDecodability, 0, "", "≥ 0.25", 'F');
@@ -360,10 +361,10 @@ class SymbolVerifier {
                 want = o_.gapDots;
             } else {
                 const int narrow = bar ? o_.narrowBarDots : o_.narrowSpaceDots;
-                want = nominal[i] == 1                 ? narrow
-                       : o_.ratioAsked > 0            ? o_.ratioAsked * narrow
-                       : bar                          ? o_.wideBarDots
-                                                      : o_.wideSpaceDots;
+                want = nominal[i] == 1     ? narrow
+                       : o_.ratioAsked > 0 ? o_.ratioAsked * narrow
+                       : bar               ? o_.wideBarDots
+                                           : o_.wideSpaceDots;
             }
             if (twoWidths && nominal[i] == 3)
                 continue;  // a width of its own, neither narrow nor wide
@@ -374,10 +375,10 @@ class SymbolVerifier {
             }
         }
         VerifiedParameter widths = Number(verify::kElementWidths, worst / x, "X");
-        widths.message = worst == 0 ? "every element is as wide as its modules"
-                                    : "the largest deviation, " + Fixed(worst, 1) +
-                                          " dots, is element " +
-                                          IntText(static_cast<std::int64_t>(worstAt) + 1);
+        widths.message = worst == 0
+                             ? "every element is as wide as its modules"
+                             : "the largest deviation, " + Fixed(worst, 1) + " dots, is element " +
+                                   IntText(static_cast<std::int64_t>(worstAt) + 1);
         Add(std::move(widths));
         if (twoWidths)
             Ratio(measured, x);
@@ -409,15 +410,16 @@ class SymbolVerifier {
             const double outside = std::max({least - ratio, ratio - rule->ratioMax, 0.0});
             if (outside > furthest) {
                 furthest = outside;
-                p = Number(verify::kRatio, ratio, space != 0 ? "wide:narrow (spaces)" : "wide:narrow (bars)",
+                p = Number(verify::kRatio, ratio,
+                           space != 0 ? "wide:narrow (spaces)" : "wide:narrow (bars)",
                            Fixed(least, 2) + "-" + Fixed(rule->ratioMax, 1));
                 if (outside > 0.005) {
                     Fail(p, std::string("the wide:narrow ratio of the ") +
                                 (space != 0 ? "spaces" : "bars") + " is " + Fixed(ratio, 2) +
                                 ", outside " + Fixed(least, 2) + "-" + Fixed(rule->ratioMax, 1) +
-                                (least > rule->ratioMin ? " (X under " + Fixed(rule->smallXMm, 2) +
-                                                              " mm)"
-                                                        : ""));
+                                (least > rule->ratioMin
+                                     ? " (X under " + Fixed(rule->smallXMm, 2) + " mm)"
+                                     : ""));
                 }
             }
         }
@@ -463,8 +465,8 @@ class SymbolVerifier {
         for (std::size_t i = 0; i < measured.size() && half > 0; ++i) {
             if (o_.elements[i] != 1 && o_.elements[i] != 2)
                 continue;
-            const double side = o_.elements[i] == 2 ? measured[i] - threshold
-                                                    : threshold - measured[i];
+            const double side =
+                o_.elements[i] == 2 ? measured[i] - threshold : threshold - measured[i];
             v = std::min(v, std::max(0.0, side / half));
         }
         return v;
@@ -498,8 +500,8 @@ class SymbolVerifier {
 
     void AddDecodability(double v) {
         const char least = figures_ != nullptr ? 'C' : 'D';
-        VerifiedParameter p = Number(verify::kDecodability, v, "", least == 'C' ? "≥ 0.37" : "≥ 0.25",
-                                     GradeOfMargin(v));
+        VerifiedParameter p = Number(verify::kDecodability, v, "",
+                                     least == 'C' ? "≥ 0.37" : "≥ 0.25", GradeOfMargin(v));
         if (p.grade > least)
             Fail(p, "decodability " + Fixed(v, 2) + " (grade " + std::string(1, p.grade) +
                         ") is below grade " + std::string(1, least));
@@ -576,10 +578,10 @@ class SymbolVerifier {
         VerifiedParameter p = Number(verify::kBarHeight, mm, "mm");
         if (figures_ != nullptr && figures_->barHeightMm > 0) {
             const int x = std::max(o_.narrowBarDots > 0 ? o_.narrowBarDots : o_.moduleDots, 1);
-            const double least =
-                figures_->heightScales && figures_->xTargetMm > 0
-                    ? figures_->barHeightMm * std::min(Mm(x), figures_->xMaxMm) / figures_->xTargetMm
-                    : figures_->barHeightMm;
+            const double least = figures_->heightScales && figures_->xTargetMm > 0
+                                     ? figures_->barHeightMm * std::min(Mm(x), figures_->xMaxMm) /
+                                           figures_->xTargetMm
+                                     : figures_->barHeightMm;
             p.limit = "≥ " + Fixed(least, 2);
             if (mm + 0.0005 < least)
                 Fail(p, "the bars are " + Fixed(mm, 2) + " mm high where " +
@@ -631,11 +633,10 @@ class SymbolVerifier {
         };
 
         const bool grows = reads(Grown(clean, 1)), shrinks = reads(Grown(clean, -1));
-        VerifiedParameter growth =
-            Words(verify::kGrowth,
-                  std::string("+1 dot: ") + (grows ? "reads" : "fails") +
-                      ", -1 dot: " + (shrinks ? "reads" : "fails"),
-                  "reads at +1 and -1 dot");
+        VerifiedParameter growth = Words(verify::kGrowth,
+                                         std::string("+1 dot: ") + (grows ? "reads" : "fails") +
+                                             ", -1 dot: " + (shrinks ? "reads" : "fails"),
+                                         "reads at +1 and -1 dot");
         if (!grows || !shrinks)
             Fail(growth, std::string("the symbol no longer reads when every bar ") +
                              (!grows && !shrinks ? "grows or shrinks"
@@ -679,10 +680,12 @@ class SymbolVerifier {
                 }
             }
         }
-        VerifiedParameter dead = Number(verify::kDeadDot, static_cast<double>(lost), "columns", "0");
-        dead.message = PicketFence(o_) ? IntText(covered) + " head dot columns simulated one at a time"
-                                       : IntText(rows) + " of the " + IntText(covered) +
-                                             " head dot columns simulated, across the rows read";
+        VerifiedParameter dead =
+            Number(verify::kDeadDot, static_cast<double>(lost), "columns", "0");
+        dead.message = PicketFence(o_)
+                           ? IntText(covered) + " head dot columns simulated one at a time"
+                           : IntText(rows) + " of the " + IntText(covered) +
+                                 " head dot columns simulated, across the rows read";
         if (lost > 0)
             Fail(dead, "one dead head dot stops the symbol reading: " + IntText(lost) + " of the " +
                            IntText(covered) + " head dot columns it covers (the first at column " +
@@ -723,10 +726,9 @@ class SymbolVerifier {
     }
 
     void QuietZones2D(int across, int along) {
-        const std::int64_t need[4] = {std::int64_t{o_.quietBefore} * across,
-                                      std::int64_t{o_.quietAfter} * across,
-                                      std::int64_t{o_.quietAcross} * along,
-                                      std::int64_t{o_.quietAcross} * along};
+        const std::int64_t need[4] = {
+            std::int64_t{o_.quietBefore} * across, std::int64_t{o_.quietAfter} * across,
+            std::int64_t{o_.quietAcross} * along, std::int64_t{o_.quietAcross} * along};
         std::int64_t clear[4] = {ClearBefore(need[0]), ClearAfter(need[1]), need[2], need[3]};
         for (std::int64_t d = 1; d <= need[2]; ++d) {
             if (!ClearRow(-d, 0, width_)) {
@@ -757,8 +759,8 @@ class SymbolVerifier {
             Add(Words(verify::kQuietZone, "none asked"));
             return;
         }
-        const int modulesNeeded = worst < 2 ? (worst == 0 ? o_.quietBefore : o_.quietAfter)
-                                            : o_.quietAcross;
+        const int modulesNeeded =
+            worst < 2 ? (worst == 0 ? o_.quietBefore : o_.quietAfter) : o_.quietAcross;
         VerifiedParameter p =
             Number(verify::kQuietZone, least, "X", "≥ " + IntText(modulesNeeded), 'A');
         if (clear[worst] < need[worst]) {
@@ -854,13 +856,13 @@ class SymbolVerifier {
         Add(std::move(p));
 
         if (o_.correctable > 0) {
-            double uec = 1 - static_cast<double>(count) /
-                                 (o_.correctable * static_cast<double>(modules));
+            double uec =
+                1 - static_cast<double>(count) / (o_.correctable * static_cast<double>(modules));
             if (stillReads && !*stillReads)
                 uec = 0;
             uec = std::clamp(uec, 0.0, 1.0);
-            VerifiedParameter left = Number(verify::kUnusedErrorCorrection, uec, "", "≥ 0.25",
-                                            GradeOfMargin(uec));
+            VerifiedParameter left =
+                Number(verify::kUnusedErrorCorrection, uec, "", "≥ 0.25", GradeOfMargin(uec));
             left.message = "about " + Fixed(100 * uec, 0) + "% of the error correction (" +
                            Fixed(100 * o_.correctable, 0) + "% of the codewords) is left";
             Add(std::move(left));

@@ -43,10 +43,10 @@ inline constexpr const char* kUnusedErrorCorrection = "unused-error-correction";
 struct VerifiedParameter {
     std::string name;  // one of verify::k..., or an optical parameter that is not measured
     std::optional<double> value;
-    std::string text;   // the value in words where it is not a number ("not measured", ...)
-    std::string unit;   // "mm", "dots", "X" (modules), "" for a bare number
-    std::string limit;  // what it must be ("≥ 0.495", "2.0-3.0"); empty: no limit applies
-    char grade = 0;     // 'A'-'F' where ISO/IEC 15416 or 15415 grades it from geometry; 0: none
+    std::string text;     // the value in words where it is not a number ("not measured", ...)
+    std::string unit;     // "mm", "dots", "X" (modules), "" for a bare number
+    std::string limit;    // what it must be ("≥ 0.495", "2.0-3.0"); empty: no limit applies
+    char grade = 0;       // 'A'-'F' where ISO/IEC 15416 or 15415 grades it from geometry; 0: none
     bool fails = false;   // below its limit: also a finding with the parameter's name as code
     std::string message;  // what is wrong, when it fails; else what was found, when worth saying
 };

@@ -79,17 +79,17 @@ TEST(Verification, KnownGeometryGivesKnownResults) {
          "<ESC>%1<ESC>H0060<ESC>V0600<ESC>3032004901234567894", Gs1Application::kRetailPos,
          "bar-height"},
         {"GS1-128, 4-dot modules (0.500 mm), 32.5 mm high: general distribution",
-         "<ESC>H0060<ESC>V0020<ESC>G04260>I>F0104912345678904", Gs1Application::kGeneralDistribution,
-         ""},
+         "<ESC>H0060<ESC>V0020<ESC>G04260>I>F0104912345678904",
+         Gs1Application::kGeneralDistribution, ""},
         {"GS1-128, 3-dot modules (0.375 mm)", "<ESC>H0060<ESC>V0020<ESC>G03260>I>F0104912345678904",
          Gs1Application::kGeneralDistribution, "x-dimension"},
         {"GS1-128 too low for general distribution",
-         "<ESC>H0060<ESC>V0020<ESC>G04100>I>F0104912345678904", Gs1Application::kGeneralDistribution,
-         "bar-height"},
+         "<ESC>H0060<ESC>V0020<ESC>G04100>I>F0104912345678904",
+         Gs1Application::kGeneralDistribution, "bar-height"},
         {"Code 39, space ratio 3.5", "<ESC>H0060<ESC>V0020<ESC>BT104140410<ESC>BW04100*AB12*",
          Gs1Application::kNone, "ratio"},
-        {"Code 39, ratio 2.0 with a 0.375 mm module", "<ESC>%1<ESC>H0060<ESC>V0600<ESC>103100*AB12*",
-         Gs1Application::kNone, "ratio"},
+        {"Code 39, ratio 2.0 with a 0.375 mm module",
+         "<ESC>%1<ESC>H0060<ESC>V0600<ESC>103100*AB12*", Gs1Application::kNone, "ratio"},
         {"Code 39, ratio 2.0 with a 0.5 mm module", "<ESC>H0060<ESC>V0020<ESC>104100*AB12*",
          Gs1Application::kNone, ""},
         {"Code 128, 1-dot modules, picket fence: a dead dot takes a bar",
@@ -102,7 +102,8 @@ TEST(Verification, KnownGeometryGivesKnownResults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<SymbolVerification> v = VerifyOne(c.commands, 800, 800, k203, c.application);
+        const std::vector<SymbolVerification> v =
+            VerifyOne(c.commands, 800, 800, k203, c.application);
         ASSERT_EQ(v.size(), 1u);
         EXPECT_EQ(Failing(v[0]), c.failing) << Described(v[0]);
     }
@@ -200,8 +201,8 @@ TEST(Verification, CleanSymbolsGiveNoFindingInAnyDirectionAtAnyResolution) {
                     body.replace(at, 3, std::to_string(r.module));
                 for (std::size_t at; (at = body.find("{r}")) != std::string::npos;)
                     body.replace(at, 3, (r.module < 4 ? "0" : "") + std::to_string(r.module * 3));
-                const std::string commands = "<ESC>%" + std::to_string(direction) +
-                                             "<ESC>H1801<ESC>V1801" + body;
+                const std::string commands =
+                    "<ESC>%" + std::to_string(direction) + "<ESC>H1801<ESC>V1801" + body;
                 SCOPED_TRACE(std::string(s.what) + ", direction " + std::to_string(direction) +
                              ", " + std::to_string(r.module) + "-dot modules");
                 const auto v = VerifyOne(commands, 3600, 3600, r.dotsPerMm);
