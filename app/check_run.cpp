@@ -32,6 +32,8 @@ namespace {
 constexpr std::size_t kBatch = 256;
 // Labels remembered for their checks, so that a repeated label is not drawn again.
 constexpr std::size_t kRemembered = 1 << 14;
+// Fewer when their symbols are verified: each such check takes some kilobytes.
+constexpr std::size_t kRememberedVerified = 1 << 11;
 // Report lines are handed to the file in blocks of about this size.
 constexpr std::size_t kReportBlock = 1 << 16;
 
@@ -268,7 +270,11 @@ class RepeatedLabels {
     // Once the labels to draw are checked: remembers their checks and hands them to their
     // repeats in the batch.
     void Remember(std::vector<BuiltLabel>& batch) {
-        if (remembered_.size() + inBatch_.size() > kRemembered)
+        const bool verified = std::ranges::any_of(inBatch_, [&](const auto& first) {
+            const auto& check = batch[first.second].check;
+            return check && !check->verifications.empty();
+        });
+        if (remembered_.size() + inBatch_.size() > (verified ? kRememberedVerified : kRemembered))
             remembered_.clear();
         for (auto& [key, i] : inBatch_)
             remembered_.emplace(key, batch[i].check);

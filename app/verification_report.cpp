@@ -12,8 +12,8 @@ nlohmann::json GradeOf(char grade) {
 
 }  // namespace
 
-nlohmann::json VerificationLine(const SymbolVerification& v, std::int64_t line,
-                                std::int64_t record, const std::string& section) {
+nlohmann::json VerificationLine(const SymbolVerification& v, std::int64_t line, std::int64_t record,
+                                const std::string& section) {
     nlohmann::json parameters = nlohmann::json::array();
     for (const VerifiedParameter& p : v.parameters) {
         nlohmann::json j = {

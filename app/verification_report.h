@@ -14,8 +14,8 @@ namespace quern {
 // {"type": "verification", "line", "record", "section", "kind", "symbology", "grade", "box",
 //  "parameters": [{"name", "value", "unit", "limit", "grade"}, ...]}; a grade that ISO/IEC
 // 15416 or 15415 does not give is null, a value not measured a text.
-nlohmann::json VerificationLine(const SymbolVerification& v, std::int64_t line,
-                                std::int64_t record, const std::string& section);
+nlohmann::json VerificationLine(const SymbolVerification& v, std::int64_t line, std::int64_t record,
+                                const std::string& section);
 
 // "verified: N symbols (A n, B n, ...)" for the summary.
 std::string GradesText(const std::map<char, std::int64_t>& grades);

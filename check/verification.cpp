@@ -107,12 +107,12 @@ char GradeOfGridNonUniformity(double v) {
     return v <= 0.38 ? 'A' : v <= 0.50 ? 'B' : v <= 0.63 ? 'C' : v <= 0.75 ? 'D' : 'F';
 }
 
-VerifiedParameter Number(const char* name, double value, std::string unit, std::string limit = {},
+VerifiedParameter Number(const char* name, double value, const char* unit, std::string limit = {},
                          char grade = 0) {
     VerifiedParameter p;
     p.name = name;
     p.value = value;
-    p.unit = std::move(unit);
+    p.unit = unit;
     p.limit = std::move(limit);
     p.grade = grade;
     return p;
@@ -146,7 +146,10 @@ struct Picture {
 };
 
 // What the decoder reads: first as a clean, upright symbol, then scanning more of it.
-std::optional<std::string> Read(const Picture& picture, ZXing::BarcodeFormat format) {
+// `harder` false: the clean reading only (for a picture whose rows are all alike, which
+// scanning more of it cannot help).
+std::optional<std::string> Read(const Picture& picture, ZXing::BarcodeFormat format,
+                                bool harder = true) {
     const ZXing::ImageView image(picture.grey.data(), picture.width, picture.height,
                                  ZXing::ImageFormat::Lum);
     ZXing::DecodeHints hints;
@@ -159,7 +162,7 @@ std::optional<std::string> Read(const Picture& picture, ZXing::BarcodeFormat for
     hints.setIsPure(true);
     hints.setTryHarder(false);
     ZXing::Result result = ZXing::ReadBarcode(image, hints);
-    if (!result.isValid()) {
+    if (!result.isValid() && harder) {
         hints.setIsPure(false);
         hints.setTryHarder(true);
         result = ZXing::ReadBarcode(image, hints);
@@ -256,9 +259,9 @@ class SymbolVerifier {
         } else {
             TwoDimensional();
         }
+        // Only a scan of the printed symbol can tell them.
         for (const char* optical : {"reflectance", "symbol-contrast", "modulation", "defects"})
-            Add(Words(optical, "not measured",
-                      {}));  // only a scan of the printed symbol can tell them
+            Add(Words(optical, "not measured"));
         for (const VerifiedParameter& p : result_.parameters) {
             if (p.grade != 0)
                 result_.grade = std::max(result_.grade, p.grade);
@@ -614,25 +617,36 @@ class SymbolVerifier {
         }
         // The aperture of a verifier for this X: about 0.6 X, an odd number of dots.
         const int aperture = 2 * (x / 3) + 1;
-        // zxing-cpp first; where it refuses, the reference decode from the widths of a row
-        // the scan crosses decides, since some of its readers are stricter than the
-        // standards' reference decode.
-        const Picture cleanSeen = ThroughAperture(clean, aperture);
+        // A simulated picture reads when the reference decode reads the widths of a row the
+        // scan crosses (the middle one, else the first), or else when zxing-cpp reads it as
+        // it read the symbol: the one is stricter than the other for some symbologies.
+        // Where every row of the symbol is alike, three of them stand for all.
+        bool alike = true;
+        for (int r = 1; r < clean.height - 2 * kBandMargin && alike; ++r) {
+            alike = std::equal(
+                clean.grey.begin() + static_cast<std::ptrdiff_t>(kBandMargin) * clean.width,
+                clean.grey.begin() + static_cast<std::ptrdiff_t>(kBandMargin + 1) * clean.width,
+                clean.grey.begin() + static_cast<std::ptrdiff_t>(kBandMargin + r) * clean.width);
+        }
+        const Picture base = alike ? PictureOf(dots_, width_, top + rows / 2,
+                                               std::min<std::int64_t>(rows, 3), margin)
+                                   : clean;
         auto reads = [&](const Picture& p) {
             const Picture seen = ThroughAperture(p, aperture);
-            if (seen.grey == cleanSeen.grey || Read(seen, *format_) == read)
-                return true;
-            if (o_.elements.empty())
-                return false;
-            for (const std::int64_t r : {rows / 2, std::int64_t{0}}) {
-                const std::vector<int> runs = RunsOf(seen, static_cast<int>(r + kBandMargin));
-                if (!runs.empty())
-                    return Margin(runs) > 0;
+            if (!o_.elements.empty()) {
+                for (const int r : {seen.height / 2, static_cast<int>(kBandMargin)}) {
+                    const std::vector<int> runs = RunsOf(seen, r);
+                    if (!runs.empty()) {
+                        if (Margin(runs) > 0)
+                            return true;
+                        break;
+                    }
+                }
             }
-            return false;
+            return Read(seen, *format_, !alike || !PicketFence(o_)) == read;
         };
 
-        const bool grows = reads(Grown(clean, 1)), shrinks = reads(Grown(clean, -1));
+        const bool grows = reads(Grown(base, 1)), shrinks = reads(Grown(base, -1));
         VerifiedParameter growth = Words(verify::kGrowth,
                                          std::string("+1 dot: ") + (grows ? "reads" : "fails") +
                                              ", -1 dot: " + (shrinks ? "reads" : "fails"),
@@ -658,7 +672,7 @@ class SymbolVerifier {
                 ++covered;
                 if (!ink)
                     continue;
-                Picture dead = clean;
+                Picture dead = base;
                 for (std::int64_t r = 0; r < dead.height; ++r)
                     dead.At(u + margin, r) = 255;
                 if (!reads(dead)) {

@@ -41,7 +41,7 @@ inline constexpr const char* kUnusedErrorCorrection = "unused-error-correction";
 }  // namespace verify
 
 struct VerifiedParameter {
-    std::string name;  // one of verify::k..., or an optical parameter that is not measured
+    const char* name = "";  // one of verify::k..., or an optical parameter that is not measured
     std::optional<double> value;
     std::string text;     // the value in words where it is not a number ("not measured", ...)
     std::string unit;     // "mm", "dots", "X" (modules), "" for a bare number

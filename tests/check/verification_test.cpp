@@ -45,7 +45,7 @@ std::string Failing(const SymbolVerification& v) {
     std::string names;
     for (const VerifiedParameter& p : v.parameters) {
         if (p.fails)
-            names += (names.empty() ? "" : " ") + p.name;
+            names += (names.empty() ? "" : " ") + std::string(p.name);
     }
     return names;
 }
@@ -53,9 +53,10 @@ std::string Failing(const SymbolVerification& v) {
 std::string Described(const SymbolVerification& v) {
     std::string text = v.kind + " grade " + std::string(1, v.grade ? v.grade : '-') + ":";
     for (const VerifiedParameter& p : v.parameters) {
-        text += "\n  " + p.name + " = " + (p.value ? std::to_string(*p.value) : p.text) + " " +
-                p.unit + " [" + p.limit + "] " + (p.grade ? std::string(1, p.grade) : "") +
-                (p.fails ? " FAILS: " : " ") + p.message;
+        text += "\n  " + std::string(p.name) + " = " +
+                (p.value ? std::to_string(*p.value) : p.text) + " " + p.unit + " [" + p.limit +
+                "] " + (p.grade ? std::string(1, p.grade) : "") + (p.fails ? " FAILS: " : " ") +
+                p.message;
     }
     return text;
 }
