@@ -237,8 +237,7 @@ class SymbolVerifier {
   public:
     SymbolVerifier(const PreviewCanvas& canvas, std::span<const DrawnObject> objects,
                    std::size_t index, const VerifyOptions& options)
-        : canvas_(canvas),
-          objects_(objects),
+        : objects_(objects),
           o_(objects[index]),
           index_(index),
           options_(options),
@@ -910,7 +909,6 @@ class SymbolVerifier {
         Add(std::move(dead));
     }
 
-    const PreviewCanvas& canvas_;
     std::span<const DrawnObject> objects_;
     const DrawnObject& o_;
     std::size_t index_;
