@@ -519,7 +519,11 @@ class SymbolVerifier {
             return;
         }
         const std::int64_t clear[2] = {ClearBefore(need[0]), ClearAfter(need[1])};
-        const int side = clear[0] * need[1] <= clear[1] * need[0] ? 0 : 1;
+        // The side with less of what it needs (a side that needs none aside).
+        const int side = need[0] == 0                               ? 1
+                         : need[1] == 0                             ? 0
+                         : clear[0] * need[1] <= clear[1] * need[0] ? 0
+                                                                    : 1;
         VerifiedParameter p =
             Number(verify::kQuietZone, static_cast<double>(clear[side]) / x, "X",
                    "≥ " + IntText(side == 0 ? o_.quietBefore : o_.quietAfter), 'A');

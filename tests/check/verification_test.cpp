@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "check/verification.h"
+#include "check/verified_label.h"
 #include "support/bytes.h"
 #include "support/render.h"
 
@@ -19,7 +20,10 @@ class Verified final : public PreviewLabelSink {
     void Label(const PreviewLabel& label) override {
         objects = label.objects;
         symbols = VerifyLabel(*label.canvas, objects, options_);
+        check = CheckLabel(*label.canvas, label.labelLeft, objects);
+        AddVerification(check, *label.canvas, objects, options_);
     }
+    LabelCheck check;
     void Finish(const std::vector<std::string>&) override {}
     std::vector<DrawnObject> objects;
     std::vector<SymbolVerification> symbols;
@@ -27,6 +31,16 @@ class Verified final : public PreviewLabelSink {
   private:
     VerifyOptions options_;
 };
+
+// The label's check with its symbols verified.
+LabelCheck CheckedAndVerified(const std::string& commands, int width, int height) {
+    Verified sink({k203, Gs1Application::kNone});
+    PreviewInterpreter preview(test::Geometry(width, height, 0, k203), CodePage("CP950"), sink);
+    preview.KeepDrawnObjects();
+    preview.Feed(test::OneLabel(Bytes(commands)));
+    preview.Finish();
+    return sink.check;
+}
 
 std::vector<SymbolVerification> VerifyOne(const std::string& commands, int width, int height,
                                           double dotsPerMm,
@@ -159,6 +173,31 @@ TEST(Verification, ACoveredQrCodeReportsItsDamageAndTheCorrectionLeft) {
         VerifyOne("<ESC>H0101<ESC>V0101<ESC>2D30,M,04,C,1<ESC>DN0010,0123456789", 400, 400, k203);
     EXPECT_EQ(Failing(clean.at(0)), "") << Described(clean[0]);
     EXPECT_EQ(*ParameterOf(clean[0], verify::kUnusedErrorCorrection)->value, 1.0);
+}
+
+// A parameter below its limit is a finding of the check, unless the check found the same or
+// found the symbol cut off.
+TEST(Verification, FailingParametersBecomeFindingsOnce) {
+    auto codes = [](const LabelCheck& check) {
+        std::string text;
+        for (const LabelFinding& f : check.findings)
+            text += (text.empty() ? "" : " ") + f.code;
+        return text;
+    };
+    EXPECT_EQ(codes(CheckedAndVerified("<ESC>H0060<ESC>V0020<ESC>G01100>HAB12", 800, 400)),
+              "growth dead-dot");
+    // The check's own quiet-zone finding stands for the verification's.
+    EXPECT_EQ(codes(CheckedAndVerified(
+                  "<ESC>H0060<ESC>V0020<ESC>G03100>HAB12<ESC>H0050<ESC>V0020<ESC>FW0101V0010H0001",
+                  800, 400)),
+              "quiet-zone");
+    EXPECT_EQ(codes(CheckedAndVerified("<ESC>H0780<ESC>V0020<ESC>G03100>HAB12", 800, 400)), "edge");
+    const LabelCheck covered = CheckedAndVerified(
+        "<ESC>H0101<ESC>V0101<ESC>2D30,M,04,C,1<ESC>DN0010,0123456789"
+        "<ESC>H0161<ESC>V0161<ESC>FW1010V0012H0012",
+        400, 400);
+    EXPECT_EQ(codes(covered), "quiet-zone damage");
+    EXPECT_EQ(covered.verifications.size(), 1u);
 }
 
 // Every symbology the printer draws, clean, at a module a verifier would pass: nothing fails,
