@@ -232,7 +232,7 @@ TEST(Verification, CleanSymbolsGiveNoFindingInAnyDirectionAtAnyResolution) {
         double dotsPerMm;
         int module;
     };
-    const Resolution resolutions[] = {{k203, 4}, {k300, 5}, {k600, 8}};
+    const Resolution resolutions[] = {{k203, 3}, {k300, 4}, {k600, 8}};
     for (const Resolution& r : resolutions) {
         for (const Symbol& s : symbols) {
             for (int direction = 0; direction < 4; ++direction) {
