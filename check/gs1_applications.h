@@ -39,6 +39,8 @@ struct Gs1Figures {
     // then scales with X), else whatever X is; 0: no figure.
     double barHeightMm;
     bool heightScales;
+    // The least wide:narrow ratio of a two-width symbology, where more than its own; 0: its own.
+    double ratioMin;
 };
 
 // The figures are those of the GS1 General Specifications, section 5.12.3, "GS1 symbol
@@ -50,27 +52,29 @@ struct Gs1Figures {
 //                         height fixed by the symbology (33 X).
 //   general-distribution  Symbol Specification Table 2 (trade items scanned in general
 //                         distribution only): EAN/UPC 0.495 / 0.660 / 0.660 mm; ITF-14 and
-//                         GS1-128 0.495 / 0.495-1.016 / 1.016 mm, bar height 31.75 mm.
+//                         GS1-128 0.495 / 0.495-1.016 / 1.016 mm, bar height 31.75 mm; ITF-14's
+//                         wide:narrow ratio 2.25 to 3.0 (section 5.3.2, ITF-14 symbol
+//                         specifications).
 //   gs1-datamatrix        the GS1 DataMatrix row of the healthcare tables (Symbol Specification
 //                         Tables 4 and 5): 0.255 / 0.300 / 0.615 mm.
 //   gs1-qr                the GS1 QR Code row of Symbol Specification Table 1: 0.396 / 0.495 /
 //                         0.743 mm.
 // clang-format off
 inline constexpr Gs1Figures kGs1Figures[] = {
-    // application                        symbology                 GS1 only  X min  target  max    height  scales
-    {Gs1Application::kRetailPos,           Symbology::kEan13,           false, 0.264, 0.330, 0.660, 22.85, true},
-    {Gs1Application::kRetailPos,           Symbology::kEan8,            false, 0.264, 0.330, 0.660, 18.23, true},
-    {Gs1Application::kRetailPos,           Symbology::kUpcE,            false, 0.264, 0.330, 0.660, 22.85, true},
-    {Gs1Application::kRetailPos,           Symbology::kDataBar,         false, 0.264, 0.330, 0.660, 0,     false},
-    {Gs1Application::kRetailPos,           Symbology::kDataBarStacked,  false, 0.264, 0.330, 0.660, 0,     false},
-    {Gs1Application::kRetailPos,           Symbology::kDataBarExpanded, false, 0.264, 0.330, 0.660, 0,     false},
-    {Gs1Application::kGeneralDistribution, Symbology::kEan13,           false, 0.495, 0.660, 0.660, 22.85, true},
-    {Gs1Application::kGeneralDistribution, Symbology::kEan8,            false, 0.495, 0.660, 0.660, 18.23, true},
-    {Gs1Application::kGeneralDistribution, Symbology::kUpcE,            false, 0.495, 0.660, 0.660, 22.85, true},
-    {Gs1Application::kGeneralDistribution, Symbology::kInterleaved2Of5, false, 0.495, 0,     1.016, 31.75, false},
-    {Gs1Application::kGeneralDistribution, Symbology::kCode128,         true,  0.495, 0,     1.016, 31.75, false},
-    {Gs1Application::kGs1DataMatrix,       Symbology::kDataMatrix,      false, 0.255, 0.300, 0.615, 0,     false},
-    {Gs1Application::kGs1Qr,               Symbology::kQrCode,          false, 0.396, 0.495, 0.743, 0,     false},
+    // application                        symbology                 GS1 only  X min  target  max    height  scales  ratio
+    {Gs1Application::kRetailPos,           Symbology::kEan13,           false, 0.264, 0.330, 0.660, 22.85, true, 0},
+    {Gs1Application::kRetailPos,           Symbology::kEan8,            false, 0.264, 0.330, 0.660, 18.23, true, 0},
+    {Gs1Application::kRetailPos,           Symbology::kUpcE,            false, 0.264, 0.330, 0.660, 22.85, true, 0},
+    {Gs1Application::kRetailPos,           Symbology::kDataBar,         false, 0.264, 0.330, 0.660, 0,     false, 0},
+    {Gs1Application::kRetailPos,           Symbology::kDataBarStacked,  false, 0.264, 0.330, 0.660, 0,     false, 0},
+    {Gs1Application::kRetailPos,           Symbology::kDataBarExpanded, false, 0.264, 0.330, 0.660, 0,     false, 0},
+    {Gs1Application::kGeneralDistribution, Symbology::kEan13,           false, 0.495, 0.660, 0.660, 22.85, true, 0},
+    {Gs1Application::kGeneralDistribution, Symbology::kEan8,            false, 0.495, 0.660, 0.660, 18.23, true, 0},
+    {Gs1Application::kGeneralDistribution, Symbology::kUpcE,            false, 0.495, 0.660, 0.660, 22.85, true, 0},
+    {Gs1Application::kGeneralDistribution, Symbology::kInterleaved2Of5, false, 0.495, 0,     1.016, 31.75, false, 2.25},
+    {Gs1Application::kGeneralDistribution, Symbology::kCode128,         true,  0.495, 0,     1.016, 31.75, false, 0},
+    {Gs1Application::kGs1DataMatrix,       Symbology::kDataMatrix,      false, 0.255, 0.300, 0.615, 0,     false, 0},
+    {Gs1Application::kGs1Qr,               Symbology::kQrCode,          false, 0.396, 0.495, 0.743, 0,     false, 0},
 };
 // clang-format on
 

@@ -401,7 +401,11 @@ class SymbolVerifier {
         const SymbologyRule* rule = RuleOf(o_.symbology);
         if (rule == nullptr)
             return;
-        const double least = Mm(x) < rule->smallXMm ? rule->ratioMinSmallX : rule->ratioMin;
+        const double symbologyLeast =
+            Mm(x) < rule->smallXMm ? rule->ratioMinSmallX : rule->ratioMin;
+        // An application may ask more of it than the symbology (ITF-14).
+        const bool byApplication = figures_ != nullptr && figures_->ratioMin > symbologyLeast;
+        const double least = byApplication ? figures_->ratioMin : symbologyLeast;
         VerifiedParameter p;
         double furthest = -1;
         for (int space = 0; space < 2; ++space) {
@@ -416,12 +420,14 @@ class SymbolVerifier {
                            space != 0 ? "wide:narrow (spaces)" : "wide:narrow (bars)",
                            Fixed(least, 2) + "-" + Fixed(rule->ratioMax, 1));
                 if (outside > 0.005) {
-                    Fail(p, std::string("the wide:narrow ratio of the ") +
-                                (space != 0 ? "spaces" : "bars") + " is " + Fixed(ratio, 2) +
-                                ", outside " + Fixed(least, 2) + "-" + Fixed(rule->ratioMax, 1) +
-                                (least > rule->ratioMin
-                                     ? " (X under " + Fixed(rule->smallXMm, 2) + " mm)"
-                                     : ""));
+                    Fail(p,
+                         std::string("the wide:narrow ratio of the ") +
+                             (space != 0 ? "spaces" : "bars") + " is " + Fixed(ratio, 2) +
+                             ", outside " + Fixed(least, 2) + "-" + Fixed(rule->ratioMax, 1) +
+                             (byApplication ? " (" + std::string(NameOf(options_.application)) + ")"
+                              : least > rule->ratioMin
+                                  ? " (X under " + Fixed(rule->smallXMm, 2) + " mm)"
+                                  : ""));
                 }
             }
         }
