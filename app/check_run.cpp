@@ -177,7 +177,7 @@ class CheckWorker final : public PreviewLabelSink {
         auto check = std::make_shared<LabelCheck>(
             CheckLabel(*drawn.canvas, drawn.labelLeft, objects, printWidth_));
         if (verify_)
-            AddVerification(*check, *drawn.canvas, objects, *verify_);
+            AddVerification(*check, *drawn.canvas, objects, *verify_, &verified_);
         label.check = std::move(check);
         label_ = nullptr;
     }
@@ -192,6 +192,7 @@ class CheckWorker final : public PreviewLabelSink {
     PreviewInterpreter preview_;
     int printWidth_;
     std::optional<VerifyOptions> verify_;  // none: symbols are not verified
+    VerificationCache verified_;
     std::uint64_t fed_ = 0;
     std::uint64_t labelStart_ = 0;
     BuiltLabel* label_ = nullptr;

@@ -937,14 +937,121 @@ SymbolVerification VerifySymbol(const PreviewCanvas& canvas, std::span<const Dra
     return SymbolVerifier(canvas, objects, index, options).Run();
 }
 
+namespace {
+
+// What a symbol's verification depends on: the symbol as drawn and where, the picture's size,
+// the dots of the symbol and its quiet zones, and the other objects' ink over it. Two
+// independent hashes of it stand for it.
+VerificationCache::Key KeyOf(const PreviewCanvas& canvas, std::span<const DrawnObject> objects,
+                             std::size_t index) {
+    const DrawnObject& o = objects[index];
+    std::string text;
+    auto number = [&](std::int64_t v) { text.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    auto bytes = [&](std::string_view b) {
+        number(static_cast<std::int64_t>(b.size()));
+        text += b;
+    };
+    bytes(o.kind);
+    bytes(o.data);
+    bytes(o.encoded);
+    bytes(std::string_view(reinterpret_cast<const char*>(o.elements.data()), o.elements.size()));
+    bytes(std::string_view(reinterpret_cast<const char*>(o.grid.data()), o.grid.size()));
+    for (const std::int64_t v : {std::int64_t{static_cast<int>(o.symbology)},
+                                 std::int64_t{o.direction},
+                                 o.box.x0,
+                                 o.box.y0,
+                                 o.box.x1,
+                                 o.box.y1,
+                                 std::int64_t{o.gs1},
+                                 std::int64_t{o.moduleDots},
+                                 std::int64_t{o.quietBefore},
+                                 std::int64_t{o.quietAfter},
+                                 std::int64_t{o.quietAcross},
+                                 std::int64_t{o.narrowBarDots},
+                                 std::int64_t{o.wideBarDots},
+                                 std::int64_t{o.narrowSpaceDots},
+                                 std::int64_t{o.wideSpaceDots},
+                                 std::int64_t{o.gapDots},
+                                 std::int64_t{o.gridColumns},
+                                 std::int64_t{o.gridRows},
+                                 std::int64_t{o.moduleAlongDots},
+                                 std::int64_t{o.cellDots},
+                                 std::int64_t{canvas.Width()},
+                                 std::int64_t{canvas.Height()}})
+        number(v);
+    number(static_cast<std::int64_t>(std::llround(o.ratioAsked * 1000)));
+    number(static_cast<std::int64_t>(std::llround(o.correctable * 1000)));
+    // The dots the verification may read: the box and its quiet zones all round.
+    const std::int64_t reach =
+        std::int64_t{std::max({o.quietBefore, o.quietAfter, o.quietAcross})} *
+        std::max({o.moduleDots, o.moduleAlongDots, o.narrowBarDots, 1});
+    const std::int64_t x0 = std::max<std::int64_t>(o.box.x0 - reach, 0),
+                       x1 = std::min<std::int64_t>(o.box.x1 + reach, canvas.Width()),
+                       y0 = std::max<std::int64_t>(o.box.y0 - reach, 0),
+                       y1 = std::min<std::int64_t>(o.box.y1 + reach, canvas.Height());
+    for (std::int64_t y = y0; y < y1; ++y) {
+        std::uint8_t bits = 0;
+        for (std::int64_t x = x0; x < x1; ++x) {
+            bits = static_cast<std::uint8_t>(
+                bits << 1 | (canvas.IsInk(static_cast<int>(x), static_cast<int>(y)) ? 1 : 0));
+            if ((x - x0) % 8 == 7)
+                text += static_cast<char>(bits);
+        }
+        text += static_cast<char>(bits);
+    }
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+        if (k == index || objects[k].box.Empty())
+            continue;
+        for (const DotRect& r : InkRects(objects[k])) {
+            if (Intersects(r, o.box)) {
+                for (const std::int64_t v : {r.x0, r.y0, r.x1, r.y1})
+                    number(v);
+            }
+        }
+    }
+    std::uint64_t fnv = 14695981039346656037ull;
+    for (const char c : text) {
+        fnv ^= static_cast<unsigned char>(c);
+        fnv *= 1099511628211ull;
+    }
+    return {std::hash<std::string>{}(text), fnv};
+}
+
+}  // namespace
+
+const SymbolVerification* VerificationCache::Find(const Key& key) const {
+    const auto found = kept_.find(key);
+    return found != kept_.end() ? &found->second : nullptr;
+}
+
+void VerificationCache::Keep(const Key& key, const SymbolVerification& v) {
+    if (kept_.size() >= kVerificationsKept)
+        kept_.clear();
+    kept_.emplace(key, v);
+}
+
 std::vector<SymbolVerification> VerifyLabel(const PreviewCanvas& canvas,
                                             std::span<const DrawnObject> objects,
-                                            const VerifyOptions& options) {
+                                            const VerifyOptions& options,
+                                            VerificationCache* cache) {
     std::vector<SymbolVerification> result;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const DrawnObject& o = objects[i];
-        if (o.drawnClass == DrawnClass::kSymbol && o.problem.empty() && !o.box.Empty())
+        if (o.drawnClass != DrawnClass::kSymbol || !o.problem.empty() || o.box.Empty())
+            continue;
+        if (cache == nullptr) {
             result.push_back(VerifySymbol(canvas, objects, i, options));
+            continue;
+        }
+        const VerificationCache::Key key = KeyOf(canvas, objects, i);
+        if (const SymbolVerification* kept = cache->Find(key)) {
+            cache->Hit();
+            result.push_back(*kept);
+            result.back().offset = o.offset;  // its command may lie elsewhere in the label
+            continue;
+        }
+        result.push_back(VerifySymbol(canvas, objects, i, options));
+        cache->Keep(key, result.back());
     }
     return result;
 }

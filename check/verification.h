@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "check/gs1_applications.h"
@@ -65,11 +66,36 @@ struct VerifyOptions {
     Gs1Application application = Gs1Application::kNone;
 };
 
+// The verifications of recent symbols: a symbol drawn as one of them was (the same symbol in
+// the same place, the same dots about it and the same objects over it) takes its verification
+// and is not verified again. One a thread; it keeps at most kVerificationsKept.
+class VerificationCache {
+  public:
+    static constexpr std::size_t kVerificationsKept = 512;
+    struct Key {
+        std::uint64_t a = 0, b = 0;
+        bool operator==(const Key&) const = default;
+    };
+    const SymbolVerification* Find(const Key& key) const;
+    void Keep(const Key& key, const SymbolVerification& v);
+    std::int64_t Hits() const { return hits_; }
+    void Hit() { ++hits_; }
+
+  private:
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const { return k.a ^ (k.b << 1); }
+    };
+    std::unordered_map<Key, SymbolVerification, KeyHash> kept_;
+    std::int64_t hits_ = 0;
+};
+
 // Verifies every drawn symbol of the label, in the objects' order (symbols that could not be
-// drawn aside). Other objects' ink over a two-dimensional symbol counts as damage.
+// drawn aside). Other objects' ink over a two-dimensional symbol counts as damage. With a
+// cache, symbols drawn as a recent one was take its verification.
 std::vector<SymbolVerification> VerifyLabel(const PreviewCanvas& canvas,
                                             std::span<const DrawnObject> objects,
-                                            const VerifyOptions& options);
+                                            const VerifyOptions& options,
+                                            VerificationCache* cache = nullptr);
 
 // One symbol of the label, objects[index].
 SymbolVerification VerifySymbol(const PreviewCanvas& canvas, std::span<const DrawnObject> objects,

@@ -5,8 +5,9 @@
 namespace quern {
 
 void AddVerification(LabelCheck& check, const PreviewCanvas& canvas,
-                     std::span<const DrawnObject> objects, const VerifyOptions& options) {
-    check.verifications = VerifyLabel(canvas, objects, options);
+                     std::span<const DrawnObject> objects, const VerifyOptions& options,
+                     VerificationCache* cache) {
+    check.verifications = VerifyLabel(canvas, objects, options, cache);
     auto found = [&](const SymbolVerification& v, std::string_view code) {
         return std::ranges::any_of(check.findings, [&](const LabelFinding& f) {
             return f.offset == v.offset && f.code == code;

@@ -11,6 +11,7 @@
 namespace quern {
 
 void AddVerification(LabelCheck& check, const PreviewCanvas& canvas,
-                     std::span<const DrawnObject> objects, const VerifyOptions& options);
+                     std::span<const DrawnObject> objects, const VerifyOptions& options,
+                     VerificationCache* cache = nullptr);
 
 }  // namespace quern

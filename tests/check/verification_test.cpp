@@ -16,10 +16,11 @@ constexpr double k203 = 8.0, k300 = 300 / 25.4, k600 = 600 / 25.4;
 
 class Verified final : public PreviewLabelSink {
   public:
-    explicit Verified(VerifyOptions options) : options_(options) {}
+    explicit Verified(VerifyOptions options, VerificationCache* cache = nullptr)
+        : options_(options), cache_(cache) {}
     void Label(const PreviewLabel& label) override {
         objects = label.objects;
-        symbols = VerifyLabel(*label.canvas, objects, options_);
+        symbols = VerifyLabel(*label.canvas, objects, options_, cache_);
         check = CheckLabel(*label.canvas, label.labelLeft, objects);
         AddVerification(check, *label.canvas, objects, options_);
     }
@@ -30,6 +31,7 @@ class Verified final : public PreviewLabelSink {
 
   private:
     VerifyOptions options_;
+    VerificationCache* cache_;
 };
 
 // The label's check with its symbols verified.
@@ -206,6 +208,30 @@ TEST(Verification, FailingParametersBecomeFindingsOnce) {
         400, 400);
     EXPECT_EQ(codes(covered), "quiet-zone damage");
     EXPECT_EQ(covered.verifications.size(), 1u);
+}
+
+// A symbol drawn as a recent one was, in the same place with the same dots about it, takes
+// its verification; one moved, or with ink near it, is verified again.
+TEST(Verification, ASymbolDrawnAsBeforeIsVerifiedOnce) {
+    VerificationCache cache;
+    auto verify = [&](const std::string& commands) {
+        Verified sink({k203, Gs1Application::kNone}, &cache);
+        PreviewInterpreter preview(test::Geometry(800, 400, 0, k203), CodePage("CP950"), sink);
+        preview.KeepDrawnObjects();
+        preview.Feed(test::OneLabel(Bytes(commands)));
+        preview.Finish();
+        return sink.symbols;
+    };
+    const std::string code = "<ESC>H0060<ESC>V0020<ESC>G01100>HAB12";
+    const auto first = verify("<ESC>H0400<ESC>V0300<ESC>MA" + code);
+    const auto again = verify("<ESC>H0400<ESC>V0300<ESC>MBCD" + code);
+    EXPECT_EQ(cache.Hits(), 1);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(Failing(again[0]), Failing(first[0]));
+    EXPECT_EQ(again[0].offset, first[0].offset + 2);  // where its own command is
+    verify("<ESC>H0400<ESC>V0300<ESC>MA<ESC>H0061<ESC>V0020<ESC>G01100>HAB12");
+    verify("<ESC>H0045<ESC>V0060<ESC>MA" + code);
+    EXPECT_EQ(cache.Hits(), 1);
 }
 
 // Every symbology the printer draws, clean, at a module a verifier would pass: nothing fails,
