@@ -71,7 +71,7 @@ struct VerifyOptions {
 // and is not verified again. One a thread; it keeps at most kVerificationsKept.
 class VerificationCache {
   public:
-    static constexpr std::size_t kVerificationsKept = 512;
+    static constexpr std::size_t kVerificationsKept = 64;
     struct Key {
         std::uint64_t a = 0, b = 0;
         bool operator==(const Key&) const = default;
