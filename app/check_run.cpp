@@ -12,7 +12,9 @@
 #include "app/check_build.h"
 #include "app/job_runner.h"
 #include "app/records.h"
+#include "app/verification_report.h"
 #include "check/label_check.h"
+#include "check/verified_label.h"
 #include "commands/codes.h"
 #include "commands/writer.h"
 #include "fields/numtext.h"
@@ -33,6 +35,8 @@ namespace {
 constexpr std::size_t kBatch = 256;
 // Labels remembered for their checks, so that a repeated label is not drawn again.
 constexpr std::size_t kRemembered = 1 << 14;
+// Fewer when their symbols are verified: each such check takes some kilobytes.
+constexpr std::size_t kRememberedVerified = 1 << 11;
 // Report lines are handed to the file in blocks of about this size.
 constexpr std::size_t kReportBlock = 1 << 16;
 
@@ -142,10 +146,11 @@ const ObjectSpan* SpanAt(const std::vector<ObjectSpan>& spans, std::uint64_t off
 class CheckWorker final : public PreviewLabelSink {
   public:
     CheckWorker(const PreviewGeometry& geometry, int printWidth, const CodePage& codePage,
-                const std::string& header, bool keepPictures)
+                const std::string& header, bool keepPictures, std::optional<VerifyOptions> verify)
         : preview_(geometry, codePage, *this),
           printWidth_(printWidth),
-          keepPictures_(keepPictures) {
+          keepPictures_(keepPictures),
+          verify_(verify) {
         preview_.KeepDrawnObjects();
         Feed(header);
     }
@@ -195,6 +200,8 @@ class CheckWorker final : public PreviewLabelSink {
                        std::max(box.x1, o.box.x1), std::max(box.y1, o.box.y1)};
             }
         }
+        if (verify_)
+            AddVerification(check->check, *drawn.canvas, objects, *verify_, &verified_);
         if (keepPictures_) {
             check->ink = drawn.canvas->Ink();
             check->labelLeft = drawn.labelLeft;
@@ -215,6 +222,8 @@ class CheckWorker final : public PreviewLabelSink {
     PreviewInterpreter preview_;
     int printWidth_;
     bool keepPictures_;
+    std::optional<VerifyOptions> verify_;  // none: symbols are not verified
+    VerificationCache verified_;
     std::uint64_t fed_ = 0;
     std::uint64_t labelStart_ = 0;
     BuiltLabel* label_ = nullptr;
@@ -223,8 +232,12 @@ class CheckWorker final : public PreviewLabelSink {
 // Several workers, each drawing and checking its share of the labels on a thread of its own.
 class CheckWorkers {
   public:
-    CheckWorkers(const LabelLayout& label, const std::string& header, unsigned count,
-                 bool keepPictures) {
+    CheckWorkers(const LabelLayout& label, const std::string& header, const CheckOptions& options) {
+        unsigned count = options.workers;
+        const bool keepPictures = !options.previewFolder.empty();
+        std::optional<VerifyOptions> verify;
+        if (options.verify)
+            verify = VerifyOptions{label.dotsPerMm, options.verifySpec};
         PreviewGeometry geometry;
         geometry.labelLeft = std::max(label.horizontalOffsetDots, 0);
         geometry.width = label.widthDots;
@@ -233,8 +246,8 @@ class CheckWorkers {
         if (count == 0)
             count = std::max(1u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < count; ++i)
-            workers_.push_back(std::make_unique<CheckWorker>(geometry, label.maxPrintWidthDots,
-                                                             label.Code(), header, keepPictures));
+            workers_.push_back(std::make_unique<CheckWorker>(
+                geometry, label.maxPrintWidthDots, label.Code(), header, keepPictures, verify));
     }
 
     // Each worker takes every n-th label; the labels' results stay in their places.
@@ -293,7 +306,12 @@ class RepeatedLabels {
     // Once the labels to draw are checked: remembers their checks and hands them to their
     // repeats in the batch.
     void Remember(std::vector<BuiltLabel>& batch) {
-        if (remembered_.size() + inBatch_.size() > capacity_)
+        const bool verified = std::ranges::any_of(inBatch_, [&](const auto& first) {
+            const auto& check = batch[first.second].check;
+            return check && !check->check.verifications.empty();
+        });
+        if (remembered_.size() + inBatch_.size() >
+            (verified ? std::min(capacity_, kRememberedVerified) : capacity_))
             remembered_.clear();
         for (auto& [key, i] : inBatch_) {
             if (capacity_ > 0)
@@ -356,6 +374,7 @@ class CheckReport {
                     f.box = label.check->BoxOf(f.object);
             }
             AddChecked(label, findings);
+            AddVerified(label);
         }
         if (findings.empty())
             return findings;
@@ -388,6 +407,8 @@ class CheckReport {
         }
         out_ << "\nsymbols: " << t.symbolsDecoded << " decoded, " << t.symbolsNotChecked
              << " not checked (a type the decoder cannot read)\n";
+        if (verified_)
+            out_ << GradesText(t.verifiedGrades) << "\n";
         out_.flush();
         if (report_)
             FinishReport();
@@ -416,6 +437,20 @@ class CheckReport {
                 kind = DescriptionOf(*objects_[object]);
             }
             findings.push_back({f.code, object, kind, f.message, f.box, {}});
+        }
+    }
+
+    // Each verified symbol of the label: its grade counted, its record in the report.
+    void AddVerified(const BuiltLabel& label) {
+        for (const SymbolVerification& v : label.check->check.verifications) {
+            verified_ = true;
+            ++totals_.verifiedGrades[v.grade];
+            if (report_) {
+                const ObjectSpan* span = SpanAt(label.spans, v.offset);
+                WriteReportLine(
+                    VerificationLine(v, label.line, label.record,
+                                     SectionOf(span != nullptr ? span->object : SIZE_MAX)));
+            }
         }
     }
 
@@ -459,12 +494,18 @@ class CheckReport {
         nlohmann::json findings = nlohmann::json::object();
         for (const auto& [code, n] : t.findings)
             findings[code] = n;
-        WriteReportLine({{"summary",
-                          {{"labels", t.labels},
-                           {"labels_with_findings", t.labelsWithFindings},
-                           {"findings", findings},
-                           {"symbols_decoded", t.symbolsDecoded},
-                           {"symbols_not_checked", t.symbolsNotChecked}}}});
+        nlohmann::json summary = {{"labels", t.labels},
+                                  {"labels_with_findings", t.labelsWithFindings},
+                                  {"findings", findings},
+                                  {"symbols_decoded", t.symbolsDecoded},
+                                  {"symbols_not_checked", t.symbolsNotChecked}};
+        if (verified_) {
+            nlohmann::json grades = nlohmann::json::object();
+            for (const auto& [grade, n] : t.verifiedGrades)
+                grades[grade != 0 ? std::string(1, grade) : "ungraded"] = n;
+            summary["verified"] = grades;
+        }
+        WriteReportLine({{"summary", summary}});
         report_->Write(reportLines_);
         reportLines_.clear();
         report_->Finish();
@@ -476,6 +517,7 @@ class CheckReport {
     std::unique_ptr<JobSink> report_;  // none without a report
     std::string reportLines_;          // written in blocks
     CheckTotals totals_;
+    bool verified_ = false;  // some symbol was verified
 };
 
 // The pictures of the checked labels in a preview folder: each finding that has a place on its
@@ -557,8 +599,7 @@ class JobChecker {
         : job_(job),
           commands_(job.commands),
           report_(commands_.layout, options.reportPath, out),
-          workers_(commands_.layout, commands_.JobHeader(), options.workers,
-                   !options.previewFolder.empty()),
+          workers_(commands_.layout, commands_.JobHeader(), options),
           repeated_(options.previewFolder.empty() ? kRemembered : 0) {
         if (!options.previewFolder.empty())
             pictures_.emplace(options.previewFolder, options.previewTitle);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/gs1_applications.h"
 #include "objects/render_cache.h"
 
 namespace quern {
@@ -24,6 +25,8 @@ struct CheckOptions {
     // A folder for the pictures of the checked labels, their findings marked; none when empty.
     std::string previewFolder;
     std::string previewTitle;  // the job's name on the sheet (UTF-8)
+    bool verify = false;       // every symbol verified too (check/verification.h)
+    Gs1Application verifySpec = Gs1Application::kNone;
 };
 
 struct CheckTotals {
@@ -32,6 +35,7 @@ struct CheckTotals {
     std::map<std::string, std::int64_t> findings;  // by code
     std::int64_t symbolsDecoded = 0;
     std::int64_t symbolsNotChecked = 0;
+    std::map<char, std::int64_t> verifiedGrades;  // symbols verified, by overall grade
 
     std::int64_t FindingCount() const;
 };

@@ -292,6 +292,20 @@ Stop SetNow(CommandLine& c, OptionValue& v) {
     return {};
 }
 
+Stop SetVerify(CommandLine& c, OptionValue&) {
+    c.checkOptions.verify = true;
+    return {};
+}
+
+Stop SetVerifySpec(CommandLine& c, OptionValue& v) {
+    const auto application = Gs1ApplicationNamed(v.text);
+    if (!application)
+        return v.Invalid();
+    c.checkOptions.verify = true;
+    c.checkOptions.verifySpec = *application;
+    return {};
+}
+
 Stop ShowHelp(CommandLine&, OptionValue&) {
     return CommandLineStop{0, UsageText()};
 }
@@ -405,6 +419,15 @@ constexpr OptionRow kOptions[] = {
      Modes({kCheck}), &SetReport},
     {"print", 0, nullptr, "with --check: print on the layout's queue when the check is clean",
      Modes({kCheck}), &SetFlag<&CommandLine::print>},
+    {"verify", 0, nullptr,
+     "with --check: also grade every symbol's geometry as a verifier\n"
+     "would (X-dimension, element widths, ratio, decodability, growth,\n"
+     "dead head dots, quiet zones, bar height, covered modules)",
+     Modes({kCheck}), &SetVerify},
+    {"verify-spec", 0, "NAME",
+     "with --check: verify against the GS1 application NAME:\n"
+     "retail-pos, general-distribution, gs1-datamatrix or gs1-qr",
+     Modes({kCheck}), &SetVerifySpec},
     {"dump", 0, nullptr,
      "write the job as readable text, one line a command; nothing is\n"
      "printed",
@@ -468,6 +491,7 @@ enum Given : unsigned {
     kDestinationsGiven = 1u << 13,
     kStatusGiven = 1u << 14,
     kPrinterOnlyGiven = 1u << 15,  // --wait, --require-ready, --failover-after-error
+    kVerifyGiven = 1u << 16,       // by --verify or --verify-spec
 };
 
 unsigned GivenIn(const CommandLine& c) {
@@ -488,6 +512,7 @@ unsigned GivenIn(const CommandLine& c) {
         {!c.direct.destinations.empty(), kDestinationsGiven},
         {!c.direct.status.empty(), kStatusGiven},
         {c.direct.wait || c.direct.requireReady || c.direct.failoverAfterError, kPrinterOnlyGiven},
+        {c.checkOptions.verify, kVerifyGiven},
     };
     unsigned given = 0;
     for (const auto& [yes, fact] : facts)
@@ -538,6 +563,8 @@ constexpr OptionRule kRules[] = {
      "選項 '--printer' 只用於送到列印佇列的工作"},
     {kReportGiven | kPrintGiven, Rule::kNeeds, kCheckGiven,
      "選項 '--report' 與 '--print' 須與 '--check' 同用"},
+    {kVerifyGiven, Rule::kNeeds, kCheckGiven,
+     "選項 '--verify' 與 '--verify-spec' 須與 '--check' 同用"},
     {kReportGiven, Rule::kRefuses, kOutputGiven, "選項 '--report' 與 '--output' 是同一個檔案",
      &ReportIsOutput},
     {kForceGiven, Rule::kNeeds, kDumpJobGiven, "選項 '--force' 須與 '--dump-job' 同用"},

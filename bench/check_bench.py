@@ -5,7 +5,9 @@
     generated records, and
   - a label of a resident-font text and a Code 128 with 100,000 generated records.
 Every record differs, so every label is drawn and decoded; a last run repeats one record to
-show what the check of repeated labels costs.
+show what the check of repeated labels costs. The shipping example is checked a second time
+with --verify, every symbol of every label verified as well (a finding there is expected: its
+Code 128 has 2-dot bars that a dead head dot splits).
 
 Usage: /usr/bin/python3 bench/check_bench.py QUERN [SHIPPING_RECORDS [SIMPLE_RECORDS]]
 """
@@ -49,7 +51,7 @@ def simple_records(count):
         yield "A%09d\r\n" % n
 
 
-def run(quern, folder, layout, records, label):
+def run(quern, folder, layout, records, label, options=()):
     data = os.path.join(folder, "data.txt")
     count = 0
     with open(data, "w", encoding="ascii") as f:
@@ -58,13 +60,14 @@ def run(quern, folder, layout, records, label):
             count += 1
     start = time.monotonic()
     with open(os.path.join(folder, "out.txt"), "w+", encoding="utf-8") as out:
-        child = subprocess.Popen([quern, "--check", layout, data], cwd=folder, stdout=out,
+        child = subprocess.Popen([quern, "--check", *options, layout, data], cwd=folder, stdout=out,
                                  stderr=subprocess.STDOUT)
         # The child's own peak memory, apart from the runs before it.
         _, status, usage = os.wait4(child.pid, 0)
         seconds = time.monotonic() - start
         child.returncode = os.waitstatus_to_exitcode(status)
-        if child.returncode != 0:
+        # With --verify, findings (status 1 or 3) are what the run reports, not a failure.
+        if child.returncode != 0 and not (options and child.returncode in (1, 3)):
             out.seek(0)
             sys.exit("check failed (%d): %s" % (child.returncode, out.read()[-2000:]))
     print("%-26s %7d labels: %7.0f labels/s, peak memory %3d MiB" % (
@@ -83,6 +86,8 @@ def main():
             f.write(SIMPLE_LAYOUT)
         print("%d cores" % os.cpu_count())
         run(quern, work, "./shipping.ini", shipping_records(shipping), "shipping example")
+        run(quern, work, "./shipping.ini", shipping_records(shipping), "shipping, --verify",
+            ("--verify",))
         run(quern, work, "./simple.ini", simple_records(simple // 10),
             "resident font + Code 128")
         run(quern, work, "./simple.ini", simple_records(simple), "resident font + Code 128")

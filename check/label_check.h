@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "check/verification.h"
 #include "interpreter/canvas.h"
 #include "interpreter/drawn_object.h"
 
@@ -44,6 +45,8 @@ struct LabelCheck {
     std::vector<LabelFinding> findings;
     int symbolsDecoded = 0;     // symbols read back (whatever they read)
     int symbolsNotChecked = 0;  // symbols of a type the decoder cannot read
+    // With verification (check/verified_label.h): one a drawn symbol.
+    std::vector<SymbolVerification> verifications;
 };
 
 // The label's area on the picture: columns from `labelLeft` to the picture's right edge, and

@@ -33,6 +33,10 @@ _quern() {
         --records | --copies | --now)
             return
             ;;
+        --verify-spec)
+            mapfile -t COMPREPLY < <(compgen -W "retail-pos general-distribution gs1-datamatrix gs1-qr" -- "$cur")
+            return
+            ;;
         --codepage)
             mapfile -t COMPREPLY < <(compgen -W "CP950 BIG5 BIG5-HKSCS UTF-8 CP936 GBK GB18030 CP932 SHIFT_JIS CP949 CP1252 ISO-8859-1" -- "$cur")
             return
@@ -55,7 +59,7 @@ _quern() {
             --preview --preview-job --label-size --listen --http --idle-timeout --keep
             --max-job-bytes --max-labels --max-connections --connection-time
             --max-picture-bytes --keep-bytes
-            --check --report --print --dump --dump-job --force
+            --check --report --print --verify --verify-spec --dump --dump-job --force
             --header --data-format --records --copies --now
             -q --quiet -h --help --version" -- "$cur")
         return

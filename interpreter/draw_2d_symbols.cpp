@@ -65,6 +65,21 @@ DrawnObject TwoDimensionalSymbol(Symbology symbology, std::string_view data, int
     return symbol;
 }
 
+// Keeps the symbol's modules as drawn (mirrored when the symbol is), for its verification.
+void KeepGrid(DrawnObject& symbol, const ModuleGrid& grid, int moduleAlong, int cell,
+              bool mirror = false) {
+    symbol.gridColumns = grid.columns;
+    symbol.gridRows = grid.rows;
+    symbol.grid.resize(static_cast<std::size_t>(grid.rows) * grid.columns);
+    for (int row = 0; row < grid.rows; ++row) {
+        for (int x = 0; x < grid.columns; ++x)
+            symbol.grid[static_cast<std::size_t>(row) * grid.columns + x] =
+                grid.Dark(row, mirror ? grid.columns - 1 - x : x) ? 1 : 0;
+    }
+    symbol.moduleAlongDots = moduleAlong;
+    symbol.cellDots = cell;
+}
+
 ModuleGrid EncodeFitting(PreviewState& p, ZintRequest request, std::string_view data,
                          std::string& error, const std::string& name) {
     ModuleGrid grid = EncodeSymbol(request, data, error);
@@ -96,6 +111,9 @@ void QrCode(PreviewState& p, std::string_view data) {
                       "QR Code");
         return;
     }
+    KeepGrid(symbol, grid, module, module);
+    // The share of codewords each error correction level restores.
+    symbol.correctable = level == "L" ? 0.07 : level == "Q" ? 0.25 : level == "H" ? 0.30 : 0.15;
     p.RecordSymbol(std::move(symbol), "QR Code",
                    {0, 0, static_cast<std::int64_t>(grid.columns) * module,
                     static_cast<std::int64_t>(grid.rows) * module});
@@ -122,6 +140,7 @@ void MicroPdf417(PreviewState& p, std::string_view data) {
                       "MicroPDF417");
         return;
     }
+    KeepGrid(symbol, grid, rowHeight, module);
     p.RecordSymbol(std::move(symbol), "MicroPDF417",
                    {0, 0, static_cast<std::int64_t>(grid.columns) * module,
                     static_cast<std::int64_t>(grid.rows) * rowHeight});
@@ -196,6 +215,7 @@ bool Pdf417(PreviewState& p, const RawCommand&, std::string_view params) {
                       "PDF417");
         return true;
     }
+    KeepGrid(symbol, grid, rowHeight, module);
     p.RecordSymbol(std::move(symbol), "PDF417",
                    {0, 0, static_cast<std::int64_t>(grid.columns) * module,
                     static_cast<std::int64_t>(grid.rows) * rowHeight});
@@ -254,6 +274,7 @@ bool DataMatrix(PreviewState& p, const RawCommand&, std::string_view data) {
     }
     const DotRect extent{0, 0, static_cast<std::int64_t>(grid.columns - 1) * pitch + cell,
                          static_cast<std::int64_t>(grid.rows - 1) * pitch + cell};
+    KeepGrid(symbol, grid, pitch, cell, mirror);
     p.RecordSymbol(std::move(symbol), "Data Matrix", extent);
     p.CheckInside(extent, "Data Matrix " + p.Shown(data));
     return true;

@@ -85,6 +85,7 @@ constexpr DataBarType kDataBarTypes[] = {
 // Element widths in dots of a linear barcode.
 struct LinearWidths {
     int narrowBar, wideBar, narrowSpace, wideSpace, gap, module;
+    double ratio;  // the wide:narrow ratio asked for; 0: widths in dots
 };
 
 void DrawLinear(PreviewState& p, char type, std::string_view data, const LinearWidths& w,
@@ -167,24 +168,38 @@ void DrawLinear(PreviewState& p, char type, std::string_view data, const LinearW
     int element = firstDark ? 0 : -1;
     for (const int k : runs) {
         std::int64_t dots;
+        std::uint8_t counted = 0;  // as the symbology counts the element
         if (!linear->twoWidths) {
             dots = static_cast<std::int64_t>(k) * w.module;
+            counted = static_cast<std::uint8_t>(std::min(k, 255));
         } else if (!dark && drawing.charElements > 0 && element >= 0 &&
                    (element + 1) % (drawing.charElements + 1) == 0) {
             dots = w.gap;
         } else if (k == 1) {
             dots = dark ? w.narrowBar : w.narrowSpace;
+            counted = 1;
         } else {
             const int wideDots = dark ? w.wideBar : w.wideSpace;
             dots = (static_cast<std::int64_t>(k) * wideDots * 2 + drawing.zintWide) /
                    (2 * drawing.zintWide);
+            counted = k == drawing.zintWide ? 2 : 3;
         }
         if (dark)
             p.FillLocal(u, 0, u + dots, height);
+        if (element >= 0)
+            symbol.elements.push_back(counted);
         u += dots;
         dark = !dark;
         ++element;
     }
+    if (symbol.elements.size() % 2 == 0 && !symbol.elements.empty())
+        symbol.elements.pop_back();  // the symbol ends with its last bar
+    symbol.narrowBarDots = w.narrowBar;
+    symbol.wideBarDots = w.wideBar;
+    symbol.narrowSpaceDots = w.narrowSpace;
+    symbol.wideSpaceDots = w.wideSpace;
+    symbol.gapDots = w.gap;
+    symbol.ratioAsked = w.ratio;
     p.RecordSymbol(std::move(symbol), std::string(linear->name), {0, 0, u, height});
     p.CheckInside({0, 0, u, height}, what);
 }
@@ -229,7 +244,8 @@ bool PrinterBarcode(PreviewState& p, const RawCommand& command, std::string_view
         data = length < 0 ? std::string_view() : data.substr(2, static_cast<std::size_t>(length));
     }
     const int wide = (module * denominator * 2 + numerator) / (2 * numerator);
-    const LinearWidths widths{module, wide, module, wide, module, module};
+    const LinearWidths widths{
+        module, wide, module, wide, module, module, static_cast<double>(denominator) / numerator};
     DrawLinear(p, type, data, widths, height);
     return true;
 }
@@ -253,8 +269,8 @@ bool VariableRatioBarcode(PreviewState& p, const RawCommand& command, std::strin
         p.Unknown(command.body);
         return true;
     }
-    const LinearWidths widths{p.narrowBar, p.wideBar,         p.narrowSpace,
-                              p.wideSpace, Clamp(gap, 0, 99), p.narrowBar};
+    const LinearWidths widths{p.narrowBar, p.wideBar, p.narrowSpace, p.wideSpace, Clamp(gap, 0, 99),
+                              p.narrowBar, 0};
     DrawLinear(p, p.varType, params.substr(5), widths, static_cast<int>(height));
     return true;
 }
@@ -333,6 +349,15 @@ bool DataBarCode(PreviewState& p, const RawCommand&, std::string_view params) {
     std::int64_t total = 0;
     for (const int h : heights)
         total += h;
+    if (grid.rows == 1) {
+        bool firstDark = true;
+        const std::vector<int> runs = grid.Runs(0, firstDark);
+        for (std::size_t i = firstDark ? 0 : 1; i < runs.size(); ++i)
+            symbol.elements.push_back(static_cast<std::uint8_t>(std::min(runs[i], 255)));
+        if (symbol.elements.size() % 2 == 0 && !symbol.elements.empty())
+            symbol.elements.pop_back();
+        symbol.narrowBarDots = symbol.narrowSpaceDots = m;
+    }
     p.RecordSymbol(std::move(symbol), type->name,
                    {0, 0, static_cast<std::int64_t>(grid.columns) * m, total});
     p.DrawRows(grid, m, heights, std::string(type->name) + " " + p.Shown(data));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "commands/symbologies.h"
 #include "interpreter/canvas.h"
@@ -32,6 +33,22 @@ struct DrawnObject {
     // The quiet zone the symbology asks for, in modules, before and after the symbol along
     // its reading direction and (2D symbols) above and below.
     int quietBefore = 0, quietAfter = 0, quietAcross = 0;
+    // How the symbol was drawn, for its verification (left empty where it was not drawn).
+    // Linear symbols: the elements from the first bar to the last, each as its symbology
+    // counts it: modules for a one-width symbology; for a two-width one 1 narrow, 2 wide, 3
+    // an element of a width of its own (a start bar) and 0 an inter-character gap, with the
+    // dots the command gave each width.
+    std::vector<std::uint8_t> elements;
+    int narrowBarDots = 0, wideBarDots = 0, narrowSpaceDots = 0, wideSpaceDots = 0, gapDots = 0;
+    double ratioAsked = 0;  // the wide:narrow ratio the command asked for; 0: widths in dots
+    // Two-dimensional symbols: the modules as drawn (rows top first, 1 dark), each moduleDots
+    // across and moduleAlongDots down, its dark part cellDots square (a Data Matrix cell may
+    // be smaller than its pitch), and the share of codewords its error correction restores
+    // (0: not known).
+    int gridColumns = 0, gridRows = 0;
+    std::vector<std::uint8_t> grid;
+    int moduleAlongDots = 0, cellDots = 0;
+    double correctable = 0;
     // Why the symbol could not be drawn (a placeholder stands in for it); empty when drawn.
     std::string problem;
 };

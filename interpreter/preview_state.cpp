@@ -82,7 +82,8 @@ void PreviewState::RecordSymbol(DrawnObject symbol, std::string kind, const DotR
     // codes included: it is not kept, so that no check quotes it.
     if (exposure == RfidExposure::kNothing ||
         !RoomForDrawn(sizeof(DrawnObject) + kind.size() + symbol.data.size() +
-                      symbol.encoded.size() + symbol.problem.size()))
+                      symbol.encoded.size() + symbol.problem.size() + symbol.elements.size() +
+                      symbol.grid.size()))
         return;
     symbol.drawnClass = DrawnClass::kSymbol;
     symbol.kind = std::move(kind);

@@ -98,6 +98,8 @@ TEST(CommandLineMistakes, TheFirstIsReported) {
         // Blank values count as not given: no rule is broken.
         /* 20*/ {{"--check", "--report", "", "--dump-job", "", "--preview", ""}, -1, ""},
         /* 21*/ {{"--check", "--report", "r.jsonl", "-o", "other.prn"}, -1, ""},
+        /* 22*/ {{"--verify"}, 2, "選項 '--verify' 與 '--verify-spec' 須與 '--check' 同用"},
+        /* 23*/ {{"--check", "--verify-spec", "retail"}, 2, "無效的 --verify-spec 值 'retail'"},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const Case& c = cases[row];
@@ -156,6 +158,12 @@ TEST(CommandLineValues, EachOptionStoresWhatItReads) {
          [](const CommandLine& c) {
              return c.listen && c.printer.jobs.port == 9101 && c.printer.web.port == 0 &&
                     c.printer.web.host == "0.0.0.0";
+         }},
+        {"verification against a GS1 application",
+         {"--check", "--verify-spec", "general-distribution"},
+         [](const CommandLine& c) {
+             return c.checkOptions.verify &&
+                    c.checkOptions.verifySpec == Gs1Application::kGeneralDistribution;
          }},
         {"short options, clustered, and file names",
          {"-qd300", "-P", "lab", "--title", "t", "a.ini", "b.txt"},
