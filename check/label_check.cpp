@@ -1,12 +1,10 @@
 #include "check/label_check.h"
 
-#define ZX_USE_UTF8 1
-#include <ZXing/ReadBarcode.h>
-
 #include <algorithm>
 #include <array>
 #include <optional>
 
+#include "check/symbol_reading.h"
 #include "fields/check_digit.h"
 #include "fields/numtext.h"
 #include "interpreter/parameters.h"
@@ -17,41 +15,9 @@ namespace {
 
 using param::AllDigits;
 
-// The decoder's format for a symbology; none when the check does not decode it.
-std::optional<ZXing::BarcodeFormat> DecoderFormatOf(Symbology symbology) {
-    const SymbologyRow* row = RowOf(symbology);
-    if (row == nullptr || row->decoderFormat == kNotDecoded)
-        return std::nullopt;
-    return ZXing::BarcodeFormatFromString(std::string(row->decoderFormat));
-}
-
 bool IsLinear(Symbology s) {
     const SymbologyRow* row = RowOf(s);
     return row == nullptr || row->linear;
-}
-
-bool Intersects(const DotRect& a, const DotRect& b) {
-    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-}
-
-// The placement that turns the object's upright extent (0, 0, width, height) into its box.
-Placement PlacementOf(const DrawnObject& o) {
-    switch (o.direction) {
-        case 1:
-            return {o.box.x0, o.box.y1, 1};
-        case 2:
-            return {o.box.x1, o.box.y1, 2};
-        case 3:
-            return {o.box.x1, o.box.y0, 3};
-        default:
-            return {o.box.x0, o.box.y0, 0};
-    }
-}
-
-// The object's extent in its own upright coordinates.
-std::pair<std::int64_t, std::int64_t> UprightSize(const DrawnObject& o) {
-    const std::int64_t w = o.box.x1 - o.box.x0, h = o.box.y1 - o.box.y0;
-    return o.direction % 2 == 1 ? std::make_pair(h, w) : std::make_pair(w, h);
 }
 
 const char* Noun(const DrawnObject& o) {
@@ -68,17 +34,6 @@ const char* Noun(const DrawnObject& o) {
             return "area";
     }
     return "object";
-}
-
-// The rectangles that hold an object's ink: a box's four sides, else its whole extent.
-std::vector<DotRect> InkRects(const DrawnObject& o) {
-    if (o.kind != "box" || o.frameSides <= 0 || o.frameTopBottom <= 0)
-        return {o.box};
-    // Sides across the reading of the box's own upright form, turned as it is.
-    const Placement at = PlacementOf(o);
-    const auto [w, h] = UprightSize(o);
-    return {at.ToCanvas({0, 0, w, o.frameTopBottom}), at.ToCanvas({0, h - o.frameTopBottom, w, h}),
-            at.ToCanvas({0, 0, o.frameSides, h}), at.ToCanvas({w - o.frameSides, 0, w, h})};
 }
 
 LabelFinding FindingOf(const DrawnObject& o, const char* code, std::string message) {
@@ -112,18 +67,13 @@ std::optional<LabelFinding> WrongCheckDigit(const DrawnObject& o) {
 
 // The symbol as the decoder sees it: its dots from the canvas, upright, in grey levels, with a
 // white margin around.
-struct SymbolPicture {
-    std::vector<std::uint8_t> grey;
-    int width = 0, height = 0;
-};
-
-SymbolPicture PictureOf(const PreviewCanvas& canvas, const DrawnObject& o) {
+GreyPicture PictureOf(const PreviewCanvas& canvas, const DrawnObject& o) {
     const auto [w, h] = UprightSize(o);
     // A linear symbol reads along any row: a band from its middle is enough.
     const std::int64_t rows = IsLinear(o.symbology) ? std::min<std::int64_t>(h, 24) : h;
     const std::int64_t top = (h - rows) / 2;
     const std::int64_t margin = std::max<std::int64_t>(10 * o.moduleDots, 20);
-    SymbolPicture picture;
+    GreyPicture picture;
     picture.width = static_cast<int>(w + 2 * margin);
     picture.height = static_cast<int>(rows + 2 * margin);
     picture.grey.assign(static_cast<std::size_t>(picture.width) * picture.height, 255);
@@ -139,30 +89,6 @@ SymbolPicture PictureOf(const PreviewCanvas& canvas, const DrawnObject& o) {
         }
     }
     return picture;
-}
-
-// What the decoder reads from the picture: first as a clean, upright symbol, then harder.
-std::optional<std::string> ReadSymbol(const SymbolPicture& picture, ZXing::BarcodeFormat format) {
-    const ZXing::ImageView image(picture.grey.data(), picture.width, picture.height,
-                                 ZXing::ImageFormat::Lum);
-    ZXing::DecodeHints hints;
-    hints.setFormats(format);
-    hints.setTryRotate(false);
-    hints.setTryDownscale(false);
-    hints.setBinarizer(ZXing::Binarizer::FixedThreshold);
-    hints.setReturnCodabarStartEnd(true);
-    hints.setMaxNumberOfSymbols(1);
-    hints.setIsPure(true);
-    hints.setTryHarder(false);
-    ZXing::Result result = ZXing::ReadBarcode(image, hints);
-    if (!result.isValid()) {
-        hints.setIsPure(false);
-        hints.setTryHarder(true);
-        result = ZXing::ReadBarcode(image, hints);
-    }
-    if (!result.isValid())
-        return std::nullopt;
-    return std::string(result.bytes().asString());
 }
 
 // Whether what the decoder read is the data the command sent, as the symbology carries it

@@ -1,12 +1,10 @@
 #include "check/verification.h"
 
-#define ZX_USE_UTF8 1
-#include <ZXing/ReadBarcode.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "check/symbol_reading.h"
 #include "check/symbology_rules.h"
 #include "fields/numtext.h"
 
@@ -15,27 +13,6 @@ namespace quern {
 namespace {
 
 // ---- where the symbol lies -------------------------------------------------------------
-
-// The placement that turns the symbol's upright extent (0, 0, width, height) into its box.
-Placement PlacementOf(const DrawnObject& o) {
-    switch (o.direction) {
-        case 1:
-            return {o.box.x0, o.box.y1, 1};
-        case 2:
-            return {o.box.x1, o.box.y1, 2};
-        case 3:
-            return {o.box.x1, o.box.y0, 3};
-        default:
-            return {o.box.x0, o.box.y0, 0};
-    }
-}
-
-std::int64_t UprightWidth(const DrawnObject& o) {
-    return o.direction % 2 == 1 ? o.box.y1 - o.box.y0 : o.box.x1 - o.box.x0;
-}
-std::int64_t UprightHeight(const DrawnObject& o) {
-    return o.direction % 2 == 1 ? o.box.x1 - o.box.x0 : o.box.y1 - o.box.y0;
-}
 
 // The head's dot row runs along the label's width and the paper feeds along its height: an
 // upright symbol's bars run along the feed (picket fence), a turned one's across it (ladder).
@@ -68,20 +45,6 @@ class Upright {
     const PreviewCanvas& canvas_;
     Placement at_;
 };
-
-bool Intersects(const DotRect& a, const DotRect& b) {
-    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-}
-
-// The rectangles that hold an object's ink: a box's four sides, else its whole extent.
-std::vector<DotRect> InkRects(const DrawnObject& o) {
-    if (o.kind != "box" || o.frameSides <= 0 || o.frameTopBottom <= 0)
-        return {o.box};
-    const Placement at = PlacementOf(o);
-    const std::int64_t w = UprightWidth(o), h = UprightHeight(o);
-    return {at.ToCanvas({0, 0, w, o.frameTopBottom}), at.ToCanvas({0, h - o.frameTopBottom, w, h}),
-            at.ToCanvas({0, 0, o.frameSides, h}), at.ToCanvas({w - o.frameSides, 0, w, h})};
-}
 
 // ---- figures ---------------------------------------------------------------------------
 
@@ -130,54 +93,12 @@ VerifiedParameter Words(const char* name, std::string text, std::string limit = 
 
 // ---- reading back ----------------------------------------------------------------------
 
-std::optional<ZXing::BarcodeFormat> DecoderFormatOf(Symbology symbology) {
-    const SymbologyRow* row = RowOf(symbology);
-    if (row == nullptr || row->decoderFormat == kNotDecoded)
-        return std::nullopt;
-    return ZXing::BarcodeFormatFromString(std::string(row->decoderFormat));
-}
-
-struct Picture {
-    std::vector<std::uint8_t> grey;  // 0 ink, 255 paper
-    int width = 0, height = 0;
-    std::uint8_t& At(std::int64_t x, std::int64_t y) {
-        return grey[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
-    }
-};
-
-// What the decoder reads: first as a clean, upright symbol, then scanning more of it.
-// `harder` false: the clean reading only (for a picture whose rows are all alike, which
-// scanning more of it cannot help).
-std::optional<std::string> Read(const Picture& picture, ZXing::BarcodeFormat format,
-                                bool harder = true) {
-    const ZXing::ImageView image(picture.grey.data(), picture.width, picture.height,
-                                 ZXing::ImageFormat::Lum);
-    ZXing::DecodeHints hints;
-    hints.setFormats(format);
-    hints.setTryRotate(false);
-    hints.setTryDownscale(false);
-    hints.setBinarizer(ZXing::Binarizer::FixedThreshold);
-    hints.setReturnCodabarStartEnd(true);
-    hints.setMaxNumberOfSymbols(1);
-    hints.setIsPure(true);
-    hints.setTryHarder(false);
-    ZXing::Result result = ZXing::ReadBarcode(image, hints);
-    if (!result.isValid() && harder) {
-        hints.setIsPure(false);
-        hints.setTryHarder(true);
-        result = ZXing::ReadBarcode(image, hints);
-    }
-    if (!result.isValid())
-        return std::nullopt;
-    return std::string(result.bytes().asString());
-}
-
 // The symbol's rows from `top` (`rows` of them), upright, with a white margin before and
 // after (the quiet zones, which are measured apart) and kBandMargin rows above and below.
 constexpr std::int64_t kBandMargin = 4;
-Picture PictureOf(const Upright& dots, std::int64_t width, std::int64_t top, std::int64_t rows,
-                  std::int64_t margin) {
-    Picture p;
+GreyPicture PictureOf(const Upright& dots, std::int64_t width, std::int64_t top, std::int64_t rows,
+                      std::int64_t margin) {
+    GreyPicture p;
     p.width = static_cast<int>(width + 2 * margin);
     p.height = static_cast<int>(rows + 2 * kBandMargin);
     p.grey.assign(static_cast<std::size_t>(p.width) * p.height, 255);
@@ -191,8 +112,8 @@ Picture PictureOf(const Upright& dots, std::int64_t width, std::int64_t top, std
 }
 
 // Every bar of the picture one dot wider (into the space after it) or narrower.
-Picture Grown(const Picture& from, int by) {
-    Picture p = from;
+GreyPicture Grown(const GreyPicture& from, int by) {
+    GreyPicture p = from;
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x + 1 < p.width; ++x) {
             const bool barEnds = from.grey[static_cast<std::size_t>(y) * p.width + x] == 0 &&
@@ -212,10 +133,10 @@ Picture Grown(const Picture& from, int by) {
 // The picture as a verifier's aperture sees it along the scan: each dot the mean of the `a`
 // dots about it (a odd), taken back to ink or paper at half way. Lines narrower than half the
 // aperture close; wider ones keep their widths.
-Picture ThroughAperture(const Picture& from, int a) {
+GreyPicture ThroughAperture(const GreyPicture& from, int a) {
     if (a <= 1)
         return from;
-    Picture p = from;
+    GreyPicture p = from;
     const int k = a / 2;
     for (int y = 0; y < p.height; ++y) {
         const std::uint8_t* row = &from.grey[static_cast<std::size_t>(y) * p.width];
@@ -242,8 +163,8 @@ class SymbolVerifier {
           index_(index),
           options_(options),
           dots_(canvas, o_),
-          width_(UprightWidth(o_)),
-          height_(UprightHeight(o_)),
+          width_(UprightSize(o_).first),
+          height_(UprightSize(o_).second),
           format_(DecoderFormatOf(o_.symbology)),
           figures_(Gs1FiguresFor(options.application, o_.symbology, o_.gs1)) {}
 
@@ -488,7 +409,7 @@ class SymbolVerifier {
     }
 
     // The bars and spaces of one row of a picture, from the first bar to the last.
-    static std::vector<int> RunsOf(const Picture& p, int y) {
+    static std::vector<int> RunsOf(const GreyPicture& p, int y) {
         std::vector<int> runs;
         bool dark = false;
         for (int x = 0; x < p.width; ++x) {
@@ -616,8 +537,8 @@ class SymbolVerifier {
         const std::int64_t rows = std::min<std::int64_t>(height_, 24);
         const std::int64_t top = (height_ - rows) / 2;
         const std::int64_t margin = std::max<std::int64_t>(10 * x, 20);
-        const Picture clean = PictureOf(dots_, width_, top, rows, margin);
-        const std::optional<std::string> read = Read(clean, *format_);
+        const GreyPicture clean = PictureOf(dots_, width_, top, rows, margin);
+        const std::optional<std::string> read = ReadSymbol(clean, *format_);
         Add(Words(verify::kDecode, read ? "reads" : "does not read", {}, read ? 'A' : 'F'));
         if (!read) {
             Add(Words(verify::kGrowth, "not measured: the symbol does not read as drawn"));
@@ -637,11 +558,11 @@ class SymbolVerifier {
                 clean.grey.begin() + static_cast<std::ptrdiff_t>(kBandMargin + 1) * clean.width,
                 clean.grey.begin() + static_cast<std::ptrdiff_t>(kBandMargin + r) * clean.width);
         }
-        const Picture base = alike ? PictureOf(dots_, width_, top + rows / 2,
-                                               std::min<std::int64_t>(rows, 3), margin)
-                                   : clean;
-        auto reads = [&](const Picture& p) {
-            const Picture seen = ThroughAperture(p, aperture);
+        const GreyPicture base = alike ? PictureOf(dots_, width_, top + rows / 2,
+                                                   std::min<std::int64_t>(rows, 3), margin)
+                                       : clean;
+        auto reads = [&](const GreyPicture& p) {
+            const GreyPicture seen = ThroughAperture(p, aperture);
             if (!o_.elements.empty()) {
                 for (const int r : {seen.height / 2, static_cast<int>(kBandMargin)}) {
                     const std::vector<int> runs = RunsOf(seen, r);
@@ -652,7 +573,7 @@ class SymbolVerifier {
                     }
                 }
             }
-            return Read(seen, *format_, !alike || !PicketFence(o_)) == read;
+            return ReadSymbol(seen, *format_, !alike || !PicketFence(o_)) == read;
         };
 
         const bool grows = reads(Grown(base, 1)), shrinks = reads(Grown(base, -1));
@@ -681,7 +602,7 @@ class SymbolVerifier {
                 ++covered;
                 if (!ink)
                     continue;
-                Picture dead = base;
+                GreyPicture dead = base;
                 for (std::int64_t r = 0; r < dead.height; ++r)
                     dead.At(u + margin, r) = 255;
                 if (!reads(dead)) {
@@ -693,7 +614,7 @@ class SymbolVerifier {
         } else {
             covered = height_;
             for (std::int64_t r = 0; r < rows; ++r) {
-                Picture dead = clean;
+                GreyPicture dead = clean;
                 for (std::int64_t u = 0; u < dead.width; ++u)
                     dead.At(u, r + kBandMargin) = 255;
                 if (!reads(dead)) {
@@ -798,11 +719,11 @@ class SymbolVerifier {
     // A picture of the symbol's modules (3 pixels a module across), with the modules for
     // which `flip` says so the other way round.
     template <typename Flip>
-    Picture ModulePicture(int across, int along, Flip flip) const {
+    GreyPicture ModulePicture(int across, int along, Flip flip) const {
         const int px = 3;
         const int py = std::max(3, static_cast<int>(std::lround(3.0 * along / across)));
         const int margin = 5 * px;
-        Picture p;
+        GreyPicture p;
         p.width = o_.gridColumns * px + 2 * margin;
         p.height = o_.gridRows * py + 2 * margin;
         p.grey.assign(static_cast<std::size_t>(p.width) * p.height, 255);
@@ -855,9 +776,10 @@ class SymbolVerifier {
         }
         std::optional<std::string> intact;
         if (format_)
-            intact = Read(ModulePicture(across, along, [](int, int) { return false; }), *format_);
+            intact =
+                ReadSymbol(ModulePicture(across, along, [](int, int) { return false; }), *format_);
         auto readsWith = [&](auto flip) {
-            return intact && Read(ModulePicture(across, along, flip), *format_) == intact;
+            return intact && ReadSymbol(ModulePicture(across, along, flip), *format_) == intact;
         };
 
         VerifiedParameter p = Number(verify::kDamage, static_cast<double>(count), "modules", "0");
