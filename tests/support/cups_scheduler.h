@@ -30,6 +30,7 @@
 
 #include "platform/error.h"
 #include "platform/printsystem.h"
+#include "support/ports.h"
 #include "support/run.h"
 
 extern char** environ;
@@ -129,18 +130,6 @@ inline std::string Lines(std::initializer_list<std::string> lines) {
     for (const auto& line : lines)
         text += line + "\n";
     return text;
-}
-
-inline int FreeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
 }
 
 // A queue that says its printer has 300 dots per inch.

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/ports.h"
 #include "support/run.h"
 
 extern char** environ;
@@ -62,7 +63,7 @@ class SnmpAgent {
     std::string Start(const SnmpValues& values) {
         if (::access(kSnmpd.c_str(), X_OK) != 0)
             return kSnmpd + " is not installed (scripts/install-deps installs snmpd)";
-        port_ = FreeUdpPort();
+        port_ = FreeLoopbackPort(SOCK_DGRAM);
         dir_.Write("pass.py", kPassScript);
         Set(values);
         std::string conf = "rocommunity public 127.0.0.1\nrocommunity6 public ::1\n";
@@ -149,18 +150,6 @@ class SnmpAgent {
     }
 
   private:
-    static int FreeUdpPort() {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        ::close(fd);
-        return ntohs(addr.sin_port);
-    }
-
     TempDir dir_;
     pid_t pid_ = -1;
     int port_ = 0;
