@@ -147,7 +147,7 @@ class CheckWorker final : public PreviewLabelSink {
         // The label ends where the next command begins.
         Feed(std::string(1, '\x1B'));
         if (label_ != nullptr)
-            throw QuernError("the label of line " + IntText(label.line) + " did not end");
+            throw QuernError("Q701", {{"line", label.line}});
     }
 
     void Label(const PreviewLabel& drawn) override {

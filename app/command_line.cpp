@@ -9,15 +9,15 @@
 #include "fields/numtext.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "platform/messages.h"
+#include "platform/message.h"
 
 namespace quern {
 namespace {
 
 using Stop = std::optional<CommandLineStop>;
 
-Stop Mistake(std::string text) {
-    return CommandLineStop{2, std::move(text)};
+Stop Mistake(const Message& mistake) {
+    return CommandLineStop{2, mistake.Text(), mistake};
 }
 
 // One option as getopt found it: its long name, its argument, and the arguments after it for
@@ -30,7 +30,11 @@ struct OptionValue {
     int& next;  // getopt's optind
 
     Stop Invalid() const {
-        return Mistake(Tr("無效的 --") + std::string(name) + Tr(" 值 '") + text + "'");
+        const std::string_view option(name);
+        const MessageId id = option == "dpi"          ? MessageId("Q001")
+                             : option == "label-size" ? MessageId("Q002")
+                                                      : MessageId("Q013");
+        return Mistake(Message(id, {{"option", option}, {"value", text}}));
     }
 };
 
@@ -65,7 +69,7 @@ Stop SetText(CommandLine& c, OptionValue& v) {
 
 Stop SetOutput(CommandLine& c, OptionValue& v) {
     if (*v.text == '\0')
-        return Mistake(Tr("選項 '--output' 需要檔名"));
+        return Mistake(Message("Q008"));
     c.output = v.text;
     c.toOutput = true;
     return {};
@@ -81,14 +85,14 @@ Stop SetDpi(CommandLine& c, OptionValue& v) {
 
 Stop SetCodePage(CommandLine& c, OptionValue& v) {
     if (!CodePageKnown(v.text))
-        return Mistake(Tr("iconv 不認得的 --codepage '") + std::string(v.text) + "'");
+        return Mistake(Message("Q006", {{"name", v.text}}));
     c.codePage = v.text;
     return {};
 }
 
 Stop SetQueue(CommandLine& c, OptionValue& v) {
     if (*v.text == '\0')
-        return Mistake(Tr("選項 '--printer' 需要佇列名稱"));
+        return Mistake(Message("Q009"));
     c.queue = v.text;
     return {};
 }
@@ -101,7 +105,7 @@ Stop SetPreviewFolder(CommandLine& c, OptionValue& v) {
 // --preview-job FILE DIR: the folder is the argument after the option's own.
 Stop SetPreviewJob(CommandLine& c, OptionValue& v) {
     if (v.next >= v.argc)
-        return Mistake(Tr("選項 '--preview-job' 需要工作檔和資料夾"));
+        return Mistake(Message("Q003"));
     c.preview.jobFile = v.text;
     c.preview.folder = v.argv[v.next++];
     return {};
@@ -171,11 +175,11 @@ Stop SetReport(CommandLine& c, OptionValue& v) {
 }
 
 Stop ShowHelp(CommandLine&, OptionValue&) {
-    return CommandLineStop{0, UsageText()};
+    return CommandLineStop{0, UsageText(), std::nullopt};
 }
 
 Stop ShowVersion(CommandLine&, OptionValue&) {
-    return CommandLineStop{0, std::string("quern ") + QUERN_VERSION + "\n"};
+    return CommandLineStop{0, std::string("quern ") + QUERN_VERSION + "\n", std::nullopt};
 }
 
 struct OptionRow {
@@ -358,27 +362,21 @@ struct OptionRule {
     unsigned when;  // the rule holds when one of these is given
     Rule rule;
     unsigned others;
-    const char* mistake;
+    MessageId mistake;
     bool (*onlyIf)(const CommandLine&) = nullptr;  // and this says yes
 };
 
 // The rules between options, in the order they are checked: the first broken one is reported.
 constexpr OptionRule kRules[] = {
     {kQueueGiven, Rule::kRefuses,
-     kOutputGiven | kListenGiven | kPreviewFolderGiven | kPreviewJobGiven,
-     "選項 '--printer' 只用於送到列印佇列的工作"},
-    {kReportGiven | kPrintGiven, Rule::kNeeds, kCheckGiven,
-     "選項 '--report' 與 '--print' 須與 '--check' 同用"},
-    {kReportGiven, Rule::kRefuses, kOutputGiven, "選項 '--report' 與 '--output' 是同一個檔案",
-     &ReportIsOutput},
-    {kForceGiven, Rule::kNeeds, kDumpJobGiven, "選項 '--force' 須與 '--dump-job' 同用"},
-    {kCheckGiven, Rule::kRefuses, kDumpGiven | kDumpJobGiven | kPreviewFolderGiven,
-     "選項 '--check' 不與 '--dump' 或 '--preview' 同用"},
-    {kListenGiven, Rule::kNeeds, kPreviewFolderGiven, "選項 '--listen' 需要 --preview DIR"},
-    {kListenGiven, Rule::kRefuses, kOutputGiven | kPreviewJobGiven | kLayoutGiven,
-     "選項 '--listen' 不接受版面檔、--output 或 --preview-job"},
-    {kListenGiven, Rule::kRefuses, kDumpGiven | kDumpJobGiven,
-     "選項 '--listen' 不與 '--dump' 或 '--dump-job' 同用"},
+     kOutputGiven | kListenGiven | kPreviewFolderGiven | kPreviewJobGiven, "Q010"},
+    {kReportGiven | kPrintGiven, Rule::kNeeds, kCheckGiven, "Q014"},
+    {kReportGiven, Rule::kRefuses, kOutputGiven, "Q018", &ReportIsOutput},
+    {kForceGiven, Rule::kNeeds, kDumpJobGiven, "Q017"},
+    {kCheckGiven, Rule::kRefuses, kDumpGiven | kDumpJobGiven | kPreviewFolderGiven, "Q015"},
+    {kListenGiven, Rule::kNeeds, kPreviewFolderGiven, "Q011"},
+    {kListenGiven, Rule::kRefuses, kOutputGiven | kPreviewJobGiven | kLayoutGiven, "Q012"},
+    {kListenGiven, Rule::kRefuses, kDumpGiven | kDumpJobGiven, "Q016"},
 };
 
 Stop BrokenRule(const CommandLine& c) {
@@ -388,7 +386,7 @@ Stop BrokenRule(const CommandLine& c) {
             continue;
         const bool withOthers = (given & r.others) != 0;
         if (withOthers == (r.rule == Rule::kRefuses) && (r.onlyIf == nullptr || r.onlyIf(c)))
-            return Mistake(Tr(r.mistake));
+            return Mistake(Message(r.mistake));
     }
     return {};
 }
@@ -437,10 +435,10 @@ Stop ReadArguments(int argc, char** argv, CommandLine& c) {
     while ((code = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) !=
            -1) {
         if (code == ':')
-            return Mistake(Tr("選項 '") + std::string(argv[optind - 1]) + Tr("' 需要一個值"));
+            return Mistake(Message("Q004", {{"option", argv[optind - 1]}}));
         const OptionRow* entry = OptionOf(code);
         if (entry == nullptr)
-            return Mistake(Tr("未知的選項 '") + std::string(argv[optind - 1]) + "'");
+            return Mistake(Message("Q005", {{"option", argv[optind - 1]}}));
         OptionValue value{entry->longName, optarg, argc, argv, optind};
         if (Stop stop = entry->apply(c, value))
             return stop;
@@ -450,7 +448,7 @@ Stop ReadArguments(int argc, char** argv, CommandLine& c) {
     if (optind < argc)
         c.data = argv[optind++];
     if (optind < argc)
-        return Mistake(Tr("多餘的引數 '") + std::string(argv[optind]) + "'");
+        return Mistake(Message("Q007", {{"argument", argv[optind]}}));
     return {};
 }
 

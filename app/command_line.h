@@ -8,6 +8,7 @@
 
 #include "app/check_run.h"
 #include "app/virtual_printer.h"
+#include "platform/message.h"
 #include "preview/previewjob.h"
 
 namespace quern {
@@ -49,10 +50,11 @@ struct CommandLine {
 };
 
 // Where the program stops before any run: the help or the version (status 0, `text` for
-// standard output), or a usage mistake (status 2, `text` the message).
+// standard output), or a usage mistake (status 2, `text` the message's text).
 struct CommandLineStop {
     int status = 0;
     std::string text;
+    std::optional<Message> mistake;
 };
 
 struct ParsedCommandLine {

@@ -7,7 +7,6 @@
 #include "commands/writer.h"
 #include "fields/numtext.h"
 #include "platform/error.h"
-#include "platform/messages.h"
 #include "platform/printsystem.h"
 
 namespace quern {
@@ -36,8 +35,7 @@ std::int32_t QuantityOf(const LabelLayout& label, std::string_view record) {
     }
     // Delimited records carry the quantity in field number QtyStart.
     if (label.qtyStart < 1) {
-        throw QuernError("[Printer] QtyStart=" + IntText(label.qtyStart) +
-                         Tr(": 分隔格式資料的數量欄位編號須為 1 以上"));
+        throw QuernError("Q105", {{"value", label.qtyStart}});
     }
     const std::vector<std::string> fields =
         SplitDelimitedRecord(record, label.delimiter, label.Code(), label.strictDelimiter);

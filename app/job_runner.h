@@ -27,7 +27,9 @@ class RecordErrorContext final : public LabelBodyObserver {
         try {
             work();
         } catch (const QuernError& e) {
-            throw QuernError(e.what() + RecordContext(line, section_ != nullptr ? *section_ : ""));
+            Message message = e.message();
+            message.SetContext(RecordContext(line, section_ != nullptr ? *section_ : ""));
+            throw QuernError(std::move(message));
         }
     }
 

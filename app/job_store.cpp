@@ -13,7 +13,6 @@
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/messages.h"
 
 namespace quern {
 
@@ -32,16 +31,16 @@ OpenFolder OpenOwnFolder(const std::string& path) {
     if (const auto parent = std::filesystem::path(path).parent_path(); !parent.empty())
         std::filesystem::create_directories(parent, ec);
     if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
-        throw QuernError(Tr("寫入失敗 ") + path + ": " + std::strerror(errno));
+        throw QuernError("Q207", {{"file", path}, {"reason", std::strerror(errno)}});
     struct stat link {};
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-        throw QuernError(Tr("資料夾 ") + path + Tr(" 不是本使用者自己的資料夾"));
+        throw QuernError("Q804", {{"folder", path}});
     OpenFolder folder = OpenFolder::Open(path);
     const struct stat st = folder.Stat();
     if (st.st_uid != ::geteuid())
-        throw QuernError(Tr("資料夾 ") + path + Tr(" 不是本使用者自己的資料夾"));
+        throw QuernError("Q804", {{"folder", path}});
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        throw QuernError(Tr("資料夾 ") + path + Tr(" 可由其他使用者寫入"));
+        throw QuernError("Q805", {{"folder", path}});
     return folder;
 }
 
@@ -155,7 +154,7 @@ JobStore::JobStore(std::string folder, int keepJobs, Summarize summarize, std::i
       keepBytes_(keepBytes) {
     lockFd_ = open_.TryLock(kLockFile);
     if (lockFd_ < 0)
-        throw QuernError(Tr("資料夾 ") + folder_ + Tr(" 已由另一個虛擬印表機使用"));
+        throw QuernError("Q803", {{"folder", folder_}});
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
         const auto number = JobNumberOf(entry.path().filename().string());
@@ -165,7 +164,7 @@ JobStore::JobStore(std::string folder, int keepJobs, Summarize summarize, std::i
         }
     }
     if (ec)
-        throw QuernError("無法讀取資料夾 " + folder_ + ": " + ec.message());
+        throw QuernError("Q808", {{"folder", folder_}, {"reason", ec.message()}});
     Prune();
 }
 
@@ -180,13 +179,13 @@ void JobStore::Load(std::int64_t number) {
     try {
         job = JobFromJson(nlohmann::json::parse(ReadWholeFile(path)));
     } catch (const std::exception&) {
-        job.notes.push_back("job.json 無法讀取");
+        job.notes.push_back(Message("Q828").Text());
     }
     job.number = number;
     if (job.receiving) {
         // The program stopped before the job ended.
         job.receiving = false;
-        job.cutOff = "接收中程式結束";
+        job.cutOff = Message("Q829").Text();
     }
     StoredJob& loaded = jobs_[number] = std::move(job);
     Seal(loaded);
@@ -245,7 +244,8 @@ std::int64_t JobStore::Begin(const std::string& sender, double dotsPerMm) {
         if (open_.MakeFolder(JobFolderName(number)))
             break;
         if (skipped == kMaxSkippedNumbers)
-            throw QuernError(Tr("寫入失敗 ") + FolderOf(number) + ": " + std::strerror(EEXIST));
+            throw QuernError("Q207",
+                             {{"file", FolderOf(number)}, {"reason", std::strerror(EEXIST)}});
     }
     {
         std::lock_guard lock(mutex_);

@@ -37,13 +37,13 @@ using namespace quern;
 // without a "/" is looked for in the program's folder, then in the current folder. Raises
 // NOTFOUND, the name and the places looked at when it is in neither.
 std::string FindInputFile(const std::string& arg, const char* fallback, const std::string& folder,
-                          const char* notFound) {
+                          MessageId notFound) {
     const std::string name = Trim(arg).empty() ? std::string(fallback) : arg;
     const FileLookup file =
         FindFile(name, name.find('/') == std::string::npos ? std::vector<std::string>{folder, ""}
                                                            : std::vector<std::string>{""});
     if (!file.Found())
-        throw QuernError(Tr(notFound) + std::string(FileNamePart(name)) + file.TriedText());
+        throw QuernError(notFound, {{"name", FileNamePart(name)}, {"places", file.TriedText()}});
     return file.path;
 }
 
@@ -160,10 +160,8 @@ LayoutJob::LayoutJob(const CommandLine& c) {
         printers = MakeCupsPrintSystem();
 
     const std::string folder = ProgramFolder();
-    const std::string layout = FindInputFile(c.layout, "SET.INI", folder, "找不到Ini檔 IniName=");
-    dataFile = c.data == "-"
-                   ? c.data
-                   : FindInputFile(c.data, "BARCODE.TXT", folder, "找不到文字檔 FileName=");
+    const std::string layout = FindInputFile(c.layout, "SET.INI", folder, "Q101");
+    dataFile = c.data == "-" ? c.data : FindInputFile(c.data, "BARCODE.TXT", folder, "Q102");
 
     const std::vector<std::string> inputs = {layout, dataFile == "-" ? "/dev/stdin" : dataFile};
     if (c.toOutput)
@@ -236,7 +234,7 @@ int RunListPrinters(CommandLine&) {
     for (const auto& name : printers->PrinterNames())
         std::cout << name << (name == defaultQueue ? "\tdefault\n" : "\n");
     if (!std::cout.flush())
-        throw QuernError(Tr("寫入失敗 ") + std::string("-: ") + std::strerror(errno));
+        throw QuernError("Q207", {{"file", "-"}, {"reason", std::strerror(errno)}});
     return 0;
 }
 
@@ -290,8 +288,8 @@ int Main(int argc, char** argv) {
             std::cout << parsed.stop.text;
             return parsed.stop.status;
         }
-        std::cerr << "quern: " << parsed.stop.text << "\n"
-                  << Tr("請執行 'quern --help' 查看用法。") << "\n";
+        std::cerr << "quern: " << parsed.stop.mistake->CodedText() << "\n"
+                  << Message("try-help").Text() << "\n";
         return 2;
     }
     try {
@@ -299,10 +297,10 @@ int Main(int argc, char** argv) {
     } catch (const std::exception& e) {
         // A run stopped by a signal ends as is usual for one: 128 + its number.
         if (const int signal = StopSignal()) {
-            std::cerr << "quern: " << StopMessage(signal) << "\n";
+            std::cerr << "quern: " << StopMessage(signal).CodedText() << "\n";
             return 128 + signal;
         }
-        std::cerr << "quern: " << e.what() << "\n";
+        std::cerr << "quern: " << MessageOf(e).CodedText() << "\n";
         return 1;
     }
 }

@@ -16,7 +16,6 @@
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/messages.h"
 #include "platform/net.h"
 #include "preview/contactsheet.h"
 #include "preview/interpreter.h"
@@ -69,8 +68,9 @@ class JobRecorder final : public PreviewLabelSink {
             job.labels.push_back(std::move(stored));
             if (!room && !legendsCut_) {
                 job.notes.push_back(
-                    Tr("標籤說明已達每個工作 ") + IntText(static_cast<long long>(kMaxLegendBytes)) +
-                    Tr(" 位元組上限: 其後標籤的說明未保存 (自標籤 ") + IntText(label.number) + ")");
+                    Message("Q812", {{"limit", static_cast<long long>(kMaxLegendBytes)},
+                                     {"label", label.number}})
+                        .Text());
             }
         });
         legendsCut_ = legendsCut_ || !room;
@@ -119,9 +119,8 @@ class ArrivingJob {
           sender_(sender),
           number_(number),
           geometry_(JobFileGeometry(options.preview)),
-          labelLimit_("標籤超過 " + IntText(options.maxLabels) + " 張上限，其後未繪製"),
-          pictureLimit_(Tr("標籤圖片超過 ") + IntText(options.maxPictureBytes) +
-                        Tr(" 位元組上限，其後未繪製")) {}
+          labelLimit_(Message("Q820", {{"limit", options.maxLabels}}).Text()),
+          pictureLimit_(Message("Q813", {{"limit", options.maxPictureBytes}}).Text()) {}
 
     // Writes the bytes and draws them; the job has TOTAL bytes with them.
     void Take(std::string_view bytes, std::int64_t total) {
@@ -129,7 +128,7 @@ class ArrivingJob {
             Begin();
         if (!bytes.empty() &&
             std::fwrite(bytes.data(), 1, bytes.size(), prn_.get()) != bytes.size())
-            throw QuernError(Tr("寫入失敗 ") + prnPath_ + ": " + std::strerror(errno));
+            throw QuernError("Q207", {{"file", prnPath_}, {"reason", std::strerror(errno)}});
         store_.Update(number_, [&](StoredJob& job) { job.bytes = total; });
         Draw([&] { preview_->Feed(bytes); });
         if (const std::string* limit = LimitReached(); limit != nullptr && drawing_) {
@@ -142,7 +141,7 @@ class ArrivingJob {
     // store, saying how the connection ended or where the job was cut off.
     void End(const std::string& ending, const std::string& cutOff) {
         if (std::fflush(prn_.get()) != 0 || std::fclose(prn_.release()) != 0)
-            throw QuernError(Tr("寫入失敗 ") + prnPath_ + ": " + std::strerror(errno));
+            throw QuernError("Q207", {{"file", prnPath_}, {"reason", std::strerror(errno)}});
         if (drawing_) {
             // The last label may end only here, when the reader knows no more bytes come.
             Draw([&] { preview_->Finish(); });
@@ -152,7 +151,7 @@ class ArrivingJob {
         if (!drawing_) {
             // What was drawn stays; the contact sheet closes with the reason.
             try {
-                recorder_->Finish({"繪製中止: " + drawError_});
+                recorder_->Finish({Message("Q821", {{"reason", drawError_}}).Text()});
             } catch (const std::exception&) {
             }
         }
@@ -161,7 +160,7 @@ class ArrivingJob {
             job.ending = ending;
             job.cutOff = cutOff;
             if (!drawError_.empty() && cutOff.empty())
-                job.cutOff = "繪製中止: " + drawError_;
+                job.cutOff = Message("Q821", {{"reason", drawError_}}).Text();
             if (!recorder_->SheetWritten())
                 job.labels.clear();
         });
@@ -177,7 +176,7 @@ class ArrivingJob {
         if (!prn_) {
             const int err = errno;
             ::close(fd);
-            throw QuernError(Tr("寫入失敗 ") + prnPath_ + ": " + std::strerror(err));
+            throw QuernError("Q207", {{"file", prnPath_}, {"reason", std::strerror(err)}});
         }
         recorder_.emplace(store_, number_, options_.maxLabels, options_.maxPictureBytes);
         preview_.emplace(geometry_, options_.preview.codePage, *recorder_);
@@ -217,7 +216,7 @@ class ArrivingJob {
 };
 
 // The mark of a job that the printer's stop cut off.
-constexpr const char* kStopCutOff = "程式停止，其後未接收";
+constexpr MessageId kStopCutOff = "Q822";
 
 std::string Seconds(std::chrono::milliseconds time) {
     const auto ms = time.count();
@@ -256,18 +255,18 @@ VirtualPrinter::VirtualPrinter(VirtualPrinterOptions options)
       store_(options_.preview.folder, options_.keepJobs, &JobSummaryText, options_.keepBytes) {
     int pipeFds[4];
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw QuernError(std::string("pipe: ") + std::strerror(errno));
+        throw QuernError("Q902", {{"call", "pipe"}, {"reason", std::strerror(errno)}});
     if (::pipe2(pipeFds + 2, O_CLOEXEC | O_NONBLOCK) != 0) {
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
-        throw QuernError(std::string("pipe: ") + std::strerror(errno));
+        throw QuernError("Q902", {{"call", "pipe"}, {"reason", std::strerror(errno)}});
     }
     wakeRead_ = pipeFds[0];
     wakeWrite_ = pipeFds[1];
     cutRead_ = pipeFds[2];
     cutWrite_ = pipeFds[3];
     try {
-        listenFd_ = ListenOn(options_.jobs.host, options_.jobs.port, Tr("無法接收連線 "), jobPort_);
+        listenFd_ = ListenOn(options_.jobs.host, options_.jobs.port, "Q801", jobPort_);
         if (options_.webView)
             web_ = std::make_unique<WebView>(store_, options_.web, options_.webLimits);
     } catch (...) {
@@ -335,7 +334,7 @@ void VirtualPrinter::Run(int stopFd) {
             {wakeRead_, POLLIN, 0}, {stopFd, POLLIN, 0}, {room ? listenFd_ : -1, POLLIN, 0}};
         const int ready = ::poll(fds, 3, room ? -1 : 50);
         if (ready < 0 && errno != EINTR)
-            throw QuernError(std::string("poll: ") + std::strerror(errno));
+            throw QuernError("Q902", {{"call", "poll"}, {"reason", std::strerror(errno)}});
         if (fds[1].revents != 0) {
             TakeStopSignal(stopFd);
             Stop();
@@ -363,9 +362,8 @@ void VirtualPrinter::Run(int stopFd) {
     ::close(listenFd_);
     listenFd_ = -1;
     if (!connections_.empty() && options_.reportError) {
-        options_.reportError(Tr("停止中: 等候接收中的 ") + IntText(connections_.size()) +
-                             Tr(" 個工作至多 ") + Seconds(options_.stopGrace) +
-                             Tr(" 秒; 再一次訊號立即停止"));
+        options_.reportError(Message(
+            "Q807", {{"count", connections_.size()}, {"seconds", Seconds(options_.stopGrace)}}));
     }
     for (;;) {
         Reap(false);
@@ -397,17 +395,17 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
             const auto idleLeft = options_.idleTimeout - (now - waitingSince);
             const auto totalLeft = options_.connectionTime - (now - start);
             if (totalLeft <= Clock::duration::zero()) {
-                cutOff = "連線超過 " + Seconds(options_.connectionTime) + " 秒上限，其後未接收";
+                cutOff = Message("Q823", {{"seconds", Seconds(options_.connectionTime)}}).Text();
                 break;
             }
             if (idleLeft <= Clock::duration::zero()) {
-                ending = "閒置 " + Seconds(options_.idleTimeout) + " 秒後結束";
+                ending = Message("Q824", {{"seconds", Seconds(options_.idleTimeout)}}).Text();
                 break;
             }
             auto left = std::min<Clock::duration>(idleLeft, totalLeft);
             if (graceEnd) {
                 if (now >= *graceEnd) {
-                    cutOff = kStopCutOff;
+                    cutOff = Message(kStopCutOff).Text();
                     break;
                 }
                 left = std::min<Clock::duration>(left, *graceEnd - now);
@@ -416,10 +414,10 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
             pollfd p[2] = {{client, POLLIN, 0}, {graceEnd ? cutRead_ : wakeRead_, POLLIN, 0}};
             const int ready = ::poll(p, 2, static_cast<int>(wait.count()));
             if (ready < 0 && errno != EINTR)
-                throw QuernError(std::string("poll: ") + std::strerror(errno));
+                throw QuernError("Q902", {{"call", "poll"}, {"reason", std::strerror(errno)}});
             if (ready > 0 && p[1].revents != 0) {
                 if (graceEnd) {
-                    cutOff = kStopCutOff;
+                    cutOff = Message(kStopCutOff).Text();
                     break;
                 }
                 graceEnd = Clock::now() + options_.stopGrace;
@@ -431,17 +429,17 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (n < 0) {
-                ending = std::string("連線中斷: ") + std::strerror(errno);
+                ending = Message("Q825", {{"reason", std::strerror(errno)}}).Text();
                 break;
             }
             if (n == 0) {
-                ending = "用戶端關閉連線";
+                ending = Message("Q826").Text();
                 break;
             }
             std::size_t take = static_cast<std::size_t>(n);
             if (bytes + n > options_.maxJobBytes) {
                 take = static_cast<std::size_t>(options_.maxJobBytes - bytes);
-                cutOff = "工作超過 " + IntText(options_.maxJobBytes) + " 位元組上限，其後未接收";
+                cutOff = Message("Q827", {{"limit", options_.maxJobBytes}}).Text();
             }
             bytes += static_cast<std::int64_t>(take);
             arriving.Take(std::string_view(buffer.data(), take), bytes);
@@ -454,8 +452,7 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
             // Counted, not kept: nothing arrived.
             const std::int64_t empty = ++emptyConnections_;
             if (options_.reportError) {
-                options_.reportError(Tr("連線未送出資料，不算工作: ") + sender + " (" +
-                                     IntText(empty) + ")");
+                options_.reportError(Message("Q806", {{"sender", sender}, {"count", empty}}));
             }
             return;
         }
@@ -463,8 +460,11 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
     } catch (const std::exception& e) {
         // The store's own troubles (a full disk): the job is marked, the server goes on.
         if (number == 0) {
-            if (options_.reportError)
-                options_.reportError(std::string(e.what()) + " (" + sender + ")");
+            if (options_.reportError) {
+                Message error = MessageOf(e);
+                error.SetContext(Message("client", {{"sender", sender}}));
+                options_.reportError(error);
+            }
             return;
         }
         // A picture folder that did not finish took its pictures with it: their labels go.
@@ -492,20 +492,20 @@ void ServeVirtualPrinter(const VirtualPrinterOptions& options) {
     sigaddset(&stopSignals, SIGTERM);
     // Blocked before any thread starts, so that every thread inherits the mask and the
     // signals reach the signalfd only.
-    if (::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr) != 0)
-        throw QuernError("pthread_sigmask failed");
+    if (const int err = ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr); err != 0)
+        throw QuernError("Q902", {{"call", "pthread_sigmask"}, {"reason", std::strerror(err)}});
     // A file-size limit makes a write fail like a full disk does, rather than end the server.
     ::signal(SIGXFSZ, SIG_IGN);
     const int signals = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
     if (signals < 0)
-        throw QuernError(std::string("signalfd: ") + std::strerror(errno));
+        throw QuernError("Q902", {{"call", "signalfd"}, {"reason", std::strerror(errno)}});
     std::unique_ptr<int, void (*)(int*)> closer(new int(signals), [](int* fd) {
         ::close(*fd);
         delete fd;
     });
     VirtualPrinterOptions serving = options;
-    serving.reportError = [](const std::string& message) {
-        std::cerr << "quern: " + message + "\n" << std::flush;
+    serving.reportError = [](const Message& message) {
+        std::cerr << "quern: " + message.CodedText() + "\n" << std::flush;
     };
     VirtualPrinter printer(serving);
     const auto host = [](const std::string& name) {

@@ -19,6 +19,7 @@
 
 #include "app/job_store.h"
 #include "app/web_view.h"
+#include "platform/message.h"
 #include "preview/previewjob.h"
 
 namespace quern {
@@ -47,7 +48,7 @@ struct VirtualPrinterOptions {
     std::chrono::milliseconds stopGrace{5000};
     WebViewLimits webLimits;
     // Hears of troubles that no job's page can show (a job folder that cannot be made).
-    std::function<void(const std::string&)> reportError;
+    std::function<void(const Message&)> reportError;
 };
 
 class VirtualPrinter {

@@ -16,7 +16,6 @@
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/messages.h"
 #include "preview/contactsheet.h"
 
 namespace quern {
@@ -510,8 +509,7 @@ void AnswerJobPdf(const JobStore& store, const std::shared_ptr<std::atomic<int>>
         builds->fetch_sub(1);
         res.status = 503;
         res.set_header("Retry-After", "2");
-        res.set_content(std::string(Tr("PDF 產生中的工作已達上限 ")) + IntText(kPdfBuilds) +
-                            Tr(" 個，請稍後再試") + "\n",
+        res.set_content(Message("Q810", {{"count", kPdfBuilds}}).CodedText() + "\n",
                         "text/plain; charset=utf-8");
         return;
     }

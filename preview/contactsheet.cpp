@@ -13,7 +13,6 @@
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/messages.h"
 #include "platform/pngwriter.h"
 #include "platform/signals.h"
 
@@ -22,7 +21,7 @@ namespace quern {
 namespace {
 
 [[noreturn]] void ThrowWriteError(const std::string& path, const std::string& why) {
-    throw QuernError(Tr("寫入失敗 ") + path + ": " + why);
+    throw QuernError("Q207", {{"file", path}, {"reason", why}});
 }
 
 constexpr const char* kSheetHead = R"(<!DOCTYPE html>
@@ -79,8 +78,7 @@ void RefuseInputInPreviewFolder(const std::string& input, const std::string& fol
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         if (IsOwnFile(entry.path().filename().string()) &&
             IdentityOf(entry.path().string()) == file) {
-            throw QuernError(Tr("輸入檔 \"") + input + Tr("\" 是預覽資料夾 \"") + folder +
-                             Tr("\" 中會被取代的檔案"));
+            throw QuernError("Q209", {{"input", input}, {"folder", folder}});
         }
     }
 }

@@ -5,7 +5,6 @@
 #include "commands/codes.h"
 #include "fields/numtext.h"
 #include "platform/error.h"
-#include "platform/messages.h"
 #include "platform/monoface.h"
 #include "preview/parameters.h"
 #include "preview/symbols.h"
@@ -29,16 +28,17 @@ PreviewState::PreviewState(PreviewGeometry geometry, CodePage codePage, PreviewL
 PreviewState::~PreviewState() = default;
 
 void PreviewState::Unknown(std::string_view body) {
-    Note("無法辨識的指令，未繪製: <ESC>" + Quoted(body));
+    Note(Message("Q627", {{"command", Quoted(body)}}));
 }
 
 std::string PreviewState::Quoted(std::string_view body) const {
     if (exposure == RfidExposure::kNothing)
-        return "(RFID 寫入之後的指令，內容不顯示)";
+        return Message("rfid-hidden").Text();
     if (exposure == RfidExposure::kEpcOnly) {
         const auto epc = ShownOfRfidWrite(body.substr(code::kRfidWrite.size())).epc;
         return std::string(code::kRfidWrite) +
-               (epc ? " EPC " + Readable(*epc, kMaxQuoted) : std::string()) + " (其餘已遮蔽)";
+               (epc ? " EPC " + Readable(*epc, kMaxQuoted) : std::string()) +
+               Message("rfid-masked").Text();
     }
     return Readable(body, kMaxQuoted);
 }
@@ -54,8 +54,7 @@ bool PreviewState::RoomForDrawn(std::size_t bytes) {
         return false;
     if (drawnBytes + bytes > maxDrawnBytes) {
         drawnCut = true;
-        Note(Tr("繪製物件清單已達上限 ") + IntText(static_cast<long long>(maxDrawnBytes)) +
-             Tr(" 位元組: 其後的物件不檢查"));
+        Note(Message("Q811", {{"limit", static_cast<long long>(maxDrawnBytes)}}));
         return false;
     }
     drawnBytes += bytes;
@@ -90,11 +89,9 @@ void PreviewState::RecordSymbol(DrawnObject symbol, std::string kind, const DotR
     drawn.push_back(std::move(symbol));
 }
 
-void PreviewState::Note(const std::string& note) {
-    const std::string& text =
-        exposure == RfidExposure::kNothing
-            ? std::string("RFID 寫入之後的指令可能是其資料的一部分: 說明不顯示")
-            : note;
+void PreviewState::Note(const Message& note) {
+    const std::string text =
+        exposure == RfidExposure::kNothing ? Message("Q635").Text() : note.Text();
     if (legendSeen.count(text) != 0)
         return;
     if (legend.size() >= kMaxLegend) {
@@ -106,21 +103,20 @@ void PreviewState::Note(const std::string& note) {
 }
 
 void PreviewState::NoteOverBudget() {
-    Note("繪圖量已達上限 (每張標籤為其面積的 " + IntText(PreviewCanvas::kWorkPerArea) +
-         " 倍): 其後的繪圖略過");
+    Note(Message("Q630", {{"times", PreviewCanvas::kWorkPerArea}}));
 }
 
 std::string PreviewState::Shown(std::string_view bytes) const {
     const std::u32string text = codePage.ToUnicode(bytes.substr(0, kMaxShown * 4));
-    std::string out = "「" + param::ReadableText(std::u32string_view(text).substr(0, kMaxShown));
+    std::string out = param::ReadableText(std::u32string_view(text).substr(0, kMaxShown));
     if (text.size() > kMaxShown || bytes.size() > kMaxShown * 4)
         out += "…";
-    return out + "」";
+    return Message("quoted", {{"text", out}}).Text();
 }
 
 void PreviewState::StartFrame() {
     if (inFrame) {
-        const std::string note = "有標籤沒有結束 (ESC Z) 就開始了下一張: 那張標籤不會印出";
+        const std::string note = Message("Q632").Text();
         if (std::find(jobNotes.begin(), jobNotes.end(), note) == jobNotes.end())
             jobNotes.push_back(note);
     }
@@ -161,12 +157,10 @@ void PreviewState::EnsureCanvas() {
     }
     const int maxSide = std::min(geometry.maxSide, kMaxPreviewDots);
     if (width > maxSide || height > maxSide) {
-        throw QuernError(Tr("預覽的標籤尺寸 寬 ") + IntText(width) + Tr(" 點、高 ") +
-                         IntText(height) + Tr(" 點 超過上限 ") + IntText(maxSide) + Tr(" 點"));
+        throw QuernError("Q602", {{"width", width}, {"height", height}, {"limit", maxSide}});
     }
     if (width <= 0 || height <= 0) {
-        throw QuernError(Tr("預覽無法決定標籤尺寸: 寬 ") + IntText(width) + Tr(" 點、高 ") +
-                         IntText(height) + Tr(" 點"));
+        throw QuernError("Q603", {{"width", width}, {"height", height}});
     }
     labelLeft = std::min(labelLeft, static_cast<int>(width));
     canvas.Reset(static_cast<int>(width), static_cast<int>(height));
@@ -205,11 +199,11 @@ void PreviewState::CheckInside(const DotRect& local, const std::string& what) {
     if (r.Empty())
         return;
     if (r.x0 < labelLeft || r.y0 < 0 || r.x1 > canvas.Width() || r.y1 > canvas.Height())
-        Note("超出標籤範圍，印不完整: " + what);
+        Note(Message("Q631", {{"what", what}}));
 }
 
-void PreviewState::Placeholder(int width, int height, std::string_view text,
-                               const std::string& note, DrawnObject symbol, std::string kind) {
+void PreviewState::Placeholder(int width, int height, std::string_view text, const Message& note,
+                               DrawnObject symbol, std::string kind) {
     EnsureCanvas();
     width = std::max(width, 16);
     height = std::max(height, 16);
@@ -232,7 +226,7 @@ void PreviewState::Placeholder(int width, int height, std::string_view text,
                  std::min(15, height - 4), "", 2, 2);
     }
     Note(note);
-    CheckInside({0, 0, width, height}, note);
+    CheckInside({0, 0, width, height}, note.Text());
 }
 
 }  // namespace quern

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/message.h"
 #include "preview/canvas.h"
 #include "preview/commandreader.h"
 #include "preview/drawn_object.h"
@@ -88,7 +89,7 @@ struct PreviewState {
     void CheckInside(const DotRect& local, const std::string& what);
     // Draws a box with a cross and the data where a symbol cannot be drawn, and records the
     // symbol (its `problem` says why) under `kind`.
-    void Placeholder(int width, int height, std::string_view text, const std::string& note,
+    void Placeholder(int width, int height, std::string_view text, const Message& note,
                      DrawnObject symbol, std::string kind);
 
     // Records what the current command drew over the rectangle (its upright extent).
@@ -100,7 +101,7 @@ struct PreviewState {
 
     // Adds a line to the legend; where the command may hold an RFID write's codes
     // (RfidSecrets), any line is replaced by one that quotes nothing.
-    void Note(const std::string& text);
+    void Note(const Message& note);
     // Notes that the canvas's work budget is spent and drawing was skipped.
     void NoteOverBudget();
     std::string Shown(std::string_view bytes) const;

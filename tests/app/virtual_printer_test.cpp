@@ -24,6 +24,7 @@
 #include "platform/pngwriter.h"
 #include "support/bytes.h"
 #include "support/cups_scheduler.h"
+#include "support/messages.h"
 #include "support/pdf.h"
 #include "support/run.h"
 
@@ -1036,29 +1037,27 @@ TEST(VirtualPrinter, ReadsListenAddresses) {
 TEST(VirtualPrinter, CommandLineMistakes) {
     struct Case {
         std::vector<std::string> args;
-        const char* err;
+        const char* code;
+        std::vector<std::string> parts;
     };
     const Case cases[] = {
-        {{"--listen", "9100"}, "quern: option '--listen' needs --preview DIR\n"},
-        {{"--listen", "[::1]", "--preview", "x"}, "quern: invalid --listen value '[::1]'\n"},
-        {{"--listen", "0", "--http", "port", "--preview", "x"},
-         "quern: invalid --http value 'port'\n"},
-        {{"--idle-timeout=0", "--listen", "0", "--preview", "x"},
-         "quern: invalid --idle-timeout value '0'\n"},
-        {{"--keep", "-3", "--listen", "0", "--preview", "x"}, "quern: invalid --keep value '-3'\n"},
-        {{"--keep-bytes", "0", "--listen", "0", "--preview", "x"},
-         "quern: invalid --keep-bytes value '0'\n"},
+        {{"--listen", "9100"}, "Q011", {}},
+        {{"--listen", "[::1]", "--preview", "x"}, "Q013", {"listen", "'[::1]'"}},
+        {{"--listen", "0", "--http", "port", "--preview", "x"}, "Q013", {"http", "'port'"}},
+        {{"--idle-timeout=0", "--listen", "0", "--preview", "x"}, "Q013", {"idle-timeout", "'0'"}},
+        {{"--keep", "-3", "--listen", "0", "--preview", "x"}, "Q013", {"keep", "'-3'"}},
+        {{"--keep-bytes", "0", "--listen", "0", "--preview", "x"}, "Q013", {"keep-bytes", "'0'"}},
         {{"--max-picture-bytes=12x", "--listen", "0", "--preview", "x"},
-         "quern: invalid --max-picture-bytes value '12x'\n"},
-        {{"--listen", "0", "--preview", "x", "-o", "out.prn"},
-         "quern: option '--listen' takes no layout, --output or --preview-job\n"},
-        {{"--listen", "0", "--preview", "x", "SET.INI"},
-         "quern: option '--listen' takes no layout, --output or --preview-job\n"},
+         "Q013",
+         {"max-picture-bytes", "'12x'"}},
+        {{"--listen", "0", "--preview", "x", "-o", "out.prn"}, "Q012", {}},
+        {{"--listen", "0", "--preview", "x", "SET.INI"}, "Q012", {}},
     };
     for (const Case& c : cases) {
         const RunResult r = RunQuern(c.args, "", {"LANG=en_US.UTF-8"});
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, std::string(c.err) + "Try 'quern --help'.\n");
+        EXPECT_TRUE(IsMessage(r.err, c.code, c.parts));
+        EXPECT_FALSE(HasCjk(r.err)) << r.err;
     }
 }
 

@@ -3,8 +3,8 @@
 // <ESC> and friends; line breaks in the file are ignored, real ones are written <CR><LF>) or
 // expected.prn (raw bytes). A folder may hold `args` (extra arguments, one a line; default
 // none, so --dpi 203 applies) and, for a job that must fail, expected-error.txt (the message,
-// without "quern: "). The binary runs in a copy of the folder, so that files the layout names
-// are found there.
+// without "quern: ", with its code). The binary runs in a copy of the folder, so that files the
+// layout names are found there.
 #include <gtest/gtest.h>
 
 #include <filesystem>

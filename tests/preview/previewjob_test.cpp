@@ -12,12 +12,14 @@
 #include "preview/contactsheet.h"
 #include "preview/render.h"
 #include "support/bytes.h"
+#include "support/messages.h"
 #include "support/run.h"
 
 namespace quern {
 namespace {
 
 using test::Bytes;
+using test::IsMessage;
 using test::ReadFile;
 using test::RunQuern;
 using test::TempDir;
@@ -223,7 +225,8 @@ TEST(PreviewCommandLine, PreviewsJobFilesAtTheSizeAsked) {
         const char* what;
         std::vector<std::string> args;
         int status;
-        std::string err;
+        std::string code;
+        std::vector<std::string> parts;
     };
     const std::string huge = dir.Write("huge.prn", Bytes("<ESC>A<ESC>A1"
                                                          "30000"
@@ -232,25 +235,25 @@ TEST(PreviewCommandLine, PreviewsJobFilesAtTheSizeAsked) {
         {"absurd label size in the job",
          {"--preview-job", huge, dir / "x"},
          1,
-         "quern: 預覽的標籤尺寸 寬 100 點、高 30000 點 超過上限 20000 點\n"},
+         "Q602",
+         {"100", "30000", "20000"}},
         {"missing job file",
          {"--preview-job", dir / "none.prn", dir / "x"},
          1,
-         "quern: 找不到工作檔 " + (dir / "none.prn") + "\n"},
-        {"no folder",
-         {"--preview-job", job},
-         2,
-         "quern: 選項 '--preview-job' 需要工作檔和資料夾\n請執行 'quern --help' 查看用法。\n"},
+         "Q601",
+         {dir / "none.prn"}},
+        {"no folder", {"--preview-job", job}, 2, "Q003", {}},
         {"bad label size",
          {"--label-size", "100", "--preview-job", job, dir / "x"},
          2,
-         "quern: 無效的 --label-size 值 '100'\n請執行 'quern --help' 查看用法。\n"},
+         "Q002",
+         {"'100'"}},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.what);
         const auto run = RunQuern(f.args);
         EXPECT_EQ(run.status, f.status);
-        EXPECT_EQ(run.err, f.err);
+        EXPECT_TRUE(IsMessage(run.err, f.code, f.parts));
     }
 }
 
