@@ -289,6 +289,31 @@ class RepeatedLabels {
     std::unordered_map<LabelKey, std::size_t, LabelKeyHash> inBatch_;  // the batch's first of each
 };
 
+// The message code of each kind of finding: the report gives it beside the finding's own.
+struct FindingCode {
+    const char* finding;
+    MessageId message;
+};
+// clang-format off
+constexpr FindingCode kFindingCodes[] = {
+    {finding::kEdge,       "Q711"},
+    {finding::kQuietZone,  "Q712"},
+    {finding::kDecode,     "Q713"},
+    {finding::kGs1,        "Q714"},
+    {finding::kCheckDigit, "Q715"},
+    {finding::kOverflow,   "Q716"},
+    {finding::kEmpty,      "Q717"},
+};
+// clang-format on
+
+std::string MessageCodeOf(const std::string& finding) {
+    for (const FindingCode& row : kFindingCodes) {
+        if (finding == row.finding)
+            return std::string(Message(row.message).Code());
+    }
+    return {};
+}
+
 // What the check tells: a line a finding on its output and, with a report file, a JSON line
 // a finding; the totals at the end.
 class CheckReport {
@@ -364,8 +389,13 @@ class CheckReport {
         if (!report_)
             return;
         nlohmann::json j = {
-            {"code", f.code},     {"line", label.line}, {"record", label.record},
-            {"section", section}, {"kind", f.kind},     {"message", f.message},
+            {"code", f.code},
+            {"line", label.line},
+            {"record", label.record},
+            {"section", section},
+            {"kind", f.kind},
+            {"message", f.message},
+            {"message_code", MessageCodeOf(f.code)},
         };
         if (!f.box.Empty()) {
             j["box"] = {{"x", f.box.x0},

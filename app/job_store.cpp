@@ -92,7 +92,41 @@ void Take(const nlohmann::json& json, const char* key, T& into) {
     }
 }
 
+// Texts with the codes of their messages, as JSON objects.
+nlohmann::json CodedTexts(const std::vector<std::string>& texts,
+                          const std::vector<std::string>& codes) {
+    nlohmann::json list = nlohmann::json::array();
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        list.push_back({{"code", i < codes.size() ? codes[i] : ""}, {"text", texts[i]}});
+    return list;
+}
+
+void TakeCodedTexts(const nlohmann::json& json, const char* key, std::vector<std::string>& texts,
+                    std::vector<std::string>& codes) {
+    const auto it = json.find(key);
+    if (it == json.end() || !it->is_array())
+        return;
+    for (const auto& item : *it) {
+        std::string text, code;
+        if (item.is_string()) {
+            text = item.get<std::string>();
+        } else if (item.is_object()) {
+            Take(item, "text", text);
+            Take(item, "code", code);
+        } else {
+            continue;
+        }
+        texts.push_back(std::move(text));
+        codes.push_back(std::move(code));
+    }
+}
+
 }  // namespace
+
+void NoteOn(StoredJob& job, const Message& note) {
+    job.notes.push_back(note.Text());
+    job.noteCodes.emplace_back(note.Code());
+}
 
 std::string JobFolderName(std::int64_t number) {
     return std::string(kJobPrefix) + PadDecimal(number, 6);
@@ -105,12 +139,14 @@ nlohmann::json JobToJson(const StoredJob& job) {
                           {"quantity", label.quantity},
                           {"widthDots", label.widthDots},
                           {"heightDots", label.heightDots},
-                          {"legend", label.legend}});
+                          {"legend", CodedTexts(label.legend, label.legendCodes)}});
     }
-    return {{"number", job.number}, {"received", job.received},   {"sender", job.sender},
-            {"bytes", job.bytes},   {"dotsPerMm", job.dotsPerMm}, {"receiving", job.receiving},
-            {"ending", job.ending}, {"cutOff", job.cutOff},       {"labels", labels},
-            {"notes", job.notes}};
+    return {{"number", job.number},       {"received", job.received},
+            {"sender", job.sender},       {"bytes", job.bytes},
+            {"dotsPerMm", job.dotsPerMm}, {"receiving", job.receiving},
+            {"ending", job.ending},       {"endingCode", job.endingCode},
+            {"cutOff", job.cutOff},       {"cutOffCode", job.cutOffCode},
+            {"labels", labels},           {"notes", CodedTexts(job.notes, job.noteCodes)}};
 }
 
 std::string JsonText(const nlohmann::json& json, int indent) {
@@ -129,7 +165,9 @@ StoredJob JobFromJson(const nlohmann::json& json) {
     Take(json, "receiving", job.receiving);
     Take(json, "ending", job.ending);
     Take(json, "cutOff", job.cutOff);
-    Take(json, "notes", job.notes);
+    Take(json, "endingCode", job.endingCode);
+    Take(json, "cutOffCode", job.cutOffCode);
+    TakeCodedTexts(json, "notes", job.notes, job.noteCodes);
     if (const auto it = json.find("labels"); it != json.end() && it->is_array()) {
         for (const auto& item : *it) {
             if (!item.is_object())
@@ -139,7 +177,7 @@ StoredJob JobFromJson(const nlohmann::json& json) {
             Take(item, "quantity", label.quantity);
             Take(item, "widthDots", label.widthDots);
             Take(item, "heightDots", label.heightDots);
-            Take(item, "legend", label.legend);
+            TakeCodedTexts(item, "legend", label.legend, label.legendCodes);
             job.labels.push_back(std::move(label));
         }
     }
@@ -179,13 +217,14 @@ void JobStore::Load(std::int64_t number) {
     try {
         job = JobFromJson(nlohmann::json::parse(ReadWholeFile(path)));
     } catch (const std::exception&) {
-        job.notes.push_back(Message("Q828").Text());
+        NoteOn(job, Message("Q828"));
     }
     job.number = number;
     if (job.receiving) {
         // The program stopped before the job ended.
         job.receiving = false;
         job.cutOff = Message("Q829").Text();
+        job.cutOffCode = "Q829";
     }
     StoredJob& loaded = jobs_[number] = std::move(job);
     Seal(loaded);

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/folder.h"
+#include "platform/message.h"
 
 namespace quern {
 
@@ -24,7 +25,8 @@ struct StoredLabel {
     std::int64_t quantity = 0;
     int widthDots = 0;
     int heightDots = 0;
-    std::vector<std::string> legend;  // UTF-8
+    std::vector<std::string> legend;       // UTF-8
+    std::vector<std::string> legendCodes;  // the message code of each line ("": none known)
 };
 
 struct StoredJob {
@@ -34,10 +36,12 @@ struct StoredJob {
     std::int64_t bytes = 0;
     double dotsPerMm = 8;
     bool receiving = false;
-    std::string ending;  // how the connection ended
-    std::string cutOff;  // which limit the job breached; empty when none
+    std::string ending;                  // how the connection ended
+    std::string cutOff;                  // which limit the job breached; empty when none
+    std::string endingCode, cutOffCode;  // their message codes
     std::vector<StoredLabel> labels;
-    std::vector<std::string> notes;  // on the job as a whole (UTF-8)
+    std::vector<std::string> notes;      // on the job as a whole (UTF-8)
+    std::vector<std::string> noteCodes;  // the message code of each note ("": none known)
     // Once the job has ended: its entry in the web view's list (JSON text), made then once,
     // and its labels are on disk only (job.json), not in memory (JobStore::Find reads them).
     std::string summary;
@@ -45,11 +49,16 @@ struct StoredJob {
     std::int64_t diskBytes = 0;  // what its folder takes, counted when it ended
 };
 
+// Adds the note to the job's notes, with its code.
+void NoteOn(StoredJob& job, const Message& note);
+
 // "job-000001": at least six digits, never cut.
 std::string JobFolderName(std::int64_t number);
 
 // The job as job.json holds it, and back; fields that are missing or of the wrong type keep
-// their defaults.
+// their defaults. Every text has its message's code beside it: "cutOff" and "cutOffCode",
+// and each note and legend line an object {"code", "text"} (a plain text, as an older
+// job.json holds it, is read with no code).
 nlohmann::json JobToJson(const StoredJob& job);
 StoredJob JobFromJson(const nlohmann::json& json);
 // The JSON text; bytes that are not UTF-8 become U+FFFD rather than an error.

@@ -24,6 +24,12 @@ namespace quern {
 
 namespace {
 
+// A text of the job and its code, from the message.
+void SetText(std::string& text, std::string& code, const Message& message) {
+    text = message.Text();
+    code = message.Code();
+}
+
 using Clock = std::chrono::steady_clock;
 
 // The labels' legends a job keeps, in bytes of text.
@@ -63,27 +69,31 @@ class JobRecorder final : public PreviewLabelSink {
         if (room) {
             legendBytes_ += bytes;
             stored.legend = label.legend;
+            stored.legendCodes = label.legendCodes;
         }
         store_.Update(number_, [&](StoredJob& job) {
             job.labels.push_back(std::move(stored));
             if (!room && !legendsCut_) {
-                job.notes.push_back(
-                    Message("Q812", {{"limit", static_cast<long long>(kMaxLegendBytes)},
-                                     {"label", label.number}})
-                        .Text());
+                NoteOn(job, Message("Q812", {{"limit", static_cast<long long>(kMaxLegendBytes)},
+                                             {"label", label.number}}));
             }
         });
         legendsCut_ = legendsCut_ || !room;
     }
     // Once only: a second call (after the first failed) finds the sheet closed.
-    void Finish(const std::vector<std::string>& notes) override {
+    void Finish(const std::vector<std::string>& notes) override { FinishCoded(notes, {}); }
+    void FinishCoded(const std::vector<std::string>& notes,
+                     const std::vector<std::string>& codes) override {
         if (finished_)
             return;
         finished_ = true;
         folder_.Finish(notes);
         sheetWritten_ = true;
         store_.Update(number_, [&](StoredJob& job) {
-            job.notes.insert(job.notes.end(), notes.begin(), notes.end());
+            for (std::size_t i = 0; i < notes.size(); ++i) {
+                job.notes.push_back(notes[i]);
+                job.noteCodes.push_back(i < codes.size() ? codes[i] : "");
+            }
         });
     }
     bool Full() const { return full_; }
@@ -119,8 +129,8 @@ class ArrivingJob {
           sender_(sender),
           number_(number),
           geometry_(JobFileGeometry(options.preview)),
-          labelLimit_(Message("Q820", {{"limit", options.maxLabels}}).Text()),
-          pictureLimit_(Message("Q813", {{"limit", options.maxPictureBytes}}).Text()) {}
+          labelLimit_("Q820", {{"limit", options.maxLabels}}),
+          pictureLimit_("Q813", {{"limit", options.maxPictureBytes}}) {}
 
     // Writes the bytes and draws them; the job has TOTAL bytes with them.
     void Take(std::string_view bytes, std::int64_t total) {
@@ -131,7 +141,7 @@ class ArrivingJob {
             throw QuernError("Q207", {{"file", prnPath_}, {"reason", std::strerror(errno)}});
         store_.Update(number_, [&](StoredJob& job) { job.bytes = total; });
         Draw([&] { preview_->Feed(bytes); });
-        if (const std::string* limit = LimitReached(); limit != nullptr && drawing_) {
+        if (const Message* limit = LimitReached(); limit != nullptr && drawing_) {
             drawing_ = false;
             drawError_ = *limit;
         }
@@ -139,28 +149,31 @@ class ArrivingJob {
 
     // After the last byte: closes the file, draws the last label and ends the job in the
     // store, saying how the connection ended or where the job was cut off.
-    void End(const std::string& ending, const std::string& cutOff) {
+    void End(const std::optional<Message>& ending, const std::optional<Message>& cutOff) {
         if (std::fflush(prn_.get()) != 0 || std::fclose(prn_.release()) != 0)
             throw QuernError("Q207", {{"file", prnPath_}, {"reason", std::strerror(errno)}});
         if (drawing_) {
             // The last label may end only here, when the reader knows no more bytes come.
             Draw([&] { preview_->Finish(); });
-            if (const std::string* limit = LimitReached(); drawing_ && limit != nullptr)
+            if (const Message* limit = LimitReached(); drawing_ && limit != nullptr)
                 drawError_ = *limit;
         }
         if (!drawing_) {
             // What was drawn stays; the contact sheet closes with the reason.
             try {
-                recorder_->Finish({Message("Q821", {{"reason", drawError_}}).Text()});
+                const Message stopped("Q821", {{"reason", *drawError_}});
+                recorder_->FinishCoded({stopped.Text()}, {std::string(stopped.Code())});
             } catch (const std::exception&) {
             }
         }
         store_.Update(number_, [&](StoredJob& job) {
             job.receiving = false;
-            job.ending = ending;
-            job.cutOff = cutOff;
-            if (!drawError_.empty() && cutOff.empty())
-                job.cutOff = Message("Q821", {{"reason", drawError_}}).Text();
+            if (ending)
+                SetText(job.ending, job.endingCode, *ending);
+            if (cutOff)
+                SetText(job.cutOff, job.cutOffCode, *cutOff);
+            else if (drawError_)
+                SetText(job.cutOff, job.cutOffCode, Message("Q821", {{"reason", *drawError_}}));
             if (!recorder_->SheetWritten())
                 job.labels.clear();
         });
@@ -182,7 +195,7 @@ class ArrivingJob {
         preview_.emplace(geometry_, options_.preview.codePage, *recorder_);
     }
 
-    const std::string* LimitReached() const {
+    const Message* LimitReached() const {
         return recorder_->Full()           ? &labelLimit_
                : recorder_->PicturesFull() ? &pictureLimit_
                                            : nullptr;
@@ -197,7 +210,7 @@ class ArrivingJob {
             step();
         } catch (const std::exception& e) {
             drawing_ = false;
-            drawError_ = e.what();
+            drawError_ = MessageOf(e);
         }
     }
 
@@ -206,13 +219,13 @@ class ArrivingJob {
     const std::string& sender_;
     std::int64_t& number_;  // 0 until the first byte
     const PreviewGeometry geometry_;
-    const std::string labelLimit_, pictureLimit_;
+    const Message labelLimit_, pictureLimit_;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> prn_{nullptr, std::fclose};
     std::string prnPath_;
     std::optional<JobRecorder> recorder_;
     std::optional<PreviewInterpreter> preview_;
     bool drawing_ = true;
-    std::string drawError_;
+    std::optional<Message> drawError_;
 };
 
 // The mark of a job that the printer's stop cut off.
@@ -383,7 +396,7 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
     std::int64_t number = 0;
     try {
         ArrivingJob arriving(store_, options_, sender, number);
-        std::string ending, cutOff;
+        std::optional<Message> ending, cutOff;
         std::int64_t bytes = 0;
         const auto start = Clock::now();
         auto waitingSince = start;
@@ -395,17 +408,17 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
             const auto idleLeft = options_.idleTimeout - (now - waitingSince);
             const auto totalLeft = options_.connectionTime - (now - start);
             if (totalLeft <= Clock::duration::zero()) {
-                cutOff = Message("Q823", {{"seconds", Seconds(options_.connectionTime)}}).Text();
+                cutOff = Message("Q823", {{"seconds", Seconds(options_.connectionTime)}});
                 break;
             }
             if (idleLeft <= Clock::duration::zero()) {
-                ending = Message("Q824", {{"seconds", Seconds(options_.idleTimeout)}}).Text();
+                ending = Message("Q824", {{"seconds", Seconds(options_.idleTimeout)}});
                 break;
             }
             auto left = std::min<Clock::duration>(idleLeft, totalLeft);
             if (graceEnd) {
                 if (now >= *graceEnd) {
-                    cutOff = Message(kStopCutOff).Text();
+                    cutOff = Message(kStopCutOff);
                     break;
                 }
                 left = std::min<Clock::duration>(left, *graceEnd - now);
@@ -417,7 +430,7 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
                 throw QuernError("Q902", {{"call", "poll"}, {"reason", std::strerror(errno)}});
             if (ready > 0 && p[1].revents != 0) {
                 if (graceEnd) {
-                    cutOff = Message(kStopCutOff).Text();
+                    cutOff = Message(kStopCutOff);
                     break;
                 }
                 graceEnd = Clock::now() + options_.stopGrace;
@@ -429,21 +442,21 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (n < 0) {
-                ending = Message("Q825", {{"reason", std::strerror(errno)}}).Text();
+                ending = Message("Q825", {{"reason", std::strerror(errno)}});
                 break;
             }
             if (n == 0) {
-                ending = Message("Q826").Text();
+                ending = Message("Q826");
                 break;
             }
             std::size_t take = static_cast<std::size_t>(n);
             if (bytes + n > options_.maxJobBytes) {
                 take = static_cast<std::size_t>(options_.maxJobBytes - bytes);
-                cutOff = Message("Q827", {{"limit", options_.maxJobBytes}}).Text();
+                cutOff = Message("Q827", {{"limit", options_.maxJobBytes}});
             }
             bytes += static_cast<std::int64_t>(take);
             arriving.Take(std::string_view(buffer.data(), take), bytes);
-            if (!cutOff.empty())
+            if (cutOff)
                 break;
             // Idle time counts from when the printer is ready for more, not while it draws.
             waitingSince = Clock::now();
@@ -471,9 +484,9 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
         const std::string folder = store_.FolderOf(number);
         store_.Update(number, [&](StoredJob& job) {
             job.receiving = false;
-            job.notes.push_back(e.what());
+            NoteOn(job, MessageOf(e));
             if (job.cutOff.empty())
-                job.cutOff = e.what();
+                SetText(job.cutOff, job.cutOffCode, MessageOf(e));
             std::erase_if(job.labels, [&](const StoredLabel& label) {
                 return !FileExists(folder + "/" + PreviewFileName(label.number));
             });

@@ -196,28 +196,32 @@ std::vector<std::string> Sizes(const StoredJob& job) {
 // The job's notes and its labels' legends, each text once with the number of labels it
 // appears under.
 nlohmann::json NoteSummary(const StoredJob& job) {
-    std::vector<std::pair<std::string, std::int64_t>> notes;
+    struct Seen {
+        std::string text, code;
+        std::int64_t count = 0;
+    };
+    std::vector<Seen> notes;
     std::map<std::string, std::size_t> at;
-    const auto add = [&](const std::string& text) {
+    const auto add = [&](const std::string& text, const std::vector<std::string>& codes,
+                         std::size_t i) {
         const auto [it, fresh] = at.emplace(text, notes.size());
         if (fresh)
-            notes.emplace_back(text, 0);
-        ++notes[it->second].second;
+            notes.push_back({text, i < codes.size() ? codes[i] : "", 0});
+        ++notes[it->second].count;
     };
-    for (const auto& note : job.notes)
-        add(note);
+    for (std::size_t i = 0; i < job.notes.size(); ++i)
+        add(job.notes[i], job.noteCodes, i);
     for (const auto& label : job.labels) {
-        for (const auto& line : label.legend)
-            add(line);
+        for (std::size_t i = 0; i < label.legend.size(); ++i)
+            add(label.legend[i], label.legendCodes, i);
     }
     nlohmann::json summary = nlohmann::json::array();
     for (std::size_t i = 0; i < notes.size() && i < kNotesListed; ++i)
-        summary.push_back({{"text", notes[i].first}, {"count", notes[i].second}});
-    if (notes.size() > kNotesListed) {
         summary.push_back(
-            {{"text", "另有 " + IntText(static_cast<long long>(notes.size() - kNotesListed)) +
-                          " 項，見工作頁"},
-             {"count", 1}});
+            {{"code", notes[i].code}, {"text", notes[i].text}, {"count", notes[i].count}});
+    if (notes.size() > kNotesListed) {
+        const Message more("Q830", {{"count", notes.size() - kNotesListed}});
+        summary.push_back({{"code", more.Code()}, {"text", more.Text()}, {"count", 1}});
     }
     return summary;
 }

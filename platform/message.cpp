@@ -159,8 +159,10 @@ Language LanguageOfAcceptLanguage(std::string_view header, Language fallback) {
             entry.remove_prefix(1);
         while (!entry.empty() && entry.back() == ' ')
             entry.remove_suffix(1);
-        const bool english = entry.size() >= 2 && (entry[0] | 0x20) == 'e' && (entry[1] | 0x20) == 'n';
-        const bool chinese = entry.size() >= 2 && (entry[0] | 0x20) == 'z' && (entry[1] | 0x20) == 'h';
+        const bool english =
+            entry.size() >= 2 && (entry[0] | 0x20) == 'e' && (entry[1] | 0x20) == 'n';
+        const bool chinese =
+            entry.size() >= 2 && (entry[0] | 0x20) == 'z' && (entry[1] | 0x20) == 'h';
         if ((english || chinese) && (entry.size() == 2 || entry[2] == '-') && weight > best) {
             best = weight;
             chosen = english ? Language::kEnglish : Language::kChinese;

@@ -23,7 +23,8 @@ enum class Language { kChinese, kEnglish };
 // The row of kMessages a code names; a code the table lacks does not compile.
 class MessageId {
   public:
-    consteval MessageId(const char* code) : row_(MessageRow(code)) {}  // NOLINT(google-explicit-constructor)
+    consteval MessageId(const char* code)
+        : row_(MessageRow(code)) {}  // NOLINT(google-explicit-constructor)
     // The id of a row, and of a code read at run time (from a stored job): none when the
     // table lacks it.
     static MessageId OfRow(std::size_t row) { return MessageId(row, 0); }
@@ -51,7 +52,7 @@ struct MessagePart {
     MessagePart(const char* name, const Message& value);
 
     std::string name;
-    std::string value;                        // when not a message
+    std::string value;                       // when not a message
     std::shared_ptr<const Message> message;  // when a message
 };
 

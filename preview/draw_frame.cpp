@@ -44,9 +44,13 @@ bool LabelEnd(PreviewState& p, const RawCommand&, std::string_view) {
     label.canvas = &p.canvas;
     label.labelLeft = p.labelLeft;
     label.legend = std::move(p.legend);
-    if (p.legendDropped > 0)
+    label.legendCodes = std::move(p.legendCodes);
+    if (p.legendDropped > 0) {
         label.legend.push_back(Message("Q614", {{"count", p.legendDropped}}).Text());
+        label.legendCodes.emplace_back("Q614");
+    }
     p.legend.clear();
+    p.legendCodes.clear();
     label.objects = std::move(p.drawn);
     p.drawn.clear();
     p.sink.Label(label);

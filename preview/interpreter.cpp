@@ -20,10 +20,10 @@ void PreviewInterpreter::Finish() {
     reader_.Finish();
     PreviewState& p = state_;
     if (p.inFrame)
-        p.jobNotes.push_back(Message("Q633").Text());
+        p.JobNote(Message("Q633"));
     if (p.labels == 0)
-        p.jobNotes.push_back(Message("Q634").Text());
-    p.sink.Finish(p.jobNotes);
+        p.JobNote(Message("Q634"));
+    p.sink.FinishCoded(p.jobNotes, p.jobNoteCodes);
 }
 
 void PreviewInterpreter::Command(const RawCommand& command) {

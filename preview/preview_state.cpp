@@ -89,9 +89,18 @@ void PreviewState::RecordSymbol(DrawnObject symbol, std::string kind, const DotR
     drawn.push_back(std::move(symbol));
 }
 
+void PreviewState::JobNote(const Message& note) {
+    const std::string text = note.Text();
+    if (std::find(jobNotes.begin(), jobNotes.end(), text) != jobNotes.end())
+        return;
+    jobNotes.push_back(text);
+    jobNoteCodes.emplace_back(note.Code());
+}
+
 void PreviewState::Note(const Message& note) {
-    const std::string text =
-        exposure == RfidExposure::kNothing ? Message("Q635").Text() : note.Text();
+    const Message hidden("Q635");
+    const Message& shown = exposure == RfidExposure::kNothing ? hidden : note;
+    const std::string text = shown.Text();
     if (legendSeen.count(text) != 0)
         return;
     if (legend.size() >= kMaxLegend) {
@@ -100,6 +109,7 @@ void PreviewState::Note(const Message& note) {
     }
     legendSeen.insert(text);
     legend.push_back(text);
+    legendCodes.emplace_back(shown.Code());
 }
 
 void PreviewState::NoteOverBudget() {
@@ -116,15 +126,14 @@ std::string PreviewState::Shown(std::string_view bytes) const {
 
 void PreviewState::StartFrame() {
     if (inFrame) {
-        const std::string note = Message("Q632").Text();
-        if (std::find(jobNotes.begin(), jobNotes.end(), note) == jobNotes.end())
-            jobNotes.push_back(note);
+        JobNote(Message("Q632"));
     }
     inFrame = true;
     hasQuantity = false;
     quantity = 0;
     canvasReady = false;
     legend.clear();
+    legendCodes.clear();
     legendSeen.clear();
     legendDropped = 0;
     drawn.clear();

@@ -44,7 +44,8 @@ struct PreviewLabel {
     std::int64_t quantity = 0;  // ESC "Q"
     const PreviewCanvas* canvas = nullptr;
     int labelLeft = 0;
-    std::vector<std::string> legend;  // UTF-8
+    std::vector<std::string> legend;       // UTF-8
+    std::vector<std::string> legendCodes;  // the message code of each line
     // What was drawn, in command order; only when the interpreter keeps it
     // (PreviewInterpreter::KeepDrawnObjects).
     std::vector<DrawnObject> objects;
@@ -57,6 +58,11 @@ class PreviewLabelSink {
     virtual void Label(const PreviewLabel& label) = 0;
     // The end of the job, with notes on the job as a whole (UTF-8).
     virtual void Finish(const std::vector<std::string>& notes) = 0;
+    // The same with the message code of each note; a sink that keeps the codes has its own.
+    virtual void FinishCoded(const std::vector<std::string>& notes,
+                             const std::vector<std::string>& /*codes*/) {
+        Finish(notes);
+    }
 };
 
 // The symbol whose data the next two-dimensional data command carries.
@@ -99,9 +105,10 @@ struct PreviewState {
     // Whether one more drawn object of that many bytes is kept; notes the cut once.
     bool RoomForDrawn(std::size_t bytes);
 
-    // Adds a line to the legend; where the command may hold an RFID write's codes
-    // (RfidSecrets), any line is replaced by one that quotes nothing.
+    // Adds a line to the legend, and the job's note NOTE once; where the command may hold an RFID
+    // write's codes (RfidSecrets), any line is replaced by one that quotes nothing.
     void Note(const Message& note);
+    void JobNote(const Message& note);
     // Notes that the canvas's work budget is spent and drawing was skipped.
     void NoteOverBudget();
     std::string Shown(std::string_view bytes) const;
@@ -122,6 +129,7 @@ struct PreviewState {
     std::int64_t baseX = 0, baseY = 0;
     std::int64_t labels = 0;
     std::vector<std::string> jobNotes;
+    std::vector<std::string> jobNoteCodes;
     std::size_t maxDrawnBytes = 0;  // 0: no drawn objects kept
 
     // One frame (ESC "A" to ESC "Z").
@@ -132,6 +140,7 @@ struct PreviewState {
     int labelLeft = 0;
     PreviewCanvas canvas;
     std::vector<std::string> legend;
+    std::vector<std::string> legendCodes;
     std::vector<DrawnObject> drawn;
     std::size_t drawnBytes = 0;
     bool drawnCut = false;

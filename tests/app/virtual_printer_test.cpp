@@ -18,6 +18,8 @@
 
 #include <filesystem>
 #include <random>
+#include <regex>
+#include <set>
 #include <thread>
 
 #include "app/web_view.h"
@@ -262,7 +264,7 @@ TEST(VirtualPrinter, ConnectionThatStaysOpenEndsItsJobAfterTheIdleTime) {
     const StoredJob job = printer.WaitForJob(1);
     EXPECT_EQ(job.labels.size(), 3u);
     EXPECT_EQ(job.cutOff, "");
-    EXPECT_NE(job.ending.find("閒置"), std::string::npos) << job.ending;
+    EXPECT_EQ(job.endingCode, "Q824") << job.ending;
     EXPECT_BYTES(ExampleJob(), ReadFile(printer.FolderOf(1) + "/job.prn"));
 }
 
@@ -281,7 +283,7 @@ TEST(VirtualPrinter, ConnectionThatNeverEndsIsCutOffAtItsTimeLimit) {
         std::this_thread::sleep_for(20ms);
     }
     const StoredJob job = printer.WaitForJob(1);
-    EXPECT_NE(job.cutOff.find("秒上限"), std::string::npos) << job.cutOff;
+    EXPECT_EQ(job.cutOffCode, "Q823") << job.cutOff;
     const std::string kept = ReadFile(printer.FolderOf(1) + "/job.prn");
     EXPECT_EQ(kept, sent.substr(0, kept.size()));
     EXPECT_GT(kept.size(), 0u);
@@ -331,22 +333,21 @@ TEST(VirtualPrinter, HostileJobsAreCutOffOrReportedAndTheServerGoesOn) {
         const char* what;
         std::string job;
         std::size_t keptBytes;  // of the job's first bytes
-        const char* cutOff;     // part of the mark; empty: none
+        const char* cutOff;     // the mark's code; empty: none
         std::size_t labels;
-        const char* note;  // part of a job note or legend line; empty: any
+        const char* note;  // the code of a job note or legend line; empty: any
     };
     const Case cases[] = {
-        {"oversize: cut at the limit", example + std::string(40000, 'x'), 20000, "20000 位元組", 3,
-         ""},
+        {"oversize: cut at the limit", example + std::string(40000, 'x'), 20000, "Q827", 3, ""},
         {"truncated in the middle of a label", example.substr(0, example.size() * 5 / 6),
-         example.size() * 5 / 6, "", 2, "最後一張標籤不會印出"},
+         example.size() * 5 / 6, "", 2, "Q633"},
         {"binary garbage", garbage.substr(0, 19000), 19000, "", 0, ""},
         {"malformed: a frame without its end, unknown commands, stray bytes",
          Bytes("<ESC>A<ESC>H<ESC>V99999999999<ESC>L<ESC>@@@<ESC>Q1 stray <ESC>A<ESC>Z<ESC>"), 0, "",
-         0, "沒有結束"},
-        {"a label too large to draw", Bytes("<ESC>A<ESC>A19999999999<ESC>Q1<ESC>Z"), 0, "繪製中止",
-         0, "超過上限"},
-        {"more labels than are drawn", example + example, 0, "5 張上限", 5, ""},
+         0, "Q632"},
+        {"a label too large to draw", Bytes("<ESC>A<ESC>A19999999999<ESC>Q1<ESC>Z"), 0, "Q821", 0,
+         "Q821"},
+        {"more labels than are drawn", example + example, 0, "Q821", 5, ""},
     };
     TempDir dir;
     VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
@@ -359,19 +360,28 @@ TEST(VirtualPrinter, HostileJobsAreCutOffOrReportedAndTheServerGoesOn) {
         const std::size_t kept = c.keptBytes > 0 ? c.keptBytes : c.job.size();
         EXPECT_BYTES(c.job.substr(0, kept), ReadFile(printer.FolderOf(job.number) + "/job.prn"));
         EXPECT_EQ(job.bytes, static_cast<std::int64_t>(kept));
-        if (*c.cutOff == '\0')
-            EXPECT_EQ(job.cutOff, "");
-        else
-            EXPECT_NE(job.cutOff.find(c.cutOff), std::string::npos) << job.cutOff;
+        EXPECT_EQ(job.cutOffCode, c.cutOff) << job.cutOff;
+        EXPECT_EQ(job.cutOff.empty(), *c.cutOff == '\0') << job.cutOff;
         EXPECT_EQ(job.labels.size(), c.labels);
-        std::string notes;
-        for (const auto& note : job.notes)
-            notes += note + "\n";
-        for (const auto& label : job.labels) {
-            for (const auto& line : label.legend)
-                notes += line + "\n";
+        // Every note and legend line of the job.json has its code.
+        const nlohmann::json saved =
+            nlohmann::json::parse(ReadFile(printer.FolderOf(job.number) + "/job.json"));
+        std::set<std::string> codes;
+        const auto take = [&](const nlohmann::json& list) {
+            for (const auto& item : list) {
+                const std::string code = item.at("code").get<std::string>();
+                EXPECT_TRUE(std::regex_match(code, std::regex("Q[0-9]{3}"))) << item;
+                EXPECT_FALSE(item.at("text").get<std::string>().empty()) << item;
+                codes.insert(code);
+            }
+        };
+        take(saved["notes"]);
+        for (const auto& label : saved["labels"])
+            take(label["legend"]);
+        EXPECT_EQ(saved["cutOffCode"].get<std::string>(), c.cutOff);
+        if (*c.note != '\0') {
+            EXPECT_EQ(codes.count(c.note), 1u) << saved.dump();
         }
-        EXPECT_NE(notes.find(c.note), std::string::npos) << notes;
         EXPECT_NE(printer.Get("/jobs/" + std::to_string(job.number)).find("</html>"),
                   std::string::npos);
         // The next client is served as usual.
