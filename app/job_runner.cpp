@@ -102,12 +102,15 @@ void JobRunner::Run(JobSink& sink) {
         sink.Write(clear);
     }
     sink.Finish();
+    labelsRun = i;
+    queueJobId = sink.JobId();
 }
 
 void JobRunner::RunOnQueue(PrintSystem& printers) {
     const LabelLayout& label = commands.layout;
     if (!label.queueName.empty()) {
         std::unique_ptr<JobSink> sink = printers.StartJob(label.queueName, title);
+        queueRun = label.queueName;
         Run(*sink);
         return;
     }
@@ -115,7 +118,8 @@ void JobRunner::RunOnQueue(PrintSystem& printers) {
     const std::int32_t index = label.FindPrinter(label.printerName);
     if (index < 0 || static_cast<std::size_t>(index) >= list.size())
         ThrowListIndex(index);
-    std::unique_ptr<JobSink> sink = printers.StartJob(list[static_cast<std::size_t>(index)], title);
+    queueRun = list[static_cast<std::size_t>(index)];
+    std::unique_ptr<JobSink> sink = printers.StartJob(queueRun, title);
     Run(*sink);
 }
 

@@ -54,6 +54,12 @@ class JobRunner {
     // The job's name in the queue; empty: the queue's name.
     std::string title;
 
+    // What the last run did: its labels (one a record), and for a queue its name and the print
+    // server's number of the job.
+    std::int64_t labelsRun = 0;
+    std::string queueRun;
+    int queueJobId = 0;
+
     // Runs the job over dataFileName into the sink, and finishes it.
     void Run(JobSink& sink);
     // Looks the layout's printer up among the queues, starts a raw job there and runs it.

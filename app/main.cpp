@@ -115,6 +115,22 @@ struct Progress {
     }
 };
 
+// Where the job went and how many labels it had, as said on success: a file or device by its
+// path, standard output by name, a queue by its name and the server's number of the job.
+std::string DoneText(const CommandLine& c, const JobRunner& job) {
+    if (c.toOutput || job.queueRun.empty()) {
+        const std::string destination =
+            c.output == "-" ? Message("standard-output").Text() : c.output;
+        return Message(job.labelsRun == 1 ? MessageId("done-file-one") : MessageId("done-file"),
+                       {{"labels", job.labelsRun}, {"destination", destination}})
+            .Text();
+    }
+    return Message(
+               job.labelsRun == 1 ? MessageId("done-queue-one") : MessageId("done-queue"),
+               {{"labels", job.labelsRun}, {"destination", job.queueRun}, {"job", job.queueJobId}})
+        .Text();
+}
+
 // A layout's job made ready as the command line asks, with the files and queues it runs on.
 struct LayoutJob {
     explicit LayoutJob(const CommandLine& c);
@@ -201,6 +217,8 @@ int Print(const CommandLine& c, LayoutJob& run) {
     } else {
         run.job->RunOnQueue(*run.printers);
     }
+    if (!c.quiet && (c.toOutput || run.job->labelsRun > 0 || !run.job->queueRun.empty()))
+        std::cerr << "quern: " << DoneText(c, *run.job) << "\n";
     return 0;
 }
 

@@ -256,6 +256,8 @@ class CupsJob final : public JobSink {
         }
     }
 
+    int JobId() const override { return jobId_; }
+
     void Finish() override {
         ThrowIfStopped();
         if (Failed(cupsFinishDestDocument(http_.get(), dest_, info_->get())))

@@ -99,7 +99,14 @@ std::string Message::Text() const {
 }
 
 std::string Message::Text(Language language, const MessageCatalogue& catalogue) const {
-    const char* english = language == Language::kEnglish ? catalogue.Find(entry_->text) : nullptr;
+    // An entry of the code's own (msgctxt, where one Chinese text has two English ones) goes
+    // before the text's.
+    const char* english = nullptr;
+    if (language == Language::kEnglish) {
+        english = catalogue.Find(std::string(entry_->code) + '\x04' + entry_->text);
+        if (english == nullptr)
+            english = catalogue.Find(entry_->text);
+    }
     const std::string_view form = english != nullptr ? english : entry_->text;
     std::string text;
     std::size_t at = 0;

@@ -179,7 +179,10 @@ inline constexpr MessageEntry kMessages[] = {
     {"Q830", "另有 {count} 項，見工作頁"},
     {"Q901", "已中斷: 收到 {signal} 信號"},
     {"Q902", "{call}: {reason}"},
+    {"standard-output", "標準輸出"},
     {"done-file", "{labels} 張標籤 -> {destination}"},
+    {"done-file-one", "{labels} 張標籤 -> {destination}"},
+    {"done-queue-one", "{labels} 張標籤 -> {destination} (工作 {job})"},
     {"done-queue", "{labels} 張標籤 -> {destination} (工作 {job})"},
 };
 // clang-format on

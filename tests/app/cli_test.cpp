@@ -135,9 +135,18 @@ TEST(CommandLine, OutputToStandardOutputAndToAFile) {
     const std::string data = dir.Write("data.txt", "abc\r\n");
     const RunResult toStdout = RunQuern({"--output", "-", layout, data});
     ASSERT_EQ(toStdout.status, 0) << toStdout.err;
-    EXPECT_EQ(toStdout.err, "");
-    const RunResult toFile = RunQuern({"-o", dir / "job.prn", "-q", layout, data});
+    EXPECT_FALSE(IsSuccessLine(toStdout.err, 1, "-")) << "standard output is said by name";
+    EXPECT_EQ(toStdout.err.rfind("quern: 1 ", 0), 0u) << toStdout.err;
+    // One line on standard error says where the job went, unless -q.
+    const RunResult quiet = RunQuern({"-o", dir / "job.prn", "-q", layout, data});
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    const RunResult toFile = RunQuern({"-o", dir / "job.prn", layout, data});
     ASSERT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_TRUE(IsSuccessLine(toFile.err, 1, dir / "job.prn"));
+    const RunResult english =
+        RunQuern({"-o", dir / "job.prn", layout, data}, "", {"LANG=en_US.UTF-8"});
+    EXPECT_EQ(english.err, "quern: 1 label -> " + (dir / "job.prn") + "\n");
     EXPECT_BYTES(toStdout.out, ReadFile(dir / "job.prn"));
     EXPECT_TRUE(Contains(toStdout.out, Bytes("<ESC>Mabc<ESC><NUL>0<ESC>Q1<ESC>Z")));
 }

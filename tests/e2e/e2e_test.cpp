@@ -66,7 +66,9 @@ TEST_P(EndToEnd, JobMatchesExpectedBytes) {
         return;
     }
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    // The one line said on success names where the job went.
+    EXPECT_EQ(r.err.find('\n') + 1, r.err.size()) << r.err;
+    EXPECT_NE(r.err.find("-> " + (work / "job.prn") + "\n"), std::string::npos) << r.err;
     const std::string got = ReadFile(work / "job.prn");
     const std::string want = fs::exists(source / "expected.prn")
                                  ? ReadFile(source / "expected.prn")

@@ -81,11 +81,13 @@ def catalogue(po):
     entries = {}
     for block in po.split("\n\n"):
         ids = re.findall(r'^msgid ("(?:[^"\\]|\\.)*")$', block, re.M)
+        contexts = re.findall(r'^msgctxt ("(?:[^"\\]|\\.)*")$', block, re.M)
         strs = re.findall(r'^msgstr ("(?:[^"\\]|\\.)*")$', block, re.M)
         codes = re.findall(r"^#\. ((?:Q\d+ ?)+|context)", block, re.M)
         if not ids or ids[0] == '""':
             continue
-        entries[ast.literal_eval(ids[0])] = (
+        context = ast.literal_eval(contexts[0]) + "\x04" if contexts else ""
+        entries[context + ast.literal_eval(ids[0])] = (
             codes[0].split() if codes else None,
             ast.literal_eval(strs[0]) if strs else "",
         )
@@ -106,10 +108,11 @@ def check(root, po):
             failures.append(f"code {code} not in docs/man/quern.1.md")
         if not CJK.search(text):
             continue
-        if text not in entries:
+        key = code + "\x04" + text if code + "\x04" + text in entries else text
+        if key not in entries:
             failures.append(f"{code}: no English text in the catalogue: {text!r}")
             continue
-        english = entries[text][1]
+        english = entries[key][1]
         if sorted(PART.findall(english)) != sorted(PART.findall(text)):
             failures.append(f"{code}: the English text has other parts: {english!r}")
         if CJK.search(english):
@@ -136,7 +139,8 @@ def check(root, po):
                 continue
             failures.append(f"{name}:{line}: a user-facing literal outside the table of "
                             f"messages: \"{literal[:60]}\"")
-    for text, (comment, _) in entries.items():
+    for key, (comment, _) in entries.items():
+        text = key.split("\x04")[-1]
         if text not in table_texts and text.replace('"', '\\"') not in every_literal:
             failures.append(f"msgid not in the sources: {text!r}")
         if comment is None:

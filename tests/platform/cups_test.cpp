@@ -103,8 +103,9 @@ TEST_F(CupsQueues, JobReachesThePrinterUnchanged) {
         args.insert(args.end(), {work / "layout.ini", work / "data.txt"});
         const RunResult r = Quern(args);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
         const std::string printed = NextJob();
+        // The line said on success names the queue, the labels and the server's job.
+        EXPECT_TRUE(IsSuccessLine(r.err, 2, c.queue, LastJob().id));
 
         const RunResult file = Quern({"--output", work / "job.prn", "--dpi", std::to_string(c.dpi),
                                       work / "layout.ini", work / "data.txt"});

@@ -28,6 +28,22 @@ inline testing::AssertionResult IsMessage(const std::string& err, const std::str
     return testing::AssertionSuccess();
 }
 
+// Whether ERR is the one line said on success: "quern: ", the labels, "-> " and where they
+// went, and for a queue " (" ... JOB ")", the print server's number of the job.
+inline testing::AssertionResult IsSuccessLine(const std::string& err, long long labels,
+                                              const std::string& destination, int job = 0) {
+    const std::string head = "quern: " + std::to_string(labels) + " ";
+    const std::string place = "-> " + destination;
+    const std::string tail = job > 0 ? " " + std::to_string(job) + ")\n" : "\n";
+    if (err.rfind(head, 0) != 0 || err.find('\n') + 1 != err.size() ||
+        err.find(place) == std::string::npos ||
+        err.compare(err.size() - tail.size(), tail.size(), tail) != 0 ||
+        err.size() < head.size() + place.size() + tail.size())
+        return testing::AssertionFailure() << "not the success line of " << labels << " labels to "
+                                           << destination << ": " << err;
+    return testing::AssertionSuccess();
+}
+
 // Whether the UTF-8 text holds a CJK character (an ideograph or CJK punctuation).
 inline bool HasCjk(const std::string& text) {
     for (std::size_t i = 0; i + 2 < text.size(); ++i) {
