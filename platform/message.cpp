@@ -98,16 +98,19 @@ std::string Message::Text() const {
     return Text(ProcessLanguage(), ProcessCatalogue());
 }
 
-std::string Message::Text(Language language, const MessageCatalogue& catalogue) const {
+std::string_view Message::Form(Language language, const MessageCatalogue& catalogue) const {
+    if (language != Language::kEnglish)
+        return entry_->text;
     // An entry of the code's own (msgctxt, where one Chinese text has two English ones) goes
     // before the text's.
-    const char* english = nullptr;
-    if (language == Language::kEnglish) {
-        english = catalogue.Find(std::string(entry_->code) + '\x04' + entry_->text);
-        if (english == nullptr)
-            english = catalogue.Find(entry_->text);
-    }
-    const std::string_view form = english != nullptr ? english : entry_->text;
+    const char* english = catalogue.Find(std::string(entry_->code) + '\x04' + entry_->text);
+    if (english == nullptr)
+        english = catalogue.Find(entry_->text);
+    return english != nullptr ? english : entry_->text;
+}
+
+std::string Message::Text(Language language, const MessageCatalogue& catalogue) const {
+    const std::string_view form = Form(language, catalogue);
     std::string text;
     std::size_t at = 0;
     while (at < form.size()) {

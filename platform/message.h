@@ -87,6 +87,8 @@ class Message {
     // the catalogue, the Chinese text where it has none.
     std::string Text() const;
     std::string Text(Language language, const MessageCatalogue& catalogue) const;
+    // The text with its parts in braces, as the table or the catalogue has it.
+    std::string_view Form(Language language, const MessageCatalogue& catalogue) const;
     // "Q114: " and the text.
     std::string CodedText() const { return std::string(Code()) + ": " + Text(); }
 

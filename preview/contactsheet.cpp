@@ -25,10 +25,10 @@ namespace {
 }
 
 constexpr const char* kSheetHead = R"(<!DOCTYPE html>
-<html lang="zh-Hant">
+<html lang="%LANG%">
 <head>
 <meta charset="utf-8">
-<title>標籤預覽 — %TITLE%</title>
+<title>%TITLE%</title>
 <style>
 body { font-family: sans-serif; background: #eee; margin: 1.5em; }
 .sheet { display: flex; flex-wrap: wrap; gap: 1.5em; align-items: flex-start; }
@@ -41,8 +41,8 @@ figcaption ul { margin: 0.3em 0 0 1.2em; padding: 0; color: #a40; }
 </style>
 </head>
 <body>
-<h1>標籤預覽 — %TITLE%</h1>
-<p class="about">每張圖是一張標籤，一個像素是印表機的一個點。黑色是墨，白色是標籤；淺灰色是列印範圍中落在標籤以外的部分，那裡的墨 (深灰色) 不會印在標籤上。內建字型以等寬字型近似，只表示位置與大小。</p>
+<h1>%TITLE%</h1>
+<p class="about">%ABOUT%</p>
 <div class="sheet">
 )";
 
@@ -136,16 +136,29 @@ PreviewFolder::PreviewFolder(std::string folder, const std::string& title)
         ThrowWriteError(sheetPart_, std::strerror(err));
     }
     sheetUnnamed_ = unnamed >= 0;
-    // Each marker of the template is replaced once; the title itself is never scanned, so a
-    // title holding the marker stays as it is.
-    constexpr std::string_view kMarker = "%TITLE%";
-    const std::string escaped = HtmlEscape(title);
+    // Each marker of the template is replaced once; the texts put in are never scanned, so a
+    // title holding a marker stays as it is. The words are in the process's language.
+    const std::pair<std::string_view, std::string> markers[] = {
+        {"%LANG%", Message("page-lang").Text()},
+        {"%TITLE%", HtmlEscape(Message("sheet-title", {{"title", title}}).Text())},
+        {"%ABOUT%", HtmlEscape(Message("sheet-about").Text())},
+    };
     std::string head;
     std::string_view rest = kSheetHead;
-    for (std::size_t at; (at = rest.find(kMarker)) != std::string_view::npos;) {
+    for (;;) {
+        std::size_t at = std::string_view::npos;
+        const std::pair<std::string_view, std::string>* marker = nullptr;
+        for (const auto& m : markers) {
+            if (const std::size_t found = rest.find(m.first); found < at) {
+                at = found;
+                marker = &m;
+            }
+        }
+        if (marker == nullptr)
+            break;
         head.append(rest.substr(0, at));
-        head += escaped;
-        rest.remove_prefix(at + kMarker.size());
+        head += marker->second;
+        rest.remove_prefix(at + marker->first.size());
     }
     head.append(rest);
     Put(head);
@@ -294,11 +307,13 @@ void PreviewFolder::Label(const PreviewLabel& label) {
     const std::string name = PreviewFileName(label.number);
     Queue(label, name);
     const std::string number = IntText(label.number);
-    std::string html = "<figure id=\"label-" + number + "\"><a href=\"" + name + "\"><img src=\"" +
-                       name + "\" width=\"" + IntText(canvas.Width()) + "\" height=\"" +
-                       IntText(canvas.Height()) + "\" alt=\"標籤 " + number +
-                       "\"></a>\n<figcaption>標籤 " + number + " · 第 " + number +
-                       " 筆資料 · 數量 " + IntText(label.quantity);
+    std::string html =
+        "<figure id=\"label-" + number + "\"><a href=\"" + name + "\"><img src=\"" + name +
+        "\" width=\"" + IntText(canvas.Width()) + "\" height=\"" + IntText(canvas.Height()) +
+        "\" alt=\"" + HtmlEscape(Message("page-label", {{"number", number}}).Text()) +
+        "\"></a>\n<figcaption>" +
+        HtmlEscape(
+            Message("sheet-caption", {{"number", number}, {"quantity", label.quantity}}).Text());
     if (!label.legend.empty()) {
         html += "\n<ul>";
         for (const auto& line : label.legend)
@@ -313,7 +328,8 @@ void PreviewFolder::Finish(const std::vector<std::string>& notes) {
     WaitForPictures();
     std::string html = "</div>\n";
     if (!notes.empty()) {
-        html += "<section class=\"notes\"><h2>整個工作</h2><ul>";
+        html += "<section class=\"notes\"><h2>" + HtmlEscape(Message("sheet-job-notes").Text()) +
+                "</h2><ul>";
         for (const auto& note : notes)
             html += "<li>" + HtmlEscape(note) + "</li>";
         html += "</ul></section>\n";

@@ -24,8 +24,6 @@ CJK = re.compile(r"[\u3000-\u303f\u3400-\u9fff\uf900-\ufaff\uff00-\uffef]")
 PART = re.compile(r"\{(\w+)\}")
 # Literals that are not messages: the fontconfig aliases of the Chinese face names.
 NOT_MESSAGES = (("platform/fonts.cpp", "<family>"),)
-# Pages whose words are still written where they are used (their words move into the table).
-PAGES_TO_MOVE = ("app/web_view.cpp", "preview/contactsheet.cpp")
 
 
 def literals(text):
@@ -130,7 +128,7 @@ def check(root, po):
     for name, text in sources.items():
         for line, literal in literals(text):
             every_literal.add(literal)
-            if name == TABLE or name in PAGES_TO_MOVE or not CJK.search(literal):
+            if name == TABLE or not CJK.search(literal):
                 continue
             if any(name == where and mark in literal for where, mark in NOT_MESSAGES):
                 continue
