@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,15 +99,21 @@ struct Progress {
         any = true;
         const double seconds = std::chrono::duration<double>(now - start).count();
         const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+        const auto whole = [](double value) { return static_cast<long long>(std::lround(value)); };
+        std::string line;
         if (dataBytes > 0) {
             const double percent = 100.0 * static_cast<double>(std::min(bytesTaken, dataBytes)) /
                                    static_cast<double>(dataBytes);
-            std::fprintf(stderr, "\r%lld labels, %.0f%% of the data, %.0f labels/s ",
-                         static_cast<long long>(done), percent, rate);
+            line = Message("progress", {{"labels", static_cast<long long>(done)},
+                                        {"percent", whole(percent)},
+                                        {"rate", whole(rate)}})
+                       .Text();
         } else {
-            std::fprintf(stderr, "\r%lld labels, %.0f labels/s ", static_cast<long long>(done),
-                         rate);
+            line = Message("progress-stream",
+                           {{"labels", static_cast<long long>(done)}, {"rate", whole(rate)}})
+                       .Text();
         }
+        std::fprintf(stderr, "\r%s ", line.c_str());
         std::fflush(stderr);
     }
     ~Progress() {

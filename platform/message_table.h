@@ -201,6 +201,8 @@ inline constexpr MessageEntry kMessages[] = {
     {"web-card-caption", "標籤 {number} · {width} × {height} mm"},
     {"web-label-caption", "標籤 {number} · 數量 {quantity} · {width} × {height} mm"},
     {"web-no-labels", "沒有畫出任何標籤。"},
+    {"progress", "{labels} 張標籤，資料的 {percent}%，每秒 {rate} 張"},
+    {"progress-stream", "{labels} 張標籤，每秒 {rate} 張"},
     {"standard-output", "標準輸出"},
     {"done-file", "{labels} 張標籤 -> {destination}"},
     {"done-file-one", "{labels} 張標籤 -> {destination}"},

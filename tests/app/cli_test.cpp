@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 
 #include "support/bytes.h"
@@ -596,8 +597,8 @@ TEST(CommandLine, ProgressOnATerminalOnly) {
                                     : run + " 2>'" + log + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         const std::string shown = ReadFile(log);
-        EXPECT_EQ(shown.find("1000 labels, 100% of the data") != std::string::npos, c.shown)
-            << shown;
+        // The last progress line: all 1000 labels, all of the data.
+        EXPECT_EQ(std::regex_search(shown, std::regex("\r1000 [^\r\n]*100%")), c.shown) << shown;
     }
 }
 
