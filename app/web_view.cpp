@@ -329,7 +329,7 @@ bool IsLoopbackName(std::string_view name) {
 
 void NotFound(httplib::Response& res) {
     res.status = 404;
-    res.set_content("not found\n", "text/plain; charset=utf-8");
+    res.set_content(Message("Q815").CodedText() + "\n", "text/plain; charset=utf-8");
 }
 
 // Sends a file of the job's folder, streamed.
@@ -462,7 +462,7 @@ void SetGuards(httplib::Server& s, const std::string& host) {
         if (HostAllowed(req.get_header_value("Host"), host))
             return httplib::Server::HandlerResponse::Unhandled;
         res.status = 421;
-        res.set_content("misdirected request\n", "text/plain; charset=utf-8");
+        res.set_content(Message("Q816").CodedText() + "\n", "text/plain; charset=utf-8");
         return httplib::Server::HandlerResponse::Handled;
     });
     s.set_post_routing_handler(
@@ -470,11 +470,11 @@ void SetGuards(httplib::Server& s, const std::string& host) {
     s.set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, const std::exception_ptr& ep) {
             res.status = 500;
-            std::string what = "error";
+            std::string what = Message("Q902", {{"call", "quern"}, {"reason", "?"}}).CodedText();
             try {
                 std::rethrow_exception(ep);
             } catch (const std::exception& e) {
-                what = e.what();
+                what = MessageOf(e).CodedText();
             } catch (...) {
             }
             res.set_content(what + "\n", "text/plain; charset=utf-8");
@@ -488,7 +488,7 @@ void AnswerJobList(const JobStore& store, const httplib::Request& req, httplib::
         const auto n = ParseIntText(req.get_param_value("limit"));
         if (!n || *n <= 0) {
             res.status = 400;
-            res.set_content("limit: a positive whole number\n", "text/plain; charset=utf-8");
+            res.set_content(Message("Q817").CodedText() + "\n", "text/plain; charset=utf-8");
             return;
         }
         limit = static_cast<std::size_t>(*n);
