@@ -1,6 +1,5 @@
 #include "platform/messages.h"
 
-#include <clocale>
 #include <cstdlib>
 #include <string_view>
 
