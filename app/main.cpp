@@ -123,11 +123,14 @@ struct Progress {
 };
 
 // Where the job went and how many labels it had, as said on success: a file or device by its
-// path, standard output by name, a queue by its name and the server's number of the job.
+// path, standard output by name, a queue by its name and the server's number of the job, the
+// preview's folder when it went nowhere else.
 std::string DoneText(const CommandLine& c, const JobRunner& job) {
     if (c.toOutput || job.queueRun.empty()) {
-        const std::string destination =
-            c.output == "-" ? Message("standard-output").Text() : c.output;
+        // A preview that prints nothing went to its folder only.
+        const std::string destination = !c.toOutput       ? c.preview.folder
+                                        : c.output == "-" ? Message("standard-output").Text()
+                                                          : c.output;
         return Message(job.labelsRun == 1 ? MessageId("done-file-one") : MessageId("done-file"),
                        {{"labels", job.labelsRun}, {"destination", destination}})
             .Text();

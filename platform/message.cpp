@@ -1,5 +1,7 @@
 #include "platform/message.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -179,10 +181,6 @@ Language LanguageOfAcceptLanguage(std::string_view header, Language fallback) {
         }
     }
     return chosen;
-}
-
-std::string Words(MessageId id, Language language) {
-    return Message(id).Text(language, ProcessCatalogue());
 }
 
 }  // namespace quern

@@ -4,8 +4,6 @@
 // language: Traditional Chinese as the table holds it, or English from the catalogue.
 #pragma once
 
-#include <cstdint>
-#include <cstdlib>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -23,8 +21,8 @@ enum class Language { kChinese, kEnglish };
 // The row of kMessages a code names; a code the table lacks does not compile.
 class MessageId {
   public:
-    consteval MessageId(const char* code)
-        : row_(MessageRow(code)) {}  // NOLINT(google-explicit-constructor)
+    // Made from a code as it is written where the message is raised: MessageId("Q114").
+    consteval MessageId(const char* code) : row_(MessageRow(code)) {}
     // The id of a row, and of a code read at run time (from a stored job): none when the
     // table lacks it.
     static MessageId OfRow(std::size_t row) { return MessageId(row, 0); }
@@ -108,8 +106,5 @@ void SetProcessMessages(Language language, MessageCatalogue catalogue);
 // A language a browser asks for in Accept-Language ("en-GB,en;q=0.9", "zh-TW"): the first
 // of English and Chinese that it names, by its weights; FALLBACK when it names neither.
 Language LanguageOfAcceptLanguage(std::string_view header, Language fallback);
-
-// The text of a page's words (an entry of the table without a Q code) in LANGUAGE.
-std::string Words(MessageId id, Language language);
 
 }  // namespace quern

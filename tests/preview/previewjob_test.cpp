@@ -20,6 +20,7 @@ namespace {
 
 using test::Bytes;
 using test::IsMessage;
+using test::IsSuccessLine;
 using test::ReadFile;
 using test::RunQuern;
 using test::TempDir;
@@ -268,6 +269,7 @@ TEST(PreviewCommandLine, PreviewsALayoutsJobWithoutPrintingOrAlongsideItsOutput)
     const auto previewOnly =
         RunQuern({"--preview", "pics", "./layout.ini", "./data.txt"}, dir.Path(), env);
     ASSERT_EQ(previewOnly.status, 0) << previewOnly.err;
+    EXPECT_TRUE(IsSuccessLine(previewOnly.err, 3, "pics")) << "a preview says its folder";
     for (const char* name : {"label-00001.png", "label-00002.png", "label-00003.png"})
         EXPECT_TRUE(std::filesystem::exists(dir / ("pics/" + std::string(name)))) << name;
     EXPECT_FALSE(std::filesystem::exists(dir / "pics/label-00004.png"));
@@ -284,6 +286,7 @@ TEST(PreviewCommandLine, PreviewsALayoutsJobWithoutPrintingOrAlongsideItsOutput)
     const auto both = RunQuern(
         {"--output", "both.prn", "--preview", "pics2", "./layout.ini", "./data.txt"}, dir.Path());
     ASSERT_EQ(both.status, 0) << both.err;
+    EXPECT_TRUE(IsSuccessLine(both.err, 3, "both.prn"));
     EXPECT_BYTES(ReadFile(dir / "plain.prn"), ReadFile(dir / "both.prn"));
     EXPECT_TRUE(std::filesystem::exists(dir / "pics2/index.html"));
 }
