@@ -68,11 +68,18 @@ def literals(text):
 
 
 def table_rows(root):
+    """The rows of the table, one a line; a row that is not on one line is a fault."""
     text = (root / TABLE).read_text(encoding="utf-8")
-    rows = []
-    for code, literal in re.findall(r'^\s*\{"([^"]+)", ("(?:[^"\\]|\\.)*")\},\s*$', text, re.M):
-        rows.append((code, ast.literal_eval(literal)))
-    return rows
+    body = text[text.find("kMessages[] = {"):]
+    body = body[:body.find("\n};")]
+    rows, broken = [], []
+    for line in body.splitlines()[1:]:
+        found = re.fullmatch(r'\s*\{"([^"]+)", ("(?:[^"\\]|\\.)*")\},\s*', line)
+        if found:
+            rows.append((found.group(1), ast.literal_eval(found.group(2))))
+        elif line.strip() and not line.strip().startswith("//"):
+            broken.append(line.strip())
+    return rows, broken
 
 
 def catalogue(po):
@@ -95,7 +102,9 @@ def catalogue(po):
 def check(root, po):
     failures = []
     manual = (root / "docs/man/quern.1.md").read_text(encoding="utf-8")
-    rows = table_rows(root)
+    rows, broken = table_rows(root)
+    for line in broken:
+        failures.append(f"a row of {TABLE} that is not one line {{code, text}}: {line[:60]}")
     entries = catalogue(po)
     table_texts = {text for _, text in rows}
     codes = [code for code, _ in rows]
@@ -169,6 +178,8 @@ def self_test():
          "other parts"),
         ("a stale code in the manual", {"manual": manual + "\n**Q999** gone\n"},
          "Q999 of the manual"),
+        ("a row on two lines", {"table": table.replace('"Q301", ', '"Q301",\n     ')},
+         "not one line"),
     ]
     ok = True
     for what, change, want in cases:
@@ -177,7 +188,7 @@ def self_test():
             (root / "docs/man").mkdir(parents=True)
             (root / "platform").mkdir()
             (root / "app").mkdir()
-            (root / TABLE).write_text(table, encoding="utf-8")
+            (root / TABLE).write_text(change.get("table", table), encoding="utf-8")
             (root / "docs/man/quern.1.md").write_text(change.get("manual", manual),
                                                       encoding="utf-8")
             (root / "app/a.cpp").write_text(change.get("app/a.cpp", source), encoding="utf-8")
