@@ -92,32 +92,84 @@ void Take(const nlohmann::json& json, const char* key, T& into) {
     }
 }
 
-// Texts with the codes of their messages, as JSON objects.
+// A message's parts as JSON: a text each, or a message of its own as {"code", "parts"}; the
+// context under "context".
+nlohmann::json PartsJson(const Message& message) {
+    nlohmann::json parts = nlohmann::json::object();
+    for (const MessagePart& part : message.Parts()) {
+        parts[part.name] = part.message ? nlohmann::json{{"code", part.message->Code()},
+                                                         {"parts", PartsJson(*part.message)}}
+                                        : nlohmann::json(part.value);
+    }
+    if (const Message* context = message.Context())
+        parts["context"] = {{"code", context->Code()}, {"parts", PartsJson(*context)}};
+    return parts;
+}
+
+// The message of CODE with the parts of PartsJson; none when the code is not one of this
+// version's (a job.json of another version) or the parts are not as PartsJson makes them.
+std::optional<Message> StoredMessage(const std::string& code, const nlohmann::json& parts,
+                                     int depth = 0) {
+    const std::optional<MessageId> id = MessageId::Find(code);
+    if (!id || !parts.is_object() || depth > 4)
+        return std::nullopt;
+    Message message(*id);
+    for (const auto& [name, value] : parts.items()) {
+        if (value.is_string() && name != "context") {
+            message.Add({name.c_str(), value.get<std::string>()});
+            continue;
+        }
+        if (!value.is_object() || !value.contains("code") || !value["code"].is_string())
+            return std::nullopt;
+        const auto nested = StoredMessage(value["code"].get<std::string>(),
+                                          value.value("parts", nlohmann::json()), depth + 1);
+        if (!nested)
+            return std::nullopt;
+        if (name == "context")
+            message.SetContext(*nested);
+        else
+            message.Add({name.c_str(), *nested});
+    }
+    return message;
+}
+
+// Texts with the codes of their messages (and the messages' parts, when known), as JSON
+// objects.
 nlohmann::json CodedTexts(const std::vector<std::string>& texts,
-                          const std::vector<std::string>& codes) {
+                          const std::vector<std::string>& codes,
+                          const std::vector<std::optional<Message>>& messages) {
     nlohmann::json list = nlohmann::json::array();
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        list.push_back({{"code", i < codes.size() ? codes[i] : ""}, {"text", texts[i]}});
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        nlohmann::json item = {{"code", i < codes.size() ? codes[i] : ""}, {"text", texts[i]}};
+        if (i < messages.size() && messages[i])
+            item["parts"] = PartsJson(*messages[i]);
+        list.push_back(std::move(item));
+    }
     return list;
 }
 
 void TakeCodedTexts(const nlohmann::json& json, const char* key, std::vector<std::string>& texts,
-                    std::vector<std::string>& codes) {
+                    std::vector<std::string>& codes,
+                    std::vector<std::optional<Message>>& messages) {
     const auto it = json.find(key);
     if (it == json.end() || !it->is_array())
         return;
     for (const auto& item : *it) {
         std::string text, code;
+        std::optional<Message> message;
         if (item.is_string()) {
             text = item.get<std::string>();
         } else if (item.is_object()) {
             Take(item, "text", text);
             Take(item, "code", code);
+            if (const auto parts = item.find("parts"); parts != item.end())
+                message = StoredMessage(code, *parts);
         } else {
             continue;
         }
         texts.push_back(std::move(text));
         codes.push_back(std::move(code));
+        messages.push_back(std::move(message));
     }
 }
 
@@ -126,6 +178,17 @@ void TakeCodedTexts(const nlohmann::json& json, const char* key, std::vector<std
 void NoteOn(StoredJob& job, const Message& note) {
     job.notes.push_back(note.Text());
     job.noteCodes.emplace_back(note.Code());
+    job.noteMessages.emplace_back(note);
+}
+
+std::string TextIn(Language language, const std::string& text,
+                   const std::optional<Message>& message) {
+    return message ? message->Text(language, ProcessCatalogue()) : text;
+}
+
+std::string TextIn(Language language, const std::vector<std::string>& texts,
+                   const std::vector<std::optional<Message>>& messages, std::size_t i) {
+    return TextIn(language, texts[i], i < messages.size() ? messages[i] : std::nullopt);
 }
 
 std::string JobFolderName(std::int64_t number) {
@@ -135,18 +198,30 @@ std::string JobFolderName(std::int64_t number) {
 nlohmann::json JobToJson(const StoredJob& job) {
     nlohmann::json labels = nlohmann::json::array();
     for (const auto& label : job.labels) {
-        labels.push_back({{"number", label.number},
-                          {"quantity", label.quantity},
-                          {"widthDots", label.widthDots},
-                          {"heightDots", label.heightDots},
-                          {"legend", CodedTexts(label.legend, label.legendCodes)}});
+        labels.push_back(
+            {{"number", label.number},
+             {"quantity", label.quantity},
+             {"widthDots", label.widthDots},
+             {"heightDots", label.heightDots},
+             {"legend", CodedTexts(label.legend, label.legendCodes, label.legendMessages)}});
     }
-    return {{"number", job.number},       {"received", job.received},
-            {"sender", job.sender},       {"bytes", job.bytes},
-            {"dotsPerMm", job.dotsPerMm}, {"receiving", job.receiving},
-            {"ending", job.ending},       {"endingCode", job.endingCode},
-            {"cutOff", job.cutOff},       {"cutOffCode", job.cutOffCode},
-            {"labels", labels},           {"notes", CodedTexts(job.notes, job.noteCodes)}};
+    nlohmann::json json = {{"number", job.number},
+                           {"received", job.received},
+                           {"sender", job.sender},
+                           {"bytes", job.bytes},
+                           {"dotsPerMm", job.dotsPerMm},
+                           {"receiving", job.receiving},
+                           {"ending", job.ending},
+                           {"endingCode", job.endingCode},
+                           {"cutOff", job.cutOff},
+                           {"cutOffCode", job.cutOffCode},
+                           {"labels", labels},
+                           {"notes", CodedTexts(job.notes, job.noteCodes, job.noteMessages)}};
+    if (job.endingMessage)
+        json["endingParts"] = PartsJson(*job.endingMessage);
+    if (job.cutOffMessage)
+        json["cutOffParts"] = PartsJson(*job.cutOffMessage);
+    return json;
 }
 
 std::string JsonText(const nlohmann::json& json, int indent) {
@@ -167,7 +242,11 @@ StoredJob JobFromJson(const nlohmann::json& json) {
     Take(json, "cutOff", job.cutOff);
     Take(json, "endingCode", job.endingCode);
     Take(json, "cutOffCode", job.cutOffCode);
-    TakeCodedTexts(json, "notes", job.notes, job.noteCodes);
+    TakeCodedTexts(json, "notes", job.notes, job.noteCodes, job.noteMessages);
+    if (const auto parts = json.find("endingParts"); parts != json.end())
+        job.endingMessage = StoredMessage(job.endingCode, *parts);
+    if (const auto parts = json.find("cutOffParts"); parts != json.end())
+        job.cutOffMessage = StoredMessage(job.cutOffCode, *parts);
     if (const auto it = json.find("labels"); it != json.end() && it->is_array()) {
         for (const auto& item : *it) {
             if (!item.is_object())
@@ -177,7 +256,7 @@ StoredJob JobFromJson(const nlohmann::json& json) {
             Take(item, "quantity", label.quantity);
             Take(item, "widthDots", label.widthDots);
             Take(item, "heightDots", label.heightDots);
-            TakeCodedTexts(item, "legend", label.legend, label.legendCodes);
+            TakeCodedTexts(item, "legend", label.legend, label.legendCodes, label.legendMessages);
             job.labels.push_back(std::move(label));
         }
     }
@@ -223,7 +302,8 @@ void JobStore::Load(std::int64_t number) {
     if (job.receiving) {
         // The program stopped before the job ended.
         job.receiving = false;
-        job.cutOff = Message("Q829").Text();
+        job.cutOffMessage = Message("Q829");
+        job.cutOff = job.cutOffMessage->Text();
         job.cutOffCode = "Q829";
     }
     StoredJob& loaded = jobs_[number] = std::move(job);

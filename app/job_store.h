@@ -27,6 +27,9 @@ struct StoredLabel {
     int heightDots = 0;
     std::vector<std::string> legend;       // UTF-8
     std::vector<std::string> legendCodes;  // the message code of each line ("": none known)
+    // The message of each line, to be said again in another language (none: not known, as
+    // for a job.json from before messages were kept).
+    std::vector<std::optional<Message>> legendMessages;
 };
 
 struct StoredJob {
@@ -39,9 +42,11 @@ struct StoredJob {
     std::string ending;                  // how the connection ended
     std::string cutOff;                  // which limit the job breached; empty when none
     std::string endingCode, cutOffCode;  // their message codes
+    std::optional<Message> endingMessage, cutOffMessage;
     std::vector<StoredLabel> labels;
     std::vector<std::string> notes;      // on the job as a whole (UTF-8)
     std::vector<std::string> noteCodes;  // the message code of each note ("": none known)
+    std::vector<std::optional<Message>> noteMessages;
     // Once the job has ended: its entry in the web view's list (JSON text), made then once,
     // and its labels are on disk only (job.json), not in memory (JobStore::Find reads them).
     std::string summary;
@@ -49,8 +54,14 @@ struct StoredJob {
     std::int64_t diskBytes = 0;  // what its folder takes, counted when it ended
 };
 
-// Adds the note to the job's notes, with its code.
+// Adds the note to the job's notes, with its code and message.
 void NoteOn(StoredJob& job, const Message& note);
+// The text in LANGUAGE of a text of a job that has the message MESSAGE: the text as it was
+// made when the message is not known.
+std::string TextIn(Language language, const std::string& text,
+                   const std::optional<Message>& message);
+std::string TextIn(Language language, const std::vector<std::string>& texts,
+                   const std::vector<std::optional<Message>>& messages, std::size_t i);
 
 // "job-000001": at least six digits, never cut.
 std::string JobFolderName(std::int64_t number);

@@ -24,10 +24,12 @@ namespace quern {
 
 namespace {
 
-// A text of the job and its code, from the message.
-void SetText(std::string& text, std::string& code, const Message& message) {
+// A text of the job, its code and its message.
+void SetText(std::string& text, std::string& code, std::optional<Message>& kept,
+             const Message& message) {
     text = message.Text();
     code = message.Code();
+    kept = message;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -69,7 +71,10 @@ class JobRecorder final : public PreviewLabelSink {
         if (room) {
             legendBytes_ += bytes;
             stored.legend = label.legend;
-            stored.legendCodes = label.legendCodes;
+            for (const Message& message : label.legendMessages) {
+                stored.legendCodes.emplace_back(message.Code());
+                stored.legendMessages.emplace_back(message);
+            }
         }
         store_.Update(number_, [&](StoredJob& job) {
             job.labels.push_back(std::move(stored));
@@ -83,7 +88,7 @@ class JobRecorder final : public PreviewLabelSink {
     // Once only: a second call (after the first failed) finds the sheet closed.
     void Finish(const std::vector<std::string>& notes) override { FinishCoded(notes, {}); }
     void FinishCoded(const std::vector<std::string>& notes,
-                     const std::vector<std::string>& codes) override {
+                     const std::vector<Message>& messages) override {
         if (finished_)
             return;
         finished_ = true;
@@ -91,8 +96,13 @@ class JobRecorder final : public PreviewLabelSink {
         sheetWritten_ = true;
         store_.Update(number_, [&](StoredJob& job) {
             for (std::size_t i = 0; i < notes.size(); ++i) {
-                job.notes.push_back(notes[i]);
-                job.noteCodes.push_back(i < codes.size() ? codes[i] : "");
+                if (i < messages.size()) {
+                    NoteOn(job, messages[i]);
+                } else {
+                    job.notes.push_back(notes[i]);
+                    job.noteCodes.emplace_back();
+                    job.noteMessages.emplace_back();
+                }
             }
         });
     }
@@ -162,18 +172,19 @@ class ArrivingJob {
             // What was drawn stays; the contact sheet closes with the reason.
             try {
                 const Message stopped("Q821", {{"reason", *drawError_}});
-                recorder_->FinishCoded({stopped.Text()}, {std::string(stopped.Code())});
+                recorder_->FinishCoded({stopped.Text()}, {stopped});
             } catch (const std::exception&) {
             }
         }
         store_.Update(number_, [&](StoredJob& job) {
             job.receiving = false;
             if (ending)
-                SetText(job.ending, job.endingCode, *ending);
+                SetText(job.ending, job.endingCode, job.endingMessage, *ending);
             if (cutOff)
-                SetText(job.cutOff, job.cutOffCode, *cutOff);
+                SetText(job.cutOff, job.cutOffCode, job.cutOffMessage, *cutOff);
             else if (drawError_)
-                SetText(job.cutOff, job.cutOffCode, Message("Q821", {{"reason", *drawError_}}));
+                SetText(job.cutOff, job.cutOffCode, job.cutOffMessage,
+                        Message("Q821", {{"reason", *drawError_}}));
             if (!recorder_->SheetWritten())
                 job.labels.clear();
         });
@@ -486,7 +497,7 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
             job.receiving = false;
             NoteOn(job, MessageOf(e));
             if (job.cutOff.empty())
-                SetText(job.cutOff, job.cutOffCode, MessageOf(e));
+                SetText(job.cutOff, job.cutOffCode, job.cutOffMessage, MessageOf(e));
             std::erase_if(job.labels, [&](const StoredLabel& label) {
                 return !FileExists(folder + "/" + PreviewFileName(label.number));
             });

@@ -376,15 +376,17 @@ std::optional<std::string> JobPageHtml(const JobStore& store, std::int64_t numbe
             "</h1></header>\n<main>\n<section class=\"job\">\n<h2>" + jobName;
     if (job.receiving)
         html += " <span class=\"live\">" + Say("web-receiving", language) + "</span>";
-    if (!job.cutOff.empty())
-        html += " <span class=\"cut\">" + HtmlEscape(job.cutOff) + "</span>";
+    if (!job.cutOff.empty()) {
+        html += " <span class=\"cut\">" +
+                HtmlEscape(TextIn(language, job.cutOff, job.cutOffMessage)) + "</span>";
+    }
     html += "</h2>\n<p class=\"facts\"><span>" + HtmlEscape(job.received) + "</span><span>" +
             Say("web-from", language, {{"sender", job.sender}}) + "</span><span>" +
             Say("web-bytes", language, {{"bytes", job.bytes}}) + "</span><span>" +
             Say("web-labels", language, {{"count", job.labels.size()}}) + "</span><span>" +
             IntText(Dpi(job.dotsPerMm)) + " dpi</span>";
     if (!job.ending.empty())
-        html += "<span>" + HtmlEscape(job.ending) + "</span>";
+        html += "<span>" + HtmlEscape(TextIn(language, job.ending, job.endingMessage)) + "</span>";
     html += "</p>\n<p class=\"facts\"><span><a href=\"" + page + "/job.prn\" download>" +
             Say("web-download", language) + "</a></span><span><a href=\"" + page +
             "/job.pdf\">PDF</a></span>";
@@ -398,8 +400,8 @@ std::optional<std::string> JobPageHtml(const JobStore& store, std::int64_t numbe
     html += "</p>\n";
     if (!job.notes.empty()) {
         html += "<ul class=\"notes\">";
-        for (const auto& note : job.notes)
-            html += "<li>" + HtmlEscape(note) + "</li>";
+        for (std::size_t i = 0; i < job.notes.size(); ++i)
+            html += "<li>" + HtmlEscape(TextIn(language, job.notes, job.noteMessages, i)) + "</li>";
         html += "</ul>\n";
     }
     html += "<div class=\"labels\">\n";
@@ -416,8 +418,11 @@ std::optional<std::string> JobPageHtml(const JobStore& store, std::int64_t numbe
                      {"height", MmText(label.heightDots, job.dotsPerMm)}});
         if (!label.legend.empty()) {
             html += "<ul class=\"legend\">";
-            for (const auto& line : label.legend)
-                html += "<li>" + HtmlEscape(line) + "</li>";
+            for (std::size_t i = 0; i < label.legend.size(); ++i) {
+                html += "<li>" +
+                        HtmlEscape(TextIn(language, label.legend, label.legendMessages, i)) +
+                        "</li>";
+            }
             html += "</ul>";
         }
         html += "</figcaption></figure>\n";

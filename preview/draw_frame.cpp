@@ -44,13 +44,14 @@ bool LabelEnd(PreviewState& p, const RawCommand&, std::string_view) {
     label.canvas = &p.canvas;
     label.labelLeft = p.labelLeft;
     label.legend = std::move(p.legend);
-    label.legendCodes = std::move(p.legendCodes);
+    label.legendMessages = std::move(p.legendMessages);
     if (p.legendDropped > 0) {
-        label.legend.push_back(Message("Q614", {{"count", p.legendDropped}}).Text());
-        label.legendCodes.emplace_back("Q614");
+        const Message more("Q614", {{"count", p.legendDropped}});
+        label.legend.push_back(more.Text());
+        label.legendMessages.push_back(more);
     }
     p.legend.clear();
-    p.legendCodes.clear();
+    p.legendMessages.clear();
     label.objects = std::move(p.drawn);
     p.drawn.clear();
     p.sink.Label(label);

@@ -23,7 +23,7 @@ void PreviewInterpreter::Finish() {
         p.JobNote(Message("Q633"));
     if (p.labels == 0)
         p.JobNote(Message("Q634"));
-    p.sink.FinishCoded(p.jobNotes, p.jobNoteCodes);
+    p.sink.FinishCoded(p.jobNotes, p.jobNoteMessages);
 }
 
 void PreviewInterpreter::Command(const RawCommand& command) {

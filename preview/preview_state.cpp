@@ -94,7 +94,7 @@ void PreviewState::JobNote(const Message& note) {
     if (std::find(jobNotes.begin(), jobNotes.end(), text) != jobNotes.end())
         return;
     jobNotes.push_back(text);
-    jobNoteCodes.emplace_back(note.Code());
+    jobNoteMessages.push_back(note);
 }
 
 void PreviewState::Note(const Message& note) {
@@ -109,7 +109,7 @@ void PreviewState::Note(const Message& note) {
     }
     legendSeen.insert(text);
     legend.push_back(text);
-    legendCodes.emplace_back(shown.Code());
+    legendMessages.push_back(shown);
 }
 
 void PreviewState::NoteOverBudget() {
@@ -133,7 +133,7 @@ void PreviewState::StartFrame() {
     quantity = 0;
     canvasReady = false;
     legend.clear();
-    legendCodes.clear();
+    legendMessages.clear();
     legendSeen.clear();
     legendDropped = 0;
     drawn.clear();

@@ -44,8 +44,8 @@ struct PreviewLabel {
     std::int64_t quantity = 0;  // ESC "Q"
     const PreviewCanvas* canvas = nullptr;
     int labelLeft = 0;
-    std::vector<std::string> legend;       // UTF-8
-    std::vector<std::string> legendCodes;  // the message code of each line
+    std::vector<std::string> legend;      // UTF-8
+    std::vector<Message> legendMessages;  // the message of each line
     // What was drawn, in command order; only when the interpreter keeps it
     // (PreviewInterpreter::KeepDrawnObjects).
     std::vector<DrawnObject> objects;
@@ -58,9 +58,9 @@ class PreviewLabelSink {
     virtual void Label(const PreviewLabel& label) = 0;
     // The end of the job, with notes on the job as a whole (UTF-8).
     virtual void Finish(const std::vector<std::string>& notes) = 0;
-    // The same with the message code of each note; a sink that keeps the codes has its own.
+    // The same with the message of each note; a sink that keeps the messages has its own.
     virtual void FinishCoded(const std::vector<std::string>& notes,
-                             const std::vector<std::string>& /*codes*/) {
+                             const std::vector<Message>& /*messages*/) {
         Finish(notes);
     }
 };
@@ -129,7 +129,7 @@ struct PreviewState {
     std::int64_t baseX = 0, baseY = 0;
     std::int64_t labels = 0;
     std::vector<std::string> jobNotes;
-    std::vector<std::string> jobNoteCodes;
+    std::vector<Message> jobNoteMessages;
     std::size_t maxDrawnBytes = 0;  // 0: no drawn objects kept
 
     // One frame (ESC "A" to ESC "Z").
@@ -140,7 +140,7 @@ struct PreviewState {
     int labelLeft = 0;
     PreviewCanvas canvas;
     std::vector<std::string> legend;
-    std::vector<std::string> legendCodes;
+    std::vector<Message> legendMessages;
     std::vector<DrawnObject> drawn;
     std::size_t drawnBytes = 0;
     bool drawnCut = false;

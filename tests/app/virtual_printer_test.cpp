@@ -22,6 +22,7 @@
 #include <set>
 #include <thread>
 
+#include "app/job_store.h"
 #include "app/web_view.h"
 #include "platform/pngwriter.h"
 #include "support/bytes.h"
@@ -363,9 +364,8 @@ TEST(VirtualPrinter, HostileJobsAreCutOffOrReportedAndTheServerGoesOn) {
         EXPECT_EQ(job.cutOffCode, c.cutOff) << job.cutOff;
         EXPECT_EQ(job.cutOff.empty(), *c.cutOff == '\0') << job.cutOff;
         EXPECT_EQ(job.labels.size(), c.labels);
-        // Every note and legend line of the job.json has its code.
-        const nlohmann::json saved =
-            nlohmann::json::parse(ReadFile(printer.FolderOf(job.number) + "/job.json"));
+        // Every note and legend line of the job's JSON (its job.json) has its code.
+        const nlohmann::json saved = JobToJson(job);
         std::set<std::string> codes;
         const auto take = [&](const nlohmann::json& list) {
             for (const auto& item : list) {
@@ -1042,6 +1042,48 @@ TEST(VirtualPrinter, ReadsListenAddresses) {
             EXPECT_EQ(address->port, c.port);
         }
     }
+}
+
+// A job's texts keep their messages' codes and parts in job.json, so that a page can say
+// them again in the language its reader asks for; an older job.json of plain texts still reads.
+TEST(JobStore, TextsOfAJobKeepTheirMessages) {
+    const MessageCatalogue english = MessageCatalogue::Load(
+        (std::filesystem::path(QUERN_BINARY).parent_path() / "locale/en/LC_MESSAGES/quern.mo")
+            .string());
+    StoredJob job;
+    job.number = 7;
+    NoteOn(job, Message("Q504", {{"server", "/run/cups"},
+                                 {"reason", Message("Q509", {{"seconds", "30"}})}}));
+    job.cutOffMessage = Message("Q827", {{"limit", 20000}});
+    job.cutOff = job.cutOffMessage->Text();
+    job.cutOffCode = "Q827";
+    StoredLabel label;
+    label.legend = {"內建字型 M 以等寬字型近似"};
+    label.legendCodes = {"Q611"};
+    label.legendMessages = {Message("Q611", {{"font", "M"}})};
+    job.labels.push_back(label);
+
+    const StoredJob back = JobFromJson(nlohmann::json::parse(JsonText(JobToJson(job))));
+    ASSERT_EQ(back.noteMessages.size(), 1u);
+    ASSERT_TRUE(back.noteMessages[0]);
+    EXPECT_EQ(back.noteMessages[0]->Text(Language::kEnglish, english),
+              "cannot get the list of printers from /run/cups: the print server did not answer a "
+              "request for 30 seconds");
+    EXPECT_EQ(back.noteCodes, std::vector<std::string>{"Q504"});
+    ASSERT_TRUE(back.cutOffMessage);
+    EXPECT_EQ(back.cutOffMessage->Part("limit"), "20000");
+    ASSERT_EQ(back.labels.size(), 1u);
+    ASSERT_TRUE(back.labels[0].legendMessages.at(0));
+    EXPECT_EQ(back.labels[0].legendMessages[0]->Text(Language::kEnglish, english),
+              "resident font M is shown in a monospaced face");
+
+    // Plain texts, and a code this version does not know, read as texts only.
+    const StoredJob old = JobFromJson(nlohmann::json::parse(
+        R"({"notes": ["舊的說明", {"code": "Q999", "text": "x", "parts": {}}]})"));
+    EXPECT_EQ(old.notes, (std::vector<std::string>{"舊的說明", "x"}));
+    EXPECT_EQ(old.noteCodes, (std::vector<std::string>{"", "Q999"}));
+    EXPECT_FALSE(old.noteMessages.at(0));
+    EXPECT_FALSE(old.noteMessages.at(1));
 }
 
 TEST(VirtualPrinter, CommandLineMistakes) {

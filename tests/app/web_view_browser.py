@@ -18,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -117,6 +118,13 @@ def main():
         legend = driver.find_element(By.CSS_SELECTOR, "figure#label-1 .legend").text
         if "等寬字型近似" not in legend:
             fail("the job page shows no legend: " + legend)
+        # The same page for a browser that asks for English: the notes too, from their codes
+        # and parts.
+        request = urllib.request.Request(web + "jobs/1", headers={"Accept-Language": "en"})
+        with urllib.request.urlopen(request, timeout=WAIT) as answer:
+            page = answer.read().decode()
+        if CJK.search(page) or "monospaced" not in page or 'lang="en"' not in page:
+            fail("the job page in English holds Chinese: " + page[:2000])
         links = [a.get_attribute("href") for a in driver.find_elements(By.CSS_SELECTOR, "a")]
         for want in ("/jobs/1/job.prn", "/jobs/1/job.pdf"):
             if not any(h and h.endswith(want) for h in links):
