@@ -24,6 +24,14 @@ namespace quern {
 
 namespace {
 
+// The bytes of a message's parts, its nested messages' included.
+std::size_t PartBytes(const Message& message) {
+    std::size_t bytes = 0;
+    for (const MessagePart& part : message.Parts())
+        bytes += part.name.size() + (part.message ? PartBytes(*part.message) : part.value.size());
+    return bytes + (message.Context() != nullptr ? PartBytes(*message.Context()) : 0);
+}
+
 // A text of the job, its code and its message.
 void SetText(std::string& text, std::string& code, std::optional<Message>& kept,
              const Message& message) {
@@ -34,7 +42,7 @@ void SetText(std::string& text, std::string& code, std::optional<Message>& kept,
 
 using Clock = std::chrono::steady_clock;
 
-// The labels' legends a job keeps, in bytes of text.
+// The labels' legends a job keeps, in bytes of text and of their messages' parts.
 constexpr std::size_t kMaxLegendBytes = std::size_t{1} << 20;
 // Passes the preview's labels to the job's folder and to the store, up to the limit.
 class JobRecorder final : public PreviewLabelSink {
@@ -64,9 +72,12 @@ class JobRecorder final : public PreviewLabelSink {
         stored.widthDots = label.canvas->Width();
         stored.heightDots = label.canvas->Height();
         // The legends of a job are kept up to a limit; the labels past it keep none.
+        // A line counts with the parts of its message, which the job keeps too.
         std::size_t bytes = 0;
         for (const auto& line : label.legend)
             bytes += line.size();
+        for (const Message& message : label.legendMessages)
+            bytes += PartBytes(message);
         const bool room = legendBytes_ + bytes <= kMaxLegendBytes;
         if (room) {
             legendBytes_ += bytes;
