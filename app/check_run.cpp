@@ -162,7 +162,7 @@ class CheckWorker final : public PreviewLabelSink {
         // The label ends where the next command begins.
         Feed(std::string(1, '\x1B'));
         if (label_ != nullptr)
-            throw QuernError("the label of line " + IntText(label.line) + " did not end");
+            throw QuernError("Q701", {{"line", label.line}});
     }
 
     void Label(const PreviewLabel& drawn) override {
@@ -346,6 +346,44 @@ class RepeatedLabels {
     std::unordered_map<LabelKey, std::size_t, LabelKeyHash> inBatch_;  // the batch's first of each
 };
 
+// The message code of each kind of finding: the report gives it beside the finding's own.
+struct FindingCode {
+    const char* finding;
+    MessageId message;
+};
+// clang-format off
+constexpr FindingCode kFindingCodes[] = {
+    {finding::kEdge,       "Q711"},
+    {finding::kQuietZone,  "Q712"},
+    {finding::kDecode,     "Q713"},
+    {finding::kGs1,        "Q714"},
+    {finding::kCheckDigit, "Q715"},
+    {finding::kOverflow,   "Q716"},
+    {finding::kEmpty,      "Q717"},
+    {finding::kPlaceholder, "Q718"},
+    {finding::kMissingFile, "Q719"},
+    {finding::kGlyph,       "Q720"},
+    {finding::kCodePage,    "Q721"},
+    {finding::kFields,      "Q722"},
+    {finding::kQuantity,    "Q723"},
+    {verify::kXDimension,    "Q724"},
+    {verify::kRatio,         "Q725"},
+    {verify::kDecodability,  "Q726"},
+    {verify::kGrowth,        "Q727"},
+    {verify::kDeadDot,       "Q728"},
+    {verify::kBarHeight,     "Q729"},
+    {verify::kDamage,        "Q730"},
+};
+// clang-format on
+
+std::string MessageCodeOf(const std::string& finding) {
+    for (const FindingCode& row : kFindingCodes) {
+        if (finding == row.finding)
+            return std::string(Message(row.message).Code());
+    }
+    return {};
+}
+
 // What the check tells: a line a finding on its output and, with a report file, a JSON line
 // a finding; the totals at the end.
 class CheckReport {
@@ -461,8 +499,13 @@ class CheckReport {
         if (!report_)
             return;
         nlohmann::json j = {
-            {"code", f.code},     {"line", label.line}, {"record", label.record},
-            {"section", section}, {"kind", f.kind},     {"message", f.message},
+            {"code", f.code},
+            {"line", label.line},
+            {"record", label.record},
+            {"section", section},
+            {"kind", f.kind},
+            {"message", f.message},
+            {"message_code", MessageCodeOf(f.code)},
         };
         if (!f.box.Empty()) {
             j["box"] = {{"x", f.box.x0},
@@ -561,23 +604,29 @@ class CheckPictures {
     }
 
     void Finish(const CheckTotals& totals) {
-        std::string html = "<section class=\"summary\"><h2>檢查結果</h2>\n<p>檢查了 " +
-                           IntText(totals.labels) + " 張標籤，其中 " +
-                           IntText(totals.labelsWithFindings) + " 張有問題";
+        std::string html =
+            "<section class=\"summary\"><h2>" + HtmlEscape(Message("sheet-check-title").Text()) +
+            "</h2>\n<p>" +
+            HtmlEscape(Message("sheet-check-counts",
+                               {{"labels", totals.labels}, {"found", totals.labelsWithFindings}})
+                           .Text());
         if (totals.findings.empty()) {
             html += "。</p>\n";
         } else {
             html += ":</p>\n<ul class=\"codes\">";
             for (const auto& [code, n] : totals.findings)
                 html += "<li><code>" + HtmlEscape(code) + "</code> " + IntText(n) + "</li>";
-            html += "</ul>\n<p class=\"found\">有問題的標籤:";
+            html += "</ul>\n<p class=\"found\">" + HtmlEscape(Message("sheet-check-found").Text());
             for (const auto& [number, line] : found_) {
                 const std::string n = IntText(number);
-                html += " <a href=\"#label-" + n + "\">標籤 " + n + " (第 " + IntText(line) +
-                        " 行)</a>";
+                html += " <a href=\"#label-" + n + "\">" +
+                        HtmlEscape(
+                            Message("sheet-check-link", {{"number", n}, {"line", line}}).Text()) +
+                        "</a>";
             }
             if (notLinked_ > 0)
-                html += " 另有 " + IntText(notLinked_) + " 張";
+                html +=
+                    " " + HtmlEscape(Message("sheet-check-more", {{"count", notLinked_}}).Text());
             html += "</p>\n";
         }
         html += "</section>\n";

@@ -8,7 +8,7 @@
 
 #include "fields/numtext.h"
 #include "platform/files.h"
-#include "platform/messages.h"
+#include "platform/message.h"
 #include "platform/text/codepage.h"
 #include "printers/destination.h"
 
@@ -17,8 +17,8 @@ namespace {
 
 using Stop = std::optional<CommandLineStop>;
 
-Stop Mistake(std::string text) {
-    return CommandLineStop{2, std::move(text)};
+Stop Mistake(const Message& mistake) {
+    return CommandLineStop{2, mistake.Text(), mistake};
 }
 
 // One option as getopt found it: its long name, its argument, and the arguments after it for
@@ -31,7 +31,14 @@ struct OptionValue {
     int& next;  // getopt's optind
 
     Stop Invalid() const {
-        return Mistake(Tr("無效的 --") + std::string(name) + Tr(" 值 '") + text + "'");
+        const std::string_view option(name);
+        const bool recordOption =
+            option == "records" || option == "copies" || option == "now" || option == "data-format";
+        const MessageId id = option == "dpi"          ? MessageId("Q001")
+                             : option == "label-size" ? MessageId("Q002")
+                             : recordOption           ? MessageId("Q019")
+                                                      : MessageId("Q013");
+        return Mistake(Message(id, {{"option", option}, {"value", text}}));
     }
 };
 
@@ -72,11 +79,11 @@ Stop SetDestinations(CommandLine& c, std::string_view text, bool queuesToo) {
     c.direct.fromOutput = !queuesToo;
     for (std::string& member : SplitPool(text)) {
         if (member.empty())
-            return Mistake(Tr("印表機清單中有空的項目 '") + std::string(text) + "'");
+            return Mistake(Message("Q031", {{"list", text}}));
         if (LooksLikeDestination(member) || !queuesToo) {
             ParsedDestination parsed = ParseDestination(member);
             if (!parsed.destination)
-                return Mistake(parsed.mistake);
+                return Mistake(*parsed.mistake);
         }
         c.direct.destinations.push_back(std::move(member));
     }
@@ -85,7 +92,7 @@ Stop SetDestinations(CommandLine& c, std::string_view text, bool queuesToo) {
 
 Stop SetOutput(CommandLine& c, OptionValue& v) {
     if (*v.text == '\0')
-        return Mistake(Tr("選項 '--output' 需要檔名"));
+        return Mistake(Message("Q008"));
     if (LooksLikeDestination(v.text)) {
         c.output.clear();
         c.toOutput = false;
@@ -106,14 +113,14 @@ Stop SetDpi(CommandLine& c, OptionValue& v) {
 
 Stop SetCodePage(CommandLine& c, OptionValue& v) {
     if (!CodePageKnown(v.text))
-        return Mistake(Tr("iconv 不認得的 --codepage '") + std::string(v.text) + "'");
+        return Mistake(Message("Q006", {{"name", v.text}}));
     c.codePage = v.text;
     return {};
 }
 
 Stop SetQueue(CommandLine& c, OptionValue& v) {
     if (*v.text == '\0')
-        return Mistake(Tr("選項 '--printer' 需要佇列名稱"));
+        return Mistake(Message("Q009"));
     const std::string_view text = v.text;
     if (LooksLikeDestination(text) || text.find(',') != std::string_view::npos) {
         c.queue.clear();
@@ -131,7 +138,7 @@ Stop SetPreviewFolder(CommandLine& c, OptionValue& v) {
 // --preview-job FILE DIR: the folder is the argument after the option's own.
 Stop SetPreviewJob(CommandLine& c, OptionValue& v) {
     if (v.next >= v.argc)
-        return Mistake(Tr("選項 '--preview-job' 需要工作檔和資料夾"));
+        return Mistake(Message("Q003"));
     c.preview.jobFile = v.text;
     c.preview.folder = v.argv[v.next++];
     return {};
@@ -235,11 +242,11 @@ Stop SetFailoverAfterError(CommandLine& c, OptionValue&) {
 
 Stop SetStatus(CommandLine& c, OptionValue& v) {
     if (*v.text == '\0')
-        return Mistake(Tr("選項 '--status' 需要印表機"));
+        return Mistake(Message("Q032"));
     if (LooksLikeDestination(v.text)) {
         ParsedDestination parsed = ParseDestination(v.text);
         if (!parsed.destination)
-            return Mistake(parsed.mistake);
+            return Mistake(*parsed.mistake);
     }
     c.direct.status = v.text;
     return {};
@@ -307,11 +314,11 @@ Stop SetVerifySpec(CommandLine& c, OptionValue& v) {
 }
 
 Stop ShowHelp(CommandLine&, OptionValue&) {
-    return CommandLineStop{0, UsageText()};
+    return CommandLineStop{0, UsageText(), std::nullopt};
 }
 
 Stop ShowVersion(CommandLine&, OptionValue&) {
-    return CommandLineStop{0, std::string("quern ") + QUERN_VERSION + "\n"};
+    return CommandLineStop{0, std::string("quern ") + QUERN_VERSION + "\n", std::nullopt};
 }
 
 struct OptionRow {
@@ -552,36 +559,27 @@ struct OptionRule {
     unsigned when;  // the rule holds when one of these is given
     Rule rule;
     unsigned others;
-    const char* mistake;
+    MessageId mistake;
     bool (*onlyIf)(const CommandLine&) = nullptr;  // and this says yes
 };
 
 // The rules between options, in the order they are checked: the first broken one is reported.
 constexpr OptionRule kRules[] = {
     {kQueueGiven, Rule::kRefuses,
-     kOutputGiven | kListenGiven | kPreviewFolderGiven | kPreviewJobGiven,
-     "選項 '--printer' 只用於送到列印佇列的工作"},
-    {kReportGiven | kPrintGiven, Rule::kNeeds, kCheckGiven,
-     "選項 '--report' 與 '--print' 須與 '--check' 同用"},
-    {kVerifyGiven, Rule::kNeeds, kCheckGiven,
-     "選項 '--verify' 與 '--verify-spec' 須與 '--check' 同用"},
-    {kReportGiven, Rule::kRefuses, kOutputGiven, "選項 '--report' 與 '--output' 是同一個檔案",
-     &ReportIsOutput},
-    {kForceGiven, Rule::kNeeds, kDumpJobGiven, "選項 '--force' 須與 '--dump-job' 同用"},
-    {kCheckGiven, Rule::kRefuses, kDumpGiven | kDumpJobGiven | kPreviewJobGiven,
-     "選項 '--check' 不與 '--dump'、'--dump-job' 或 '--preview-job' 同用"},
-    {kListenGiven, Rule::kNeeds, kPreviewFolderGiven, "選項 '--listen' 需要 --preview DIR"},
-    {kListenGiven, Rule::kRefuses, kOutputGiven | kPreviewJobGiven | kLayoutGiven,
-     "選項 '--listen' 不接受版面檔、--output 或 --preview-job"},
-    {kListenGiven, Rule::kRefuses, kDumpGiven | kDumpJobGiven,
-     "選項 '--listen' 不與 '--dump' 或 '--dump-job' 同用"},
+     kOutputGiven | kListenGiven | kPreviewFolderGiven | kPreviewJobGiven, "Q010"},
+    {kReportGiven | kPrintGiven, Rule::kNeeds, kCheckGiven, "Q014"},
+    {kVerifyGiven, Rule::kNeeds, kCheckGiven, "Q036"},
+    {kReportGiven, Rule::kRefuses, kOutputGiven, "Q018", &ReportIsOutput},
+    {kForceGiven, Rule::kNeeds, kDumpJobGiven, "Q017"},
+    {kCheckGiven, Rule::kRefuses, kDumpGiven | kDumpJobGiven | kPreviewJobGiven, "Q015"},
+    {kListenGiven, Rule::kNeeds, kPreviewFolderGiven, "Q011"},
+    {kListenGiven, Rule::kRefuses, kOutputGiven | kPreviewJobGiven | kLayoutGiven, "Q012"},
+    {kListenGiven, Rule::kRefuses, kDumpGiven | kDumpJobGiven, "Q016"},
     {kDestinationsGiven, Rule::kRefuses,
-     kOutputGiven | kQueueGiven | kListenGiven | kPreviewFolderGiven | kPreviewJobGiven,
-     "印表機位址不與檔案輸出、'--listen' 或 '--preview' 同用"},
-    {kPrinterOnlyGiven, Rule::kRefuses, kOutputGiven | kPreviewFolderGiven | kDumpGiven,
-     "選項 '--wait', '--require-ready' 與 '--failover-after-error' 只用於送到印表機的工作"},
+     kOutputGiven | kQueueGiven | kListenGiven | kPreviewFolderGiven | kPreviewJobGiven, "Q033"},
+    {kPrinterOnlyGiven, Rule::kRefuses, kOutputGiven | kPreviewFolderGiven | kDumpGiven, "Q034"},
     {kStatusGiven, Rule::kRefuses, kLayoutGiven | kOutputGiven | kDestinationsGiven | kQueueGiven,
-     "選項 '--status' 不接受版面檔、--output 或 --printer"},
+     "Q035"},
 };
 
 Stop BrokenRule(const CommandLine& c) {
@@ -591,7 +589,7 @@ Stop BrokenRule(const CommandLine& c) {
             continue;
         const bool withOthers = (given & r.others) != 0;
         if (withOthers == (r.rule == Rule::kRefuses) && (r.onlyIf == nullptr || r.onlyIf(c)))
-            return Mistake(Tr(r.mistake));
+            return Mistake(Message(r.mistake));
     }
     return {};
 }
@@ -641,10 +639,10 @@ Stop ReadArguments(int argc, char** argv, CommandLine& c) {
     while ((code = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) !=
            -1) {
         if (code == ':')
-            return Mistake(Tr("選項 '") + std::string(argv[optind - 1]) + Tr("' 需要一個值"));
+            return Mistake(Message("Q004", {{"option", argv[optind - 1]}}));
         const OptionRow* entry = OptionOf(code);
         if (entry == nullptr)
-            return Mistake(Tr("未知的選項 '") + std::string(argv[optind - 1]) + "'");
+            return Mistake(Message("Q005", {{"option", argv[optind - 1]}}));
         OptionValue value{entry->longName, optarg, argc, argv, optind};
         if (Stop stop = entry->apply(c, value))
             return stop;
@@ -654,7 +652,7 @@ Stop ReadArguments(int argc, char** argv, CommandLine& c) {
     if (optind < argc)
         c.data = argv[optind++];
     if (optind < argc)
-        return Mistake(Tr("多餘的引數 '") + std::string(argv[optind]) + "'");
+        return Mistake(Message("Q007", {{"argument", argv[optind]}}));
     return {};
 }
 

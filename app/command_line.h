@@ -10,6 +10,7 @@
 #include "app/direct_run.h"
 #include "app/record_source.h"
 #include "pictures/job_file_preview.h"
+#include "platform/message.h"
 #include "virtual_printer/virtual_printer.h"
 
 namespace quern {
@@ -54,10 +55,11 @@ struct CommandLine {
 };
 
 // Where the program stops before any run: the help or the version (status 0, `text` for
-// standard output), or a usage mistake (status 2, `text` the message).
+// standard output), or a usage mistake (status 2, `text` the message's text).
 struct CommandLineStop {
     int status = 0;
     std::string text;
+    std::optional<Message> mistake;
 };
 
 struct ParsedCommandLine {

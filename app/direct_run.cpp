@@ -25,20 +25,20 @@ Member MemberOf(const std::string& name) {
     if (LooksLikeDestination(name)) {
         ParsedDestination parsed = ParseDestination(name);
         if (!parsed.destination)
-            throw QuernError(parsed.mistake);
+            throw QuernError(*parsed.mistake);
         m.direct = std::move(parsed.destination);
     }
     return m;
 }
 
-// The conditions of a printer that is not ready, for a message.
-std::string NotReadyText(const std::string& name, const PrinterStatus& status) {
-    std::string text = Tr("印表機未就緒 ") + name + ": " + status.state;
+// The message of a printer that is not ready: its state and the conditions that stop it.
+Message NotReadyMessage(const std::string& name, const PrinterStatus& status) {
+    std::string state = status.state;
     for (const PrinterCondition& c : status.conditions) {
         if (ConditionStopsPrinting(c.keyword))
-            text += ", " + c.keyword;
+            state += ", " + c.keyword;
     }
-    return text;
+    return Message("Q520", {{"printer", name}, {"state", state}});
 }
 
 // The member's status, when it has a way to tell; raises when asking fails.
@@ -72,12 +72,16 @@ Started Start(const Member& m, const DirectOptions& options, PrintSystem* queues
 // The message of an error that stopped the job: an error of the job itself (a record that
 // cannot be built) says too that part of the job had reached the printer. A printer's own
 // error says so already, and names it.
-std::string WithWhatWasSent(const std::string& message, const Member& m, const Started& s) {
-    if (s.direct == nullptr || s.direct->BytesDelivered() == 0 ||
-        message.find(m.name) != std::string::npos)
-        return message;
-    return message + " (" + m.name + Tr(", 已送出 ") + std::to_string(s.direct->BytesDelivered()) +
-           Tr(" 位元組, 工作不完整") + ")";
+Message WithWhatWasSent(const Message& error, const Member& m, const Started& s) {
+    if (s.direct == nullptr || s.direct->BytesDelivered() == 0 || error.Part("printer") == m.name)
+        return error;
+    Message sent("job-partly-sent",
+                 {{"printer", m.name}, {"bytes", std::to_string(s.direct->BytesDelivered())}});
+    if (error.Context() != nullptr)
+        sent.SetContext(*error.Context());
+    Message said = error;
+    said.SetContext(sent);
+    return said;
 }
 
 // Raises StatusError when the member says it is not ready. A printer that cannot say is
@@ -95,9 +99,9 @@ void RefuseUnready(const Member& m, const DirectOptions& options, bool readyOnly
             throw;
     }
     if (readyOnly && !status)
-        throw QuernError(Tr("無法得知印表機狀態 ") + m.name);
+        throw QuernError("Q521", {{"printer", m.name}});
     if (status && !status->Ready())
-        throw StatusError(NotReadyText(m.name, *status), kExitNotReady);
+        throw StatusError(NotReadyMessage(m.name, *status), kExitNotReady);
 }
 
 int WaitForEnd(const Member& m, Started& s, const DirectRequest& request,
@@ -113,14 +117,16 @@ int WaitForEnd(const Member& m, Started& s, const DirectRequest& request,
             return 0;
         case JobEnd::kAborted:
         case JobEnd::kCancelled:
-            throw StatusError(Tr("工作未完成 ") + m.name + ": " +
-                                  Tr(end == JobEnd::kAborted ? "已中止" : "已取消"),
+            throw StatusError(Message("Q522", {{"printer", m.name},
+                                               {"end", Message(end == JobEnd::kAborted
+                                                                   ? MessageId("job-aborted")
+                                                                   : MessageId("job-cancelled"))}}),
                               kExitJobFailed);
         case JobEnd::kTimedOut:
             break;
     }
     throw StatusError(
-        Tr("等待工作完成逾時 ") + m.name + " (" + SecondsText(*request.wait) + Tr(" 秒)"),
+        Message("Q523", {{"printer", m.name}, {"seconds", SecondsText(*request.wait)}}),
         kExitWaitTimedOut);
 }
 
@@ -137,7 +143,7 @@ int RunOnDestinations(JobRunner& job, const DirectRequest& request,
     options.timeout = request.timeout;
     options.title = job.title;
     const bool pool = members.size() > 1;
-    std::vector<std::string> failures;
+    std::vector<Message> failures;
     std::size_t notReady = 0;
     for (const Member& m : members) {
         Started started;
@@ -156,13 +162,13 @@ int RunOnDestinations(JobRunner& job, const DirectRequest& request,
         } catch (const StatusError& e) {
             if (!pool)
                 throw;
-            failures.push_back(e.what());
+            failures.push_back(e.message());
             ++notReady;
             continue;
         } catch (const QuernError& e) {
             if (!pool)
                 throw;
-            failures.push_back(e.what());
+            failures.push_back(e.message());
             continue;
         }
         try {
@@ -170,27 +176,32 @@ int RunOnDestinations(JobRunner& job, const DirectRequest& request,
         } catch (const QuernError& e) {
             // Bytes that reached a printer may print: the job goes nowhere else, unless asked.
             const bool delivering = started.direct != nullptr && started.direct->Delivering();
-            const std::string message = WithWhatWasSent(e.what(), m, started);
+            Message message = WithWhatWasSent(e.message(), m, started);
             if (!pool || (delivering && !request.failoverAfterError))
-                throw QuernError(message);
-            failures.push_back(message);
+                throw QuernError(std::move(message));
+            failures.push_back(std::move(message));
             continue;
         }
-        std::string said = Tr("已送到 ") + m.name;
+        std::string id;
         if (started.sink->JobId() > 0)
-            said += Tr(", 工作編號 ") + std::to_string(started.sink->JobId());
-        else if (started.direct != nullptr && !started.direct->JobName().empty())
-            said += Tr(", 工作編號 ") + started.direct->JobName();
-        out << said << "\n" << std::flush;
+            id = std::to_string(started.sink->JobId());
+        else if (started.direct != nullptr)
+            id = started.direct->JobName();
+        const Message said("Q524",
+                           {{"printer", m.name},
+                            id.empty() ? MessagePart("job", "")
+                                       : MessagePart("job", Message("sent-job-id", {{"id", id}}))});
+        out << said.Text() << "\n" << std::flush;
         return request.wait ? WaitForEnd(m, started, request, options) : 0;
     }
-    std::string message = Tr("沒有印表機接受工作: ");
+    std::string reasons;
     for (std::size_t i = 0; i < failures.size(); ++i)
-        message += (i > 0 ? "; " : "") + failures[i];
+        reasons += (i > 0 ? "; " : "") + failures[i].CodedText();
+    Message message("Q525", {{"reasons", reasons}});
     // Printers that are all there but none ready: the pool is not ready.
     if (notReady == failures.size())
-        throw StatusError(message, kExitNotReady);
-    throw QuernError(message);
+        throw StatusError(std::move(message), kExitNotReady);
+    throw QuernError(std::move(message));
 }
 
 int ShowPrinterStatus(const DirectRequest& request, std::ostream& out) {
@@ -199,7 +210,7 @@ int ShowPrinterStatus(const DirectRequest& request, std::ostream& out) {
     options.timeout = request.timeout;
     const std::optional<PrinterStatus> status = StatusOf(m, options);
     if (!status)
-        throw QuernError(Tr("無法得知印表機狀態 ") + m.name);
+        throw QuernError("Q521", {{"printer", m.name}});
     out << status->state << "\n";
     for (const PrinterCondition& c : status->conditions)
         out << c.keyword << (c.text.empty() ? "" : "\t" + c.text) << "\n";

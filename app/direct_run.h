@@ -23,7 +23,7 @@ inline constexpr int kExitWaitTimedOut = 6;
 // An error that ends the program with an exit status of its own.
 class StatusError : public QuernError {
   public:
-    StatusError(const std::string& message, int status) : QuernError(message), status_(status) {}
+    StatusError(Message message, int status) : QuernError(std::move(message)), status_(status) {}
     int Status() const { return status_; }
 
   private:

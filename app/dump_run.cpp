@@ -7,7 +7,6 @@
 #include "fields/numtext.h"
 #include "pictures/job_file_preview.h"
 #include "platform/error.h"
-#include "platform/messages.h"
 #include "platform/printsystem.h"
 
 namespace quern {
@@ -59,9 +58,8 @@ void DumpJobFile(const std::string& fileName, const DumpJobOptions& options, std
     bool known = options.force;
     const auto check = [&] {
         if (head.find(FrameStart()) == std::string::npos)
-            throw QuernError(Tr("檔案 \"") + fileName + Tr("\" 不是工作檔: 開頭 ") +
-                             IntText(static_cast<std::int64_t>(kJobHeadBytes)) +
-                             Tr(" 位元組中沒有標籤開始指令 (ESC \"A\")"));
+            throw QuernError(
+                "Q604", {{"file", fileName}, {"bytes", static_cast<long long>(kJobHeadBytes)}});
         known = true;
         dump.Feed(head);
         head = std::string();

@@ -7,7 +7,6 @@
 #include "commands/writer.h"
 #include "fields/numtext.h"
 #include "platform/error.h"
-#include "platform/messages.h"
 #include "platform/printsystem.h"
 
 namespace quern {
@@ -37,8 +36,7 @@ std::int32_t QuantityOf(const LabelLayout& label, std::string_view record,
         const std::optional<std::size_t> index =
             items.header != nullptr ? items.header->Find(label.qtyField) : std::nullopt;
         if (!index) {
-            throw QuernError("[Printer] QtyField=" + label.qtyField +
-                             Tr(": 資料的標題列沒有這個欄位名稱"));
+            throw QuernError("Q121", {{"item", "[Printer] QtyField=" + label.qtyField}});
         }
         const std::vector<std::string> fields =
             SplitDelimitedRecord(record, label.delimiter, label.Code(), label.strictDelimiter);
@@ -53,8 +51,7 @@ std::int32_t QuantityOf(const LabelLayout& label, std::string_view record,
     }
     // Delimited records carry the quantity in field number QtyStart.
     if (label.qtyStart < 1) {
-        throw QuernError("[Printer] QtyStart=" + IntText(label.qtyStart) +
-                         Tr(": 分隔格式資料的數量欄位編號須為 1 以上"));
+        throw QuernError("Q105", {{"value", label.qtyStart}});
     }
     // JSON Lines: the object's member of that number.
     if (items.named != nullptr)
@@ -142,10 +139,13 @@ void JobRunner::Run(JobSink& sink) {
         sink.Write(clear);
     }
     sink.Finish();
+    labelsRun = i;
+    queueJobId = sink.JobId();
 }
 
 void JobRunner::RunOnQueue(PrintSystem& printers) {
-    std::unique_ptr<JobSink> sink = printers.StartJob(QueueOf(printers), title);
+    queueRun = QueueOf(printers);
+    std::unique_ptr<JobSink> sink = printers.StartJob(queueRun, title);
     Run(*sink);
 }
 

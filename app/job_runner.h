@@ -28,7 +28,9 @@ class RecordErrorContext final : public LabelBodyObserver {
         try {
             work();
         } catch (const QuernError& e) {
-            throw QuernError(e.what() + RecordContext(line, section_ != nullptr ? *section_ : ""));
+            Message message = e.message();
+            message.SetContext(RecordContext(line, section_ != nullptr ? *section_ : ""));
+            throw QuernError(std::move(message));
         }
     }
 
@@ -80,6 +82,12 @@ class JobRunner {
     const std::tm& StartTime();
     // The records of the job, as recordOptions says, with COPIES in place of its copies.
     RecordSource OpenRecords(std::int64_t copies);
+
+    // What the last run did: its labels (one a record), and for a queue its name and the print
+    // server's number of the job.
+    std::int64_t labelsRun = 0;
+    std::string queueRun;
+    int queueJobId = 0;
 
     // Runs the job over dataFileName into the sink, and finishes it.
     void Run(JobSink& sink);

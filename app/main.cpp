@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,13 +40,13 @@ using namespace quern;
 // without a "/" is looked for in the program's folder, then in the current folder. Raises
 // NOTFOUND, the name and the places looked at when it is in neither.
 std::string FindInputFile(const std::string& arg, const char* fallback, const std::string& folder,
-                          const char* notFound) {
+                          MessageId notFound) {
     const std::string name = Trim(arg).empty() ? std::string(fallback) : arg;
     const FileLookup file =
         FindFile(name, name.find('/') == std::string::npos ? std::vector<std::string>{folder, ""}
                                                            : std::vector<std::string>{""});
     if (!file.Found())
-        throw QuernError(Tr(notFound) + std::string(FileNamePart(name)) + file.TriedText());
+        throw QuernError(notFound, {{"name", FileNamePart(name)}, {"places", file.TriedText()}});
     return file.path;
 }
 
@@ -100,15 +101,21 @@ struct Progress {
         any = true;
         const double seconds = std::chrono::duration<double>(now - start).count();
         const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+        const auto whole = [](double value) { return static_cast<long long>(std::lround(value)); };
+        std::string line;
         if (dataBytes > 0) {
             const double percent = 100.0 * static_cast<double>(std::min(bytesTaken, dataBytes)) /
                                    static_cast<double>(dataBytes);
-            std::fprintf(stderr, "\r%lld labels, %.0f%% of the data, %.0f labels/s ",
-                         static_cast<long long>(done), percent, rate);
+            line = Message("progress", {{"labels", static_cast<long long>(done)},
+                                        {"percent", whole(percent)},
+                                        {"rate", whole(rate)}})
+                       .Text();
         } else {
-            std::fprintf(stderr, "\r%lld labels, %.0f labels/s ", static_cast<long long>(done),
-                         rate);
+            line = Message("progress-stream",
+                           {{"labels", static_cast<long long>(done)}, {"rate", whole(rate)}})
+                       .Text();
         }
+        std::fprintf(stderr, "\r%s ", line.c_str());
         std::fflush(stderr);
     }
     ~Progress() {
@@ -116,6 +123,25 @@ struct Progress {
             std::fputc('\n', stderr);
     }
 };
+
+// Where the job went and how many labels it had, as said on success: a file or device by its
+// path, standard output by name, a queue by its name and the server's number of the job, the
+// preview's folder when it went nowhere else.
+std::string DoneText(const CommandLine& c, const JobRunner& job) {
+    if (c.toOutput || job.queueRun.empty()) {
+        // A preview that prints nothing went to its folder only.
+        const std::string destination = !c.toOutput       ? c.preview.folder
+                                        : c.output == "-" ? Message("standard-output").Text()
+                                                          : c.output;
+        return Message(job.labelsRun == 1 ? MessageId("done-file-one") : MessageId("done-file"),
+                       {{"labels", job.labelsRun}, {"destination", destination}})
+            .Text();
+    }
+    return Message(
+               job.labelsRun == 1 ? MessageId("done-queue-one") : MessageId("done-queue"),
+               {{"labels", job.labelsRun}, {"destination", job.queueRun}, {"job", job.queueJobId}})
+        .Text();
+}
 
 // A layout's job made ready as the command line asks, with the files and queues it runs on.
 struct LayoutJob {
@@ -171,10 +197,8 @@ LayoutJob::LayoutJob(const CommandLine& c) {
     }
 
     const std::string folder = ProgramFolder();
-    const std::string layout = FindInputFile(c.layout, "SET.INI", folder, "找不到Ini檔 IniName=");
-    dataFile = c.data == "-"
-                   ? c.data
-                   : FindInputFile(c.data, "BARCODE.TXT", folder, "找不到文字檔 FileName=");
+    const std::string layout = FindInputFile(c.layout, "SET.INI", folder, "Q101");
+    dataFile = c.data == "-" ? c.data : FindInputFile(c.data, "BARCODE.TXT", folder, "Q102");
 
     const std::vector<std::string> inputs = {layout, dataFile == "-" ? "/dev/stdin" : dataFile};
     if (c.toOutput)
@@ -225,6 +249,8 @@ int Print(const CommandLine& c, LayoutJob& run) {
     } else {
         run.job->RunOnQueue(*run.printers);
     }
+    if (!c.quiet && (c.toOutput || run.job->labelsRun > 0 || !run.job->queueRun.empty()))
+        std::cerr << "quern: " << DoneText(c, *run.job) << "\n";
     return 0;
 }
 
@@ -249,14 +275,15 @@ int RunCheck(CommandLine& c) {
     if (totals.FindingCount() > 0) {
         if (c.toOutput || c.direct.fromOutput || c.print) {
             // The summary says what became of the job that was asked for.
-            std::string asked = c.toOutput ? c.output : std::string(Tr("(列印佇列)"));
+            std::string asked = c.toOutput ? c.output : Message("queue-destination").Text();
             if (c.direct.fromOutput) {
                 asked.clear();
                 for (const std::string& d : c.direct.destinations)
                     asked += (asked.empty() ? "" : ",") + d;
             }
-            findings << Tr("未寫出工作 ") << asked << Tr(": 檢查發現 ") << totals.FindingCount()
-                     << Tr(" 個問題") << "\n";
+            findings
+                << Message("Q702", {{"output", asked}, {"count", totals.FindingCount()}}).Text()
+                << "\n";
             findings.flush();
         }
         return kCheckFoundSomething;
@@ -279,7 +306,7 @@ int RunListPrinters(CommandLine&) {
     for (const auto& name : printers->PrinterNames())
         std::cout << name << (name == defaultQueue ? "\tdefault\n" : "\n");
     if (!std::cout.flush())
-        throw QuernError(Tr("寫入失敗 ") + std::string("-: ") + std::strerror(errno));
+        throw QuernError("Q207", {{"file", "-"}, {"reason", std::strerror(errno)}});
     return 0;
 }
 
@@ -339,8 +366,8 @@ int Main(int argc, char** argv) {
             std::cout << parsed.stop.text;
             return parsed.stop.status;
         }
-        std::cerr << "quern: " << parsed.stop.text << "\n"
-                  << Tr("請執行 'quern --help' 查看用法。") << "\n";
+        std::cerr << "quern: " << parsed.stop.mistake->CodedText() << "\n"
+                  << Message("try-help").Text() << "\n";
         return 2;
     }
     try {
@@ -348,10 +375,10 @@ int Main(int argc, char** argv) {
     } catch (const std::exception& e) {
         // A run stopped by a signal ends as is usual for one: 128 + its number.
         if (const int signal = StopSignal()) {
-            std::cerr << "quern: " << StopMessage(signal) << "\n";
+            std::cerr << "quern: " << StopMessage(signal).CodedText() << "\n";
             return 128 + signal;
         }
-        std::cerr << "quern: " << e.what() << "\n";
+        std::cerr << "quern: " << MessageOf(e).CodedText() << "\n";
         const auto* status = dynamic_cast<const StatusError*>(&e);
         return status != nullptr ? status->Status() : 1;
     }

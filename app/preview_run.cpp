@@ -25,6 +25,7 @@ class PreviewSink final : public JobSink {
         if (next_)
             next_->Finish();
     }
+    int JobId() const override { return next_ ? next_->JobId() : 0; }
 
   private:
     PreviewInterpreter& preview_;

@@ -280,7 +280,7 @@ RecordSource::RecordSource(const std::string& fileName, int spool, const LabelLa
     : fileName_(fileName), spool_(spool), layout_(layout), options_(options), now_(now) {
     json_ = DataFormatOf(options, fileName) == DataFormat::kJsonLines;
     if (json_ && layout.IsFixedLength())
-        throw QuernError(Tr("JSON Lines 資料須用分隔格式的版面 (Format=Delimited)"));
+        throw QuernError("Q120");
     header_ = !json_ && (options.header || layout.headerLine);
     if (!options_.lines.empty()) {
         lastChosen_ = 0;
@@ -351,8 +351,7 @@ bool RecordSource::Next() {
     items_.named = nullptr;
     if (json_) {
         if (const auto problem = jsonReader_->Read(record_, named_)) {
-            throw QuernError(Tr("資料檔 ") + fileName_ + Tr(" 第 ") + IntText(line) +
-                             Tr(" 行不是 JSON 物件: ") + *problem);
+            throw QuernError("Q119", {{"file", fileName_}, {"line", line}, {"reason", *problem}});
         }
         items_.named = &named_;
     }

@@ -74,7 +74,7 @@ RecordReader::RecordReader(std::string fileName, int spool) : fileName_(std::mov
         if (fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) != 0) {
             const int err = errno;
             ::close(fd_);
-            throw QuernError("Read error on \"" + fileName_ + "\". " + std::strerror(err));
+            throw QuernError("Q202", {{"file", fileName_}, {"reason", std::strerror(err)}});
         }
     } else {
         fd_ = fileName_ == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
@@ -83,7 +83,7 @@ RecordReader::RecordReader(std::string fileName, int spool) : fileName_(std::mov
     if (fd_ < 0) {
         const int err = errno;
         ThrowIfStopped();  // a FIFO without a writer yet waits in open
-        throw QuernError("Cannot open file \"" + fileName_ + "\". " + std::strerror(err));
+        throw QuernError("Q201", {{"file", fileName_}, {"reason", std::strerror(err)}});
     }
 }
 
@@ -112,7 +112,7 @@ bool RecordReader::Fill() {
         const int err = errno;
         // A signal that asks the run to stop, while waiting for a stream.
         ThrowIfStopped();
-        throw QuernError("Read error on \"" + fileName_ + "\". " + std::strerror(err));
+        throw QuernError("Q202", {{"file", fileName_}, {"reason", std::strerror(err)}});
     }
     size_ += static_cast<std::size_t>(n);
     if (n == 0) {
@@ -136,7 +136,7 @@ void RecordReader::CopyTo(int fd, const std::string& fdName) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw QuernError("Read error on \"" + fileName_ + "\". " + std::strerror(errno));
+            throw QuernError("Q202", {{"file", fileName_}, {"reason", std::strerror(errno)}});
         if (n == 0)
             return;
         for (ssize_t done = 0; done < n;) {
@@ -146,8 +146,8 @@ void RecordReader::CopyTo(int fd, const std::string& fdName) {
                 continue;
             }
             if (w <= 0)
-                throw QuernError(Tr("寫入失敗 ") + fdName + ": " +
-                                 std::strerror(w < 0 ? errno : EIO));
+                throw QuernError(
+                    "Q207", {{"file", fdName}, {"reason", std::strerror(w < 0 ? errno : EIO)}});
             done += w;
         }
     }
@@ -178,14 +178,13 @@ bool RecordReader::Next(std::string_view& record) {
         const char* const hit = FindRecordEnd(start + scanned, stop);
         const bool found = hit != stop;
         if (found && *hit == '\0') {
-            throw QuernError(Tr("資料檔 ") + fileName_ + Tr(" 第 ") + std::to_string(line_ + 1) +
-                             Tr(" 行含有 0x00 位元組"));
+            throw QuernError("Q104", {{"file", fileName_}, {"line", line_ + 1}});
         }
         const auto length = static_cast<std::size_t>(hit - start);
         if (length > kMaxRecordBytes) {
-            throw QuernError("資料檔 " + fileName_ + " 第 " + std::to_string(line_ + 1) +
-                             " 行超過一筆資料的上限 " + std::to_string(kMaxRecordBytes) +
-                             " 位元組");
+            throw QuernError("Q116", {{"file", fileName_},
+                                      {"line", line_ + 1},
+                                      {"limit", static_cast<long long>(kMaxRecordBytes)}});
         }
         const std::size_t end = pos_ + length;
         // A CR at the end of what is read so far may be the first half of CR LF.
@@ -240,7 +239,7 @@ int OpenUnnamedTempFile() {
             ::unlink(name.c_str());
     }
     if (fd < 0)
-        throw QuernError(Tr("無法建立暫存檔 ") + folder + ": " + std::strerror(errno));
+        throw QuernError("Q210", {{"folder", folder}, {"reason", std::strerror(errno)}});
     return fd;
 }
 
@@ -261,11 +260,10 @@ DataSpool::~DataSpool() {
     ::close(fd_);
 }
 
-std::string RecordContext(std::int64_t line, std::string_view section) {
-    std::string context = Tr(" (資料檔第 ") + IntText(line) + Tr(" 行");
-    if (!section.empty())
-        context += Tr(", 區段 [") + std::string(section) + "]";
-    return context + ")";
+Message RecordContext(std::int64_t line, std::string_view section) {
+    if (section.empty())
+        return Message("record-line", {{"line", line}});
+    return Message("record-section", {{"line", line}, {"section", section}});
 }
 
 }  // namespace quern

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/message.h"
+
 namespace quern {
 
 class RecordReader {
@@ -75,6 +77,6 @@ bool IsDataStream(const std::string& fileName);
 
 // What an error message adds to say where the job was: the data file's line and, when one
 // was being built, the layout section.
-std::string RecordContext(std::int64_t line, std::string_view section = {});
+Message RecordContext(std::int64_t line, std::string_view section = {});
 
 }  // namespace quern

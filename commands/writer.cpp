@@ -11,8 +11,7 @@ void AppendFixedWidth(std::string& out, std::int64_t value, int digits, std::str
     for (int i = 0; i < digits; ++i)
         limit *= 10;
     if (value < 0 || value >= limit)
-        throw QuernError("指令欄位 " + std::string(what) + " 的值 " + IntText(value) +
-                         " 超出範圍 0 至 " + IntText(limit - 1));
+        throw QuernError("Q111", {{"field", what}, {"value", value}, {"max", limit - 1}});
     AppendPadded(out, value, digits);
 }
 

@@ -235,8 +235,8 @@ void AppendRunItem(std::string& out, const TemplatePiece& piece, const RecordIte
             std::int64_t value = 0;
             if (__builtin_mul_overflow(piece.step, r.index, &product) ||
                 __builtin_add_overflow(piece.start, product, &value)) {
-                throw QuernError("{serial:" + std::to_string(piece.start) + ":" +
-                                 std::to_string(piece.step) + "}" + Tr(": 序號超出範圍"));
+                throw QuernError("Q118", {{"item", "{serial:" + std::to_string(piece.start) + ":" +
+                                                       std::to_string(piece.step) + "}"}});
             }
             if (value < 0)
                 out += '-';
@@ -428,12 +428,11 @@ void AppendDelimitedValue(std::string& out, const ValueTemplate& tpl, char lette
             }
             const FieldNames* const header = items != nullptr ? items->header : nullptr;
             if (header == nullptr) {
-                throw QuernError("F{" + piece.text + "}" +
-                                 Tr(": 以名稱取欄位須有標題列或 JSON Lines 資料"));
+                throw QuernError("Q122", {{"item", "F{" + piece.text + "}"}});
             }
             const std::optional<std::size_t> index = header->Find(piece.text);
             if (!index)
-                throw QuernError("F{" + piece.text + "}" + Tr(": 資料的標題列沒有這個欄位名稱"));
+                throw QuernError("Q121", {{"item", "F{" + piece.text + "}"}});
             b = static_cast<std::int64_t>(*index) + 1;
         } else if (piece.item != TemplateItem::kReference) {
             AppendRunItem(out, piece, items);

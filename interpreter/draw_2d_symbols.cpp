@@ -31,6 +31,12 @@ constexpr MatrixSize kMatrixSizes[] = {
 };
 
 // The comma-separated fields of a symbol's settings.
+// The note of a symbol that cannot be drawn, and why.
+Message Cannot(const PreviewState& p, const char* symbol, const std::string& error,
+               std::string_view data) {
+    return Message("Q620", {{"symbol", symbol}, {"reason", error}, {"data", p.Shown(data)}});
+}
+
 std::vector<std::string> Fields(const std::string& settings) {
     std::vector<std::string> fields;
     for (std::size_t start = 0;;) {
@@ -85,7 +91,7 @@ ModuleGrid EncodeFitting(PreviewState& p, ZintRequest request, std::string_view 
     ModuleGrid grid = EncodeSymbol(request, data, error);
     if (!error.empty() && (request.option2 != 0 || request.option3 != 0)) {
         // The data decides the size when it does not fit the one asked for.
-        p.Note(name + " 的尺寸容不下資料，改由資料決定");
+        p.Note(Message("Q619", {{"symbol", name}}));
         request.option2 = request.option3 = 0;
         error.clear();
         grid = EncodeSymbol(request, data, error);
@@ -106,9 +112,8 @@ void QrCode(PreviewState& p, std::string_view data) {
     DrawnObject symbol = TwoDimensionalSymbol(Symbology::kQrCode, data, module);
     if (!error.empty()) {
         symbol.problem = error;
-        p.Placeholder(25 * module, 25 * module, data,
-                      "QR Code 無法繪製 (" + error + "): " + p.Shown(data), std::move(symbol),
-                      "QR Code");
+        p.Placeholder(25 * module, 25 * module, data, Cannot(p, "QR Code", error, data),
+                      std::move(symbol), "QR Code");
         return;
     }
     KeepGrid(symbol, grid, module, module);
@@ -135,9 +140,8 @@ void MicroPdf417(PreviewState& p, std::string_view data) {
     DrawnObject symbol = TwoDimensionalSymbol(Symbology::kMicroPdf417, data, module);
     if (!error.empty()) {
         symbol.problem = error;
-        p.Placeholder(38 * module, 8 * rowHeight, data,
-                      "MicroPDF417 無法繪製 (" + error + "): " + p.Shown(data), std::move(symbol),
-                      "MicroPDF417");
+        p.Placeholder(38 * module, 8 * rowHeight, data, Cannot(p, "MicroPDF417", error, data),
+                      std::move(symbol), "MicroPDF417");
         return;
     }
     KeepGrid(symbol, grid, rowHeight, module);
@@ -183,8 +187,7 @@ bool TwoDimensionalData(PreviewState& p, const RawCommand&, std::string_view par
             MicroPdf417(p, data);
             break;
         case PendingSymbol::kNone:
-            p.Note("二維條碼資料 (<ESC>" + std::string(code::kTwoDimensionalData) +
-                   ") 之前沒有條碼設定，未繪製");
+            p.Note(Message("Q622", {{"command", code::kTwoDimensionalData}}));
             break;
     }
     return true;
@@ -210,9 +213,8 @@ bool Pdf417(PreviewState& p, const RawCommand&, std::string_view params) {
     DrawnObject symbol = TwoDimensionalSymbol(Symbology::kPdf417, data, module);
     if (!error.empty()) {
         symbol.problem = error;
-        p.Placeholder(69 * module, 9 * rowHeight, data,
-                      "PDF417 無法繪製 (" + error + "): " + p.Shown(data), std::move(symbol),
-                      "PDF417");
+        p.Placeholder(69 * module, 9 * rowHeight, data, Cannot(p, "PDF417", error, data),
+                      std::move(symbol), "PDF417");
         return true;
     }
     KeepGrid(symbol, grid, rowHeight, module);
@@ -250,17 +252,15 @@ bool DataMatrix(PreviewState& p, const RawCommand&, std::string_view data) {
                 request.option2 = static_cast<int>(i) + 1;
         }
         if (request.option2 == 0)
-            p.Note("Data Matrix 的格數 " + IntText(across) + "×" + IntText(lines) +
-                   " 不是 ECC 200 的尺寸，改由資料決定");
+            p.Note(Message("Q623", {{"across", across}, {"lines", lines}}));
     }
     std::string error;
     const ModuleGrid grid = EncodeFitting(p, request, data, error, "Data Matrix");
     DrawnObject symbol = TwoDimensionalSymbol(Symbology::kDataMatrix, data, pitch);
     if (!error.empty()) {
         symbol.problem = error;
-        p.Placeholder(10 * pitch, 10 * pitch, data,
-                      "Data Matrix 無法繪製 (" + error + "): " + p.Shown(data), std::move(symbol),
-                      "Data Matrix");
+        p.Placeholder(10 * pitch, 10 * pitch, data, Cannot(p, "Data Matrix", error, data),
+                      std::move(symbol), "Data Matrix");
         return true;
     }
     for (int row = 0; row < grid.rows; ++row) {

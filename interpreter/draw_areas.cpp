@@ -55,7 +55,7 @@ bool LineOrBox(PreviewState& p, const RawCommand& command, std::string_view para
         DrawnObject& box = p.Drawn(DrawnClass::kLine, "box", {0, 0, m, l});
         box.frameSides = vv;
         box.frameTopBottom = hh;
-        p.CheckInside({0, 0, m, l}, "方框");
+        p.CheckInside({0, 0, m, l}, Message("legend-box").Text());
         return true;
     }
     const std::int64_t t = std::min<std::int64_t>(
@@ -63,11 +63,11 @@ bool LineOrBox(PreviewState& p, const RawCommand& command, std::string_view para
     if (first == 'V') {
         p.FillLocal(0, 0, t, l);
         p.Drawn(DrawnClass::kLine, "line", {0, 0, t, l});
-        p.CheckInside({0, 0, t, l}, "直線");
+        p.CheckInside({0, 0, t, l}, Message("legend-vertical-line").Text());
     } else {
         p.FillLocal(0, 0, l, t);
         p.Drawn(DrawnClass::kLine, "line", {0, 0, l, t});
-        p.CheckInside({0, 0, l, t}, "橫線");
+        p.CheckInside({0, 0, l, t}, Message("legend-horizontal-line").Text());
     }
     return true;
 }
@@ -91,7 +91,7 @@ bool ReverseArea(PreviewState& p, const RawCommand& command, std::string_view pa
     if (!p.canvas.Invert(p.at.ToCanvas(local)))
         p.NoteOverBudget();
     p.Drawn(DrawnClass::kArea, "reverse area", local);
-    p.CheckInside(local, "反白區域");
+    p.CheckInside(local, Message("legend-reverse").Text());
     return true;
 }
 
@@ -122,7 +122,7 @@ bool CopyArea(PreviewState& p, const RawCommand& command, std::string_view param
     const Placement saved = p.at;
     p.at.direction = 0;
     p.Drawn(DrawnClass::kArea, "copied area", {0, 0, values[2], values[3]});
-    p.CheckInside({0, 0, values[2], values[3]}, "複製區域");
+    p.CheckInside({0, 0, values[2], values[3]}, Message("legend-copy").Text());
     p.at = saved;
     return true;
 }

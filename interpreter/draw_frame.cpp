@@ -45,11 +45,16 @@ bool LabelEnd(PreviewState& p, const RawCommand&, std::string_view) {
     label.canvas = &p.canvas;
     label.labelLeft = p.labelLeft;
     label.legend = std::move(p.legend);
-    if (p.legendDropped > 0)
-        label.legend.push_back("另有 " + IntText(p.legendDropped) + " 項未列出");
+    label.legendMessages = std::move(p.legendMessages);
+    if (p.legendDropped > 0) {
+        const Message more("Q614", {{"count", p.legendDropped}});
+        label.legend.push_back(more.Text());
+        label.legendMessages.push_back(more);
+    }
     p.legend.clear();
     label.renderingNotes = std::move(p.renderingNotes);
     p.renderingNotes.clear();
+    p.legendMessages.clear();
     label.objects = std::move(p.drawn);
     p.drawn.clear();
     p.sink.Label(label);
@@ -76,8 +81,8 @@ bool LabelSize(PreviewState& p, const RawCommand&, std::string_view digits) {
     const std::int64_t height = readable ? DigitsAt(digits, 0, half) : -1;
     const std::int64_t width = readable ? DigitsAt(digits, half, digits.size() - half) : -1;
     if (height < 0 || width < 0) {
-        p.Note("標籤尺寸指令無法讀取: <ESC>" + std::string(code::kLabelSize) +
-               Readable(digits, 20));
+        p.Note(
+            Message("Q615", {{"command", std::string(code::kLabelSize) + Readable(digits, 20)}}));
         return true;
     }
     p.sizeHeight = height;
@@ -129,7 +134,7 @@ bool Direction(PreviewState& p, const RawCommand&, std::string_view params) {
         p.at.direction = static_cast<int>(*d);
     } else {
         p.at.direction = 0;
-        p.Note("方向 " + IntText(*d) + " 無法辨識，以正向繪製");
+        p.Note(Message("Q616", {{"direction", *d}}));
     }
     return true;
 }
@@ -162,11 +167,11 @@ bool PrinterSetting(PreviewState&, const RawCommand&, std::string_view) {
 bool RfidTag(PreviewState& p, const RawCommand&, std::string_view params) {
     // Only the EPC is shown: the other elements may hold access codes.
     const RfidWriteShown shown = ShownOfRfidWrite(params);
-    std::string note =
-        "RFID 標籤寫入 (不列印): EPC " + (shown.epc ? p.Shown(*shown.epc) : std::string("(無)"));
+    const std::string epc = shown.epc ? p.Shown(*shown.epc) : Message("rfid-no-epc").Text();
     if (shown.masked > 0)
-        note += "；其他 " + IntText(shown.masked) + " 個欄位已遮蔽 (****)";
-    p.Note(note);
+        p.Note(Message("Q618", {{"epc", epc}, {"count", shown.masked}}));
+    else
+        p.Note(Message("Q617", {{"epc", epc}}));
     return true;
 }
 

@@ -22,8 +22,7 @@ bool Graphic(PreviewState& p, const RawCommand& command, std::string_view params
     const std::int64_t rows = bands * 8;
     const std::int64_t want = across * rows;
     if (command.cut || static_cast<std::int64_t>(data.size()) < want) {
-        p.Note("圖形資料不完整: 應有 " + IntText(want) + " 位元組，只有 " + IntText(data.size()) +
-               " 位元組");
+        p.Note(Message("Q626", {{"want", want}, {"have", data.size()}}));
     }
     const DotRect whole{0, 0, p.canvas.Width(), p.canvas.Height()};
     // The extent of the ink, which may be much smaller than the image (a text in its box).
@@ -71,7 +70,7 @@ bool Graphic(PreviewState& p, const RawCommand& command, std::string_view params
     if (!inkExtent.Empty())
         p.Drawn(DrawnClass::kGraphic, "graphic", inkExtent);
     p.CheckInside({0, 0, across * 8, rows},
-                  "圖形 (" + IntText(across * 8) + "×" + IntText(rows) + " 點)");
+                  Message("legend-graphic", {{"width", across * 8}, {"height", rows}}).Text());
     return true;
 }
 

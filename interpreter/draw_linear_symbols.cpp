@@ -93,16 +93,17 @@ void DrawLinear(PreviewState& p, char type, std::string_view data, const LinearW
     p.EnsureCanvas();
     const SymbologyRow* linear = BarcodeTypeOf(type);
     const std::string what =
-        std::string(linear != nullptr ? linear->name : "條碼") + " " + p.Shown(data);
+        (linear != nullptr ? std::string(linear->name) : Message("legend-barcode").Text()) + " " +
+        p.Shown(data);
     if (linear == nullptr) {
         DrawnObject unknown;
         unknown.problem =
             "the printer has no barcode type " + Readable(std::string_view(&type, 1), 1);
-        p.Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module,
-                      height, data,
-                      "條碼類型 " + Readable(std::string_view(&type, 1), 1) +
-                          " 無法預覽，以方框表示: " + p.Shown(data),
-                      std::move(unknown), "barcode");
+        p.Placeholder(
+            static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module, height, data,
+            Message("Q624",
+                    {{"type", Readable(std::string_view(&type, 1), 1)}, {"data", p.Shown(data)}}),
+            std::move(unknown), "barcode");
         return;
     }
     const Symbology kind = linear->symbology;
@@ -132,7 +133,7 @@ void DrawLinear(PreviewState& p, char type, std::string_view data, const LinearW
         if ((kind == Symbology::kEan13 && !(digitsOnly && (n == 12 || n == 13))) ||
             (kind == Symbology::kEan8 && !(digitsOnly && (n == 7 || n == 8))) ||
             (kind == Symbology::kUpcE && !(digitsOnly && n >= 6 && n <= 8))) {
-            error = "資料位數不符";
+            error = Message("Q621").Text();
         } else {
             ZintRequest request;
             request.symbology = drawing.zintSymbology;
@@ -156,10 +157,10 @@ void DrawLinear(PreviewState& p, char type, std::string_view data, const LinearW
     symbol.quietAfter = linear->quietAfter;
     if (runs.empty()) {
         symbol.problem = error;
-        p.Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module,
-                      height, data,
-                      std::string(linear->name) + " 無法繪製 (" + error + "): " + p.Shown(data),
-                      std::move(symbol), std::string(linear->name));
+        p.Placeholder(
+            static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module, height, data,
+            Message("Q620", {{"symbol", linear->name}, {"reason", error}, {"data", p.Shown(data)}}),
+            std::move(symbol), std::string(linear->name));
         return;
     }
     std::int64_t u = 0;
@@ -289,11 +290,11 @@ bool DataBarCode(PreviewState& p, const RawCommand&, std::string_view params) {
     if (type == nullptr || module < 0) {
         DrawnObject unknown;
         unknown.problem = "the printer has no DataBar type " + Readable(params.substr(0, 2), 2);
-        p.Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 33 * m,
-                      data,
-                      std::string(code::kDataBar) + " 條碼類型無法預覽，以方框表示: <ESC>" +
-                          std::string(code::kDataBar) + Readable(params, 6),
-                      std::move(unknown), "GS1 DataBar");
+        p.Placeholder(
+            static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 33 * m, data,
+            Message("Q625", {{"command", code::kDataBar},
+                             {"params", std::string(code::kDataBar) + Readable(params, 6)}}),
+            std::move(unknown), "GS1 DataBar");
         return true;
     }
     ZintRequest request;
@@ -327,9 +328,10 @@ bool DataBarCode(PreviewState& p, const RawCommand&, std::string_view params) {
     symbol.quietAfter = RowOf(type->kind)->quietAfter;
     if (!error.empty()) {
         symbol.problem = error;
-        p.Placeholder(static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 33 * m,
-                      data, std::string(type->name) + " 無法繪製 (" + error + "): " + p.Shown(data),
-                      std::move(symbol), type->name);
+        p.Placeholder(
+            static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 33 * m, data,
+            Message("Q620", {{"symbol", type->name}, {"reason", error}, {"data", p.Shown(data)}}),
+            std::move(symbol), type->name);
         return true;
     }
     // Rows of a given height keep it; the others share what is left of the symbol's height.

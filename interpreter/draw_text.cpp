@@ -72,7 +72,7 @@ void PreviewState::DrawText(std::string_view text, int cellWidth, int cellHeight
                 FillLocal(u + w - 2 * t, top, u + w - t, bottom);
                 char code[16];
                 std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-                Note(std::string("字元 ") + code + " 無法以字型繪製，以方框表示");
+                Note(Message("Q610", {{"character", code}}));
             }
         }
         u += w + pitch;
@@ -103,8 +103,8 @@ bool ResidentFontText(PreviewState& p, const RawCommand& command, std::string_vi
     };
     const int width = cellDots(cell->width, p.magH);
     const int height = cellDots(cell->height, p.magV);
-    p.DrawText(text, width, height, "文字 " + p.Shown(text));
-    p.RenderingNote("內建字型 " + std::string(font) + " 以等寬字型近似");
+    p.DrawText(text, width, height, Message("legend-text", {{"text", p.Shown(text)}}).Text());
+    p.RenderingNote(Message("Q611", {{"font", font}}));
     return true;
 }
 
@@ -130,8 +130,8 @@ bool ScalableFontSettings(PreviewState& p, const RawCommand& command, std::strin
 }
 
 bool ScalableFontText(PreviewState& p, const RawCommand&, std::string_view text) {
-    p.DrawText(text, p.outlineWidth, p.outlineHeight, "向量字型文字");
-    p.RenderingNote("向量字型以等寬字型近似");
+    p.DrawText(text, p.outlineWidth, p.outlineHeight, Message("legend-outline-text").Text());
+    p.RenderingNote(Message("Q612"));
     return true;
 }
 
@@ -150,8 +150,8 @@ bool RasterFontText(PreviewState& p, const RawCommand& command, std::string_view
     }
     const std::string_view text = params.substr(pos);
     p.DrawText(text, Clamp(numbers[1], 0, kMaxPreviewDots), Clamp(numbers[2], 0, kMaxPreviewDots),
-               "文字 " + p.Shown(text));
-    p.RenderingNote("點陣字型以等寬字型近似");
+               Message("legend-text", {{"text", p.Shown(text)}}).Text());
+    p.RenderingNote(Message("Q613"));
     return true;
 }
 

@@ -20,10 +20,10 @@ void PreviewInterpreter::Finish() {
     reader_.Finish();
     PreviewState& p = state_;
     if (p.inFrame)
-        p.jobNotes.push_back("工作在標籤結束 (ESC Z) 之前就結束了: 最後一張標籤不會印出");
+        p.JobNote(Message("Q633"));
     if (p.labels == 0)
-        p.jobNotes.push_back("工作中沒有任何標籤");
-    p.sink.Finish(p.jobNotes);
+        p.JobNote(Message("Q634"));
+    p.sink.FinishCoded(p.jobNotes, p.jobNoteMessages);
 }
 
 void PreviewInterpreter::Command(const RawCommand& command) {
@@ -40,7 +40,7 @@ void PreviewInterpreter::Command(const RawCommand& command) {
     if (!p.inFrame)
         return;  // outside ESC A ... ESC Z the printer takes nothing
     if (command.cut && body.substr(0, code::kGraphic.size()) != code::kGraphic)
-        p.Note("指令過長或被截斷: <ESC>" + p.Quoted(body));
+        p.Note(Message("Q628", {{"command", p.Quoted(body)}}));
     for (const CommandHandler& handler : CommandHandlers()) {
         if (body.substr(0, handler.code.size()) == handler.code &&
             handler.read(p, command, body.substr(handler.code.size())))
@@ -64,7 +64,7 @@ void PreviewInterpreter::KeepDrawnObjects(std::size_t maxBytes) {
 
 void PreviewInterpreter::Stray() {
     if (state_.inFrame)
-        state_.Note("略過不屬於任何指令的位元組");
+        state_.Note(Message("Q629"));
 }
 
 }  // namespace quern

@@ -31,16 +31,17 @@ PreviewState::PreviewState(PreviewGeometry geometry, CodePage codePage, PreviewL
 PreviewState::~PreviewState() = default;
 
 void PreviewState::Unknown(std::string_view body) {
-    Note("無法辨識的指令，未繪製: <ESC>" + Quoted(body));
+    Note(Message("Q627", {{"command", Quoted(body)}}));
 }
 
 std::string PreviewState::Quoted(std::string_view body) const {
     if (exposure == RfidExposure::kNothing)
-        return "(RFID 寫入之後的指令，內容不顯示)";
+        return Message("rfid-hidden").Text();
     if (exposure == RfidExposure::kEpcOnly) {
         const auto epc = ShownOfRfidWrite(body.substr(code::kRfidWrite.size())).epc;
         return std::string(code::kRfidWrite) +
-               (epc ? " EPC " + Readable(*epc, kMaxQuoted) : std::string()) + " (其餘已遮蔽)";
+               (epc ? " EPC " + Readable(*epc, kMaxQuoted) : std::string()) +
+               Message("rfid-masked").Text();
     }
     return Readable(body, kMaxQuoted);
 }
@@ -56,8 +57,7 @@ bool PreviewState::RoomForDrawn(std::size_t bytes) {
         return false;
     if (drawnBytes + bytes > maxDrawnBytes) {
         drawnCut = true;
-        Note(Tr("繪製物件清單已達上限 ") + IntText(static_cast<long long>(maxDrawnBytes)) +
-             Tr(" 位元組: 其後的物件不檢查"));
+        Note(Message("Q811", {{"limit", static_cast<long long>(maxDrawnBytes)}}));
         return false;
     }
     drawnBytes += bytes;
@@ -93,18 +93,25 @@ void PreviewState::RecordSymbol(DrawnObject symbol, std::string kind, const DotR
     drawn.push_back(std::move(symbol));
 }
 
-void PreviewState::RenderingNote(const std::string& note) {
+void PreviewState::RenderingNote(const Message& note) {
     const std::size_t before = legend.size();
     Note(note);
-    if (legend.size() > before && legend.back() == note)
-        renderingNotes.push_back(note);
+    if (legend.size() > before && legend.back() == note.Text())
+        renderingNotes.push_back(legend.back());
 }
 
-void PreviewState::Note(const std::string& note) {
-    const std::string& text =
-        exposure == RfidExposure::kNothing
-            ? std::string("RFID 寫入之後的指令可能是其資料的一部分: 說明不顯示")
-            : note;
+void PreviewState::JobNote(const Message& note) {
+    const std::string text = note.Text();
+    if (std::find(jobNotes.begin(), jobNotes.end(), text) != jobNotes.end())
+        return;
+    jobNotes.push_back(text);
+    jobNoteMessages.push_back(note);
+}
+
+void PreviewState::Note(const Message& note) {
+    const Message hidden("Q635");
+    const Message& shown = exposure == RfidExposure::kNothing ? hidden : note;
+    const std::string text = shown.Text();
     if (legendSeen.count(text) != 0)
         return;
     if (legend.size() >= kMaxLegend) {
@@ -113,32 +120,31 @@ void PreviewState::Note(const std::string& note) {
     }
     legendSeen.insert(text);
     legend.push_back(text);
+    legendMessages.push_back(shown);
 }
 
 void PreviewState::NoteOverBudget() {
-    Note("繪圖量已達上限 (每張標籤為其面積的 " + IntText(PreviewCanvas::kWorkPerArea) +
-         " 倍): 其後的繪圖略過");
+    Note(Message("Q630", {{"times", PreviewCanvas::kWorkPerArea}}));
 }
 
 std::string PreviewState::Shown(std::string_view bytes) const {
     const std::u32string text = codePage.ToUnicode(bytes.substr(0, kMaxShown * 4));
-    std::string out = "「" + param::ReadableText(std::u32string_view(text).substr(0, kMaxShown));
+    std::string out = param::ReadableText(std::u32string_view(text).substr(0, kMaxShown));
     if (text.size() > kMaxShown || bytes.size() > kMaxShown * 4)
         out += "…";
-    return out + "」";
+    return Message("quoted", {{"text", out}}).Text();
 }
 
 void PreviewState::StartFrame() {
     if (inFrame) {
-        const std::string note = "有標籤沒有結束 (ESC Z) 就開始了下一張: 那張標籤不會印出";
-        if (std::find(jobNotes.begin(), jobNotes.end(), note) == jobNotes.end())
-            jobNotes.push_back(note);
+        JobNote(Message("Q632"));
     }
     inFrame = true;
     hasQuantity = false;
     quantity = 0;
     canvasReady = false;
     legend.clear();
+    legendMessages.clear();
     legendSeen.clear();
     renderingNotes.clear();
     legendDropped = 0;
@@ -176,24 +182,20 @@ void PreviewState::EnsureCanvas() {
             std::tie(width, height) = *size;
             labelLeft = 0;
             const double mm = geometry.dotsPerMm;
-            Note(Tr("標籤尺寸依所畫的範圍推定 (工作未指定): 寬 ") +
-                 IntText(std::llround(width / mm)) + Tr(" mm、高 ") +
-                 IntText(std::llround(height / mm)) + " mm");
+            Note(Message("Q605", {{"width", static_cast<long long>(std::llround(width / mm))},
+                                  {"height", static_cast<long long>(std::llround(height / mm))}}));
             if (!sizeInferredNoted) {
                 sizeInferredNoted = true;
-                jobNotes.emplace_back(Tr(
-                    "工作沒有指定標籤尺寸 (ESC A1): 每張標籤的尺寸依其所畫的範圍推定，取整毫米"));
+                JobNote(Message("Q606"));
             }
         }
     }
     const int maxSide = std::min(geometry.maxSide, kMaxPreviewDots);
     if (width > maxSide || height > maxSide) {
-        throw QuernError(Tr("預覽的標籤尺寸 寬 ") + IntText(width) + Tr(" 點、高 ") +
-                         IntText(height) + Tr(" 點 超過上限 ") + IntText(maxSide) + Tr(" 點"));
+        throw QuernError("Q602", {{"width", width}, {"height", height}, {"limit", maxSide}});
     }
     if (width <= 0 || height <= 0) {
-        throw QuernError(Tr("預覽無法決定標籤尺寸: 寬 ") + IntText(width) + Tr(" 點、高 ") +
-                         IntText(height) + Tr(" 點"));
+        throw QuernError("Q603", {{"width", width}, {"height", height}});
     }
     labelLeft = std::min(labelLeft, static_cast<int>(width));
     canvas.Reset(static_cast<int>(width), static_cast<int>(height));
@@ -232,11 +234,11 @@ void PreviewState::CheckInside(const DotRect& local, const std::string& what) {
     if (r.Empty())
         return;
     if (r.x0 < labelLeft || r.y0 < 0 || r.x1 > canvas.Width() || r.y1 > canvas.Height())
-        Note("超出標籤範圍，印不完整: " + what);
+        Note(Message("Q631", {{"what", what}}));
 }
 
-void PreviewState::Placeholder(int width, int height, std::string_view text,
-                               const std::string& note, DrawnObject symbol, std::string kind) {
+void PreviewState::Placeholder(int width, int height, std::string_view text, const Message& note,
+                               DrawnObject symbol, std::string kind) {
     EnsureCanvas();
     width = std::max(width, 16);
     height = std::max(height, 16);
@@ -259,7 +261,7 @@ void PreviewState::Placeholder(int width, int height, std::string_view text,
                  std::min(15, height - 4), "", 2, 2);
     }
     Note(note);
-    CheckInside({0, 0, width, height}, note);
+    CheckInside({0, 0, width, height}, note.Text());
 }
 
 }  // namespace quern

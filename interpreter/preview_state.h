@@ -18,6 +18,7 @@
 #include "interpreter/command_reader.h"
 #include "interpreter/drawn_object.h"
 #include "interpreter/rfid_secrets.h"
+#include "platform/message.h"
 #include "platform/text/codepage.h"
 
 namespace quern {
@@ -50,7 +51,8 @@ struct PreviewLabel {
     std::uint64_t endOffset = 0;  // where its end command (ESC "Z") begins in the stream
     const PreviewCanvas* canvas = nullptr;
     int labelLeft = 0;
-    std::vector<std::string> legend;  // UTF-8
+    std::vector<std::string> legend;      // UTF-8
+    std::vector<Message> legendMessages;  // the message of each line
     // The lines of the legend that say how the preview draws (a font approximated), the same
     // whatever the label: a contact sheet shows them once.
     std::vector<std::string> renderingNotes;
@@ -66,6 +68,11 @@ class PreviewLabelSink {
     virtual void Label(const PreviewLabel& label) = 0;
     // The end of the job, with notes on the job as a whole (UTF-8).
     virtual void Finish(const std::vector<std::string>& notes) = 0;
+    // The same with the message of each note; a sink that keeps the messages has its own.
+    virtual void FinishCoded(const std::vector<std::string>& notes,
+                             const std::vector<Message>& /*messages*/) {
+        Finish(notes);
+    }
 };
 
 // The symbol whose data the next two-dimensional data command carries.
@@ -98,7 +105,7 @@ struct PreviewState {
     void CheckInside(const DotRect& local, const std::string& what);
     // Draws a box with a cross and the data where a symbol cannot be drawn, and records the
     // symbol (its `problem` says why) under `kind`.
-    void Placeholder(int width, int height, std::string_view text, const std::string& note,
+    void Placeholder(int width, int height, std::string_view text, const Message& note,
                      DrawnObject symbol, std::string kind);
 
     // Records what the current command drew over the rectangle (its upright extent).
@@ -108,11 +115,12 @@ struct PreviewState {
     // Whether one more drawn object of that many bytes is kept; notes the cut once.
     bool RoomForDrawn(std::size_t bytes);
 
-    // Adds a line to the legend; where the command may hold an RFID write's codes
-    // (RfidSecrets), any line is replaced by one that quotes nothing.
-    void Note(const std::string& text);
+    // Adds a line to the legend, and the job's note NOTE once; where the command may hold an RFID
+    // write's codes (RfidSecrets), any line is replaced by one that quotes nothing.
+    void Note(const Message& note);
+    void JobNote(const Message& note);
     // A line of the legend on how the preview draws, not on the label (PreviewLabel).
-    void RenderingNote(const std::string& text);
+    void RenderingNote(const Message& note);
     // Notes that the canvas's work budget is spent and drawing was skipped.
     void NoteOverBudget();
     std::string Shown(std::string_view bytes) const;
@@ -133,6 +141,7 @@ struct PreviewState {
     std::int64_t baseX = 0, baseY = 0;
     std::int64_t labels = 0;
     std::vector<std::string> jobNotes;
+    std::vector<Message> jobNoteMessages;
     std::size_t maxDrawnBytes = 0;  // 0: no drawn objects kept
     // For a job that does not set its label size: the size of label N (1-based) in dots,
     // when it is known; the geometry's size otherwise.
@@ -147,6 +156,7 @@ struct PreviewState {
     int labelLeft = 0;
     PreviewCanvas canvas;
     std::vector<std::string> legend;
+    std::vector<Message> legendMessages;
     std::vector<DrawnObject> drawn;
     std::size_t drawnBytes = 0;
     bool drawnCut = false;

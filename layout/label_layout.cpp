@@ -9,7 +9,6 @@
 #include "objects/object_kinds.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/messages.h"
 #include "platform/printsystem.h"
 
 namespace quern {
@@ -119,7 +118,7 @@ void LabelLayout::ReadPrinterSection(const LayoutFile& ini, const std::string& s
         if (FindPrinter(printerName) < 0) {
             WriteLinesFile("Prints.txt", env_.printers->PrinterNames());
             WriteLinesFile("prtname.txt", {printerName});
-            throw QuernError(Tr("找不到印表機 \"") + printerName + "\"");
+            throw QuernError("Q501", {{"name", printerName}});
         }
         dotsPerMm = PrinterDotsPerMm(printerName);
     } else {
@@ -143,8 +142,7 @@ void LabelLayout::ReadPrinterSection(const LayoutFile& ini, const std::string& s
     // A pause of hours after every label is a mistake, not a setting.
     const double delaySeconds = ini.ReadFloat(s, "DelayTime", 0);
     if (!(delaySeconds <= 60)) {
-        throw QuernError("[Printer] DelayTime=" + ini.ReadString(s, "DelayTime", "") +
-                         ": 每張標籤後的暫停最多 60 秒");
+        throw QuernError("Q117", {{"value", ini.ReadString(s, "DelayTime", "")}});
     }
     delayMs = static_cast<std::int32_t>(std::trunc(std::max(delaySeconds, 0.0) * 1000));
     zeroSlash = ini.ReadInteger(s, "ZeroSlash", -1);

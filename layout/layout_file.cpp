@@ -8,7 +8,6 @@
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/messages.h"
 
 namespace quern {
 
@@ -53,8 +52,7 @@ void LayoutFile::LoadFromText(std::string_view text) {
     if (nul != std::string_view::npos) {
         std::size_t line = 1;
         ForEachLine(text.substr(0, nul + 1), [&](std::string_view, std::size_t n) { line = n; });
-        throw QuernError(Tr("版面檔 ") + FileName() + Tr(" 第 ") + std::to_string(line) +
-                         Tr(" 行含有 0x00 位元組"));
+        throw QuernError("Q103", {{"file", FileName()}, {"line", line}});
     }
     ForEachLine(text, [&](std::string_view raw, std::size_t) {
         const std::string_view line = Trim(raw);

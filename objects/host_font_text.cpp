@@ -130,7 +130,7 @@ void HostFontText::AppendCommands(const JobContext& job, std::string_view record
             fit = job.ComposeValue(fitText, valueType, record);
         value = job.ComposeValue(text, valueType, record);
     } catch (const std::exception&) {
-        throw QuernError("format error: [" + name + "]");
+        throw QuernError("Q108", {{"section", name}});
     }
     if (Trim(value).empty())
         return;

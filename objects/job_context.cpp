@@ -104,7 +104,7 @@ std::string_view JobContext::CommandTextInBuffer(const ValueTemplate& tpl, char 
 
 void RefuseEscape(std::string_view commandText) {
     if (commandText.find(code::kEsc) != std::string_view::npos)
-        throw QuernError("資料含有 ESC 位元組 (0x1B), 不能放進以 ESC 結束的指令");
+        throw QuernError("Q114");
 }
 
 std::string JobContext::ComposeValue(const ValueTemplate& tpl, char valueType,

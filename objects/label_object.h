@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,26 +48,23 @@ class PreparedCommands {
     template <typename Build>
     void Prepare(Build&& build) {
         text_.clear();
-        error_.clear();
-        failed_ = false;
+        error_.reset();
         try {
             build(text_);
         } catch (const QuernError& e) {
-            failed_ = true;
-            error_ = e.what();
+            error_ = e.message();
         }
     }
     // The text; raises the kept error when it could not be worked out.
     const std::string& Text() const {
-        if (failed_) [[unlikely]]
-            throw QuernError(error_);
+        if (error_) [[unlikely]]
+            throw QuernError(*error_);
         return text_;
     }
 
   private:
     std::string text_;
-    std::string error_;
-    bool failed_ = false;
+    std::optional<Message> error_;
 };
 
 class LabelObject {

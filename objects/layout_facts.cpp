@@ -12,8 +12,7 @@ std::int32_t LayoutFacts::RoundDots(long double dots, double mm) {
     if (!(std::fabs(dots) <= kMaxDots)) {
         char text[64];
         std::snprintf(text, sizeof text, "%g", mm);
-        throw QuernError("長度 " + std::string(text) + " mm 超出可列印的範圍 (上限 " +
-                         IntText(kMaxDots) + " 點)");
+        throw QuernError("Q112", {{"length", text}, {"limit", kMaxDots}});
     }
     return RoundHalfAway(dots);
 }

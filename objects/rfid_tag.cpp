@@ -4,7 +4,6 @@
 #include "fields/numtext.h"
 #include "objects/job_context.h"
 #include "platform/error.h"
-#include "platform/messages.h"
 
 namespace quern {
 
@@ -45,7 +44,7 @@ void RfidTag::AppendCommands(const JobContext& job, std::string_view record,
         } catch (const QuernError&) {
             // The message of a failed composition may quote the template or the value; the
             // code must not appear on screen.
-            throw QuernError(Tr("無法組成 RFID 存取碼 (AccessCode)"));
+            throw QuernError("Q110");
         }
         AppendTagElement(out, composed);
     }

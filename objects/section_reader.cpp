@@ -117,9 +117,11 @@ std::int32_t SectionReader::Integer(std::string_view key, std::int32_t def) cons
     // Far beyond any size, count or code an object takes, and small enough that the sums and
     // products made of it stay inside 32 bits.
     if (capIntegers_ && (value < -kMaxObjectInteger || value > kMaxObjectInteger))
-        throw QuernError("[" + section_ + "] " + std::string(key) + "=" + IntText(value) +
-                         ": 數值超出範圍 " + IntText(-kMaxObjectInteger) + " 至 " +
-                         IntText(kMaxObjectInteger));
+        throw QuernError("Q113", {{"section", section_},
+                                  {"key", key},
+                                  {"value", value},
+                                  {"min", -kMaxObjectInteger},
+                                  {"max", kMaxObjectInteger}});
     return value;
 }
 

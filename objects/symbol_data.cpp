@@ -6,7 +6,6 @@
 #include "objects/label_object.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/messages.h"
 
 namespace quern {
 
@@ -52,7 +51,7 @@ bool HasSymbolData(std::string_view data) {
 std::string ReadDataFile(const JobContext& job, const std::string& name, const std::string& where) {
     const FileLookup file = job.FindFile(name, where);
     if (!file.Found())
-        throw QuernError(Tr("找不到資料檔 ") + where + name + file.TriedText());
+        throw QuernError("Q109", {{"name", where + name}, {"places", file.TriedText()}});
     // The job's own output file is no input: writing the job would replace it.
     job.RefuseOutputFile(file.path);
     return ReadRegularFile(file.path, kMaxSymbolDataFileBytes);

@@ -21,7 +21,7 @@ std::string ReplaceControlEscapes(std::string_view value);
 bool HasSymbolData(std::string_view data);
 
 // Every byte of the data file NAME, looked for in WHERE ("" for the current folder) and then
-// in the layout's folder; raises "找不到資料檔 " and the places looked at when no file is there.
+// in the layout's folder; raises Q109 and the places looked at when no file is there.
 std::string ReadDataFile(const JobContext& job, const std::string& name,
                          const std::string& where = "");
 

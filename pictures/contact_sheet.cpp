@@ -15,7 +15,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/images/pngwriter.h"
-#include "platform/messages.h"
+#include "platform/message.h"
 #include "platform/signals.h"
 
 namespace quern {
@@ -23,14 +23,14 @@ namespace quern {
 namespace {
 
 [[noreturn]] void ThrowWriteError(const std::string& path, const std::string& why) {
-    throw QuernError(Tr("寫入失敗 ") + path + ": " + why);
+    throw QuernError("Q207", {{"file", path}, {"reason", why}});
 }
 
 constexpr const char* kSheetHead = R"(<!DOCTYPE html>
-<html lang="zh-Hant">
+<html lang="%LANG%">
 <head>
 <meta charset="utf-8">
-<title>標籤預覽 — %TITLE%</title>
+<title>%TITLE%</title>
 <style>
 body { font-family: sans-serif; background: #eee; margin: 1.5em; }
 .sheet { display: flex; flex-wrap: wrap; gap: 1.5em; align-items: flex-start; }
@@ -46,8 +46,8 @@ ul.findings { color: #c00; font-weight: bold; }
 </style>
 </head>
 <body>
-<h1>標籤預覽 — %TITLE%</h1>
-<p class="about">每張圖是一張標籤，一個像素是印表機的一個點。黑色是墨，白色是標籤；淺灰色是列印範圍中落在標籤以外的部分，那裡的墨 (深灰色) 不會印在標籤上。內建字型以等寬字型近似，只表示位置與大小。</p>
+<h1>%TITLE%</h1>
+<p class="about">%ABOUT%</p>
 <div class="sheet">
 )";
 
@@ -86,8 +86,7 @@ void RefuseInputInPreviewFolder(const std::string& input, const std::string& fol
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         if (IsOwnFile(entry.path().filename().string()) &&
             IdentityOf(entry.path().string()) == file) {
-            throw QuernError(Tr("輸入檔 \"") + input + Tr("\" 是預覽資料夾 \"") + folder +
-                             Tr("\" 中會被取代的檔案"));
+            throw QuernError("Q209", {{"input", input}, {"folder", folder}});
         }
     }
 }
@@ -145,16 +144,29 @@ PreviewFolder::PreviewFolder(std::string folder, const std::string& title, bool 
         ThrowWriteError(sheetPart_, std::strerror(err));
     }
     sheetUnnamed_ = unnamed >= 0;
-    // Each marker of the template is replaced once; the title itself is never scanned, so a
-    // title holding the marker stays as it is.
-    constexpr std::string_view kMarker = "%TITLE%";
-    const std::string escaped = HtmlEscape(title);
+    // Each marker of the template is replaced once; the texts put in are never scanned, so a
+    // title holding a marker stays as it is. The words are in the process's language.
+    const std::pair<std::string_view, std::string> markers[] = {
+        {"%LANG%", Message("page-lang").Text()},
+        {"%TITLE%", HtmlEscape(Message("sheet-title", {{"title", title}}).Text())},
+        {"%ABOUT%", HtmlEscape(Message("sheet-about").Text())},
+    };
     std::string head;
     std::string_view rest = kSheetHead;
-    for (std::size_t at; (at = rest.find(kMarker)) != std::string_view::npos;) {
+    for (;;) {
+        std::size_t at = std::string_view::npos;
+        const std::pair<std::string_view, std::string>* marker = nullptr;
+        for (const auto& m : markers) {
+            if (const std::size_t found = rest.find(m.first); found < at) {
+                at = found;
+                marker = &m;
+            }
+        }
+        if (marker == nullptr)
+            break;
         head.append(rest.substr(0, at));
-        head += escaped;
-        rest.remove_prefix(at + kMarker.size());
+        head += marker->second;
+        rest.remove_prefix(at + marker->first.size());
     }
     head.append(rest);
     if (summaryFirst) {
@@ -414,11 +426,13 @@ void PreviewFolder::Label(const PreviewLabel& label) {
     const std::string name = PreviewFileName(label.number);
     Queue(canvas.Ink(), label.labelLeft, name);
     const std::string number = IntText(label.number);
-    std::string html = "<figure id=\"label-" + number + "\"><a href=\"" + name + "\"><img src=\"" +
-                       name + "\" width=\"" + IntText(canvas.Width()) + "\" height=\"" +
-                       IntText(canvas.Height()) + "\" alt=\"標籤 " + number +
-                       "\"></a>\n<figcaption>標籤 " + number + " · 第 " + number +
-                       " 筆資料 · 數量 " + IntText(label.quantity);
+    std::string html =
+        "<figure id=\"label-" + number + "\"><a href=\"" + name + "\"><img src=\"" + name +
+        "\" width=\"" + IntText(canvas.Width()) + "\" height=\"" + IntText(canvas.Height()) +
+        "\" alt=\"" + HtmlEscape(Message("page-label", {{"number", number}}).Text()) +
+        "\"></a>\n<figcaption>" +
+        HtmlEscape(
+            Message("sheet-caption", {{"number", number}, {"quantity", label.quantity}}).Text());
     html += LegendHtml(label.legend, label.renderingNotes);
     html += "</figcaption></figure>\n";
     PutRow(html);
@@ -429,12 +443,14 @@ void PreviewFolder::CheckedLabel(const CheckedLabelPicture& label) {
     const std::string name = PreviewFileName(label.number);
     Queue(*label.ink, label.labelLeft, name, label.marks);
     const std::string number = IntText(label.number);
-    std::string html = "<figure id=\"label-" + number + "\"" +
-                       (label.findings.empty() ? "" : " class=\"found\"") + "><a href=\"" + name +
-                       "\"><img src=\"" + name + "\" width=\"" + IntText(label.ink->Width()) +
-                       "\" height=\"" + IntText(label.ink->Height()) + "\" alt=\"標籤 " + number +
-                       "\"></a>\n<figcaption>標籤 " + number + " · 資料檔第 " +
-                       IntText(label.line) + " 行 · 數量 " + IntText(label.quantity);
+    std::string html =
+        "<figure id=\"label-" + number + "\"" + (label.findings.empty() ? "" : " class=\"found\"") +
+        "><a href=\"" + name + "\"><img src=\"" + name + "\" width=\"" +
+        IntText(label.ink->Width()) + "\" height=\"" + IntText(label.ink->Height()) + "\" alt=\"" +
+        HtmlEscape(Message("page-label", {{"number", number}}).Text()) + "\"></a>\n<figcaption>" +
+        HtmlEscape(Message("sheet-checked-caption",
+                           {{"number", number}, {"line", label.line}, {"quantity", label.quantity}})
+                       .Text());
     if (!label.findings.empty()) {
         html += "\n<ul class=\"findings\">";
         for (const auto& line : label.findings)
@@ -472,7 +488,8 @@ void PreviewFolder::FinishWithSummary(const std::string& summary,
     notes.insert(notes.end(), jobNotes.begin(), jobNotes.end());
     std::string html = "</div>\n";
     if (!notes.empty()) {
-        html += "<section class=\"notes\"><h2>整個工作</h2><ul>";
+        html += "<section class=\"notes\"><h2>" + HtmlEscape(Message("sheet-job-notes").Text()) +
+                "</h2><ul>";
         for (const auto& note : notes)
             html += "<li>" + HtmlEscape(note) + "</li>";
         html += "</ul></section>\n";

@@ -12,7 +12,6 @@
 #include "pictures/job_preview.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/messages.h"
 #include "platform/signals.h"
 
 namespace quern {
@@ -47,8 +46,8 @@ JobFileReader::JobFileReader(std::string path) : path_(std::move(path)) {
         const int err = errno;
         ThrowIfStopped();  // a FIFO without a writer yet waits in open
         if (!FileExists(path_))
-            throw QuernError(Tr("找不到工作檔 ") + path_);
-        throw QuernError("Cannot open file \"" + path_ + "\". " + std::strerror(err));
+            throw QuernError("Q601", {{"file", path_}});
+        throw QuernError("Q201", {{"file", path_}, {"reason", std::strerror(err)}});
     }
     buffer_.resize(1 << 16);
 }
@@ -65,14 +64,14 @@ bool JobFileReader::Next(std::string_view& piece) {
         if (n < 0 && err == EINTR)
             continue;
         if (n < 0)
-            throw QuernError("Read error on \"" + path_ + "\". " + std::strerror(err));
+            throw QuernError("Q202", {{"file", path_}, {"reason", std::strerror(err)}});
         if (n == 0)
             return false;
         total_ += n;
         // The same message as for any other input over its cap.
         if (total_ > kMaxJobFileBytes)
-            throw QuernError("檔案 \"" + path_ + "\" 過大: 上限 " +
-                             std::to_string(kMaxJobFileBytes) + " 位元組");
+            throw QuernError(
+                "Q212", {{"file", path_}, {"limit", static_cast<long long>(kMaxJobFileBytes)}});
         piece = std::string_view(buffer_.data(), static_cast<std::size_t>(n));
         return true;
     }

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "platform/error.h"
-#include "platform/messages.h"
 #include "platform/printsystem.h"
 #include "platform/signals.h"
 
@@ -70,13 +69,14 @@ class Connection {
     http_t* get() const { return http_; }
     explicit operator bool() const { return http_ != nullptr; }
 
-    // Why the last call failed, when the server kept it waiting: "" otherwise.
-    std::string TimeOutText(const char* waitingFor) const {
+    // Why the last call failed, when the server kept it waiting (WAITING says for what):
+    // nothing otherwise.
+    std::optional<Message> TimeOut(MessageId waiting = "Q509") const {
         if (connectTimedOut_)
-            return "連線列印伺服器 " + Server() + " 逾時 (" + SecondsText(patience_) + " 秒)";
+            return Message("Q508", {{"server", Server()}, {"seconds", SecondsText(patience_)}});
         if (!timedOut_)
-            return {};
-        return "列印伺服器 " + SecondsText(patience_) + " 秒沒有" + waitingFor;
+            return std::nullopt;
+        return Message(waiting, {{"seconds", SecondsText(patience_)}});
     }
 
     static std::string Server() {
@@ -152,9 +152,9 @@ class DestList {
         // Said plainly when nothing answers; the list request would only report a bad socket.
         Connection http(patience);
         if (!http) {
-            const std::string timedOut = http.TimeOutText("");
-            throw QuernError(timedOut.empty() ? Tr("無法連線列印伺服器 ") + Connection::Server()
-                                              : timedOut);
+            const std::optional<Message> timedOut = http.TimeOut();
+            throw QuernError(timedOut ? *timedOut
+                                      : Message("Q503", {{"server", Connection::Server()}}));
         }
         // The server's queues and their instances (lpoptions). Printers found on the network
         // but not set up on the server are not looked for: they are not queues of this server,
@@ -163,9 +163,12 @@ class DestList {
         // The server answers "not found" when it has no queues at all.
         const ipp_status_t status = cupsLastError();
         if (count_ == 0 && Failed(status) && status != IPP_STATUS_ERROR_NOT_FOUND) {
-            const std::string timedOut = http.TimeOutText("回應要求");
-            throw QuernError(Tr("無法取得印表機清單 ") + Connection::Server() + ": " +
-                             (timedOut.empty() ? LastCupsError() : timedOut));
+            Message failed("Q504", {{"server", Connection::Server()}});
+            if (const std::optional<Message> timedOut = http.TimeOut())
+                failed.Add({"reason", *timedOut});
+            else
+                failed.Add({"reason", LastCupsError()});
+            throw QuernError(failed);
         }
         for (int i = 0; i < count_; ++i)
             names_.push_back(DestName(dests_[i]));
@@ -213,12 +216,12 @@ class CupsJob final : public JobSink {
           patience_(patience),
           http_(patience) {
         if (!http_)
-            Throw("無法開始列印工作");
+            Throw("Q505");
         info_ = std::make_unique<DestInfo>(http_.get(), dest_);
         if (info_->get() == nullptr) {
             if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
                 throw QueueGone{};
-            Throw("無法開始列印工作");
+            Throw("Q505");
         }
         // The queue's and instance's saved options go with the job, as with any client.
         const ipp_status_t created = cupsCreateDestJob(
@@ -227,10 +230,10 @@ class CupsJob final : public JobSink {
         if (created == IPP_STATUS_ERROR_NOT_FOUND)
             throw QueueGone{};
         if (Failed(created) || jobId_ <= 0)
-            Throw("無法開始列印工作");
+            Throw("Q505");
         if (cupsStartDestDocument(http_.get(), dest_, info_->get(), jobId_, printer_.c_str(),
                                   CUPS_FORMAT_RAW, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
-            Throw("無法開始列印工作");
+            Throw("Q505");
         }
     }
 
@@ -249,14 +252,14 @@ class CupsJob final : public JobSink {
             const int err = httpError(http_.get());
             if (err == EPIPE || err == ECONNRESET)
                 ippDelete(cupsGetResponse(http_.get(), "/"));
-            Throw("寫入失敗", "接收資料");
+            Throw("Q506", "Q510");
         }
     }
 
     void Finish() override {
         ThrowIfStopped();
         if (Failed(cupsFinishDestDocument(http_.get(), dest_, info_->get())))
-            Throw("無法完成列印工作");
+            Throw("Q507");
         finished_ = true;
     }
 
@@ -265,10 +268,12 @@ class CupsJob final : public JobSink {
   private:
     // Cancels the job (the message keeps the server's reason, read before that, or says what
     // the server kept us waiting for).
-    [[noreturn]] void Throw(const char* what, const char* waitingFor = "回應要求") {
-        const std::string timedOut = http_.TimeOutText(waitingFor);
-        const std::string message = std::string("RAW Print ") + Tr(what) + ":" + printer_ + " " +
-                                    (timedOut.empty() ? LastCupsError() : timedOut);
+    [[noreturn]] void Throw(MessageId what, MessageId waiting = "Q509") {
+        Message message(what, {{"queue", printer_}});
+        if (const std::optional<Message> timedOut = http_.TimeOut(waiting))
+            message.Add({"reason", *timedOut});
+        else
+            message.Add({"reason", LastCupsError()});
         Cancel();
         throw QuernError(message);
     }
@@ -309,8 +314,8 @@ class CupsPrintSystem final : public PrintSystem {
             return std::nullopt;
         DestInfo info(http.get(), dest);
         // A server that keeps us waiting must not make the job fall back to another resolution.
-        if (const std::string timedOut = http.TimeOutText("回應要求"); !timedOut.empty())
-            throw QuernError(timedOut);
+        if (const std::optional<Message> timedOut = http.TimeOut())
+            throw QuernError(*timedOut);
         if (info.get() == nullptr)
             return std::nullopt;
         ipp_attribute_t* attr =
@@ -353,10 +358,10 @@ class CupsPrintSystem final : public PrintSystem {
 
 [[noreturn]] void ThrowPrinterNotFound(const std::string& printer,
                                        const std::vector<std::string>& names) {
-    std::string message = Tr("RAW Print 找不到印表機:") + printer + "\r\n";
+    std::string queues;
     for (const auto& name : names)
-        message += name + "\r\n";
-    throw QuernError(message);
+        queues += name + "\r\n";
+    throw QuernError("Q502", {{"name", printer}, {"queues", queues}});
 }
 
 std::unique_ptr<PrintSystem> MakeCupsPrintSystem(std::chrono::milliseconds patience) {

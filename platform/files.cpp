@@ -10,14 +10,13 @@
 #include <limits>
 
 #include "platform/error.h"
-#include "platform/messages.h"
 
 namespace quern {
 
 namespace {
 
 [[noreturn]] void ThrowOpenError(const std::string& path, int err) {
-    throw QuernError("Cannot open file \"" + path + "\". " + std::strerror(err));
+    throw QuernError("Q201", {{"file", path}, {"reason", std::strerror(err)}});
 }
 
 }  // namespace
@@ -39,7 +38,7 @@ std::optional<FileStamp> StampOf(const std::string& path) {
 namespace {
 
 [[noreturn]] void ThrowTooLarge(const std::string& path, std::int64_t maxBytes) {
-    throw QuernError("檔案 \"" + path + "\" 過大: 上限 " + std::to_string(maxBytes) + " 位元組");
+    throw QuernError("Q212", {{"file", path}, {"limit", static_cast<long long>(maxBytes)}});
 }
 
 // Reads the open file to its end and closes it; more than maxBytes raises the size message.
@@ -57,7 +56,7 @@ std::string ReadToEnd(int fd, const std::string& path, std::int64_t maxBytes,
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw QuernError("Read error on \"" + path + "\". " + std::strerror(errno));
+            throw QuernError("Q202", {{"file", path}, {"reason", std::strerror(errno)}});
         }
         if (n == 0)
             return data;
@@ -85,7 +84,7 @@ std::string ReadRegularFile(const std::string& path, std::int64_t maxBytes) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw QuernError("檔案 \"" + path + "\" 不是一般檔案 (FIFO、裝置或資料夾)");
+        throw QuernError("Q213", {{"file", path}});
     }
     if (st.st_size > maxBytes) {
         ::close(fd);
@@ -115,15 +114,13 @@ std::optional<FileIdentity> OutputFileIdentity(const std::string& output) {
 void RefuseInputThatIsOutput(const std::string& input, const std::string& outputName,
                              const FileIdentity& outputFile) {
     if (IdentityOf(input) == outputFile)
-        throw QuernError("輸出檔 \"" + outputName + "\" 就是輸入檔 \"" + input +
-                         "\"，寫入工作會毀掉它");
+        throw QuernError("Q211", {{"output", outputName}, {"input", input}});
 }
 
 void RefuseInputThatIsReport(const std::string& input, const std::string& reportName,
                              const FileIdentity& reportFile) {
     if (IdentityOf(input) == reportFile)
-        throw QuernError(Tr("報告檔 \"") + reportName + Tr("\" 就是輸入檔 \"") + input +
-                         Tr("\"，寫入報告會毀掉它"));
+        throw QuernError("Q208", {{"report", reportName}, {"input", input}});
 }
 
 void WriteAll(int fd, std::string_view bytes, const std::string& path) {
@@ -133,7 +130,7 @@ void WriteAll(int fd, std::string_view bytes, const std::string& path) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw QuernError("Write error on \"" + path + "\". " + std::strerror(errno));
+            throw QuernError("Q204", {{"file", path}, {"reason", std::strerror(errno)}});
         done += static_cast<std::size_t>(n);
     }
 }
@@ -141,7 +138,7 @@ void WriteAll(int fd, std::string_view bytes, const std::string& path) {
 void WriteWholeFile(const std::string& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
-        throw QuernError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+        throw QuernError("Q203", {{"file", path}, {"reason", std::strerror(errno)}});
     try {
         WriteAll(fd, bytes, path);
     } catch (...) {
@@ -149,7 +146,7 @@ void WriteWholeFile(const std::string& path, std::string_view bytes) {
         throw;
     }
     if (::close(fd) != 0)
-        throw QuernError("Write error on \"" + path + "\". " + std::strerror(errno));
+        throw QuernError("Q204", {{"file", path}, {"reason", std::strerror(errno)}});
 }
 
 void WriteLinesFile(const std::string& path, const std::vector<std::string>& lines) {
@@ -177,10 +174,10 @@ std::string ProgramFolder() {
 }
 
 std::string FileLookup::TriedText() const {
-    std::string text = Tr(" (找過: ");
+    std::string text;
     for (std::size_t i = 0; i < tried.size(); ++i)
         text += (i > 0 ? ", " : "") + tried[i];
-    return text + ")";
+    return text;
 }
 
 FileLookup FindFile(const std::string& name, const std::vector<std::string>& folders) {

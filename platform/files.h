@@ -64,7 +64,7 @@ struct FileLookup {
     std::string path;                // the first place that holds the file; empty when none
     std::vector<std::string> tried;  // every place looked at, in order
     bool Found() const { return !path.empty(); }
-    // The places looked at, for a "not found" message: " (找過: a, b)".
+    // The places looked at, for the places of a "not found" message: "a, b".
     std::string TriedText() const;
 };
 // Looks for the file NAME in each folder in turn ("" is the name as it is, so relative to the

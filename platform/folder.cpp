@@ -9,14 +9,13 @@
 
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/messages.h"
 
 namespace quern {
 
 namespace {
 
 [[noreturn]] void ThrowWriteError(const std::string& path, int err) {
-    throw QuernError(Tr("寫入失敗 ") + path + ": " + std::strerror(err));
+    throw QuernError("Q207", {{"file", path}, {"reason", std::strerror(err)}});
 }
 
 }  // namespace

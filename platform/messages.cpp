@@ -1,16 +1,13 @@
 #include "platform/messages.h"
 
-#include <libintl.h>
-
-#include <clocale>
 #include <cstdlib>
 #include <string_view>
+
+#include "platform/message.h"
 
 namespace quern {
 
 namespace {
-
-constexpr const char* kDomain = "quern";
 
 bool Set(const char* value) {
     return value != nullptr && *value != '\0';
@@ -19,7 +16,10 @@ bool Set(const char* value) {
 }  // namespace
 
 const char* Tr(const char* piece) {
-    return dgettext(kDomain, piece);
+    if (ProcessLanguage() != Language::kEnglish)
+        return piece;
+    const char* english = ProcessCatalogue().Find(piece);
+    return english != nullptr ? english : piece;
 }
 
 bool WantsEnglish(const char* language, const char* lcAll, const char* lcMessages,
@@ -47,16 +47,12 @@ bool WantsEnglish(const char* language, const char* lcAll, const char* lcMessage
 }
 
 void SetUpMessages(const std::string& localeDir) {
-    bindtextdomain(kDomain, localeDir.c_str());
-    bind_textdomain_codeset(kDomain, "UTF-8");
-    if (!WantsEnglish(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
-                      std::getenv("LANG")))
-        return;
-    // Only the message category follows the locale: numbers and text in the job must not.
-    // An English locale need not be installed: the built-in C.UTF-8 with LANGUAGE "en" picks
-    // the same catalogue.
-    std::setlocale(LC_MESSAGES, "C.UTF-8");
-    ::setenv("LANGUAGE", "en", 1);
+    // The catalogue is read whatever the language: a page served to a browser that asks for
+    // English is made in English.
+    const bool english = WantsEnglish(std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
+                                      std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+    SetProcessMessages(english ? Language::kEnglish : Language::kChinese,
+                       MessageCatalogue::Load(localeDir + "/en/LC_MESSAGES/quern.mo"));
 }
 
 }  // namespace quern

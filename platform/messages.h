@@ -1,5 +1,7 @@
 // The language of the program's messages: Traditional Chinese, as the messages are written,
-// or English from the catalogue when the user's locale asks for English.
+// or English from the catalogue when the user's locale asks for English. Messages are made
+// as a Message (platform/message.h) from their code and parts; Tr is for a piece of text
+// that is not a message of its own.
 #pragma once
 
 #include <string>
@@ -17,9 +19,9 @@ const char* Tr(const char* piece);
 bool WantsEnglish(const char* language, const char* lcAll, const char* lcMessages,
                   const char* lang);
 
-// Sets the process up for Tr, once, at start-up: the catalogue folder LOCALEDIR, and under an
-// English locale the message category and LANGUAGE such that gettext finds the English
-// catalogue even when that locale is not installed on the machine.
+// Sets the process's language up, once, at start-up, before any thread starts: the locale
+// variables choose it, and the English catalogue is read from LOCALEDIR (the English locale
+// need not be installed on the machine).
 void SetUpMessages(const std::string& localeDir);
 
 }  // namespace quern

@@ -14,7 +14,7 @@
 
 namespace quern {
 
-int ListenOn(const std::string& host, int port, const std::string& failure, int& boundPort) {
+int ListenOn(const std::string& host, int port, MessageId failure, int& boundPort) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -23,7 +23,7 @@ int ListenOn(const std::string& host, int port, const std::string& failure, int&
     const std::string service = std::to_string(port);
     const std::string shown = host + ":" + service;
     if (const int err = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); err != 0)
-        throw QuernError(failure + shown + ": " + ::gai_strerror(err));
+        throw QuernError(failure, {{"address", shown}, {"reason", ::gai_strerror(err)}});
     std::unique_ptr<addrinfo, void (*)(addrinfo*)> guard(found, ::freeaddrinfo);
     int lastError = 0;
     for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
@@ -48,7 +48,7 @@ int ListenOn(const std::string& host, int port, const std::string& failure, int&
         lastError = errno;
         ::close(fd);
     }
-    throw QuernError(failure + shown + ": " + std::strerror(lastError));
+    throw QuernError(failure, {{"address", shown}, {"reason", std::strerror(lastError)}});
 }
 
 std::string HostText(const sockaddr_storage& addr) {

@@ -9,7 +9,6 @@
 
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/messages.h"
 #include "platform/printsystem.h"
 #include "platform/signals.h"
 
@@ -18,7 +17,7 @@ namespace quern {
 namespace {
 
 [[noreturn]] void ThrowWriteError(const std::string& path, int err) {
-    throw QuernError(Tr("寫入失敗 ") + path + ": " + std::strerror(err));
+    throw QuernError("Q207", {{"file", path}, {"reason", std::strerror(err)}});
 }
 
 void WriteAll(int fd, std::string_view bytes, const std::string& path) {
@@ -70,7 +69,7 @@ class FileSink final : public JobSink {
         temp_ = path_ + ".XXXXXX";
         fd_ = ::mkstemp(temp_.data());
         if (fd_ < 0)
-            throw QuernError(Tr("無法建立輸出檔 ") + path_ + ": " + std::strerror(errno));
+            throw QuernError("Q205", {{"file", path_}, {"reason", std::strerror(errno)}});
         // A file replaced keeps its permissions, and its owner and group where the system
         // lets us (a job may hold codes that only its owner may read); another user's file
         // becomes ours. A new file gets the usual mode.
@@ -129,11 +128,11 @@ std::string LinkTarget(const std::string& path) {
         std::string next(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
         const ssize_t n = ::readlink(target.c_str(), next.data(), next.size());
         if (n < 0)
-            throw QuernError(Tr("無法建立輸出檔 ") + path + ": " + std::strerror(errno));
+            throw QuernError("Q205", {{"file", path}, {"reason", std::strerror(errno)}});
         next.resize(static_cast<std::size_t>(n));
         target = next.starts_with('/') ? next : std::string(FolderPart(target)) + next;
     }
-    throw QuernError(Tr("無法建立輸出檔 ") + path + ": " + std::strerror(ELOOP));
+    throw QuernError("Q205", {{"file", path}, {"reason", std::strerror(ELOOP)}});
 }
 
 }  // namespace
@@ -145,7 +144,7 @@ std::unique_ptr<JobSink> OpenOutputSink(const std::string& path) {
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0)
-            throw QuernError(Tr("無法開啟輸出裝置 ") + path + ": " + std::strerror(errno));
+            throw QuernError("Q206", {{"file", path}, {"reason", std::strerror(errno)}});
         return std::make_unique<StreamSink>(fd, path, true);
     }
     return std::make_unique<FileSink>(LinkTarget(path));

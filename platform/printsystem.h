@@ -18,7 +18,7 @@ class JobSink {
     virtual ~JobSink() = default;
     virtual void Write(std::string_view bytes) = 0;
     virtual void Finish() = 0;
-    // The print system's number of the job once it was started; 0 when it has none.
+    // The print server's number of the job, once it is started; 0 for a file or device.
     virtual int JobId() const { return 0; }
 };
 

@@ -44,9 +44,9 @@ int StopSignal() {
     return stopSignal;
 }
 
-std::string StopMessage(int signal) {
+Message StopMessage(int signal) {
     const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "?";
-    return std::string("已中斷: 收到 ") + name + " 信號";
+    return Message("Q901", {{"signal", name}});
 }
 
 void ThrowIfStopped() {

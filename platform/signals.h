@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/message.h"
+
 namespace quern {
 
 // Ignores SIGPIPE and SIGXFSZ (the failed write then says why) and catches SIGINT and SIGTERM
@@ -15,7 +17,7 @@ void InstallSignalHandling();
 int StopSignal();
 // Raises StopMessage when a signal asked the run to stop.
 void ThrowIfStopped();
-// "已中斷: 收到 SIGTERM 信號"
-std::string StopMessage(int signal);
+// Q901, with the signal's name.
+Message StopMessage(int signal);
 
 }  // namespace quern

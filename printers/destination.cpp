@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/messages.h"
 #include "printers/schemes.h"
 
 namespace quern {
@@ -55,11 +54,17 @@ std::optional<int> PortNumber(std::string_view text) {
     return port;
 }
 
-ParsedDestination Mistake(std::string_view uri, const char* why) {
-    return {std::nullopt, Tr("無效的印表機位址 ") + std::string(uri) + ": " + Tr(why)};
+ParsedDestination Mistake(std::string_view uri, MessageId why) {
+    return {std::nullopt, Message("Q030", {{"uri", uri}, {"reason", Message(why)}})};
 }
 
 }  // namespace
+
+MessagePart IncompletePart(std::uint64_t bytes) {
+    if (bytes == 0)
+        return {"incomplete", ""};
+    return {"incomplete", Message("job-incomplete", {{"bytes", std::to_string(bytes)}})};
+}
 
 bool LooksLikeDestination(std::string_view text) {
     return SchemeOf(text) != nullptr;
@@ -68,9 +73,9 @@ bool LooksLikeDestination(std::string_view text) {
 ParsedDestination ParseDestination(std::string_view text) {
     const SchemeRow* row = SchemeOf(text);
     if (row == nullptr)
-        return Mistake(text, "不是 socket://, ipp://, ipps:// 或 lpd://");
+        return Mistake(text, "uri-scheme");
     if (!Plain(text))
-        return Mistake(text, "含有空白或控制字元");
+        return Mistake(text, "uri-blank");
     Destination d;
     d.scheme = row->scheme;
     d.uri = std::string(text);
@@ -85,53 +90,53 @@ ParsedDestination ParseDestination(std::string_view text) {
     const std::string_view path =
         authority.size() < rest.size() ? rest.substr(authority.size()) : std::string_view();
     if (authority.find('@') != std::string_view::npos)
-        return Mistake(text, "不接受使用者名稱");
+        return Mistake(text, "uri-user");
     std::string_view port;
     if (authority.starts_with('[')) {
         const std::size_t close = authority.find(']');
         if (close == std::string_view::npos || close == 1)
-            return Mistake(text, "主機名稱無效");
+            return Mistake(text, "uri-host");
         d.host = std::string(authority.substr(1, close - 1));
         const std::string_view after = authority.substr(close + 1);
         if (!after.empty() && !after.starts_with(':'))
-            return Mistake(text, "主機名稱無效");
+            return Mistake(text, "uri-host");
         port = after.empty() ? after : after.substr(1);
         if (after == ":")
-            return Mistake(text, "連接埠須為 1 到 65535");
+            return Mistake(text, "uri-port");
     } else {
         const std::size_t colon = authority.find(':');
         d.host = std::string(authority.substr(0, colon));
         if (colon != std::string_view::npos) {
             port = authority.substr(colon + 1);
             if (port.empty())
-                return Mistake(text, "連接埠須為 1 到 65535");
+                return Mistake(text, "uri-port");
         }
         if (d.host.find_first_of("[]") != std::string::npos)
-            return Mistake(text, "主機名稱無效");
+            return Mistake(text, "uri-host");
     }
     if (d.host.empty())
-        return Mistake(text, "主機名稱無效");
+        return Mistake(text, "uri-host");
     if (!port.empty()) {
         const auto number = PortNumber(port);
         if (!number)
-            return Mistake(text, "連接埠須為 1 到 65535");
+            return Mistake(text, "uri-port");
         d.port = *number;
     }
     switch (d.scheme) {
         case Scheme::kSocket:
             if (!path.empty() && path != "/")
-                return Mistake(text, "socket:// 不接受路徑");
+                return Mistake(text, "uri-socket-path");
             break;
         case Scheme::kIpp:
         case Scheme::kIpps:
             if (path.empty() || path == "/")
-                return Mistake(text, "ipp:// 需要印表機路徑");
+                return Mistake(text, "uri-ipp-path");
             d.path = std::string(path);
             break;
         case Scheme::kLpd:
             // The queue goes into the LPD commands as it is: a name of printable bytes.
             if (path.size() < 2 || path.find('/', 1) != std::string_view::npos)
-                return Mistake(text, "lpd:// 需要佇列名稱");
+                return Mistake(text, "uri-lpd-queue");
             d.path = std::string(path.substr(1));
             break;
     }
@@ -154,7 +159,7 @@ ParsedDestination ParseDestination(std::string_view text) {
         } else if (key == "snmp-port" && PortNumber(value)) {
             d.snmpPort = *PortNumber(value);
         } else {
-            return Mistake(text, "不認得的設定");
+            return Mistake(text, "uri-setting");
         }
     }
     return {std::move(d), {}};

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/message.h"
 #include "platform/printsystem.h"
 
 namespace quern {
@@ -40,7 +41,7 @@ bool LooksLikeDestination(std::string_view text);
 // The URI taken apart, or the reason it is not one we take (in the message language).
 struct ParsedDestination {
     std::optional<Destination> destination;
-    std::string mistake;
+    std::optional<Message> mistake;  // Q030, when there is no destination
 };
 ParsedDestination ParseDestination(std::string_view text);
 
@@ -49,6 +50,10 @@ std::vector<std::string> SplitPool(std::string_view text);
 
 // "30", "0.5": seconds of a time-out, for messages.
 std::string SecondsText(std::chrono::milliseconds time);
+
+// The part "incomplete" of a message on a job cut off after BYTES of it went to the printer
+// (empty when none did).
+MessagePart IncompletePart(std::uint64_t bytes);
 
 // How long a status question may take where it only helps to choose (a pool's next
 // printer, a job's end over SNMP): a printer without an agent must not hold the run up.

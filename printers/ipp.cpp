@@ -47,7 +47,7 @@ class IppConnection {
         http_ = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, encryption, 1,
                              static_cast<int>(timeout.count()), nullptr);
         if (http_ == nullptr)
-            throw QuernError(Tr("無法連線印表機 ") + dest_ + ": " + LastIppError());
+            throw QuernError("Q519", {{"printer", dest_}, {"reason", LastIppError()}});
         httpSetTimeout(http_, 0.25, &IppConnection::OnIdle, this);
     }
     ~IppConnection() { httpClose(http_); }
@@ -55,19 +55,21 @@ class IppConnection {
     IppConnection& operator=(const IppConnection&) = delete;
     http_t* get() const { return http_; }
 
-    // The message for a failed call: the wait that ran out, or the printer's reason.
-    std::string Failure(const char* piece) const {
+    // The message for a failed call: the wait that ran out, or ID with the printer's reason;
+    // INCOMPLETE says how much of a job went.
+    Message Failure(MessageId id, MessagePart incomplete = IncompletePart(0)) const {
         if (timedOut_)
-            return Tr("印表機沒有回應 ") + dest_ + " (" + SecondsText(timeout_) + Tr(" 秒)");
-        return Tr(piece) + dest_ + ": " + LastIppError();
+            return Message("Q514",
+                           {{"printer", dest_}, {"seconds", SecondsText(timeout_)}, incomplete});
+        return Message(id, {{"printer", dest_}, {"reason", LastIppError()}, incomplete});
     }
-    // Sends REQUEST and returns the response; raises with PIECE when there is none or the
-    // printer refused the request.
-    ipp_t* Do(ipp_t* request, const std::string& resource, const char* piece) {
+    // Sends REQUEST and returns the response; raises ID when there is none or the printer
+    // refused the request.
+    ipp_t* Do(ipp_t* request, const std::string& resource, MessageId id) {
         ipp_t* response = cupsDoRequest(http_, request, resource.c_str());
         if (response == nullptr || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
             ippDelete(response);
-            throw QuernError(Failure(piece));
+            throw QuernError(Failure(id));
         }
         return response;
     }
@@ -113,7 +115,7 @@ PrinterStatus AskPrinter(IppConnection& http, const std::string& printerUri,
                                           "printer-state-message"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   static_cast<int>(std::size(kWanted)), nullptr, kWanted);
-    ipp_t* response = http.Do(request, resource, "無法取得印表機狀態 ");
+    ipp_t* response = http.Do(request, resource, "Q517");
     PrinterStatus status;
     status.state = "unknown";
     if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM)) {
@@ -153,7 +155,7 @@ JobEnd FollowJob(IppConnection& http, const std::string& printerUri, const std::
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                      "job-state");
-        ipp_t* response = http.Do(request, resource, "無法取得工作狀態 ");
+        ipp_t* response = http.Do(request, resource, "Q518");
         ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
         const int state = a != nullptr ? ippGetInteger(a, 0) : 0;
         ippDelete(response);
@@ -200,7 +202,7 @@ class IppJob final : public DirectJob {
             cupsSendRequest(http_.get(), request, dest_.path.c_str(), CUPS_LENGTH_VARIABLE);
         ippDelete(request);
         if (sent != HTTP_STATUS_CONTINUE)
-            throw QuernError(http_.Failure("印表機拒絕工作 "));
+            throw QuernError(http_.Failure("Q516"));
     }
 
     void Write(std::string_view bytes) override {
@@ -208,7 +210,7 @@ class IppJob final : public DirectJob {
         if (bytes.empty())
             return;
         if (cupsWriteRequestData(http_.get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
-            throw QuernError(http_.Failure("印表機中斷連線 ") + Incomplete());
+            throw QuernError(http_.Failure("Q512", Incomplete()));
         }
         sent_ += bytes.size();
     }
@@ -217,13 +219,13 @@ class IppJob final : public DirectJob {
         ThrowIfStopped();
         ipp_t* response = cupsGetResponse(http_.get(), dest_.path.c_str());
         if (response == nullptr) {
-            throw QuernError(http_.Failure("印表機拒絕工作 ") + Incomplete());
+            throw QuernError(http_.Failure("Q516", Incomplete()));
         }
         if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
             // An error status: the printer made no job of it.
             ippDelete(response);
             refused_ = true;
-            throw QuernError(http_.Failure("印表機拒絕工作 "));
+            throw QuernError(http_.Failure("Q516"));
         }
         if (ipp_attribute_t* a = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER))
             jobId_ = ippGetInteger(a, 0);
@@ -241,11 +243,7 @@ class IppJob final : public DirectJob {
     }
 
   private:
-    std::string Incomplete() const {
-        if (sent_ == 0)
-            return {};
-        return Tr(", 已送出 ") + std::to_string(sent_) + Tr(" 位元組, 工作不完整");
-    }
+    MessagePart Incomplete() const { return IncompletePart(sent_); }
 
     Destination dest_;
     std::string uri_;

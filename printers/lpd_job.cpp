@@ -63,7 +63,7 @@ int OpenSpool() {
             ::unlink(name.c_str());
     }
     if (fd < 0)
-        throw QuernError(Tr("無法建立暫存檔 ") + folder + ": " + std::strerror(errno));
+        throw QuernError("Q210", {{"folder", folder}, {"reason", std::strerror(errno)}});
     return fd;
 }
 
@@ -96,7 +96,7 @@ class LpdJob final : public DirectJob {
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                throw QuernError(Tr("寫入失敗 ") + std::string("lpd: ") + std::strerror(errno));
+                throw QuernError("Q207", {{"file", "lpd"}, {"reason", std::strerror(errno)}});
             size_ += static_cast<std::uint64_t>(n);
             bytes.remove_prefix(static_cast<std::size_t>(n));
         }
@@ -112,7 +112,7 @@ class LpdJob final : public DirectJob {
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                throw QuernError(Tr("寫入失敗 ") + std::string("lpd: ") + std::strerror(errno));
+                throw QuernError("Q207", {{"file", "lpd"}, {"reason", std::strerror(errno)}});
             connection_.Send(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
             left -= static_cast<std::uint64_t>(n);
         }
@@ -138,12 +138,13 @@ class LpdJob final : public DirectJob {
         connection_.Send(bytes);
         const std::string answer = connection_.Receive(1);
         if (answer.empty())
-            throw QuernError(Tr("印表機中斷連線 ") + dest_.uri + ": EOF" +
-                             connection_.IncompleteText());
+            throw QuernError("Q512",
+                             {{"printer", dest_.uri}, {"reason", "EOF"}, connection_.Incomplete()});
         if (answer[0] != '\0') {
-            throw QuernError(Tr("印表機拒絕工作 ") + dest_.uri + ": LPD " +
-                             std::to_string(static_cast<unsigned char>(answer[0])) +
-                             connection_.IncompleteText());
+            throw QuernError(
+                "Q516", {{"printer", dest_.uri},
+                         {"reason", "LPD " + std::to_string(static_cast<unsigned char>(answer[0]))},
+                         connection_.Incomplete()});
         }
     }
     void Command(const std::string& line) { Acknowledged(line); }

@@ -109,7 +109,7 @@ class SnmpSession {
         settings.timeout = static_cast<long>(options.timeout.count()) * 1000 / 2;
         session_ = snmp_sess_open(&settings);
         if (session_ == nullptr)
-            throw QuernError(Tr("無法取得印表機狀態 ") + dest_ + ": SNMP " + peer_);
+            throw QuernError("Q517", {{"printer", dest_}, {"reason", "SNMP " + peer_}});
     }
     ~SnmpSession() { snmp_sess_close(session_); }
     SnmpSession(const SnmpSession&) = delete;
@@ -172,8 +172,8 @@ class SnmpSession {
             response == nullptr) {
             if (response != nullptr)
                 snmp_free_pdu(response);
-            throw QuernError(Tr("無法取得印表機狀態 ") + dest_ + ": " + Tr("印表機沒有回應 SNMP ") +
-                             peer_);
+            throw QuernError("Q517", {{"printer", dest_},
+                                      {"reason", Message("snmp-no-answer", {{"what", peer_}})}});
         }
         return response;
     }
@@ -226,8 +226,9 @@ std::optional<PrinterStatus> SnmpStatus(const Destination& dest, const DirectOpt
     SnmpSession snmp(dest, options);
     const auto values = snmp.Get({kHrPrinterStatus, kHrPrinterDetectedErrorState, kHrDeviceStatus});
     if (!values[0] && !values[1] && !values[2])
-        throw QuernError(Tr("無法取得印表機狀態 ") + dest.uri + ": " + Tr("印表機沒有回應 SNMP ") +
-                         "hrPrinterStatus");
+        throw QuernError("Q517",
+                         {{"printer", dest.uri},
+                          {"reason", Message("snmp-no-answer", {{"what", "hrPrinterStatus"}})}});
     PrinterStatus status;
     if (values[1] && values[1]->type == ASN_OCTET_STR) {
         for (const ErrorBit& e : kErrorBits) {

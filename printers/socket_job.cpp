@@ -33,8 +33,8 @@ class SocketJob final : public DirectJob {
         ended_ = true;
         if (dest_.waitEof &&
             !connection_.WaitForClose(TcpConnection::Clock::now() + options_.timeout)) {
-            throw QuernError(Tr("印表機沒有關閉連線 ") + dest_.uri + " (" +
-                             SecondsText(options_.timeout) + Tr(" 秒)"));
+            throw QuernError("Q515",
+                             {{"printer", dest_.uri}, {"seconds", SecondsText(options_.timeout)}});
         }
         closed_ = dest_.waitEof;
     }

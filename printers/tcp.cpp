@@ -47,7 +47,7 @@ TcpConnection::TcpConnection(const std::string& host, int port, std::string dest
         err = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
     }
     if (err != 0)
-        throw QuernError(Tr("無法連線印表機 ") + dest_ + ": " + ::gai_strerror(err));
+        throw QuernError("Q519", {{"printer", dest_}, {"reason", ::gai_strerror(err)}});
     std::unique_ptr<addrinfo, void (*)(addrinfo*)> guard(found, ::freeaddrinfo);
     const auto deadline = Clock::now() + timeout_;
     int lastError = 0;
@@ -67,8 +67,7 @@ TcpConnection::TcpConnection(const std::string& host, int port, std::string dest
             if (!WaitFor(POLLOUT, deadline)) {
                 ::close(fd);
                 fd_ = -1;
-                throw QuernError(Tr("連線印表機逾時 ") + dest_ + " (" + SecondsText(timeout_) +
-                                 Tr(" 秒)"));
+                throw QuernError("Q511", {{"printer", dest_}, {"seconds", SecondsText(timeout_)}});
             }
             socklen_t len = sizeof lastError;
             if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &lastError, &len) != 0)
@@ -79,7 +78,7 @@ TcpConnection::TcpConnection(const std::string& host, int port, std::string dest
         ::close(fd);
         fd_ = -1;
     }
-    throw QuernError(Tr("無法連線印表機 ") + dest_ + ": " + std::strerror(lastError));
+    throw QuernError("Q519", {{"printer", dest_}, {"reason", std::strerror(lastError)}});
 }
 
 TcpConnection::~TcpConnection() {
@@ -105,20 +104,18 @@ bool TcpConnection::WaitFor(short events, Clock::time_point deadline) const {
 }
 
 void TcpConnection::ThrowClosed(int err) const {
-    throw QuernError(Tr("印表機中斷連線 ") + dest_ + ": " + std::strerror(err) + IncompleteText());
+    throw QuernError("Q512", {{"printer", dest_}, {"reason", std::strerror(err)}, Incomplete()});
 }
 
-std::string TcpConnection::IncompleteText() const {
-    if (!jobStarted_ || sent_ == jobFrom_)
-        return {};
-    return Tr(", 已送出 ") + std::to_string(sent_ - jobFrom_) + Tr(" 位元組, 工作不完整");
+MessagePart TcpConnection::Incomplete() const {
+    return IncompletePart(jobStarted_ ? sent_ - jobFrom_ : 0);
 }
 
 void TcpConnection::Send(std::string_view bytes) {
     while (!bytes.empty()) {
         if (!WaitFor(POLLOUT, Clock::now() + timeout_)) {
-            throw QuernError(Tr("印表機沒有接收資料 ") + dest_ + " (" + SecondsText(timeout_) +
-                             Tr(" 秒)") + IncompleteText());
+            throw QuernError(
+                "Q513", {{"printer", dest_}, {"seconds", SecondsText(timeout_)}, Incomplete()});
         }
         const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
@@ -134,8 +131,8 @@ std::string TcpConnection::Receive(std::size_t max) {
     std::string bytes(max, '\0');
     for (;;) {
         if (!WaitFor(POLLIN, Clock::now() + timeout_)) {
-            throw QuernError(Tr("印表機沒有回應 ") + dest_ + " (" + SecondsText(timeout_) +
-                             Tr(" 秒)") + IncompleteText());
+            throw QuernError(
+                "Q514", {{"printer", dest_}, {"seconds", SecondsText(timeout_)}, Incomplete()});
         }
         const ssize_t n = ::recv(fd_, bytes.data(), bytes.size(), 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))

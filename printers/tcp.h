@@ -45,7 +45,7 @@ class TcpConnection {
     // ", 12 bytes were sent, the job is incomplete" when any byte of the job went; ""
     // otherwise. The job's bytes are all that is sent, unless a protocol says where they
     // start: none until JobBytesFromNow.
-    std::string IncompleteText() const;
+    MessagePart Incomplete() const;
     void NoJobBytesYet() { jobStarted_ = false; }
     void JobBytesFromNow() {
         jobStarted_ = true;

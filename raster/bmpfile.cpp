@@ -24,7 +24,7 @@ enum Compression : std::uint32_t {
 };
 
 [[noreturn]] void ThrowInvalid() {
-    throw QuernError("Bitmap image is not valid");
+    throw QuernError("Q301");
 }
 
 std::uint32_t U16(std::string_view b, std::size_t at) {

@@ -82,11 +82,11 @@ namespace {
 // it makes.
 std::pair<int, int> PCXSize(std::string_view file, std::string_view source) {
     if (file.size() < pcx::kHeaderSize)
-        throw QuernError("Stream read error");
+        throw QuernError("Q302");
     const std::string_view header(file.data(), pcx::kHeaderSize);
     const int planes = static_cast<std::uint8_t>(header[pcx::kPlanes]);
     if (planes != 1)
-        throw QuernError(Tr("PCX圖檔 要為單色"));
+        throw QuernError("Q303");
     const int width = U16(header, pcx::kXMax) - U16(header, pcx::kXMin) + 1;
     const int height = U16(header, pcx::kYMax) - U16(header, pcx::kYMin) + 1;
     CheckPictureSize(width, height, source);

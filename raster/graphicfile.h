@@ -22,7 +22,7 @@ std::string DecodePCXRuns(std::string_view input, std::size_t n);
 
 // A one-plane PCX file as a 1-bit picture, its bits as they stand (a bit 1 is a white dot, the
 // file's palette is not consulted). A file with another number of planes raises
-// "PCX圖檔 要為單色"; encoding other than run-length leaves the picture white; rows the data does
+// Q303; encoding other than run-length leaves the picture white; rows the data does
 // not reach stay white.
 MonoBitmap LoadMonochromePCX(const std::string& fileName);
 

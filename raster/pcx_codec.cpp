@@ -22,7 +22,7 @@ constexpr int kPlaneCount = 3;
 constexpr std::uint8_t kRunMark = 0xC0;
 constexpr std::size_t kMaxRun = 63;
 
-[[noreturn]] void Fail(const char* message) {
+[[noreturn]] void Fail(MessageId message) {
     throw QuernError(message);
 }
 
@@ -40,19 +40,19 @@ void PcxFile::SetField(std::size_t offset, std::uint32_t value) {
 void PcxFile::ReadPCXStream(std::istream& stream, std::string_view source) {
     stream.read(reinterpret_cast<char*>(header.data()), kHeaderSize);
     if (stream.gcount() != static_cast<std::streamsize>(kHeaderSize))
-        Fail("Stream read error");
+        Fail("Q302");  // Stream read error
     if (header[kManufacturer] != 10)
-        Fail("Illegal identification byte in PCX file header");
+        Fail("Q307");  // Illegal identification byte in PCX file header
     if (header[kVersion] != 5)
-        Fail("Only PC Paintbrush (plus) V3.0 and higher are supported");
+        Fail("Q308");  // Only PC Paintbrush (plus) V3.0 and higher are supported
     width = static_cast<std::int32_t>(Field(kXMax)) - static_cast<std::int32_t>(Field(kXMin)) + 1;
     if (width < 0)
-        Fail("Illegal width entry in PCX file header");
+        Fail("Q309");  // Illegal width entry in PCX file header
     height = static_cast<std::int32_t>(Field(kYMax)) - static_cast<std::int32_t>(Field(kYMin)) + 1;
     if (height < 0)
-        Fail("Illegal height entry in PCX file header");
+        Fail("Q310");  // Illegal height entry in PCX file header
     if (width > kMaxWidth)
-        Fail("Width of PCX image too large to handle");
+        Fail("Q311");  // Width of PCX image too large to handle
     CheckPictureSize(width, height, source);
     data.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
@@ -78,7 +78,7 @@ void PcxImage::LoadFromFile(const std::string& fileName) {
 
 void PcxImage::SaveToFile(const std::string& fileName) {
     if (image_.Empty())
-        Fail("The bitmap is empty");
+        Fail("Q313");  // The bitmap is empty
     FillSaveHeader();
     EncodeImage();
     std::ostringstream stream;
@@ -112,7 +112,7 @@ void PcxImage::Draw(ColorImage& canvas, int x, int y, int w, int h) const {
 void PcxImage::Assign(const Graphic& source) {
     const auto* bitmap = dynamic_cast<const BitmapGraphic*>(&source);
     if (bitmap == nullptr)
-        Fail("Can only Assign a TBitmap or a TPicture");
+        Fail("Q314");  // Can only Assign a TBitmap or a TPicture
     image_ = bitmap->image;
 }
 
@@ -125,7 +125,7 @@ void PcxImage::Assign(const Picture& source) {
 void PcxImage::AssignTo(Graphic& destination) const {
     auto* bitmap = dynamic_cast<BitmapGraphic*>(&destination);
     if (bitmap == nullptr)
-        Fail("Can only AssignTo a TBitmap");
+        Fail("Q315");  // Can only AssignTo a TBitmap
     bitmap->image = image_;
 }
 
@@ -149,7 +149,7 @@ void PcxImage::LoadFromClipboardFormat(ClipboardStore& clipboard, std::uint32_t 
         bitmap.LoadFromStream(stream);
         Assign(bitmap);
     } else {
-        Fail("Loading from clipboard failed");
+        Fail("Q316");  // Loading from clipboard failed
     }
 }
 
@@ -200,11 +200,11 @@ void PcxImage::DecodeLines(std::size_t lineLength) {
             std::size_t produced = 0;
             do {
                 if (pos >= data.size())
-                    Fail("Unexpected end of PCX data");
+                    Fail("Q317");  // Unexpected end of PCX data
                 const auto b = static_cast<std::uint8_t>(data[pos++]);
                 if (b > kRunMark) {
                     if (pos >= data.size())
-                        Fail("Unexpected end of PCX data");
+                        Fail("Q317");  // Unexpected end of PCX data
                     const std::size_t count = b & 0x3F;
                     std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(produced), count,
                                 static_cast<std::uint8_t>(data[pos++]));
@@ -214,7 +214,7 @@ void PcxImage::DecodeLines(std::size_t lineLength) {
                 }
             } while (produced < lineLength);
             if (produced > lineLength)
-                Fail("Unexpected line width in PCX data");
+                Fail("Q318");  // Unexpected line width in PCX data
         }
         if (image_.Empty())
             continue;
@@ -247,9 +247,9 @@ void PcxImage::EncodeImage() {
 void PcxImage::FillSaveHeader() {
     const std::int32_t width = image_.Width(), height = image_.Height();
     if (width > PcxFile::kMaxWidth)
-        Fail("Width of PCX image too large to handle");
+        Fail("Q311");  // Width of PCX image too large to handle
     if (height > kMaxHeight)
-        Fail("Height of PCX image too large to handle");
+        Fail("Q312");  // Height of PCX image too large to handle
     file_.header.fill(0);
     file_.header[kManufacturer] = 10;
     file_.header[kVersion] = 5;

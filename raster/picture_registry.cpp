@@ -79,7 +79,7 @@ void Picture::LoadFromFile(const std::string& fileName, const PictureRegistry& r
     extension.remove_prefix(extension.empty() ? 0 : 1);
     const PictureRegistry::Entry* entry = registry.Find(extension);
     if (entry == nullptr)
-        throw QuernError("Unknown picture file extension (." + std::string(extension) + ")");
+        throw QuernError("Q305", {{"extension", extension}});
     std::unique_ptr<Graphic> graphic = entry->create();
     graphic->LoadFromFile(fileName);
     graphic_ = std::move(graphic);

@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "platform/error.h"
-#include "platform/messages.h"
 #include "platform/net.h"
 
 namespace quern {
@@ -116,11 +115,11 @@ HttpServer::HttpServer(const std::string& host, int port, const WebViewLimits& l
     : limits_(limits) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw QuernError(std::string("pipe: ") + std::strerror(errno));
+        throw QuernError("Q902", {{"call", "pipe"}, {"reason", std::strerror(errno)}});
     wakeRead_ = pipeFds[0];
     wakeWrite_ = pipeFds[1];
     try {
-        listenFd_ = ListenOn(host, port, Tr("無法提供網頁 "), port_);
+        listenFd_ = ListenOn(host, port, "Q802", port_);
     } catch (...) {
         ::close(wakeRead_);
         ::close(wakeWrite_);
@@ -161,7 +160,7 @@ void HttpServer::Serve() {
         const bool room = static_cast<int>(connections_.size()) < limits_.maxConnections;
         pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {room ? listenFd_ : -1, POLLIN, 0}};
         if (::poll(fds, 2, room ? -1 : 50) < 0 && errno != EINTR)
-            throw QuernError(std::string("poll: ") + std::strerror(errno));
+            throw QuernError("Q902", {{"call", "poll"}, {"reason", std::strerror(errno)}});
         if (fds[0].revents != 0)
             break;
         if ((fds[1].revents & POLLIN) == 0)

@@ -50,7 +50,7 @@ std::uint32_t BigEndian(const unsigned char* p) {
 }
 
 [[noreturn]] void Unreadable(const std::string& path, const std::string& why) {
-    throw QuernError("PDF: " + path + ": " + why);
+    throw QuernError("Q814", {{"file", path}, {"reason", why}});
 }
 
 // What the page needs to know of a PNG file: its size, how its pixels are stored and where

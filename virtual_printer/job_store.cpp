@@ -13,7 +13,6 @@
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/messages.h"
 
 namespace quern {
 
@@ -32,16 +31,16 @@ OpenFolder OpenOwnFolder(const std::string& path) {
     if (const auto parent = std::filesystem::path(path).parent_path(); !parent.empty())
         std::filesystem::create_directories(parent, ec);
     if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
-        throw QuernError(Tr("寫入失敗 ") + path + ": " + std::strerror(errno));
+        throw QuernError("Q207", {{"file", path}, {"reason", std::strerror(errno)}});
     struct stat link {};
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-        throw QuernError(Tr("資料夾 ") + path + Tr(" 不是本使用者自己的資料夾"));
+        throw QuernError("Q804", {{"folder", path}});
     OpenFolder folder = OpenFolder::Open(path);
     const struct stat st = folder.Stat();
     if (st.st_uid != ::geteuid())
-        throw QuernError(Tr("資料夾 ") + path + Tr(" 不是本使用者自己的資料夾"));
+        throw QuernError("Q804", {{"folder", path}});
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        throw QuernError(Tr("資料夾 ") + path + Tr(" 可由其他使用者寫入"));
+        throw QuernError("Q805", {{"folder", path}});
     return folder;
 }
 
@@ -93,7 +92,104 @@ void Take(const nlohmann::json& json, const char* key, T& into) {
     }
 }
 
+// A message's parts as JSON: a text each, or a message of its own as {"code", "parts"}; the
+// context under "context".
+nlohmann::json PartsJson(const Message& message) {
+    nlohmann::json parts = nlohmann::json::object();
+    for (const MessagePart& part : message.Parts()) {
+        parts[part.name] = part.message ? nlohmann::json{{"code", part.message->Code()},
+                                                         {"parts", PartsJson(*part.message)}}
+                                        : nlohmann::json(part.value);
+    }
+    if (const Message* context = message.Context())
+        parts["context"] = {{"code", context->Code()}, {"parts", PartsJson(*context)}};
+    return parts;
+}
+
+// The message of CODE with the parts of PartsJson; none when the code is not one of this
+// version's (a job.json of another version) or the parts are not as PartsJson makes them.
+std::optional<Message> StoredMessage(const std::string& code, const nlohmann::json& parts,
+                                     int depth = 0) {
+    const std::optional<MessageId> id = MessageId::Find(code);
+    if (!id || !parts.is_object() || depth > 4)
+        return std::nullopt;
+    Message message(*id);
+    for (const auto& [name, value] : parts.items()) {
+        if (value.is_string() && name != "context") {
+            message.Add({name.c_str(), value.get<std::string>()});
+            continue;
+        }
+        if (!value.is_object() || !value.contains("code") || !value["code"].is_string())
+            return std::nullopt;
+        const auto nested = StoredMessage(value["code"].get<std::string>(),
+                                          value.value("parts", nlohmann::json()), depth + 1);
+        if (!nested)
+            return std::nullopt;
+        if (name == "context")
+            message.SetContext(*nested);
+        else
+            message.Add({name.c_str(), *nested});
+    }
+    return message;
+}
+
+// Texts with the codes of their messages (and the messages' parts, when known), as JSON
+// objects.
+nlohmann::json CodedTexts(const std::vector<std::string>& texts,
+                          const std::vector<std::string>& codes,
+                          const std::vector<std::optional<Message>>& messages) {
+    nlohmann::json list = nlohmann::json::array();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        nlohmann::json item = {{"code", i < codes.size() ? codes[i] : ""}, {"text", texts[i]}};
+        if (i < messages.size() && messages[i])
+            item["parts"] = PartsJson(*messages[i]);
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
+void TakeCodedTexts(const nlohmann::json& json, const char* key, std::vector<std::string>& texts,
+                    std::vector<std::string>& codes,
+                    std::vector<std::optional<Message>>& messages) {
+    const auto it = json.find(key);
+    if (it == json.end() || !it->is_array())
+        return;
+    for (const auto& item : *it) {
+        std::string text, code;
+        std::optional<Message> message;
+        if (item.is_string()) {
+            text = item.get<std::string>();
+        } else if (item.is_object()) {
+            Take(item, "text", text);
+            Take(item, "code", code);
+            if (const auto parts = item.find("parts"); parts != item.end())
+                message = StoredMessage(code, *parts);
+        } else {
+            continue;
+        }
+        texts.push_back(std::move(text));
+        codes.push_back(std::move(code));
+        messages.push_back(std::move(message));
+    }
+}
+
 }  // namespace
+
+void NoteOn(StoredJob& job, const Message& note) {
+    job.notes.push_back(note.Text());
+    job.noteCodes.emplace_back(note.Code());
+    job.noteMessages.emplace_back(note);
+}
+
+std::string TextIn(Language language, const std::string& text,
+                   const std::optional<Message>& message) {
+    return message ? message->Text(language, ProcessCatalogue()) : text;
+}
+
+std::string TextIn(Language language, const std::vector<std::string>& texts,
+                   const std::vector<std::optional<Message>>& messages, std::size_t i) {
+    return TextIn(language, texts[i], i < messages.size() ? messages[i] : std::nullopt);
+}
 
 std::string JobFolderName(std::int64_t number) {
     return std::string(kJobPrefix) + PadDecimal(number, 6);
@@ -102,16 +198,30 @@ std::string JobFolderName(std::int64_t number) {
 nlohmann::json JobToJson(const StoredJob& job) {
     nlohmann::json labels = nlohmann::json::array();
     for (const auto& label : job.labels) {
-        labels.push_back({{"number", label.number},
-                          {"quantity", label.quantity},
-                          {"widthDots", label.widthDots},
-                          {"heightDots", label.heightDots},
-                          {"legend", label.legend}});
+        labels.push_back(
+            {{"number", label.number},
+             {"quantity", label.quantity},
+             {"widthDots", label.widthDots},
+             {"heightDots", label.heightDots},
+             {"legend", CodedTexts(label.legend, label.legendCodes, label.legendMessages)}});
     }
-    return {{"number", job.number}, {"received", job.received},   {"sender", job.sender},
-            {"bytes", job.bytes},   {"dotsPerMm", job.dotsPerMm}, {"receiving", job.receiving},
-            {"ending", job.ending}, {"cutOff", job.cutOff},       {"labels", labels},
-            {"notes", job.notes}};
+    nlohmann::json json = {{"number", job.number},
+                           {"received", job.received},
+                           {"sender", job.sender},
+                           {"bytes", job.bytes},
+                           {"dotsPerMm", job.dotsPerMm},
+                           {"receiving", job.receiving},
+                           {"ending", job.ending},
+                           {"endingCode", job.endingCode},
+                           {"cutOff", job.cutOff},
+                           {"cutOffCode", job.cutOffCode},
+                           {"labels", labels},
+                           {"notes", CodedTexts(job.notes, job.noteCodes, job.noteMessages)}};
+    if (job.endingMessage)
+        json["endingParts"] = PartsJson(*job.endingMessage);
+    if (job.cutOffMessage)
+        json["cutOffParts"] = PartsJson(*job.cutOffMessage);
+    return json;
 }
 
 std::string JsonText(const nlohmann::json& json, int indent) {
@@ -130,7 +240,13 @@ StoredJob JobFromJson(const nlohmann::json& json) {
     Take(json, "receiving", job.receiving);
     Take(json, "ending", job.ending);
     Take(json, "cutOff", job.cutOff);
-    Take(json, "notes", job.notes);
+    Take(json, "endingCode", job.endingCode);
+    Take(json, "cutOffCode", job.cutOffCode);
+    TakeCodedTexts(json, "notes", job.notes, job.noteCodes, job.noteMessages);
+    if (const auto parts = json.find("endingParts"); parts != json.end())
+        job.endingMessage = StoredMessage(job.endingCode, *parts);
+    if (const auto parts = json.find("cutOffParts"); parts != json.end())
+        job.cutOffMessage = StoredMessage(job.cutOffCode, *parts);
     if (const auto it = json.find("labels"); it != json.end() && it->is_array()) {
         for (const auto& item : *it) {
             if (!item.is_object())
@@ -140,7 +256,7 @@ StoredJob JobFromJson(const nlohmann::json& json) {
             Take(item, "quantity", label.quantity);
             Take(item, "widthDots", label.widthDots);
             Take(item, "heightDots", label.heightDots);
-            Take(item, "legend", label.legend);
+            TakeCodedTexts(item, "legend", label.legend, label.legendCodes, label.legendMessages);
             job.labels.push_back(std::move(label));
         }
     }
@@ -155,7 +271,7 @@ JobStore::JobStore(std::string folder, int keepJobs, Summarize summarize, std::i
       keepBytes_(keepBytes) {
     lockFd_ = open_.TryLock(kLockFile);
     if (lockFd_ < 0)
-        throw QuernError(Tr("資料夾 ") + folder_ + Tr(" 已由另一個虛擬印表機使用"));
+        throw QuernError("Q803", {{"folder", folder_}});
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
         const auto number = JobNumberOf(entry.path().filename().string());
@@ -165,7 +281,7 @@ JobStore::JobStore(std::string folder, int keepJobs, Summarize summarize, std::i
         }
     }
     if (ec)
-        throw QuernError("無法讀取資料夾 " + folder_ + ": " + ec.message());
+        throw QuernError("Q808", {{"folder", folder_}, {"reason", ec.message()}});
     Prune();
 }
 
@@ -180,13 +296,15 @@ void JobStore::Load(std::int64_t number) {
     try {
         job = JobFromJson(nlohmann::json::parse(ReadWholeFile(path)));
     } catch (const std::exception&) {
-        job.notes.push_back("job.json 無法讀取");
+        NoteOn(job, Message("Q828"));
     }
     job.number = number;
     if (job.receiving) {
         // The program stopped before the job ended.
         job.receiving = false;
-        job.cutOff = "接收中程式結束";
+        job.cutOffMessage = Message("Q829");
+        job.cutOff = job.cutOffMessage->Text();
+        job.cutOffCode = "Q829";
     }
     StoredJob& loaded = jobs_[number] = std::move(job);
     Seal(loaded);
@@ -245,7 +363,8 @@ std::int64_t JobStore::Begin(const std::string& sender, double dotsPerMm) {
         if (open_.MakeFolder(JobFolderName(number)))
             break;
         if (skipped == kMaxSkippedNumbers)
-            throw QuernError(Tr("寫入失敗 ") + FolderOf(number) + ": " + std::strerror(EEXIST));
+            throw QuernError("Q207",
+                             {{"file", FolderOf(number)}, {"reason", std::strerror(EEXIST)}});
     }
     {
         std::lock_guard lock(mutex_);

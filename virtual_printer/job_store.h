@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/folder.h"
+#include "platform/message.h"
 
 namespace quern {
 
@@ -24,7 +25,11 @@ struct StoredLabel {
     std::int64_t quantity = 0;
     int widthDots = 0;
     int heightDots = 0;
-    std::vector<std::string> legend;  // UTF-8
+    std::vector<std::string> legend;       // UTF-8
+    std::vector<std::string> legendCodes;  // the message code of each line ("": none known)
+    // The message of each line, to be said again in another language (none: not known, as
+    // for a job.json from before messages were kept).
+    std::vector<std::optional<Message>> legendMessages;
 };
 
 struct StoredJob {
@@ -34,10 +39,14 @@ struct StoredJob {
     std::int64_t bytes = 0;
     double dotsPerMm = 8;
     bool receiving = false;
-    std::string ending;  // how the connection ended
-    std::string cutOff;  // which limit the job breached; empty when none
+    std::string ending;                  // how the connection ended
+    std::string cutOff;                  // which limit the job breached; empty when none
+    std::string endingCode, cutOffCode;  // their message codes
+    std::optional<Message> endingMessage, cutOffMessage;
     std::vector<StoredLabel> labels;
-    std::vector<std::string> notes;  // on the job as a whole (UTF-8)
+    std::vector<std::string> notes;      // on the job as a whole (UTF-8)
+    std::vector<std::string> noteCodes;  // the message code of each note ("": none known)
+    std::vector<std::optional<Message>> noteMessages;
     // Once the job has ended: its entry in the web view's list (JSON text), made then once,
     // and its labels are on disk only (job.json), not in memory (JobStore::Find reads them).
     std::string summary;
@@ -45,11 +54,22 @@ struct StoredJob {
     std::int64_t diskBytes = 0;  // what its folder takes, counted when it ended
 };
 
+// Adds the note to the job's notes, with its code and message.
+void NoteOn(StoredJob& job, const Message& note);
+// The text in LANGUAGE of a text of a job that has the message MESSAGE: the text as it was
+// made when the message is not known.
+std::string TextIn(Language language, const std::string& text,
+                   const std::optional<Message>& message);
+std::string TextIn(Language language, const std::vector<std::string>& texts,
+                   const std::vector<std::optional<Message>>& messages, std::size_t i);
+
 // "job-000001": at least six digits, never cut.
 std::string JobFolderName(std::int64_t number);
 
 // The job as job.json holds it, and back; fields that are missing or of the wrong type keep
-// their defaults.
+// their defaults. Every text has its message's code beside it: "cutOff" and "cutOffCode",
+// and each note and legend line an object {"code", "text"} (a plain text, as an older
+// job.json holds it, is read with no code).
 nlohmann::json JobToJson(const StoredJob& job);
 StoredJob JobFromJson(const nlohmann::json& json);
 // The JSON text; bytes that are not UTF-8 become U+FFFD rather than an error.

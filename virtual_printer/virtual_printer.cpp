@@ -18,7 +18,6 @@
 #include "pictures/job_preview.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/messages.h"
 #include "platform/net.h"
 #include "virtual_printer/web_view.h"
 
@@ -26,9 +25,25 @@ namespace quern {
 
 namespace {
 
+// The bytes of a message's parts, its nested messages' included.
+std::size_t PartBytes(const Message& message) {
+    std::size_t bytes = 0;
+    for (const MessagePart& part : message.Parts())
+        bytes += part.name.size() + (part.message ? PartBytes(*part.message) : part.value.size());
+    return bytes + (message.Context() != nullptr ? PartBytes(*message.Context()) : 0);
+}
+
+// A text of the job, its code and its message.
+void SetText(std::string& text, std::string& code, std::optional<Message>& kept,
+             const Message& message) {
+    text = message.Text();
+    code = message.Code();
+    kept = message;
+}
+
 using Clock = std::chrono::steady_clock;
 
-// The labels' legends a job keeps, in bytes of text.
+// The labels' legends a job keeps, in bytes of text and of their messages' parts.
 constexpr std::size_t kMaxLegendBytes = std::size_t{1} << 20;
 // Passes the preview's labels to the job's folder and to the store, up to the limit.
 class JobRecorder final : public PreviewLabelSink {
@@ -58,33 +73,49 @@ class JobRecorder final : public PreviewLabelSink {
         stored.widthDots = label.canvas->Width();
         stored.heightDots = label.canvas->Height();
         // The legends of a job are kept up to a limit; the labels past it keep none.
+        // A line counts with the parts of its message, which the job keeps too.
         std::size_t bytes = 0;
         for (const auto& line : label.legend)
             bytes += line.size();
+        for (const Message& message : label.legendMessages)
+            bytes += PartBytes(message);
         const bool room = legendBytes_ + bytes <= kMaxLegendBytes;
         if (room) {
             legendBytes_ += bytes;
             stored.legend = label.legend;
+            for (const Message& message : label.legendMessages) {
+                stored.legendCodes.emplace_back(message.Code());
+                stored.legendMessages.emplace_back(message);
+            }
         }
         store_.Update(number_, [&](StoredJob& job) {
             job.labels.push_back(std::move(stored));
             if (!room && !legendsCut_) {
-                job.notes.push_back(
-                    Tr("標籤說明已達每個工作 ") + IntText(static_cast<long long>(kMaxLegendBytes)) +
-                    Tr(" 位元組上限: 其後標籤的說明未保存 (自標籤 ") + IntText(label.number) + ")");
+                NoteOn(job, Message("Q812", {{"limit", static_cast<long long>(kMaxLegendBytes)},
+                                             {"label", label.number}}));
             }
         });
         legendsCut_ = legendsCut_ || !room;
     }
     // Once only: a second call (after the first failed) finds the sheet closed.
-    void Finish(const std::vector<std::string>& notes) override {
+    void Finish(const std::vector<std::string>& notes) override { FinishCoded(notes, {}); }
+    void FinishCoded(const std::vector<std::string>& notes,
+                     const std::vector<Message>& messages) override {
         if (finished_)
             return;
         finished_ = true;
         folder_.Finish(notes);
         sheetWritten_ = true;
         store_.Update(number_, [&](StoredJob& job) {
-            job.notes.insert(job.notes.end(), notes.begin(), notes.end());
+            for (std::size_t i = 0; i < notes.size(); ++i) {
+                if (i < messages.size()) {
+                    NoteOn(job, messages[i]);
+                } else {
+                    job.notes.push_back(notes[i]);
+                    job.noteCodes.emplace_back();
+                    job.noteMessages.emplace_back();
+                }
+            }
         });
     }
     bool Full() const { return full_; }
@@ -120,9 +151,8 @@ class ArrivingJob {
           sender_(sender),
           number_(number),
           geometry_(JobFileGeometry(options.preview)),
-          labelLimit_("標籤超過 " + IntText(options.maxLabels) + " 張上限，其後未繪製"),
-          pictureLimit_(Tr("標籤圖片超過 ") + IntText(options.maxPictureBytes) +
-                        Tr(" 位元組上限，其後未繪製")) {}
+          labelLimit_("Q820", {{"limit", options.maxLabels}}),
+          pictureLimit_("Q813", {{"limit", options.maxPictureBytes}}) {}
 
     // Writes the bytes and draws them; the job has TOTAL bytes with them.
     void Take(std::string_view bytes, std::int64_t total) {
@@ -130,10 +160,10 @@ class ArrivingJob {
             Begin();
         if (!bytes.empty() &&
             std::fwrite(bytes.data(), 1, bytes.size(), prn_.get()) != bytes.size())
-            throw QuernError(Tr("寫入失敗 ") + prnPath_ + ": " + std::strerror(errno));
+            throw QuernError("Q207", {{"file", prnPath_}, {"reason", std::strerror(errno)}});
         store_.Update(number_, [&](StoredJob& job) { job.bytes = total; });
         Draw([&] { preview_->Feed(bytes); });
-        if (const std::string* limit = LimitReached(); limit != nullptr && drawing_) {
+        if (const Message* limit = LimitReached(); limit != nullptr && drawing_) {
             drawing_ = false;
             drawError_ = *limit;
         }
@@ -141,28 +171,32 @@ class ArrivingJob {
 
     // After the last byte: closes the file, draws the last label and ends the job in the
     // store, saying how the connection ended or where the job was cut off.
-    void End(const std::string& ending, const std::string& cutOff) {
+    void End(const std::optional<Message>& ending, const std::optional<Message>& cutOff) {
         if (std::fflush(prn_.get()) != 0 || std::fclose(prn_.release()) != 0)
-            throw QuernError(Tr("寫入失敗 ") + prnPath_ + ": " + std::strerror(errno));
+            throw QuernError("Q207", {{"file", prnPath_}, {"reason", std::strerror(errno)}});
         if (drawing_) {
             // The last label may end only here, when the reader knows no more bytes come.
             Draw([&] { preview_->Finish(); });
-            if (const std::string* limit = LimitReached(); drawing_ && limit != nullptr)
+            if (const Message* limit = LimitReached(); drawing_ && limit != nullptr)
                 drawError_ = *limit;
         }
         if (!drawing_) {
             // What was drawn stays; the contact sheet closes with the reason.
             try {
-                recorder_->Finish({"繪製中止: " + drawError_});
+                const Message stopped("Q821", {{"reason", *drawError_}});
+                recorder_->FinishCoded({stopped.Text()}, {stopped});
             } catch (const std::exception&) {
             }
         }
         store_.Update(number_, [&](StoredJob& job) {
             job.receiving = false;
-            job.ending = ending;
-            job.cutOff = cutOff;
-            if (!drawError_.empty() && cutOff.empty())
-                job.cutOff = "繪製中止: " + drawError_;
+            if (ending)
+                SetText(job.ending, job.endingCode, job.endingMessage, *ending);
+            if (cutOff)
+                SetText(job.cutOff, job.cutOffCode, job.cutOffMessage, *cutOff);
+            else if (drawError_)
+                SetText(job.cutOff, job.cutOffCode, job.cutOffMessage,
+                        Message("Q821", {{"reason", *drawError_}}));
             if (!recorder_->SheetWritten())
                 job.labels.clear();
         });
@@ -178,13 +212,13 @@ class ArrivingJob {
         if (!prn_) {
             const int err = errno;
             ::close(fd);
-            throw QuernError(Tr("寫入失敗 ") + prnPath_ + ": " + std::strerror(err));
+            throw QuernError("Q207", {{"file", prnPath_}, {"reason", std::strerror(err)}});
         }
         recorder_.emplace(store_, number_, options_.maxLabels, options_.maxPictureBytes);
         preview_.emplace(options_.preview, *recorder_);
     }
 
-    const std::string* LimitReached() const {
+    const Message* LimitReached() const {
         return recorder_->Full()           ? &labelLimit_
                : recorder_->PicturesFull() ? &pictureLimit_
                                            : nullptr;
@@ -199,7 +233,7 @@ class ArrivingJob {
             step();
         } catch (const std::exception& e) {
             drawing_ = false;
-            drawError_ = e.what();
+            drawError_ = MessageOf(e);
         }
     }
 
@@ -208,17 +242,17 @@ class ArrivingJob {
     const std::string& sender_;
     std::int64_t& number_;  // 0 until the first byte
     const PreviewGeometry geometry_;
-    const std::string labelLimit_, pictureLimit_;
+    const Message labelLimit_, pictureLimit_;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> prn_{nullptr, std::fclose};
     std::string prnPath_;
     std::optional<JobRecorder> recorder_;
     std::optional<JobPreview> preview_;
     bool drawing_ = true;
-    std::string drawError_;
+    std::optional<Message> drawError_;
 };
 
 // The mark of a job that the printer's stop cut off.
-constexpr const char* kStopCutOff = "程式停止，其後未接收";
+constexpr MessageId kStopCutOff = "Q822";
 
 std::string Seconds(std::chrono::milliseconds time) {
     const auto ms = time.count();
@@ -257,18 +291,18 @@ VirtualPrinter::VirtualPrinter(VirtualPrinterOptions options)
       store_(options_.preview.folder, options_.keepJobs, &JobSummaryText, options_.keepBytes) {
     int pipeFds[4];
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw QuernError(std::string("pipe: ") + std::strerror(errno));
+        throw QuernError("Q902", {{"call", "pipe"}, {"reason", std::strerror(errno)}});
     if (::pipe2(pipeFds + 2, O_CLOEXEC | O_NONBLOCK) != 0) {
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
-        throw QuernError(std::string("pipe: ") + std::strerror(errno));
+        throw QuernError("Q902", {{"call", "pipe"}, {"reason", std::strerror(errno)}});
     }
     wakeRead_ = pipeFds[0];
     wakeWrite_ = pipeFds[1];
     cutRead_ = pipeFds[2];
     cutWrite_ = pipeFds[3];
     try {
-        listenFd_ = ListenOn(options_.jobs.host, options_.jobs.port, Tr("無法接收連線 "), jobPort_);
+        listenFd_ = ListenOn(options_.jobs.host, options_.jobs.port, "Q801", jobPort_);
         if (options_.webView)
             web_ = std::make_unique<WebView>(store_, options_.web, options_.webLimits);
     } catch (...) {
@@ -336,7 +370,7 @@ void VirtualPrinter::Run(int stopFd) {
             {wakeRead_, POLLIN, 0}, {stopFd, POLLIN, 0}, {room ? listenFd_ : -1, POLLIN, 0}};
         const int ready = ::poll(fds, 3, room ? -1 : 50);
         if (ready < 0 && errno != EINTR)
-            throw QuernError(std::string("poll: ") + std::strerror(errno));
+            throw QuernError("Q902", {{"call", "poll"}, {"reason", std::strerror(errno)}});
         if (fds[1].revents != 0) {
             TakeStopSignal(stopFd);
             Stop();
@@ -364,9 +398,8 @@ void VirtualPrinter::Run(int stopFd) {
     ::close(listenFd_);
     listenFd_ = -1;
     if (!connections_.empty() && options_.reportError) {
-        options_.reportError(Tr("停止中: 等候接收中的 ") + IntText(connections_.size()) +
-                             Tr(" 個工作至多 ") + Seconds(options_.stopGrace) +
-                             Tr(" 秒; 再一次訊號立即停止"));
+        options_.reportError(Message(
+            "Q807", {{"count", connections_.size()}, {"seconds", Seconds(options_.stopGrace)}}));
     }
     for (;;) {
         Reap(false);
@@ -386,7 +419,7 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
     std::int64_t number = 0;
     try {
         ArrivingJob arriving(store_, options_, sender, number);
-        std::string ending, cutOff;
+        std::optional<Message> ending, cutOff;
         std::int64_t bytes = 0;
         const auto start = Clock::now();
         auto waitingSince = start;
@@ -398,17 +431,17 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
             const auto idleLeft = options_.idleTimeout - (now - waitingSince);
             const auto totalLeft = options_.connectionTime - (now - start);
             if (totalLeft <= Clock::duration::zero()) {
-                cutOff = "連線超過 " + Seconds(options_.connectionTime) + " 秒上限，其後未接收";
+                cutOff = Message("Q823", {{"seconds", Seconds(options_.connectionTime)}});
                 break;
             }
             if (idleLeft <= Clock::duration::zero()) {
-                ending = "閒置 " + Seconds(options_.idleTimeout) + " 秒後結束";
+                ending = Message("Q824", {{"seconds", Seconds(options_.idleTimeout)}});
                 break;
             }
             auto left = std::min<Clock::duration>(idleLeft, totalLeft);
             if (graceEnd) {
                 if (now >= *graceEnd) {
-                    cutOff = kStopCutOff;
+                    cutOff = Message(kStopCutOff);
                     break;
                 }
                 left = std::min<Clock::duration>(left, *graceEnd - now);
@@ -417,10 +450,10 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
             pollfd p[2] = {{client, POLLIN, 0}, {graceEnd ? cutRead_ : wakeRead_, POLLIN, 0}};
             const int ready = ::poll(p, 2, static_cast<int>(wait.count()));
             if (ready < 0 && errno != EINTR)
-                throw QuernError(std::string("poll: ") + std::strerror(errno));
+                throw QuernError("Q902", {{"call", "poll"}, {"reason", std::strerror(errno)}});
             if (ready > 0 && p[1].revents != 0) {
                 if (graceEnd) {
-                    cutOff = kStopCutOff;
+                    cutOff = Message(kStopCutOff);
                     break;
                 }
                 graceEnd = Clock::now() + options_.stopGrace;
@@ -432,21 +465,21 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (n < 0) {
-                ending = std::string("連線中斷: ") + std::strerror(errno);
+                ending = Message("Q825", {{"reason", std::strerror(errno)}});
                 break;
             }
             if (n == 0) {
-                ending = "用戶端關閉連線";
+                ending = Message("Q826");
                 break;
             }
             std::size_t take = static_cast<std::size_t>(n);
             if (bytes + n > options_.maxJobBytes) {
                 take = static_cast<std::size_t>(options_.maxJobBytes - bytes);
-                cutOff = "工作超過 " + IntText(options_.maxJobBytes) + " 位元組上限，其後未接收";
+                cutOff = Message("Q827", {{"limit", options_.maxJobBytes}});
             }
             bytes += static_cast<std::int64_t>(take);
             arriving.Take(std::string_view(buffer.data(), take), bytes);
-            if (!cutOff.empty())
+            if (cutOff)
                 break;
             // Idle time counts from when the printer is ready for more, not while it draws.
             waitingSince = Clock::now();
@@ -455,8 +488,7 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
             // Counted, not kept: nothing arrived.
             const std::int64_t empty = ++emptyConnections_;
             if (options_.reportError) {
-                options_.reportError(Tr("連線未送出資料，不算工作: ") + sender + " (" +
-                                     IntText(empty) + ")");
+                options_.reportError(Message("Q806", {{"sender", sender}, {"count", empty}}));
             }
             return;
         }
@@ -464,17 +496,20 @@ void VirtualPrinter::Receive(int client, const std::string& sender) {
     } catch (const std::exception& e) {
         // The store's own troubles (a full disk): the job is marked, the server goes on.
         if (number == 0) {
-            if (options_.reportError)
-                options_.reportError(std::string(e.what()) + " (" + sender + ")");
+            if (options_.reportError) {
+                Message error = MessageOf(e);
+                error.SetContext(Message("client", {{"sender", sender}}));
+                options_.reportError(error);
+            }
             return;
         }
         // A picture folder that did not finish took its pictures with it: their labels go.
         const std::string folder = store_.FolderOf(number);
         store_.Update(number, [&](StoredJob& job) {
             job.receiving = false;
-            job.notes.push_back(e.what());
+            NoteOn(job, MessageOf(e));
             if (job.cutOff.empty())
-                job.cutOff = e.what();
+                SetText(job.cutOff, job.cutOffCode, job.cutOffMessage, MessageOf(e));
             std::erase_if(job.labels, [&](const StoredLabel& label) {
                 return !FileExists(folder + "/" + PreviewFileName(label.number));
             });
@@ -493,20 +528,20 @@ void ServeVirtualPrinter(const VirtualPrinterOptions& options) {
     sigaddset(&stopSignals, SIGTERM);
     // Blocked before any thread starts, so that every thread inherits the mask and the
     // signals reach the signalfd only.
-    if (::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr) != 0)
-        throw QuernError("pthread_sigmask failed");
+    if (const int err = ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr); err != 0)
+        throw QuernError("Q902", {{"call", "pthread_sigmask"}, {"reason", std::strerror(err)}});
     // A file-size limit makes a write fail like a full disk does, rather than end the server.
     ::signal(SIGXFSZ, SIG_IGN);
     const int signals = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
     if (signals < 0)
-        throw QuernError(std::string("signalfd: ") + std::strerror(errno));
+        throw QuernError("Q902", {{"call", "signalfd"}, {"reason", std::strerror(errno)}});
     std::unique_ptr<int, void (*)(int*)> closer(new int(signals), [](int* fd) {
         ::close(*fd);
         delete fd;
     });
     VirtualPrinterOptions serving = options;
-    serving.reportError = [](const std::string& message) {
-        std::cerr << "quern: " + message + "\n" << std::flush;
+    serving.reportError = [](const Message& message) {
+        std::cerr << "quern: " + message.CodedText() + "\n" << std::flush;
     };
     VirtualPrinter printer(serving);
     const auto host = [](const std::string& name) {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "pictures/job_file_preview.h"
+#include "platform/message.h"
 #include "virtual_printer/job_store.h"
 #include "virtual_printer/web_view.h"
 
@@ -47,7 +48,7 @@ struct VirtualPrinterOptions {
     std::chrono::milliseconds stopGrace{5000};
     WebViewLimits webLimits;
     // Hears of troubles that no job's page can show (a job folder that cannot be made).
-    std::function<void(const std::string&)> reportError;
+    std::function<void(const Message&)> reportError;
 };
 
 class VirtualPrinter {

@@ -13,7 +13,7 @@
 #include "pictures/contact_sheet.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/messages.h"
+#include "platform/message.h"
 #include "virtual_printer/http_server.h"
 #include "virtual_printer/job_pdf.h"
 #include "virtual_printer/job_store.h"
@@ -59,25 +59,52 @@ figcaption ul { color: #a40; margin: 0.2em 0 0 1.1em; padding: 0; }
 .empty { color: #666; }
 )";
 
-constexpr const char* kIndex = R"(<!DOCTYPE html>
-<html lang="zh-Hant">
-<head>
-<meta charset="utf-8">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<title>quern 虛擬標籤印表機</title>
-<link rel="stylesheet" href="/style.css">
-<script src="/app.js" defer></script>
-</head>
-<body data-page="jobs">
-<header><h1>quern 虛擬標籤印表機</h1></header>
-<main id="jobs"><p class="empty">載入中…</p></main>
-</body>
-</html>
-)";
+// The language a request asks for (Accept-Language), else the process's.
+Language LanguageOf(const httplib::Request& request) {
+    return LanguageOfAcceptLanguage(request.get_header_value("Accept-Language"), ProcessLanguage());
+}
+
+// The words the script says, as the data-words of a page's body, in LANGUAGE.
+std::string ScriptWords(Language language) {
+    nlohmann::json words = nlohmann::json::object();
+    for (const char* id :
+         {"web-job", "web-receiving", "web-from", "web-bytes", "web-labels", "web-note-count",
+          "page-label", "web-card-caption", "web-more", "web-no-jobs"})
+        words[id] = Message(MessageId::Find(id).value()).Form(language, ProcessCatalogue());
+    return HtmlEscape(JsonText(words));
+}
+
+// A word or text of a page in LANGUAGE, HTML-escaped.
+std::string Say(MessageId id, Language language, std::initializer_list<MessagePart> parts = {}) {
+    return HtmlEscape(Message(id, parts).Text(language, ProcessCatalogue()));
+}
+
+// The head of every page: its language and title.
+std::string PageHead(Language language, const std::string& title) {
+    return "<!DOCTYPE html>\n<html lang=\"" + Say("page-lang", language) +
+           "\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>" +
+           title +
+           "</title>\n"
+           "<link rel=\"stylesheet\" href=\"/style.css\">\n"
+           "<script src=\"/app.js\" defer></script>\n</head>\n";
+}
+
+std::string IndexHtml(Language language) {
+    return PageHead(language, Say("web-title", language)) +
+           "<body data-page=\"jobs\" data-words=\"" + ScriptWords(language) + "\">\n<header><h1>" +
+           Say("web-title", language) + "</h1></header>\n<main id=\"jobs\"><p class=\"empty\">" +
+           Say("web-loading", language) + "</p></main>\n</body>\n</html>\n";
+}
 
 // The front page draws the jobs from /api/jobs and looks again every second; a job page of a
 // job still arriving reloads itself when the job changes. Every text goes in as textContent.
 constexpr const char* kScript = R"('use strict';
+const words = JSON.parse(document.body.dataset.words || '{}');
+function say(id, parts) {
+  return (words[id] || '').replace(/\{(\w+)\}/g, (m, name) => String(parts[name]));
+}
 function el(tag, cls, text) {
   const e = document.createElement(tag);
   if (cls) e.className = cls;
@@ -91,21 +118,22 @@ function jobCard(job) {
   const card = el('section', 'job');
   card.id = 'job-' + job.number;
   const h = el('h2');
-  const link = el('a', '', '工作 ' + job.name);
+  const link = el('a', '', say('web-job', {name: job.name}));
   link.href = job.page;
   h.append(link);
-  if (job.receiving) h.append(' ', el('span', 'live', '接收中'));
+  if (job.receiving) h.append(' ', el('span', 'live', say('web-receiving', {})));
   if (job.cutOff) h.append(' ', el('span', 'cut', job.cutOff));
   card.append(h);
   const facts = el('p', 'facts');
-  for (const f of [job.received, '來自 ' + job.sender, job.bytes + ' 位元組',
-                   job.labelCount + ' 張標籤', job.dpi + ' dpi'].concat(job.sizes)) {
+  for (const f of [job.received, say('web-from', {sender: job.sender}),
+                   say('web-bytes', {bytes: job.bytes}), say('web-labels', {count: job.labelCount}),
+                   job.dpi + ' dpi'].concat(job.sizes)) {
     facts.append(el('span', '', f));
   }
   card.append(facts);
   if (job.noteSummary.length) {
     const ul = el('ul', 'notes');
-    for (const n of job.noteSummary) ul.append(el('li', '', n.count > 1 ? n.text + ' (' + n.count + ' 張)' : n.text));
+    for (const n of job.noteSummary) ul.append(el('li', '', n.count > 1 ? say('web-note-count', n) : n.text));
     card.append(ul);
   }
   const grid = el('div', 'labels');
@@ -117,16 +145,16 @@ function jobCard(job) {
     img.src = l.picture;
     img.width = l.widthDots;
     img.height = l.heightDots;
-    img.alt = '標籤 ' + l.number;
+    img.alt = say('page-label', {number: l.number});
     img.loading = 'lazy';
     a.append(img);
-    fig.append(a, el('figcaption', '', '標籤 ' + l.number + ' · ' + mm(l.widthDots, job.dotsPerMm) +
-                     ' × ' + mm(l.heightDots, job.dotsPerMm) + ' mm'));
+    fig.append(a, el('figcaption', '', say('web-card-caption', {number: l.number,
+                     width: mm(l.widthDots, job.dotsPerMm), height: mm(l.heightDots, job.dotsPerMm)})));
     grid.append(fig);
   }
   card.append(grid);
   if (job.labelCount > job.labels.length) {
-    const more = el('a', 'more', '其餘 ' + (job.labelCount - job.labels.length) + ' 張標籤…');
+    const more = el('a', 'more', say('web-more', {count: job.labelCount - job.labels.length}));
     more.href = job.page;
     card.append(more);
   }
@@ -141,7 +169,7 @@ async function refresh() {
       shown = data.version;
       const main = document.getElementById('jobs');
       const cards = data.jobs.map(jobCard);
-      if (!cards.length) cards.push(el('p', 'empty', '還沒有收到工作。'));
+      if (!cards.length) cards.push(el('p', 'empty', say('web-no-jobs', {})));
       main.replaceChildren(...cards);
     }
   } catch (e) {
@@ -197,28 +225,32 @@ std::vector<std::string> Sizes(const StoredJob& job) {
 // The job's notes and its labels' legends, each text once with the number of labels it
 // appears under.
 nlohmann::json NoteSummary(const StoredJob& job) {
-    std::vector<std::pair<std::string, std::int64_t>> notes;
+    struct Seen {
+        std::string text, code;
+        std::int64_t count = 0;
+    };
+    std::vector<Seen> notes;
     std::map<std::string, std::size_t> at;
-    const auto add = [&](const std::string& text) {
+    const auto add = [&](const std::string& text, const std::vector<std::string>& codes,
+                         std::size_t i) {
         const auto [it, fresh] = at.emplace(text, notes.size());
         if (fresh)
-            notes.emplace_back(text, 0);
-        ++notes[it->second].second;
+            notes.push_back({text, i < codes.size() ? codes[i] : "", 0});
+        ++notes[it->second].count;
     };
-    for (const auto& note : job.notes)
-        add(note);
+    for (std::size_t i = 0; i < job.notes.size(); ++i)
+        add(job.notes[i], job.noteCodes, i);
     for (const auto& label : job.labels) {
-        for (const auto& line : label.legend)
-            add(line);
+        for (std::size_t i = 0; i < label.legend.size(); ++i)
+            add(label.legend[i], label.legendCodes, i);
     }
     nlohmann::json summary = nlohmann::json::array();
     for (std::size_t i = 0; i < notes.size() && i < kNotesListed; ++i)
-        summary.push_back({{"text", notes[i].first}, {"count", notes[i].second}});
-    if (notes.size() > kNotesListed) {
         summary.push_back(
-            {{"text", "另有 " + IntText(static_cast<long long>(notes.size() - kNotesListed)) +
-                          " 項，見工作頁"},
-             {"count", 1}});
+            {{"code", notes[i].code}, {"text", notes[i].text}, {"count", notes[i].count}});
+    if (notes.size() > kNotesListed) {
+        const Message more("Q830", {{"count", notes.size() - kNotesListed}});
+        summary.push_back({{"code", more.Code()}, {"text", more.Text()}, {"count", 1}});
     }
     return summary;
 }
@@ -298,7 +330,7 @@ bool IsLoopbackName(std::string_view name) {
 
 void NotFound(httplib::Response& res) {
     res.status = 404;
-    res.set_content("not found\n", "text/plain; charset=utf-8");
+    res.set_content(Message("Q815").CodedText() + "\n", "text/plain; charset=utf-8");
 }
 
 // Sends a file of the job's folder, streamed.
@@ -328,49 +360,49 @@ std::string JobSummaryText(const StoredJob& job) {
     return JsonText(JobSummary(job));
 }
 
-std::optional<std::string> JobPageHtml(const JobStore& store, std::int64_t number) {
+std::optional<std::string> JobPageHtml(const JobStore& store, std::int64_t number,
+                                       Language language) {
     const std::optional<StoredJob> found = FindJob(store, number);
     if (!found)
         return std::nullopt;
     const StoredJob& job = *found;
     const std::string name = JobFolderName(number);
     const std::string page = PageOf(number);
-    std::string html =
-        "<!DOCTYPE html>\n<html lang=\"zh-Hant\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<title>工作 " +
-        name +
-        "</title>\n"
-        "<link rel=\"stylesheet\" href=\"/style.css\">\n"
-        "<script src=\"/app.js\" defer></script>\n</head>\n";
+    const std::string jobName = Say("web-job", language, {{"name", name}});
+    std::string html = PageHead(language, jobName);
     html += "<body data-page=\"job\" data-job=\"" + IntText(number) + "\" data-labels=\"" +
             IntText(static_cast<long long>(job.labels.size())) + "\" data-receiving=\"" +
             (job.receiving ? "1" : "0") + "\">\n";
-    html += "<header><h1><a href=\"/\">quern 虛擬標籤印表機</a> › 工作 " + name +
-            "</h1></header>\n<main>\n<section class=\"job\">\n<h2>工作 " + name;
+    html += "<header><h1><a href=\"/\">" + Say("web-title", language) + "</a> › " + jobName +
+            "</h1></header>\n<main>\n<section class=\"job\">\n<h2>" + jobName;
     if (job.receiving)
-        html += " <span class=\"live\">接收中</span>";
-    if (!job.cutOff.empty())
-        html += " <span class=\"cut\">" + HtmlEscape(job.cutOff) + "</span>";
-    html += "</h2>\n<p class=\"facts\"><span>" + HtmlEscape(job.received) + "</span><span>來自 " +
-            HtmlEscape(job.sender) + "</span><span>" + IntText(job.bytes) + " 位元組</span><span>" +
-            IntText(static_cast<long long>(job.labels.size())) + " 張標籤</span><span>" +
+        html += " <span class=\"live\">" + Say("web-receiving", language) + "</span>";
+    if (!job.cutOff.empty()) {
+        html += " <span class=\"cut\">" +
+                HtmlEscape(TextIn(language, job.cutOff, job.cutOffMessage)) + "</span>";
+    }
+    html += "</h2>\n<p class=\"facts\"><span>" + HtmlEscape(job.received) + "</span><span>" +
+            Say("web-from", language, {{"sender", job.sender}}) + "</span><span>" +
+            Say("web-bytes", language, {{"bytes", job.bytes}}) + "</span><span>" +
+            Say("web-labels", language, {{"count", job.labels.size()}}) + "</span><span>" +
             IntText(Dpi(job.dotsPerMm)) + " dpi</span>";
     if (!job.ending.empty())
-        html += "<span>" + HtmlEscape(job.ending) + "</span>";
-    html += "</p>\n<p class=\"facts\"><span><a href=\"" + page +
-            "/job.prn\" download>下載工作位元組 (job.prn)</a></span><span><a href=\"" + page +
+        html += "<span>" + HtmlEscape(TextIn(language, job.ending, job.endingMessage)) + "</span>";
+    html += "</p>\n<p class=\"facts\"><span><a href=\"" + page + "/job.prn\" download>" +
+            Say("web-download", language) + "</a></span><span><a href=\"" + page +
             "/job.pdf\">PDF</a></span>";
     const std::string folder = store.FolderOf(number);
     if (FileExists(folder + "/index.html"))
-        html += "<span><a href=\"" + page + "/index.html\">預覽總表</a></span>";
+        html += "<span><a href=\"" + page + "/index.html\">" + Say("web-sheet", language) +
+                "</a></span>";
     if (FileExists(folder + "/dump.txt"))
-        html += "<span><a href=\"" + page + "/dump.txt\">可讀的傾印</a></span>";
+        html +=
+            "<span><a href=\"" + page + "/dump.txt\">" + Say("web-dump", language) + "</a></span>";
     html += "</p>\n";
     if (!job.notes.empty()) {
         html += "<ul class=\"notes\">";
-        for (const auto& note : job.notes)
-            html += "<li>" + HtmlEscape(note) + "</li>";
+        for (std::size_t i = 0; i < job.notes.size(); ++i)
+            html += "<li>" + HtmlEscape(TextIn(language, job.notes, job.noteMessages, i)) + "</li>";
         html += "</ul>\n";
     }
     html += "<div class=\"labels\">\n";
@@ -379,19 +411,25 @@ std::optional<std::string> JobPageHtml(const JobStore& store, std::int64_t numbe
         html += "<figure id=\"label-" + n + "\"><a href=\"" + PictureOf(number, label.number) +
                 "\"><img src=\"" + PictureOf(number, label.number) + "\" width=\"" +
                 IntText(label.widthDots) + "\" height=\"" + IntText(label.heightDots) +
-                "\" alt=\"標籤 " + n + "\"></a><figcaption>標籤 " + n + " · 數量 " +
-                IntText(label.quantity) + " · " + MmText(label.widthDots, job.dotsPerMm) + " × " +
-                MmText(label.heightDots, job.dotsPerMm) + " mm";
+                "\" alt=\"" + Say("page-label", language, {{"number", n}}) + "\"></a><figcaption>" +
+                Say("web-label-caption", language,
+                    {{"number", n},
+                     {"quantity", label.quantity},
+                     {"width", MmText(label.widthDots, job.dotsPerMm)},
+                     {"height", MmText(label.heightDots, job.dotsPerMm)}});
         if (!label.legend.empty()) {
             html += "<ul class=\"legend\">";
-            for (const auto& line : label.legend)
-                html += "<li>" + HtmlEscape(line) + "</li>";
+            for (std::size_t i = 0; i < label.legend.size(); ++i) {
+                html += "<li>" +
+                        HtmlEscape(TextIn(language, label.legend, label.legendMessages, i)) +
+                        "</li>";
+            }
             html += "</ul>";
         }
         html += "</figcaption></figure>\n";
     }
     if (job.labels.empty())
-        html += "<p class=\"empty\">沒有畫出任何標籤。</p>\n";
+        html += "<p class=\"empty\">" + Say("web-no-labels", language) + "</p>\n";
     html += "</div>\n</section>\n</main>\n</body>\n</html>\n";
     return html;
 }
@@ -430,7 +468,7 @@ void SetGuards(httplib::Server& s, const std::string& host) {
         if (HostAllowed(req.get_header_value("Host"), host))
             return httplib::Server::HandlerResponse::Unhandled;
         res.status = 421;
-        res.set_content("misdirected request\n", "text/plain; charset=utf-8");
+        res.set_content(Message("Q816").CodedText() + "\n", "text/plain; charset=utf-8");
         return httplib::Server::HandlerResponse::Handled;
     });
     s.set_post_routing_handler(
@@ -438,11 +476,11 @@ void SetGuards(httplib::Server& s, const std::string& host) {
     s.set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, const std::exception_ptr& ep) {
             res.status = 500;
-            std::string what = "error";
+            std::string what = Message("Q902", {{"call", "quern"}, {"reason", "?"}}).CodedText();
             try {
                 std::rethrow_exception(ep);
             } catch (const std::exception& e) {
-                what = e.what();
+                what = MessageOf(e).CodedText();
             } catch (...) {
             }
             res.set_content(what + "\n", "text/plain; charset=utf-8");
@@ -456,7 +494,7 @@ void AnswerJobList(const JobStore& store, const httplib::Request& req, httplib::
         const auto n = ParseIntText(req.get_param_value("limit"));
         if (!n || *n <= 0) {
             res.status = 400;
-            res.set_content("limit: a positive whole number\n", "text/plain; charset=utf-8");
+            res.set_content(Message("Q817").CodedText() + "\n", "text/plain; charset=utf-8");
             return;
         }
         limit = static_cast<std::size_t>(*n);
@@ -510,8 +548,7 @@ void AnswerJobPdf(const JobStore& store, const std::shared_ptr<std::atomic<int>>
         builds->fetch_sub(1);
         res.status = 503;
         res.set_header("Retry-After", "2");
-        res.set_content(std::string(Tr("PDF 產生中的工作已達上限 ")) + IntText(kPdfBuilds) +
-                            Tr(" 個，請稍後再試") + "\n",
+        res.set_content(Message("Q810", {{"count", kPdfBuilds}}).CodedText() + "\n",
                         "text/plain; charset=utf-8");
         return;
     }
@@ -554,8 +591,9 @@ WebView::WebView(const JobStore& store, const NetAddress& address, const WebView
     httplib::Server& s = *server_;
     s.set_payload_max_length(1 << 16);
     SetGuards(s, address.host);
-    s.Get("/", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(kIndex, "text/html; charset=utf-8");
+    s.Get("/", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_header("Vary", "Accept-Language");
+        res.set_content(IndexHtml(LanguageOf(req)), "text/html; charset=utf-8");
     });
     s.Get("/style.css", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(kStyle, "text/css; charset=utf-8");
@@ -574,10 +612,11 @@ WebView::WebView(const JobStore& store, const NetAddress& address, const WebView
         res.set_content(JsonText(JobDetail(*job)), "application/json");
     });
     s.Get(R"(/jobs/(\d{1,15}))", [&store](const httplib::Request& req, httplib::Response& res) {
-        const auto html = JobPageHtml(store, NumberOf(req.matches[1]));
+        const auto html = JobPageHtml(store, NumberOf(req.matches[1]), LanguageOf(req));
         if (!html)
             return NotFound(res);
         res.set_header("Cache-Control", "no-store");
+        res.set_header("Vary", "Accept-Language");
         res.set_content(*html, "text/html; charset=utf-8");
     });
     s.Get(R"(/jobs/(\d{1,15})/(label-\d{5,15}\.png|index\.html|dump\.txt|job\.prn))",

@@ -14,6 +14,8 @@
 
 #include <chrono>
 
+#include "platform/message.h"
+
 namespace quern {
 
 class JobStore;
@@ -44,7 +46,8 @@ std::string JobSummaryText(const StoredJob& job);
 bool HostAllowed(std::string_view host, std::string_view boundHost);
 
 // The job page, with every text from the job escaped.
-std::optional<std::string> JobPageHtml(const JobStore& store, std::int64_t number);
+std::optional<std::string> JobPageHtml(const JobStore& store, std::int64_t number,
+                                       Language language = ProcessLanguage());
 
 class WebView {
   public:

@@ -13,10 +13,10 @@ MonoBitmap::MonoBitmap(int width, int height) {
     // One side may be 0 while the other keeps its size, as a 160 x 0 text box does.
     if (width >= 0 && height >= 0) {
         if (width > kMaxSide || height > kMaxSide || std::int64_t{width} * height > kMaxPixels)
-            throw QuernError("圖像 寬 " + std::to_string(width) + " 點、高 " +
-                             std::to_string(height) + " 點 超過上限 (每邊 " +
-                             std::to_string(kMaxSide) + " 點, 共 " + std::to_string(kMaxPixels) +
-                             " 點)");
+            throw QuernError("Q115", {{"width", width},
+                                      {"height", height},
+                                      {"side", static_cast<long long>(kMaxSide)},
+                                      {"pixels", static_cast<long long>(kMaxPixels)}});
         width_ = width;
         height_ = height;
         stride_ = (width + 7) / 8;

@@ -14,9 +14,11 @@ void CheckPictureSize(std::int64_t width, std::int64_t height, std::string_view 
         width * height <= kMaxPicturePixels)
         return;
     const std::string name = source.empty() ? std::string() : " \"" + std::string(source) + "\"";
-    throw QuernError("圖檔" + name + " 過大: 寬 " + std::to_string(width) + " 點、高 " +
-                     std::to_string(height) + " 點 (每邊最多 " + std::to_string(kMaxPictureSide) +
-                     " 點，全圖最多 " + std::to_string(kMaxPicturePixels) + " 點)");
+    throw QuernError("Q306", {{"name", name},
+                              {"width", static_cast<long long>(width)},
+                              {"height", static_cast<long long>(height)},
+                              {"side", static_cast<long long>(kMaxPictureSide)},
+                              {"pixels", static_cast<long long>(kMaxPicturePixels)}});
 }
 
 ColorImage::ColorImage(int width, int height) {

@@ -108,7 +108,7 @@ std::pair<std::int64_t, std::int64_t> JPEGSize(std::string_view bytes, std::stri
     std::pair<std::int64_t, std::int64_t> size;
     std::string message;
     if (!Decode(bytes, nullptr, message, size))
-        throw QuernError("JPEG error: " + message);
+        throw QuernError("Q304", {{"reason", message}});
     CheckPictureSize(size.first, size.second, source);
     return size;
 }
@@ -118,7 +118,7 @@ ColorImage DecodeJPEG(std::string_view bytes, std::string_view source) {
     std::string message;
     std::pair<std::int64_t, std::int64_t> size;
     if (!Decode(bytes, &image, message, size))
-        throw QuernError("JPEG error: " + message);
+        throw QuernError("Q304", {{"reason", message}});
     CheckPictureSize(size.first, size.second, source);
     return image;
 }

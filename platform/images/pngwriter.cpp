@@ -12,14 +12,13 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/folder.h"
-#include "platform/messages.h"
 
 namespace quern {
 
 namespace {
 
 [[noreturn]] void ThrowPngError(const std::string& path, const std::string& why) {
-    throw QuernError(Tr("寫入失敗 ") + path + ": " + why);
+    throw QuernError("Q207", {{"file", path}, {"reason", why}});
 }
 
 // libpng reports errors through longjmp; the message is kept so that it can be raised

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "platform/error.h"
-#include "platform/messages.h"
 
 namespace quern {
 
@@ -151,7 +150,7 @@ void* CodePage::OpenConverter() const {
     if (converter_.handle == nullptr) {
         iconv_t cd = iconv_open("UTF-32LE", name_.c_str());
         if (cd == reinterpret_cast<iconv_t>(-1))
-            throw QuernError(Tr("無法轉換字碼頁 ") + name_);
+            throw QuernError("Q405", {{"name", name_}});
         converter_.handle = cd;
     }
     return converter_.handle;

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "platform/error.h"
-#include "platform/messages.h"
 
 namespace quern {
 
@@ -155,7 +154,7 @@ FreeTypeFont::FreeTypeFont(FT_Library library, FcConfig* config, const FontReque
         FcFontSetDestroy(sorted);
     }
     if (slots_.empty() || OpenFace(0) == nullptr)
-        throw QuernError(Tr("找不到字型 ") + request.family);
+        throw QuernError("Q401", {{"name", request.family}});
     SetMetrics(request);
 }
 
@@ -549,14 +548,14 @@ struct FontEngine::Impl {
 FontEngine::FontEngine() : impl_(std::make_unique<Impl>()) {
     if (FT_Init_FreeType(&impl_->library) != 0) {
         impl_->library = nullptr;
-        throw QuernError(Tr("無法啟動字型程式庫 FreeType"));
+        throw QuernError("Q402");
     }
     impl_->config = FcInitLoadConfig();
     if (impl_->config == nullptr ||
         !FcConfigParseAndLoadFromMemory(
             impl_->config, reinterpret_cast<const FcChar8*>(kFontConfiguration), FcTrue) ||
         !FcConfigBuildFonts(impl_->config)) {
-        throw QuernError(Tr("無法載入字型設定 fontconfig"));
+        throw QuernError("Q403");
     }
 }
 

@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "platform/error.h"
-#include "platform/messages.h"
 
 namespace quern {
 
@@ -52,7 +51,7 @@ struct MonoFace::Face {
 MonoFace::MonoFace() {
     FT_Library lib = nullptr;
     if (FT_Init_FreeType(&lib) != 0)
-        throw QuernError(Tr("FreeType 無法啟動"));
+        throw QuernError("Q404");
     library_ = lib;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFamily));
     const auto [file, index] = MatchFont(pattern);
@@ -62,7 +61,7 @@ MonoFace::MonoFace() {
     if (primary_ == nullptr) {
         FT_Done_FreeType(lib);
         library_ = nullptr;
-        throw QuernError(std::string(Tr("找不到字型 ")) + kFamily);
+        throw QuernError("Q401", {{"name", kFamily}});
     }
 }
 

@@ -313,6 +313,7 @@ TEST(PreflightCheck, ReportHoldsEachFindingAndASummaryAsJsonLines) {
     ASSERT_EQ(lines.size(), 2u);
     const auto finding = nlohmann::json::parse(lines[0]);
     EXPECT_EQ(finding["code"], "edge");
+    EXPECT_EQ(finding["message_code"], "Q711");
     EXPECT_EQ(finding["line"], 2);
     EXPECT_EQ(finding["record"], 2);
     EXPECT_EQ(finding["section"], "B1");

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 
 #include "support/bytes.h"
+#include "support/messages.h"
 #include "support/pixels.h"
 #include "support/run.h"
 
@@ -94,29 +96,35 @@ TEST(CommandLine, MessagesAndExitStatuses) {
         const char* what;
         std::vector<std::string> args;
         int status;
-        std::string err;  // start of standard error
+        std::string code;  // of the message; none: standard error is empty
+        std::vector<std::string> parts;
     };
     const Case cases[] = {
         {"missing layout",
          {"--output", dir / "o", dir / "none.ini", dir / "data.txt"},
          1,
-         "quern: 找不到Ini檔 IniName=none.ini (找過: " + (dir / "none.ini") + ")\n"},
+         "Q101",
+         {"IniName=none.ini (", dir / "none.ini"}},
         {"missing data",
          {"--output", dir / "o", dir / "lay.ini", dir / "none.txt"},
          1,
-         "quern: 找不到文字檔 FileName=none.txt (找過: " + (dir / "none.txt") + ")\n"},
-        {"unknown option", {"--bogus"}, 2, "quern: 未知的選項 '--bogus'"},
-        {"option without its value", {"--output"}, 2, "quern: 選項 '--output' 需要一個值"},
-        {"bad resolution", {"--dpi", "x"}, 2, "quern: 無效的 --dpi 值 'x'"},
-        {"help", {"--help"}, 0, ""},
-        {"version", {"--version"}, 0, ""},
+         "Q102",
+         {"FileName=none.txt (", dir / "none.txt"}},
+        {"unknown option", {"--bogus"}, 2, "Q005", {"'--bogus'"}},
+        {"option without its value", {"--output"}, 2, "Q004", {"'--output'"}},
+        {"bad resolution", {"--dpi", "x"}, 2, "Q001", {"'x'"}},
+        {"help", {"--help"}, 0, "", {}},
+        {"version", {"--version"}, 0, "", {}},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
         SCOPED_TRACE(testing::Message() << "row " << row << ": " << (c.what));
         const RunResult r = RunQuern(c.args);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+        if (c.code.empty())
+            EXPECT_EQ(r.err, "");
+        else
+            EXPECT_TRUE(IsMessage(r.err, c.code, c.parts));
     }
     EXPECT_TRUE(Contains(RunQuern({"--help"}).out, "--list-printers"));
     EXPECT_TRUE(Contains(RunQuern({"--version"}).out, "quern "));
@@ -128,9 +136,18 @@ TEST(CommandLine, OutputToStandardOutputAndToAFile) {
     const std::string data = dir.Write("data.txt", "abc\r\n");
     const RunResult toStdout = RunQuern({"--output", "-", layout, data});
     ASSERT_EQ(toStdout.status, 0) << toStdout.err;
-    EXPECT_EQ(toStdout.err, "");
-    const RunResult toFile = RunQuern({"-o", dir / "job.prn", "-q", layout, data});
+    EXPECT_FALSE(IsSuccessLine(toStdout.err, 1, "-")) << "standard output is said by name";
+    EXPECT_EQ(toStdout.err.rfind("quern: 1 ", 0), 0u) << toStdout.err;
+    // One line on standard error says where the job went, unless -q.
+    const RunResult quiet = RunQuern({"-o", dir / "job.prn", "-q", layout, data});
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    const RunResult toFile = RunQuern({"-o", dir / "job.prn", layout, data});
     ASSERT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_TRUE(IsSuccessLine(toFile.err, 1, dir / "job.prn"));
+    const RunResult english =
+        RunQuern({"-o", dir / "job.prn", layout, data}, "", {"LANG=en_US.UTF-8"});
+    EXPECT_EQ(english.err, "quern: 1 label -> " + (dir / "job.prn") + "\n");
     EXPECT_BYTES(toStdout.out, ReadFile(dir / "job.prn"));
     EXPECT_TRUE(Contains(toStdout.out, Bytes("<ESC>Mabc<ESC><NUL>0<ESC>Q1<ESC>Z")));
 }
@@ -144,7 +161,7 @@ TEST(CommandLine, FailedRunLeavesTheOutputFileAsItWas) {
     dir.Write("job.prn", "old");
     const RunResult r = RunQuern({"--output", dir / "job.prn", layout, data});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quern: List index out of bounds (-1) (資料檔第 1 行, 區段 [I2])\n");
+    EXPECT_EQ(r.err, "quern: Q107: List index out of bounds (-1) (資料檔第 1 行, 區段 [I2])\n");
     EXPECT_EQ(ReadFile(dir / "job.prn"), "old");
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(dir.Path()))
@@ -197,8 +214,7 @@ TEST(CommandLine, OutputOverAnInputIsRefused) {
         SCOPED_TRACE(c.what);
         const RunResult r = RunQuern({"-o", c.output, layout, data});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "quern: 輸出檔 \"" + c.output + "\" 就是輸入檔 \"" + c.input +
-                             "\"，寫入工作會毀掉它\n");
+        EXPECT_TRUE(IsMessage(r.err, "Q211", {"\"" + c.output + "\"", "\"" + c.input + "\""}));
         EXPECT_EQ(ReadFile(layout), kLayout);
         EXPECT_EQ(ReadFile(data), "abc\r\n");
     }
@@ -230,8 +246,7 @@ TEST(CommandLine, OutputOverAPictureOrDataFileIsRefused) {
         const std::string before = ReadFile(c.input);
         const RunResult r = RunQuern({"-o", c.input, layout, data});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "quern: 輸出檔 \"" + c.input + "\" 就是輸入檔 \"" + c.input +
-                             "\"，寫入工作會毀掉它 (資料檔第 1 行, 區段 [" + c.section + "])\n");
+        EXPECT_TRUE(IsMessage(r.err, "Q211", {"\"" + c.input + "\"", "[" + c.section + "]"}));
         EXPECT_EQ(ReadFile(c.input), before);
         const RunResult ok = RunQuern({"-o", dir / "job.prn", layout, data});
         EXPECT_EQ(ok.status, 0) << ok.err;
@@ -413,7 +428,7 @@ TEST(CommandLine, TerminationStopsJobFileReadersOnAnyInput) {
                 ASSERT_EQ(RunProgram("/bin/sh", {"-c", script}, dir.Path()).status, 0);
                 EXPECT_EQ(ReadFile(dir / "status"), "143\n");
                 if (signals == 1) {
-                    EXPECT_EQ(ReadFile(dir / "err"), "quern: 已中斷: 收到 SIGTERM 信號\n");
+                    EXPECT_TRUE(IsMessage(ReadFile(dir / "err"), "Q901", {"SIGTERM"}));
                     EXPECT_FALSE(fs::exists(dir / "pv"));
                 } else if (fs::exists(dir / "pv")) {
                     EXPECT_EQ(FilesIn(dir / "pv"), std::set<std::string>{});
@@ -434,24 +449,23 @@ TEST(CommandLine, SettingsAndOptionsThatCannotBeMeant) {
         std::string layout;
         std::vector<std::string> options;
         int status;
-        std::string err;
+        std::string code;
+        std::string part;
     };
     const Case cases[] = {
-        {"an empty output name",
-         kLayout,
-         {"-o", ""},
-         2,
-         "quern: 選項 '--output' 需要檔名\n請執行 'quern --help' 查看用法。\n"},
+        {"an empty output name", kLayout, {"-o", ""}, 2, "Q008", ""},
         {"an hour's pause after each label",
          "[Printer]\r\nDevice=NR-Test\r\nDelayTime=3600\r\n",
          {"-o", dir / "job.prn"},
          1,
-         "quern: [Printer] DelayTime=3600: 每張標籤後的暫停最多 60 秒\n"},
+         "Q117",
+         "DelayTime=3600"},
         {"a pause beyond 32-bit milliseconds",
          "[Printer]\r\nDevice=NR-Test\r\nDelayTime=1e300\r\n",
          {"-o", dir / "job.prn"},
          1,
-         "quern: [Printer] DelayTime=1e300: 每張標籤後的暫停最多 60 秒\n"},
+         "Q117",
+         "DelayTime=1e300"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -460,7 +474,7 @@ TEST(CommandLine, SettingsAndOptionsThatCannotBeMeant) {
         args.push_back(data);
         const RunResult r = RunQuern(args, dir.Path());
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(IsMessage(r.err, c.code, {c.part}));
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"data.txt", "lay.ini"}));
     }
@@ -477,7 +491,7 @@ TEST(CommandLine, WriteIntoAClosedPipeIsAnError) {
                                (dir / "status") + "') | true";
     ASSERT_EQ(std::system(script.c_str()), 0);
     EXPECT_EQ(ReadFile(dir / "status"), "1\n");
-    EXPECT_EQ(ReadFile(dir / "err"), "quern: 寫入失敗 -: Broken pipe\n");
+    EXPECT_TRUE(IsMessage(ReadFile(dir / "err"), "Q207", {"-", "Broken pipe"}));
 }
 
 // The file-size limit ends the run with the write error; the temporary file goes.
@@ -493,7 +507,7 @@ TEST(CommandLine, WritePastTheFileSizeLimitIsAnError) {
                                data + "' 2>err; echo $? >status)";
     ASSERT_EQ(std::system(script.c_str()), 0);
     EXPECT_EQ(ReadFile(dir / "status"), "1\n");
-    EXPECT_EQ(ReadFile(dir / "err"), "quern: 寫入失敗 job.prn: File too large\n");
+    EXPECT_TRUE(IsMessage(ReadFile(dir / "err"), "Q207", {"job.prn", "File too large"}));
     EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"data.txt", "err", "lay.ini", "status"}));
 }
 
@@ -505,8 +519,7 @@ TEST(CommandLine, StandardOutputOverAnInputIsRefused) {
     const std::string script = "'" + std::string(QUERN_BINARY) + "' -o - '" + layout + "' '" +
                                data + "' >>'" + data + "' 2>'" + (dir / "err") + "'";
     EXPECT_NE(std::system(script.c_str()), 0);
-    EXPECT_EQ(ReadFile(dir / "err"),
-              "quern: 輸出檔 \"-\" 就是輸入檔 \"" + data + "\"，寫入工作會毀掉它\n");
+    EXPECT_TRUE(IsMessage(ReadFile(dir / "err"), "Q211", {"\"-\"", "\"" + data + "\""}));
     EXPECT_EQ(ReadFile(data), "abc\r\n");
 }
 
@@ -526,7 +539,7 @@ TEST(CommandLine, TerminationRemovesTheTemporaryFile) {
         "kill -TERM $pid; sleep 0.5; exec 3>&-; wait $pid; echo $? >status; }";
     ASSERT_EQ(std::system(script.c_str()), 0);
     EXPECT_EQ(ReadFile(dir / "status"), "143\n");
-    EXPECT_EQ(ReadFile(dir / "err"), "quern: 已中斷: 收到 SIGTERM 信號\n");
+    EXPECT_TRUE(IsMessage(ReadFile(dir / "err"), "Q901", {"SIGTERM"}));
     EXPECT_EQ(ReadFile(dir / "job.prn"), "old");
     EXPECT_EQ(FilesIn(dir.Path()),
               (std::set<std::string>{"err", "fifo", "job.prn", "lay.ini", "status"}));
@@ -538,7 +551,9 @@ TEST(CommandLine, DataWithAZeroByteStopsTheJob) {
     const std::string data = dir.Write("data.txt", std::string("a\r\nb\0c\r\n", 8));
     const RunResult r = RunQuern({"--output", dir / "job.prn", layout, data});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quern: 資料檔 " + data + " 第 2 行含有 0x00 位元組\n");
+    EXPECT_TRUE(IsMessage(r.err, "Q104", {data, "2"}));
+    EXPECT_EQ(r.err.find("(資料檔第"), std::string::npos)
+        << "a record that cannot be read has no line context";
     EXPECT_FALSE(fs::exists(dir / "job.prn"));
 }
 
@@ -582,10 +597,45 @@ TEST(CommandLine, ProgressOnATerminalOnly) {
                                     : run + " 2>'" + log + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         const std::string shown = ReadFile(log);
-        EXPECT_EQ(shown.find("1000 labels, 100% of the data") != std::string::npos, c.shown)
-            << shown;
+        // The last progress line: all 1000 labels, all of the data.
+        EXPECT_EQ(std::regex_search(shown, std::regex("\r1000 [^\r\n]*100%")), c.shown) << shown;
     }
 }
 
 }  // namespace
+// The error paths of each program mode say their code, and under an English locale nothing
+// of them is Chinese (a message made of pieces once came out half in each language).
+TEST(Messages, ErrorPathsSayTheirCodeInEitherLanguage) {
+    TempDir dir;
+    const std::string layout = dir.Write("lay.ini", kLayout);
+    const std::string data = dir.Write("data.txt", "abc\r\n");
+    const std::string text = dir.Write("text.txt", "not a job\n");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"the output is the data file", {"-o", data, layout, data}, "Q211"},
+        {"--dump-job of a missing file", {"--dump-job", dir / "none.prn"}, "Q601"},
+        {"--dump-job of a file that is no job", {"--dump-job", text}, "Q604"},
+        {"--preview-job of a missing file",
+         {"--preview-job", dir / "none.prn", dir / "pv"},
+         "Q601"},
+        {"a field out of range",
+         {"-o", dir / "job.prn", dir.Write("far.ini", kLayout + "Horizontal=20000\r\n"), data},
+         "Q111"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult chinese = RunQuern(c.args, dir.Path());
+        EXPECT_EQ(chinese.status, 1);
+        EXPECT_TRUE(IsMessage(chinese.err, c.code));
+        const RunResult english = RunQuern(c.args, dir.Path(), {"LANG=en_US.UTF-8"});
+        EXPECT_EQ(english.status, 1);
+        EXPECT_TRUE(IsMessage(english.err, c.code));
+        EXPECT_FALSE(HasCjk(english.err)) << english.err;
+    }
+}
+
 }  // namespace quern::test

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/messages.h"
 #include "support/bytes.h"
+#include "support/messages.h"
 #include "support/run.h"
 
 namespace quern::test {
@@ -59,8 +61,8 @@ TEST(FileLookup, BareNamesAreFoundInTheProgramsFolderFirstThenTheCurrentFolder) 
     // A missing file names every place looked at.
     r = f.Run({"-o", job, "none.ini", "items.txt"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quern: 找不到Ini檔 IniName=none.ini (找過: " + (f.dir / "bin/none.ini") +
-                         ", none.ini)\n");
+    EXPECT_EQ(r.err, "quern: Q101: 找不到Ini檔 IniName=none.ini (找過: " +
+                         (f.dir / "bin/none.ini") + ", none.ini)\n");
 }
 
 // The logo of a layout run from another folder is found beside the layout; one in the
@@ -107,7 +109,7 @@ TEST(StandardInput, DataFromAPipeGivesTheSameJobAsFromAFile) {
     const RunResult zero = RunProgram(
         "/bin/sh", {"-c", "printf 'a\\0b\\n' | \"$1\" -o - \"$2\" -", "sh", QUERN_BINARY, layout});
     EXPECT_EQ(zero.status, 1);
-    EXPECT_TRUE(Contains(zero.err, "quern: 資料檔 - 第 1 行含有 0x00 位元組")) << zero.err;
+    EXPECT_TRUE(IsMessage(zero.err, "Q104", {" - ", " 1 "}));
 }
 
 // The layout key turns the strict rule on; without it the record splits at the blank too.
@@ -137,25 +139,26 @@ TEST(StrictDelimiter, KeepsBlanksInsideFieldsOnlyWhenTheLayoutAsks) {
 TEST(ArgumentChecks, MistakesAreUsageErrorsBeforeAnyFileIsRead) {
     struct Case {
         std::vector<std::string> args;
-        std::string err;  // first line
+        std::string code;
+        std::string part;
     };
     const Case cases[] = {
-        {{"-o", "x.prn", "a.ini", "b.txt", "c"}, "quern: 多餘的引數 'c'"},
-        {{"-o", "x.prn", "--dpi", "99", "a.ini"}, "quern: 無效的 --dpi 值 '99'"},
-        {{"-o", "x.prn", "--dpi", "1201", "a.ini"}, "quern: 無效的 --dpi 值 '1201'"},
-        {{"-o", "x.prn", "--codepage", "NO-SUCH-CODE", "a.ini"},
-         "quern: iconv 不認得的 --codepage 'NO-SUCH-CODE'"},
-        {{"-P", "", "a.ini"}, "quern: 選項 '--printer' 需要佇列名稱"},
-        {{"-P", "lab", "-o", "x.prn", "a.ini"}, "quern: 選項 '--printer' 只用於送到列印佇列的工作"},
-        {{"--listen", "0", "--preview", "out", "--dump"},
-         "quern: 選項 '--listen' 不與 '--dump' 或 '--dump-job' 同用"},
+        {{"-o", "x.prn", "a.ini", "b.txt", "c"}, "Q007", "'c'"},
+        {{"-o", "x.prn", "--dpi", "99", "a.ini"}, "Q001", "'99'"},
+        {{"-o", "x.prn", "--dpi", "1201", "a.ini"}, "Q001", "'1201'"},
+        {{"-o", "x.prn", "--codepage", "NO-SUCH-CODE", "a.ini"}, "Q006", "'NO-SUCH-CODE'"},
+        {{"-P", "", "a.ini"}, "Q009", ""},
+        {{"-P", "lab", "-o", "x.prn", "a.ini"}, "Q010", ""},
+        {{"--listen", "0", "--preview", "out", "--dump"}, "Q016", ""},
     };
     const TempDir dir;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.err);
+        SCOPED_TRACE(c.code);
         const RunResult r = RunQuern(c.args, dir.Path());
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, c.err + "\n請執行 'quern --help' 查看用法。\n");
+        EXPECT_TRUE(IsMessage(r.err, c.code, {c.part}));
+        // The second line says where to look.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
     }
     // The limits themselves are fine.
     const std::string layout = dir.Write("lay.ini", kLayout);
@@ -185,15 +188,11 @@ TEST(Messages, EnglishUnderAnEnglishLocaleOnly) {
         SCOPED_TRACE(testing::PrintToString(c.env));
         const RunResult missing = RunQuern({"-o", "-", dir / "none.ini"}, "", c.env);
         EXPECT_EQ(missing.status, 1);
-        const std::string tried = " (" + std::string(c.english ? "looked at" : "找過") + ": " +
-                                  (dir / "none.ini") + ")\n";
-        EXPECT_EQ(missing.err, (c.english ? "quern: layout file not found: IniName=none.ini"
-                                          : "quern: 找不到Ini檔 IniName=none.ini") +
-                                   tried);
+        EXPECT_TRUE(IsMessage(missing.err, "Q101", {"IniName=none.ini (", dir / "none.ini"}));
+        EXPECT_EQ(HasCjk(missing.err), !c.english) << missing.err;
         const RunResult usage = RunQuern({"--bogus"}, "", c.env);
-        EXPECT_EQ(usage.err,
-                  c.english ? "quern: unknown option '--bogus'\nTry 'quern --help'.\n"
-                            : "quern: 未知的選項 '--bogus'\n請執行 'quern --help' 查看用法。\n");
+        EXPECT_TRUE(IsMessage(usage.err, "Q005", {"'--bogus'"}));
+        EXPECT_EQ(HasCjk(usage.err), !c.english) << usage.err;
     }
 }
 

@@ -3,8 +3,8 @@
 // <ESC> and friends; line breaks in the file are ignored, real ones are written <CR><LF>) or
 // expected.prn (raw bytes). A folder may hold `args` (extra arguments, one a line; default
 // none, so --dpi 203 applies) and, for a job that must fail, expected-error.txt (the message,
-// without "quern: "). The binary runs in a copy of the folder, so that files the layout names
-// are found there.
+// without "quern: ", with its code). The binary runs in a copy of the folder, so that files the
+// layout names are found there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,7 +66,9 @@ TEST_P(EndToEnd, JobMatchesExpectedBytes) {
         return;
     }
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    // The one line said on success names where the job went.
+    EXPECT_EQ(r.err.find('\n') + 1, r.err.size()) << r.err;
+    EXPECT_NE(r.err.find("-> " + (work / "job.prn") + "\n"), std::string::npos) << r.err;
     const std::string got = ReadFile(work / "job.prn");
     const std::string want = fs::exists(source / "expected.prn")
                                  ? ReadFile(source / "expected.prn")

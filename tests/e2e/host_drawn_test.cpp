@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "support/graphics.h"
+#include "support/messages.h"
 #include "support/run.h"
 
 namespace quern::test {
@@ -55,7 +56,7 @@ TEST(HostDrawnEndToEnd, TextsAndSymbolsParseAndDecode) {
     const RunResult r = RunQuern({"--output", work / "job.prn", "./layout.ini", "./data.txt"},
                                  work.Path(), {"QUERN_DEBUG_PNG_DIR=" + pictures.Path()});
     ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("", r.err);
+    EXPECT_TRUE(test::IsSuccessLine(r.err, 3, work / "job.prn"));
     const std::string job = ReadFile(work / "job.prn");
 
     const std::vector<Placement> placements = ParsePlacements(job);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/bytes.h"
+#include "support/messages.h"
 #include "support/run.h"
 
 namespace quern {
@@ -24,9 +26,9 @@ struct Refusal {
 };
 
 // Runs the layout over one record into a file and expects a refusal: status 1, one "quern: "
-// line (no sanitizer report) and no output file.
+// line with its code (no sanitizer report) and no output file; in English the same code.
 void ExpectRefused(const std::string& layoutText, const std::string& data, const std::string& what,
-                   const std::vector<std::string>& options = {}) {
+                   const std::vector<std::string>& options = {}, const std::string& code = "") {
     SCOPED_TRACE(what);
     TempDir dir;
     const std::string layout = dir.Write("lay.ini", layoutText);
@@ -35,9 +37,16 @@ void ExpectRefused(const std::string& layoutText, const std::string& data, const
     args.insert(args.end(), {"-o", dir / "job.prn", layout, records});
     const test::RunResult r = RunQuern(args, dir.Path());
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.err.rfind("quern: ", 0), 0u) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("^quern: Q[0-9]{3}: [^\n]*\n$"))) << r.err;
+    if (!code.empty()) {
+        EXPECT_TRUE(test::IsMessage(r.err, code));
+    }
     EXPECT_FALSE(std::filesystem::exists(dir / "job.prn"));
+    // The same refusal in English: the same code, and nothing of it in Chinese.
+    const test::RunResult english = RunQuern(args, dir.Path(), {"LANG=en_US.UTF-8"});
+    EXPECT_EQ(english.status, 1);
+    EXPECT_EQ(english.err.substr(0, 12), r.err.substr(0, 12)) << english.err;
+    EXPECT_FALSE(test::HasCjk(english.err)) << english.err;
 }
 
 TEST(HostileLayout, ExtremeValuesAreRefused) {
@@ -103,10 +112,11 @@ TEST(HostileLayout, EscapeBytesFromTheDataAreRefused) {
         "[U1]\nEPC=1,20\n",
     };
     for (const char* object : objects)
-        ExpectRefused(std::string("[Printer]\nDevice=NR-Test\n") + object, record, object);
+        ExpectRefused(std::string("[Printer]\nDevice=NR-Test\n") + object, record, object, {},
+                      "Q114");
     // Data Matrix data runs to the next ESC too, and "&H1B" in its value becomes one.
     ExpectRefused("[Printer]\nDevice=NR-Test\n[M1]\nTEXT=1,20\n", "AB&H1BQ500&H1BZ\r\n",
-                  "Data Matrix");
+                  "Data Matrix", {}, "Q114");
 }
 
 TEST(HostileLayout, LayoutThatIsNotARegularFileIsRefused) {

@@ -12,6 +12,7 @@
 #include "pictures/contact_sheet.h"
 #include "platform/error.h"
 #include "support/bytes.h"
+#include "support/messages.h"
 #include "support/png_file.h"
 #include "support/render.h"
 #include "support/run.h"
@@ -20,6 +21,8 @@ namespace quern {
 namespace {
 
 using test::Bytes;
+using test::IsMessage;
+using test::IsSuccessLine;
 using test::ReadFile;
 using test::RunQuern;
 using test::TempDir;
@@ -226,7 +229,8 @@ TEST(PreviewCommandLine, PreviewsJobFilesAtTheSizeAsked) {
         const char* what;
         std::vector<std::string> args;
         int status;
-        std::string err;
+        std::string code;
+        std::vector<std::string> parts;
     };
     const std::string huge = dir.Write("huge.prn", Bytes("<ESC>A<ESC>A1"
                                                          "30000"
@@ -235,25 +239,25 @@ TEST(PreviewCommandLine, PreviewsJobFilesAtTheSizeAsked) {
         {"absurd label size in the job",
          {"--preview-job", huge, dir / "x"},
          1,
-         "quern: 預覽的標籤尺寸 寬 100 點、高 30000 點 超過上限 20000 點\n"},
+         "Q602",
+         {"100", "30000", "20000"}},
         {"missing job file",
          {"--preview-job", dir / "none.prn", dir / "x"},
          1,
-         "quern: 找不到工作檔 " + (dir / "none.prn") + "\n"},
-        {"no folder",
-         {"--preview-job", job},
-         2,
-         "quern: 選項 '--preview-job' 需要工作檔和資料夾\n請執行 'quern --help' 查看用法。\n"},
+         "Q601",
+         {dir / "none.prn"}},
+        {"no folder", {"--preview-job", job}, 2, "Q003", {}},
         {"bad label size",
          {"--label-size", "100", "--preview-job", job, dir / "x"},
          2,
-         "quern: 無效的 --label-size 值 '100'\n請執行 'quern --help' 查看用法。\n"},
+         "Q002",
+         {"'100'"}},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.what);
         const auto run = RunQuern(f.args);
         EXPECT_EQ(run.status, f.status);
-        EXPECT_EQ(run.err, f.err);
+        EXPECT_TRUE(IsMessage(run.err, f.code, f.parts));
     }
 }
 
@@ -268,6 +272,7 @@ TEST(PreviewCommandLine, PreviewsALayoutsJobWithoutPrintingOrAlongsideItsOutput)
     const auto previewOnly =
         RunQuern({"--preview", "pics", "./layout.ini", "./data.txt"}, dir.Path(), env);
     ASSERT_EQ(previewOnly.status, 0) << previewOnly.err;
+    EXPECT_TRUE(IsSuccessLine(previewOnly.err, 3, "pics")) << "a preview says its folder";
     for (const char* name : {"label-00001.png", "label-00002.png", "label-00003.png"})
         EXPECT_TRUE(std::filesystem::exists(dir / ("pics/" + std::string(name)))) << name;
     EXPECT_FALSE(std::filesystem::exists(dir / "pics/label-00004.png"));
@@ -283,6 +288,7 @@ TEST(PreviewCommandLine, PreviewsALayoutsJobWithoutPrintingOrAlongsideItsOutput)
     const auto both = RunQuern(
         {"--output", "both.prn", "--preview", "pics2", "./layout.ini", "./data.txt"}, dir.Path());
     ASSERT_EQ(both.status, 0) << both.err;
+    EXPECT_TRUE(IsSuccessLine(both.err, 3, "both.prn"));
     EXPECT_BYTES(ReadFile(dir / "plain.prn"), ReadFile(dir / "both.prn"));
     EXPECT_TRUE(std::filesystem::exists(dir / "pics2/index.html"));
 }

@@ -29,6 +29,7 @@
 #include "platform/printsystem.h"
 #include "support/bytes.h"
 #include "support/cups_scheduler.h"
+#include "support/messages.h"
 #include "support/run.h"
 
 namespace quern::test {
@@ -102,8 +103,9 @@ TEST_F(CupsQueues, JobReachesThePrinterUnchanged) {
         args.insert(args.end(), {work / "layout.ini", work / "data.txt"});
         const RunResult r = Quern(args);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
         const std::string printed = NextJob();
+        // The line said on success names the queue, the labels and the server's job.
+        EXPECT_TRUE(IsSuccessLine(r.err, 2, c.queue, LastJob().id));
 
         const RunResult file = Quern({"--output", work / "job.prn", "--dpi", std::to_string(c.dpi),
                                       work / "layout.ini", work / "data.txt"});
@@ -192,8 +194,9 @@ TEST_F(CupsQueues, QueueIsChosenOnTheCommandLineOrByTheEnvironment) {
         withEnv.push_back(env);
         r = RunQuern(args, "", withEnv);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err,
-                  "quern: RAW Print 找不到印表機:lab3\r\nlab\r\nlab/two\r\nlab300\r\nspare\r\n\n");
+        EXPECT_EQ(
+            r.err,
+            "quern: Q502: RAW Print 找不到印表機:lab3\r\nlab\r\nlab/two\r\nlab300\r\nspare\r\n\n");
     }
     ExpectNothingPrinted();
 }
@@ -301,7 +304,7 @@ TEST_F(CupsQueues, TerminatedRunCancelsItsJob) {
     run.join();
     ASSERT_FALSE(pid.empty()) << "the run did not start";
     EXPECT_EQ(ReadFile(work / "status"), "143\n");
-    EXPECT_EQ(ReadFile(work / "err"), "quern: 已中斷: 收到 SIGTERM 信號\n");
+    EXPECT_TRUE(IsMessage(ReadFile(work / "err"), "Q901", {"SIGTERM"}));
     const JobInfo job = LastJob();
     EXPECT_GT(job.id, before) << "the run started no job";
     EXPECT_EQ(job.state, IPP_JSTATE_CANCELED);
@@ -332,7 +335,7 @@ TEST_F(CupsQueues, MissingPrinterWritesTheListFiles) {
     const int before = LastJob().id;
     const RunResult r = Quern({"./layout.ini", "./data.txt"}, work.Path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quern: 找不到印表機 \"nosuch\"\n");
+    EXPECT_EQ(r.err, "quern: Q501: 找不到印表機 \"nosuch\"\n");
     EXPECT_EQ(ReadFile(work / "Prints.txt"), "lab\r\nlab/two\r\nlab300\r\n");
     EXPECT_EQ(ReadFile(work / "prtname.txt"), "nosuch\r\n");
     EXPECT_EQ(LastJob().id, before) << "a job was started";
@@ -382,7 +385,7 @@ TEST(CupsServer, UnreachableServerIsAnError) {
         SCOPED_TRACE(args[0]);
         const RunResult r = RunQuern(args, "", {"CUPS_SERVER=" + socket});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "quern: 無法連線列印伺服器 " + socket + "\n");
+        EXPECT_TRUE(IsMessage(r.err, "Q503", {socket}));
         EXPECT_EQ(r.out, "");
     }
 }

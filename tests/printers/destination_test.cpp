@@ -18,7 +18,7 @@ TEST(Destination, UrisAreTakenApartOrRefusedWithTheirReason) {
         const char* host;  // nullptr: refused
         int port;
         const char* path;
-        const char* reason;  // the reason's piece, when refused
+        const char* reason;  // the code of the reason, when refused
     };
     const Case cases[] = {
         /* 0*/ {"socket://printer", "printer", 9100, "", ""},
@@ -27,21 +27,21 @@ TEST(Destination, UrisAreTakenApartOrRefusedWithTheirReason) {
         /* 3*/ {"ipp://h/printers/lab", "h", 631, "/printers/lab", ""},
         /* 4*/ {"ipps://h:8443/ipp/print", "h", 8443, "/ipp/print", ""},
         /* 5*/ {"lpd://h/labels", "h", 515, "labels", ""},
-        /* 6*/ {"socket://h:0", nullptr, 0, "", "連接埠須為 1 到 65535"},
-        /* 7*/ {"socket://h:65536", nullptr, 0, "", "連接埠須為 1 到 65535"},
-        /* 8*/ {"socket://h:", nullptr, 0, "", "連接埠須為 1 到 65535"},
-        /* 9*/ {"socket://:9100", nullptr, 0, "", "主機名稱無效"},
-        /*10*/ {"socket://[::1", nullptr, 0, "", "主機名稱無效"},
-        /*11*/ {"socket://h/x", nullptr, 0, "", "socket:// 不接受路徑"},
-        /*12*/ {"ipp://h", nullptr, 0, "", "ipp:// 需要印表機路徑"},
-        /*13*/ {"lpd://h/a/b", nullptr, 0, "", "lpd:// 需要佇列名稱"},
-        /*14*/ {"lpd://h/", nullptr, 0, "", "lpd:// 需要佇列名稱"},
-        /*15*/ {"lpd://h/q\nx", nullptr, 0, "", "含有空白或控制字元"},
-        /*16*/ {"ipp://h/p\r\nX-Evil: 1", nullptr, 0, "", "含有空白或控制字元"},
-        /*17*/ {"socket://user@h", nullptr, 0, "", "不接受使用者名稱"},
-        /*18*/ {"socket://h?waiteof=maybe", nullptr, 0, "", "不認得的設定"},
-        /*19*/ {"socket://h?colour=red", nullptr, 0, "", "不認得的設定"},
-        /*20*/ {"ipp://h/p?waiteof=true", nullptr, 0, "", "不認得的設定"},
+        /* 6*/ {"socket://h:0", nullptr, 0, "", "uri-port"},
+        /* 7*/ {"socket://h:65536", nullptr, 0, "", "uri-port"},
+        /* 8*/ {"socket://h:", nullptr, 0, "", "uri-port"},
+        /* 9*/ {"socket://:9100", nullptr, 0, "", "uri-host"},
+        /*10*/ {"socket://[::1", nullptr, 0, "", "uri-host"},
+        /*11*/ {"socket://h/x", nullptr, 0, "", "uri-socket-path"},
+        /*12*/ {"ipp://h", nullptr, 0, "", "uri-ipp-path"},
+        /*13*/ {"lpd://h/a/b", nullptr, 0, "", "uri-lpd-queue"},
+        /*14*/ {"lpd://h/", nullptr, 0, "", "uri-lpd-queue"},
+        /*15*/ {"lpd://h/q\nx", nullptr, 0, "", "uri-blank"},
+        /*16*/ {"ipp://h/p\r\nX-Evil: 1", nullptr, 0, "", "uri-blank"},
+        /*17*/ {"socket://user@h", nullptr, 0, "", "uri-user"},
+        /*18*/ {"socket://h?waiteof=maybe", nullptr, 0, "", "uri-setting"},
+        /*19*/ {"socket://h?colour=red", nullptr, 0, "", "uri-setting"},
+        /*20*/ {"ipp://h/p?waiteof=true", nullptr, 0, "", "uri-setting"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -49,10 +49,13 @@ TEST(Destination, UrisAreTakenApartOrRefusedWithTheirReason) {
         const ParsedDestination parsed = ParseDestination(c.uri);
         if (c.host == nullptr) {
             EXPECT_FALSE(parsed.destination);
-            EXPECT_THAT(parsed.mistake, HasSubstr(c.reason));
+            ASSERT_TRUE(parsed.mistake);
+            EXPECT_EQ(parsed.mistake->Code(), "Q030");
+            EXPECT_EQ(parsed.mistake->Part("uri"), c.uri);
+            EXPECT_EQ(parsed.mistake->Part("reason"), c.reason);
             continue;
         }
-        ASSERT_TRUE(parsed.destination) << parsed.mistake;
+        ASSERT_TRUE(parsed.destination) << parsed.mistake->Text();
         EXPECT_EQ(parsed.destination->host, c.host);
         EXPECT_EQ(parsed.destination->port, c.port);
         EXPECT_EQ(parsed.destination->path, c.path);

@@ -1,5 +1,7 @@
 #include "support/run.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,8 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/messages.h"
+#include "support/messages.h"
 
 extern char** environ;
 
@@ -44,7 +50,25 @@ std::string ReadFile(const std::string& path) {
 
 RunResult RunQuern(const std::vector<std::string>& args, const std::string& cwd,
                    const std::vector<std::string>& env) {
-    return RunProgram(QUERN_BINARY, args, cwd, env);
+    RunResult r = RunProgram(QUERN_BINARY, args, cwd, env);
+    // Every error path a test reaches says its message's code first, in any language, and
+    // under an English locale nothing of it is Chinese.
+    if (r.status != 0 && !r.err.empty()) {
+        EXPECT_TRUE(std::regex_search(r.err, std::regex("^quern: Q[0-9]{3}: ")))
+            << "a message without its code: " << r.err;
+        // The run has the locale variables the test gives it, and none of the shell's.
+        const auto value = [&](const std::string& name) -> const char* {
+            for (const std::string& e : env) {
+                if (e.starts_with(name + "="))
+                    return e.c_str() + name.size() + 1;
+            }
+            return nullptr;
+        };
+        if (WantsEnglish(value("LANGUAGE"), value("LC_ALL"), value("LC_MESSAGES"), value("LANG"))) {
+            EXPECT_FALSE(HasCjk(r.err)) << "Chinese under an English locale: " << r.err;
+        }
+    }
+    return r;
 }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,

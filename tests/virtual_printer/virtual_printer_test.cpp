@@ -18,14 +18,18 @@
 
 #include <filesystem>
 #include <random>
+#include <regex>
+#include <set>
 #include <thread>
 
 #include "platform/images/pngwriter.h"
 #include "support/bytes.h"
 #include "support/cups_scheduler.h"
+#include "support/messages.h"
 #include "support/pdf.h"
 #include "support/png_file.h"
 #include "support/run.h"
+#include "virtual_printer/job_store.h"
 #include "virtual_printer/web_view.h"
 
 namespace quern::test {
@@ -294,7 +298,7 @@ TEST(VirtualPrinter, ConnectionThatStaysOpenEndsItsJobAfterTheIdleTime) {
     const StoredJob job = printer.WaitForJob(1);
     EXPECT_EQ(job.labels.size(), 3u);
     EXPECT_EQ(job.cutOff, "");
-    EXPECT_NE(job.ending.find("閒置"), std::string::npos) << job.ending;
+    EXPECT_EQ(job.endingCode, "Q824") << job.ending;
     EXPECT_BYTES(ExampleJob(), ReadFile(printer.FolderOf(1) + "/job.prn"));
 }
 
@@ -313,7 +317,7 @@ TEST(VirtualPrinter, ConnectionThatNeverEndsIsCutOffAtItsTimeLimit) {
         std::this_thread::sleep_for(20ms);
     }
     const StoredJob job = printer.WaitForJob(1);
-    EXPECT_NE(job.cutOff.find("秒上限"), std::string::npos) << job.cutOff;
+    EXPECT_EQ(job.cutOffCode, "Q823") << job.cutOff;
     const std::string kept = ReadFile(printer.FolderOf(1) + "/job.prn");
     EXPECT_EQ(kept, sent.substr(0, kept.size()));
     EXPECT_GT(kept.size(), 0u);
@@ -363,22 +367,21 @@ TEST(VirtualPrinter, HostileJobsAreCutOffOrReportedAndTheServerGoesOn) {
         const char* what;
         std::string job;
         std::size_t keptBytes;  // of the job's first bytes
-        const char* cutOff;     // part of the mark; empty: none
+        const char* cutOff;     // the mark's code; empty: none
         std::size_t labels;
-        const char* note;  // part of a job note or legend line; empty: any
+        const char* note;  // the code of a job note or legend line; empty: any
     };
     const Case cases[] = {
-        {"oversize: cut at the limit", example + std::string(40000, 'x'), 20000, "20000 位元組", 3,
-         ""},
+        {"oversize: cut at the limit", example + std::string(40000, 'x'), 20000, "Q827", 3, ""},
         {"truncated in the middle of a label", example.substr(0, example.size() * 5 / 6),
-         example.size() * 5 / 6, "", 2, "最後一張標籤不會印出"},
+         example.size() * 5 / 6, "", 2, "Q633"},
         {"binary garbage", garbage.substr(0, 19000), 19000, "", 0, ""},
         {"malformed: a frame without its end, unknown commands, stray bytes",
          Bytes("<ESC>A<ESC>H<ESC>V99999999999<ESC>L<ESC>@@@<ESC>Q1 stray <ESC>A<ESC>Z<ESC>"), 0, "",
-         0, "沒有結束"},
-        {"a label too large to draw", Bytes("<ESC>A<ESC>A19999999999<ESC>Q1<ESC>Z"), 0, "繪製中止",
-         0, "超過上限"},
-        {"more labels than are drawn", example + example, 0, "5 張上限", 5, ""},
+         0, "Q632"},
+        {"a label too large to draw", Bytes("<ESC>A<ESC>A19999999999<ESC>Q1<ESC>Z"), 0, "Q821", 0,
+         "Q821"},
+        {"more labels than are drawn", example + example, 0, "Q821", 5, ""},
     };
     TempDir dir;
     VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
@@ -391,19 +394,27 @@ TEST(VirtualPrinter, HostileJobsAreCutOffOrReportedAndTheServerGoesOn) {
         const std::size_t kept = c.keptBytes > 0 ? c.keptBytes : c.job.size();
         EXPECT_BYTES(c.job.substr(0, kept), ReadFile(printer.FolderOf(job.number) + "/job.prn"));
         EXPECT_EQ(job.bytes, static_cast<std::int64_t>(kept));
-        if (*c.cutOff == '\0')
-            EXPECT_EQ(job.cutOff, "");
-        else
-            EXPECT_NE(job.cutOff.find(c.cutOff), std::string::npos) << job.cutOff;
+        EXPECT_EQ(job.cutOffCode, c.cutOff) << job.cutOff;
+        EXPECT_EQ(job.cutOff.empty(), *c.cutOff == '\0') << job.cutOff;
         EXPECT_EQ(job.labels.size(), c.labels);
-        std::string notes;
-        for (const auto& note : job.notes)
-            notes += note + "\n";
-        for (const auto& label : job.labels) {
-            for (const auto& line : label.legend)
-                notes += line + "\n";
+        // Every note and legend line of the job's JSON (its job.json) has its code.
+        const nlohmann::json saved = JobToJson(job);
+        std::set<std::string> codes;
+        const auto take = [&](const nlohmann::json& list) {
+            for (const auto& item : list) {
+                const std::string code = item.at("code").get<std::string>();
+                EXPECT_TRUE(std::regex_match(code, std::regex("Q[0-9]{3}"))) << item;
+                EXPECT_FALSE(item.at("text").get<std::string>().empty()) << item;
+                codes.insert(code);
+            }
+        };
+        take(saved["notes"]);
+        for (const auto& label : saved["labels"])
+            take(label["legend"]);
+        EXPECT_EQ(saved["cutOffCode"].get<std::string>(), c.cutOff);
+        if (*c.note != '\0') {
+            EXPECT_EQ(codes.count(c.note), 1u) << saved.dump();
         }
-        EXPECT_NE(notes.find(c.note), std::string::npos) << notes;
         EXPECT_NE(printer.Get("/jobs/" + std::to_string(job.number)).find("</html>"),
                   std::string::npos);
         // The next client is served as usual.
@@ -1066,32 +1077,72 @@ TEST(VirtualPrinter, ReadsListenAddresses) {
     }
 }
 
+// A job's texts keep their messages' codes and parts in job.json, so that a page can say
+// them again in the language its reader asks for; an older job.json of plain texts still reads.
+TEST(JobStore, TextsOfAJobKeepTheirMessages) {
+    const MessageCatalogue english = MessageCatalogue::Load(
+        (std::filesystem::path(QUERN_BINARY).parent_path() / "locale/en/LC_MESSAGES/quern.mo")
+            .string());
+    StoredJob job;
+    job.number = 7;
+    NoteOn(job, Message("Q504", {{"server", "/run/cups"},
+                                 {"reason", Message("Q509", {{"seconds", "30"}})}}));
+    job.cutOffMessage = Message("Q827", {{"limit", 20000}});
+    job.cutOff = job.cutOffMessage->Text();
+    job.cutOffCode = "Q827";
+    StoredLabel label;
+    label.legend = {"內建字型 M 以等寬字型近似"};
+    label.legendCodes = {"Q611"};
+    label.legendMessages = {Message("Q611", {{"font", "M"}})};
+    job.labels.push_back(label);
+
+    const StoredJob back = JobFromJson(nlohmann::json::parse(JsonText(JobToJson(job))));
+    ASSERT_EQ(back.noteMessages.size(), 1u);
+    ASSERT_TRUE(back.noteMessages[0]);
+    EXPECT_EQ(back.noteMessages[0]->Text(Language::kEnglish, english),
+              "cannot get the list of printers from /run/cups: the print server did not answer a "
+              "request for 30 seconds");
+    EXPECT_EQ(back.noteCodes, std::vector<std::string>{"Q504"});
+    ASSERT_TRUE(back.cutOffMessage);
+    EXPECT_EQ(back.cutOffMessage->Part("limit"), "20000");
+    ASSERT_EQ(back.labels.size(), 1u);
+    ASSERT_TRUE(back.labels[0].legendMessages.at(0));
+    EXPECT_EQ(back.labels[0].legendMessages[0]->Text(Language::kEnglish, english),
+              "resident font M is shown in a monospaced face");
+
+    // Plain texts, and a code this version does not know, read as texts only.
+    const StoredJob old = JobFromJson(nlohmann::json::parse(
+        R"({"notes": ["舊的說明", {"code": "Q999", "text": "x", "parts": {}}]})"));
+    EXPECT_EQ(old.notes, (std::vector<std::string>{"舊的說明", "x"}));
+    EXPECT_EQ(old.noteCodes, (std::vector<std::string>{"", "Q999"}));
+    EXPECT_FALSE(old.noteMessages.at(0));
+    EXPECT_FALSE(old.noteMessages.at(1));
+}
+
 TEST(VirtualPrinter, CommandLineMistakes) {
     struct Case {
         std::vector<std::string> args;
-        const char* err;
+        const char* code;
+        std::vector<std::string> parts;
     };
     const Case cases[] = {
-        {{"--listen", "9100"}, "quern: option '--listen' needs --preview DIR\n"},
-        {{"--listen", "[::1]", "--preview", "x"}, "quern: invalid --listen value '[::1]'\n"},
-        {{"--listen", "0", "--http", "port", "--preview", "x"},
-         "quern: invalid --http value 'port'\n"},
-        {{"--idle-timeout=0", "--listen", "0", "--preview", "x"},
-         "quern: invalid --idle-timeout value '0'\n"},
-        {{"--keep", "-3", "--listen", "0", "--preview", "x"}, "quern: invalid --keep value '-3'\n"},
-        {{"--keep-bytes", "0", "--listen", "0", "--preview", "x"},
-         "quern: invalid --keep-bytes value '0'\n"},
+        {{"--listen", "9100"}, "Q011", {}},
+        {{"--listen", "[::1]", "--preview", "x"}, "Q013", {"listen", "'[::1]'"}},
+        {{"--listen", "0", "--http", "port", "--preview", "x"}, "Q013", {"http", "'port'"}},
+        {{"--idle-timeout=0", "--listen", "0", "--preview", "x"}, "Q013", {"idle-timeout", "'0'"}},
+        {{"--keep", "-3", "--listen", "0", "--preview", "x"}, "Q013", {"keep", "'-3'"}},
+        {{"--keep-bytes", "0", "--listen", "0", "--preview", "x"}, "Q013", {"keep-bytes", "'0'"}},
         {{"--max-picture-bytes=12x", "--listen", "0", "--preview", "x"},
-         "quern: invalid --max-picture-bytes value '12x'\n"},
-        {{"--listen", "0", "--preview", "x", "-o", "out.prn"},
-         "quern: option '--listen' takes no layout, --output or --preview-job\n"},
-        {{"--listen", "0", "--preview", "x", "SET.INI"},
-         "quern: option '--listen' takes no layout, --output or --preview-job\n"},
+         "Q013",
+         {"max-picture-bytes", "'12x'"}},
+        {{"--listen", "0", "--preview", "x", "-o", "out.prn"}, "Q012", {}},
+        {{"--listen", "0", "--preview", "x", "SET.INI"}, "Q012", {}},
     };
     for (const Case& c : cases) {
         const RunResult r = RunQuern(c.args, "", {"LANG=en_US.UTF-8"});
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, std::string(c.err) + "Try 'quern --help'.\n");
+        EXPECT_TRUE(IsMessage(r.err, c.code, c.parts));
+        EXPECT_FALSE(HasCjk(r.err)) << r.err;
     }
 }
 

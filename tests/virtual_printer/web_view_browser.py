@@ -2,6 +2,8 @@
 opens the job list; jobs sent to the printer's port appear with their label pictures without
 a reload; the job page shows the legend; a job's text reaches the page as text only. Ends
 the printer with SIGTERM while a job is on its way: the job is kept whole, the exit clean.
+Then a printer under an English locale, seen by a browser that asks for English: its pages,
+the job's contact sheet and its notes have no CJK character, and each page says lang="en".
 
 Usage: /usr/bin/python3 tests/virtual_printer/web_view_browser.py QUERN SOURCE_DIR [--screenshot PNG]
 """
@@ -16,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -30,11 +33,14 @@ def fail(message):
     sys.exit(1)
 
 
-def start_printer(quern, folder):
+CJK = re.compile("[\u3000-\u303f\u3400-\u9fff\uff00-\uffef]")
+
+
+def start_printer(quern, folder, env=None):
     printer = subprocess.Popen(
         [quern, "--listen", "127.0.0.1:0", "--http", "127.0.0.1:0", "--preview", folder,
          "--idle-timeout", "2"],
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
     ready, _, _ = select.select([printer.stdout], [], [], WAIT)
     if not ready:
         printer.kill()
@@ -52,12 +58,14 @@ def send(port, job):
         s.sendall(job)
 
 
-def browser():
+def browser(languages="zh-TW,zh"):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                "--window-size=1280,1000", "--lang=zh-TW"):
+                "--window-size=1280,1000", "--lang=" + languages.split(",")[0]):
         options.add_argument(arg)
+    # What the browser asks for in Accept-Language.
+    options.add_experimental_option("prefs", {"intl.accept_languages": languages})
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 
 
@@ -110,6 +118,13 @@ def main():
         legend = driver.find_element(By.CSS_SELECTOR, "figure#label-1 .legend").text
         if "等寬字型近似" not in legend:
             fail("the job page shows no legend: " + legend)
+        # The same page for a browser that asks for English: the notes too, from their codes
+        # and parts.
+        request = urllib.request.Request(web + "jobs/1", headers={"Accept-Language": "en"})
+        with urllib.request.urlopen(request, timeout=WAIT) as answer:
+            page = answer.read().decode()
+        if CJK.search(page) or "monospaced" not in page or 'lang="en"' not in page:
+            fail("the job page in English holds Chinese: " + page[:2000])
         links = [a.get_attribute("href") for a in driver.find_elements(By.CSS_SELECTOR, "a")]
         for want in ("/jobs/1/job.prn", "/jobs/1/job.pdf"):
             if not any(h and h.endswith(want) for h in links):
@@ -131,6 +146,9 @@ def main():
             fail("the job on its way at SIGTERM was not kept whole")
         if len(json.load(open(os.path.join(stored, "job.json")))["labels"]) != 3:
             fail("the job on its way at SIGTERM was not drawn whole")
+        driver.quit()
+        driver = None
+        english_pages(quern, work, example)
         print("ok")
     finally:
         if driver is not None:
@@ -139,6 +157,42 @@ def main():
             printer.kill()
             printer.wait()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def english_pages(quern, work, example):
+    """A printer under an English locale and a browser that asks for English."""
+    env = dict(os.environ, LANG="en_US.UTF-8")
+    env.pop("LANGUAGE", None)
+    env.pop("LC_ALL", None)
+    env.pop("LC_MESSAGES", None)
+    printer, job_port, web = start_printer(quern, os.path.join(work, "english"), env)
+    driver = browser("en-GB,en")
+    try:
+        driver.set_page_load_timeout(WAIT)
+        wait = WebDriverWait(driver, WAIT)
+        # A label drawn past its edge, and a job cut short: notes of the label and the job.
+        send(job_port, example + b"\x1bA\x1bH9000\x1bV0010\x1bL0202\x1bMfar\x1bQ1")
+        driver.get(web)
+        wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "#job-1 .labels img"))
+        wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "#job-1 .notes"))
+        for page in (web, web + "jobs/1", web + "jobs/1/index.html"):
+            driver.get(page)
+            text = driver.execute_script("return document.documentElement.outerHTML;")
+            lang = driver.execute_script("return document.documentElement.lang;")
+            if lang != "en":
+                fail(page + " says lang=" + lang)
+            if CJK.search(driver.find_element(By.TAG_NAME, "body").text) or CJK.search(text):
+                fail(page + " holds a CJK character under English: " +
+                     driver.find_element(By.TAG_NAME, "body").text[:300])
+        stored = json.load(open(os.path.join(work, "english/job-000001/job.json")))
+        notes = stored["notes"] + [n for label in stored["labels"] for n in label["legend"]]
+        if not notes or any(not re.fullmatch(r"Q\d{3}", n["code"]) or CJK.search(n["text"])
+                            for n in notes):
+            fail("a note of job.json has no code or is not English: " + json.dumps(notes))
+    finally:
+        driver.quit()
+        printer.send_signal(signal.SIGTERM)
+        printer.wait(WAIT)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,59 @@
+// Test helpers for the program's messages: a message is asserted by its code and its parts,
+// never by its wording.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quern::test {
+
+// Whether ERR (a run's standard error) is the message line "quern: CODE: ..." (a command-line
+// mistake adds its second line) and holds each of PARTS.
+inline testing::AssertionResult IsMessage(const std::string& err, const std::string& code,
+                                          const std::vector<std::string>& parts = {}) {
+    const std::string head = "quern: " + code + ": ";
+    if (err.rfind(head, 0) != 0)
+        return testing::AssertionFailure() << "not a " << code << " message: " << err;
+    const std::size_t end = err.find('\n');
+    const bool usage = code.size() == 4 && code.compare(0, 2, "Q0") == 0;
+    if (end == std::string::npos ||
+        (!usage && end + 1 != err.size() && err.find("\r\n") == std::string::npos))
+        return testing::AssertionFailure() << "not one line: " << err;
+    for (const std::string& part : parts) {
+        if (err.find(part) == std::string::npos)
+            return testing::AssertionFailure() << "no part '" << part << "' in: " << err;
+    }
+    return testing::AssertionSuccess();
+}
+
+// Whether ERR is the one line said on success: "quern: ", the labels, "-> " and where they
+// went, and for a queue " (" ... JOB ")", the print server's number of the job.
+inline testing::AssertionResult IsSuccessLine(const std::string& err, long long labels,
+                                              const std::string& destination, int job = 0) {
+    const std::string head = "quern: " + std::to_string(labels) + " ";
+    const std::string place = "-> " + destination;
+    const std::string tail = job > 0 ? " " + std::to_string(job) + ")\n" : "\n";
+    if (err.rfind(head, 0) != 0 || err.find('\n') + 1 != err.size() ||
+        err.find(place) == std::string::npos ||
+        err.compare(err.size() - tail.size(), tail.size(), tail) != 0 ||
+        err.size() < head.size() + place.size() + tail.size())
+        return testing::AssertionFailure() << "not the success line of " << labels << " labels to "
+                                           << destination << ": " << err;
+    return testing::AssertionSuccess();
+}
+
+// Whether the UTF-8 text holds a CJK character (an ideograph or CJK punctuation).
+inline bool HasCjk(const std::string& text) {
+    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        const auto b1 = static_cast<unsigned char>(text[i + 1]);
+        // U+3000 to U+9FFF and U+FF00 to U+FFEF: E3 80 .. E9 BF, EF BC .. EF BF
+        if ((b0 >= 0xE3 && b0 <= 0xE9) || (b0 == 0xEF && b1 >= 0xBC))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace quern::test
