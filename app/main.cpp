@@ -118,10 +118,13 @@ struct Progress {
         std::fprintf(stderr, "\r%s ", line.c_str());
         std::fflush(stderr);
     }
-    ~Progress() {
+    // Ends the progress line, when one was shown, so that the next line starts afresh.
+    void Close() {
         if (any)
             std::fputc('\n', stderr);
+        any = false;
     }
+    ~Progress() { Close(); }
 };
 
 // Where the job went and how many labels it had, as said on success: a file or device by its
@@ -249,6 +252,7 @@ int Print(const CommandLine& c, LayoutJob& run) {
     } else {
         run.job->RunOnQueue(*run.printers);
     }
+    progress.Close();
     if (!c.quiet && (c.toOutput || run.job->labelsRun > 0 || !run.job->queueRun.empty()))
         std::cerr << "quern: " << DoneText(c, *run.job) << "\n";
     return 0;

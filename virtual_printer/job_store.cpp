@@ -312,8 +312,12 @@ void JobStore::Load(std::int64_t number) {
 
 void JobStore::Seal(StoredJob& job) {
     job.diskBytes = FolderBytes(FolderOf(job.number));
-    if (summarize_)
-        job.summary = summarize_(job);
+    if (summarize_) {
+        const Language own = ProcessLanguage();
+        job.summary = summarize_(job, own);
+        job.otherSummary =
+            summarize_(job, own == Language::kEnglish ? Language::kChinese : Language::kEnglish);
+    }
     std::vector<StoredLabel>().swap(job.labels);
     job.labelsOnDisk = true;
 }

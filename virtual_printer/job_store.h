@@ -50,6 +50,7 @@ struct StoredJob {
     // Once the job has ended: its entry in the web view's list (JSON text), made then once,
     // and its labels are on disk only (job.json), not in memory (JobStore::Find reads them).
     std::string summary;
+    std::string otherSummary;  // the same in the language that is not the process's
     bool labelsOnDisk = false;
     std::int64_t diskBytes = 0;  // what its folder takes, counted when it ended
 };
@@ -83,7 +84,8 @@ class JobStore {
     // Keeps the newest `keepJobs` jobs, and of those the newest that take `keepBytes` on
     // disk together (the newest job stays whatever it takes).
     // Makes a job's list entry once it has ended.
-    using Summarize = std::function<std::string(const StoredJob&)>;
+    // Makes a job's list entry once it has ended, in both languages.
+    using Summarize = std::function<std::string(const StoredJob&, Language)>;
 
     JobStore(std::string folder, int keepJobs, Summarize summarize = {},
              std::int64_t keepBytes = std::int64_t{4} << 30);

@@ -224,25 +224,27 @@ std::vector<std::string> Sizes(const StoredJob& job) {
 
 // The job's notes and its labels' legends, each text once with the number of labels it
 // appears under.
-nlohmann::json NoteSummary(const StoredJob& job) {
+nlohmann::json NoteSummary(const StoredJob& job, Language language) {
     struct Seen {
         std::string text, code;
         std::int64_t count = 0;
     };
     std::vector<Seen> notes;
     std::map<std::string, std::size_t> at;
-    const auto add = [&](const std::string& text, const std::vector<std::string>& codes,
-                         std::size_t i) {
+    const auto add = [&](const std::vector<std::string>& texts,
+                         const std::vector<std::optional<Message>>& messages,
+                         const std::vector<std::string>& codes, std::size_t i) {
+        const std::string text = TextIn(language, texts, messages, i);
         const auto [it, fresh] = at.emplace(text, notes.size());
         if (fresh)
             notes.push_back({text, i < codes.size() ? codes[i] : "", 0});
         ++notes[it->second].count;
     };
     for (std::size_t i = 0; i < job.notes.size(); ++i)
-        add(job.notes[i], job.noteCodes, i);
+        add(job.notes, job.noteMessages, job.noteCodes, i);
     for (const auto& label : job.labels) {
         for (std::size_t i = 0; i < label.legend.size(); ++i)
-            add(label.legend[i], label.legendCodes, i);
+            add(label.legend, label.legendMessages, label.legendCodes, i);
     }
     nlohmann::json summary = nlohmann::json::array();
     for (std::size_t i = 0; i < notes.size() && i < kNotesListed; ++i)
@@ -250,7 +252,9 @@ nlohmann::json NoteSummary(const StoredJob& job) {
             {{"code", notes[i].code}, {"text", notes[i].text}, {"count", notes[i].count}});
     if (notes.size() > kNotesListed) {
         const Message more("Q830", {{"count", notes.size() - kNotesListed}});
-        summary.push_back({{"code", more.Code()}, {"text", more.Text()}, {"count", 1}});
+        summary.push_back({{"code", more.Code()},
+                           {"text", more.Text(language, ProcessCatalogue())},
+                           {"count", 1}});
     }
     return summary;
 }
@@ -259,15 +263,32 @@ std::string PictureOf(std::int64_t job, std::int64_t label) {
     return PageOf(job) + "/" + PreviewFileName(label);
 }
 
-nlohmann::json JobSummary(const StoredJob& job) {
+// The job's JSON with its texts in LANGUAGE, where their messages are known.
+nlohmann::json LocalJson(const StoredJob& job, Language language) {
     nlohmann::json json = JobToJson(job);
+    json["ending"] = TextIn(language, job.ending, job.endingMessage);
+    json["cutOff"] = TextIn(language, job.cutOff, job.cutOffMessage);
+    for (std::size_t i = 0; i < job.notes.size(); ++i)
+        json["notes"][i]["text"] = TextIn(language, job.notes, job.noteMessages, i);
+    for (std::size_t j = 0; j < job.labels.size(); ++j) {
+        const StoredLabel& label = job.labels[j];
+        for (std::size_t i = 0; i < label.legend.size(); ++i) {
+            json["labels"][j]["legend"][i]["text"] =
+                TextIn(language, label.legend, label.legendMessages, i);
+        }
+    }
+    return json;
+}
+
+nlohmann::json JobSummary(const StoredJob& job, Language language) {
+    nlohmann::json json = LocalJson(job, language);
     json.erase("labels");
     json["name"] = JobFolderName(job.number);
     json["page"] = PageOf(job.number);
     json["dpi"] = Dpi(job.dotsPerMm);
     json["labelCount"] = job.labels.size();
     json["sizes"] = Sizes(job);
-    json["noteSummary"] = NoteSummary(job);
+    json["noteSummary"] = NoteSummary(job, language);
     nlohmann::json labels = nlohmann::json::array();
     for (std::size_t i = 0; i < job.labels.size() && i < kLabelsListed; ++i) {
         const StoredLabel& label = job.labels[i];
@@ -280,8 +301,8 @@ nlohmann::json JobSummary(const StoredJob& job) {
     return json;
 }
 
-nlohmann::json JobDetail(const StoredJob& job) {
-    nlohmann::json json = JobToJson(job);
+nlohmann::json JobDetail(const StoredJob& job, Language language) {
+    nlohmann::json json = LocalJson(job, language);
     json["name"] = JobFolderName(job.number);
     json["page"] = PageOf(job.number);
     json["dpi"] = Dpi(job.dotsPerMm);
@@ -356,8 +377,8 @@ void SendFile(httplib::Response& res, const std::string& path, const char* type,
 
 }  // namespace
 
-std::string JobSummaryText(const StoredJob& job) {
-    return JsonText(JobSummary(job));
+std::string JobSummaryText(const StoredJob& job, Language language) {
+    return JsonText(JobSummary(job, language));
 }
 
 std::optional<std::string> JobPageHtml(const JobStore& store, std::int64_t number,
@@ -489,6 +510,8 @@ void SetGuards(httplib::Server& s, const std::string& host) {
 
 // The newest jobs (?limit=n of them) as JSON, with the store's version.
 void AnswerJobList(const JobStore& store, const httplib::Request& req, httplib::Response& res) {
+    const Language language = LanguageOf(req);
+    res.set_header("Vary", "Accept-Language");
     std::size_t limit = kJobsListed;
     if (req.has_param("limit")) {
         const auto n = ParseIntText(req.get_param_value("limit"));
@@ -507,7 +530,10 @@ void AnswerJobList(const JobStore& store, const httplib::Request& req, httplib::
     store.Look([&](const std::map<std::int64_t, StoredJob>& jobs) {
         for (auto it = jobs.rbegin(); it != jobs.rend() && listed < limit; ++it, ++listed) {
             list += listed == 0 ? "" : ",";
-            list += it->second.summary.empty() ? JobSummaryText(it->second) : it->second.summary;
+            const StoredJob& job = it->second;
+            const std::string& kept =
+                language == ProcessLanguage() ? job.summary : job.otherSummary;
+            list += kept.empty() ? JobSummaryText(job, language) : kept;
         }
     });
     version = store.Version();
@@ -609,7 +635,8 @@ WebView::WebView(const JobStore& store, const NetAddress& address, const WebView
         if (!job)
             return NotFound(res);
         res.set_header("Cache-Control", "no-store");
-        res.set_content(JsonText(JobDetail(*job)), "application/json");
+        res.set_header("Vary", "Accept-Language");
+        res.set_content(JsonText(JobDetail(*job, LanguageOf(req))), "application/json");
     });
     s.Get(R"(/jobs/(\d{1,15}))", [&store](const httplib::Request& req, httplib::Response& res) {
         const auto html = JobPageHtml(store, NumberOf(req.matches[1]), LanguageOf(req));

@@ -36,7 +36,7 @@ struct WebViewLimits {
 };
 
 // The job's entry in the list of jobs (/api/jobs), JSON text.
-std::string JobSummaryText(const StoredJob& job);
+std::string JobSummaryText(const StoredJob& job, Language language);
 
 // Whether a request whose Host header is `host` may be answered by a web view bound to
 // `boundHost`. A view on a loopback address answers only to loopback names (localhost,

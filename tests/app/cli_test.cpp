@@ -599,6 +599,10 @@ TEST(CommandLine, ProgressOnATerminalOnly) {
         const std::string shown = ReadFile(log);
         // The last progress line: all 1000 labels, all of the data.
         EXPECT_EQ(std::regex_search(shown, std::regex("\r1000 [^\r\n]*100%")), c.shown) << shown;
+        // The line said on success starts a line of its own after the progress line.
+        if (c.shown) {
+            EXPECT_NE(shown.find("\nquern: 1000 "), std::string::npos) << shown;
+        }
     }
 }
 

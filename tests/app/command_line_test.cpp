@@ -57,49 +57,39 @@ TEST(CommandLineMistakes, TheFirstIsReported) {
     struct Case {
         std::vector<std::string> args;
         int status;
-        std::string text;  // its start
+        std::string code;  // of the mistake; for a stop that is no mistake, its text's start
+        std::string part;  // of the mistake
     };
     const Case cases[] = {
-        /*  0*/ {{"--dpi", "x", "--bogus"}, 2, "無效的 --dpi 值 'x'"},
-        /*  1*/ {{"--bogus", "--dpi", "x"}, 2, "未知的選項 '--bogus'"},
-        /*  2*/ {{"-d", "99"}, 2, "無效的 --dpi 值 '99'"},
-        /*  3*/ {{"--help", "--bogus"}, 0, "Usage: quern"},
-        /*  4*/ {{"--bogus", "--help"}, 2, "未知的選項 '--bogus'"},
-        /*  5*/ {{"--version", "--dpi", "x"}, 0, "quern "},
-        /*  6*/ {{"-o"}, 2, "選項 '-o' 需要一個值"},
-        /*  7*/ {{"--preview-job", "job.prn"}, 2, "選項 '--preview-job' 需要工作檔和資料夾"},
-        /*  8*/ {{"--force", "a.ini", "b.txt", "c"}, 2, "多餘的引數 'c'"},
-        /*  9*/ {{"--force", "--print"}, 2, "選項 '--report' 與 '--print' 須與 '--check' 同用"},
-        /* 10*/ {{"--force"}, 2, "選項 '--force' 須與 '--dump-job' 同用"},
-        /* 11*/ {{"--listen", "0", "-P", "q"}, 2, "選項 '--printer' 只用於送到列印佇列的工作"},
-        /* 12*/ {{"--listen", "0", "--dump"}, 2, "選項 '--listen' 需要 --preview DIR"},
-        /* 13*/
-        {{"--listen", "0", "--preview", "d", "--dump"},
-         2,
-         "選項 '--listen' 不與 '--dump' 或 '--dump-job' 同用"},
-        /* 14*/
-        {{"--listen", "0", "--preview", "d", "lay.ini"},
-         2,
-         "選項 '--listen' 不接受版面檔、--output 或 --preview-job"},
-        /* 15*/
-        {{"--check", "--preview-job", "job.prn", "d"},
-         2,
-         "選項 '--check' 不與 '--dump'、'--dump-job' 或 '--preview-job' 同用"},
-        /* 16*/
-        {{"--check", "--report", "r.jsonl", "-o", "./r.jsonl"},
-         2,
-         "選項 '--report' 與 '--output' 是同一個檔案"},
+        /*  0*/ {{"--dpi", "x", "--bogus"}, 2, "Q001", "x"},
+        /*  1*/ {{"--bogus", "--dpi", "x"}, 2, "Q005", "--bogus"},
+        /*  2*/ {{"-d", "99"}, 2, "Q001", "99"},
+        /*  3*/ {{"--help", "--bogus"}, 0, "Usage: quern", ""},
+        /*  4*/ {{"--bogus", "--help"}, 2, "Q005", "--bogus"},
+        /*  5*/ {{"--version", "--dpi", "x"}, 0, "quern ", ""},
+        /*  6*/ {{"-o"}, 2, "Q004", "-o"},
+        /*  7*/ {{"--preview-job", "job.prn"}, 2, "Q003", ""},
+        /*  8*/ {{"--force", "a.ini", "b.txt", "c"}, 2, "Q007", "c"},
+        /*  9*/ {{"--force", "--print"}, 2, "Q014", ""},
+        /* 10*/ {{"--force"}, 2, "Q017", ""},
+        /* 11*/ {{"--listen", "0", "-P", "q"}, 2, "Q010", ""},
+        /* 12*/ {{"--listen", "0", "--dump"}, 2, "Q011", ""},
+        /* 13*/ {{"--listen", "0", "--preview", "d", "--dump"}, 2, "Q016", ""},
+        /* 14*/ {{"--listen", "0", "--preview", "d", "lay.ini"}, 2, "Q012", ""},
+        /* 15*/ {{"--check", "--preview-job", "job.prn", "d"}, 2, "Q015", ""},
+        /* 16*/ {{"--check", "--report", "r.jsonl", "-o", "./r.jsonl"}, 2, "Q018", ""},
         /* 17*/
         {{"--max-picture-bytes", "9223372036854775808", "--listen", "0"},
          2,
-         "無效的 --max-picture-bytes 值"},
-        /* 18*/ {{"--max-la", "0"}, 2, "無效的 --max-labels 值 '0'"},
-        /* 19*/ {{"--max", "1"}, 2, "未知的選項 '--max'"},
+         "Q013",
+         "9223372036854775808"},
+        /* 18*/ {{"--max-la", "0"}, 2, "Q013", "0"},
+        /* 19*/ {{"--max", "1"}, 2, "Q005", "--max"},
         // Blank values count as not given: no rule is broken.
-        /* 20*/ {{"--check", "--report", "", "--dump-job", "", "--preview", ""}, -1, ""},
-        /* 21*/ {{"--check", "--report", "r.jsonl", "-o", "other.prn"}, -1, ""},
-        /* 22*/ {{"--verify"}, 2, "選項 '--verify' 與 '--verify-spec' 須與 '--check' 同用"},
-        /* 23*/ {{"--check", "--verify-spec", "retail"}, 2, "無效的 --verify-spec 值 'retail'"},
+        /* 20*/ {{"--check", "--report", "", "--dump-job", "", "--preview", ""}, -1, "", ""},
+        /* 21*/ {{"--check", "--report", "r.jsonl", "-o", "other.prn"}, -1, "", ""},
+        /* 22*/ {{"--verify"}, 2, "Q036", ""},
+        /* 23*/ {{"--check", "--verify-spec", "retail"}, 2, "Q013", "retail"},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const Case& c = cases[row];
@@ -111,7 +101,19 @@ TEST(CommandLineMistakes, TheFirstIsReported) {
         }
         ASSERT_FALSE(parsed.run);
         EXPECT_EQ(parsed.stop.status, c.status);
-        EXPECT_EQ(parsed.stop.text.substr(0, c.text.size()), c.text);
+        if (c.status != 2) {
+            EXPECT_FALSE(parsed.stop.mistake);
+            EXPECT_EQ(parsed.stop.text.substr(0, c.code.size()), c.code);
+            continue;
+        }
+        ASSERT_TRUE(parsed.stop.mistake);
+        EXPECT_EQ(parsed.stop.mistake->Code(), c.code) << parsed.stop.text;
+        if (!c.part.empty()) {
+            const Message& m = *parsed.stop.mistake;
+            EXPECT_TRUE(m.Part("value") == c.part || m.Part("option") == c.part ||
+                        m.Part("argument") == c.part)
+                << parsed.stop.text;
+        }
     }
 }
 

@@ -65,7 +65,8 @@ TEST(PreviewInterpreter, LabelSizesItCannotDrawAreRefused) {
         const char* what;
         std::string job;
         PreviewGeometry geometry;
-        std::string error;
+        std::string code;
+        std::string width;  // the part of the message
     };
     const Case cases[] = {
         {"ESC A1 above the limit",
@@ -73,14 +74,14 @@ TEST(PreviewInterpreter, LabelSizesItCannotDrawAreRefused) {
                "0100"
                "20001<ESC>Z") +
              OneLabel(""),
-         Geometry(10, 10), "預覽的標籤尺寸 寬 20001 點、高 100 點 超過上限 20000 點"},
+         Geometry(10, 10), "Q602", "20001"},
         {"ESC A1 of eight-digit sides",
          Bytes("<ESC>A<ESC>A1"
                "99999999"
                "99999999<ESC>Z") +
              OneLabel(""),
-         Geometry(10, 10), "預覽的標籤尺寸 寬 99999999 點、高 99999999 點 超過上限 20000 點"},
-        {"no size at all", OneLabel(""), Geometry(0, 0), "預覽無法決定標籤尺寸: 寬 0 點、高 0 點"},
+         Geometry(10, 10), "Q602", "99999999"},
+        {"no size at all", OneLabel(""), Geometry(0, 0), "Q603", "0"},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
@@ -89,7 +90,8 @@ TEST(PreviewInterpreter, LabelSizesItCannotDrawAreRefused) {
             Render(c.job, c.geometry);
             ADD_FAILURE() << "no error";
         } catch (const QuernError& e) {
-            EXPECT_EQ(std::string(e.what()), c.error);
+            EXPECT_EQ(e.Code(), c.code) << e.what();
+            EXPECT_EQ(e.Part("width"), c.width) << e.what();
         }
     }
     // The largest allowed size is drawn.

@@ -1,6 +1,7 @@
 // Job files are outside input: whatever they hold, the preview neither crashes nor hangs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "interpreter/interpreter.h"
@@ -20,44 +21,39 @@ TEST(PreviewMalformedJobs, AreDrawnAsFarAsTheyGoAndSaySo) {
         const char* what;
         std::string job;
         std::size_t labels;
-        const char* says;  // in the first label's legend or in the job's notes
+        const char* says;  // the code of a note of the first label's legend or of the job
     };
     const Case cases[] = {
         {"graphic data cut short by the end of the file",
-         Bytes("<ESC>A<ESC>H0001<ESC>V0001<ESC>GB010010") + std::string(20, '\xFF'), 0,
-         "工作在標籤結束 (ESC Z) 之前就結束了"},
+         Bytes("<ESC>A<ESC>H0001<ESC>V0001<ESC>GB010010") + std::string(20, '\xFF'), 0, "Q633"},
         {"graphic larger than the label",
          Bytes("<ESC>A<ESC>H0050<ESC>V0050<ESC>GB100100") + std::string(80000, '\x55') +
              Bytes("<ESC>Q1<ESC>Z"),
-         1, "超出標籤範圍，印不完整: 圖形 (800×800 點)"},
+         1, "Q631"},
         {"graphic whose size fields are no digits", Bytes("<ESC>A<ESC>GB0x0010<x00><ESC>Q1<ESC>Z"),
-         1, "無法辨識的指令"},
+         1, "Q627"},
         {"box of absurd lengths",
          Bytes("<ESC>A<ESC>H0001<ESC>V0001<ESC>FW99V999999999999H999999999999<ESC>Q1<ESC>Z"), 1,
-         "超出標籤範圍，印不完整: 方框"},
+         "Q631"},
         {"negative position and lengths",
-         Bytes("<ESC>A<ESC>H-0500<ESC>V-9<ESC>FW02H0100<ESC>(-10,-10<ESC>Q1<ESC>Z"), 1,
-         "超出標籤範圍，印不完整: 橫線"},
+         Bytes("<ESC>A<ESC>H-0500<ESC>V-9<ESC>FW02H0100<ESC>(-10,-10<ESC>Q1<ESC>Z"), 1, "Q631"},
         {"stray bytes after counted data",
          Bytes("<ESC>A<ESC>GB001001") + std::string(8, '\0') + "junk" + Bytes("<ESC>Q1<ESC>Z"), 1,
-         "略過不屬於任何指令的位元組"},
+         "Q629"},
         {"two-dimensional data without its symbol command",
-         Bytes("<ESC>A<ESC>DN0003,ABC<ESC>Q1<ESC>Z"), 1, "之前沒有條碼設定"},
+         Bytes("<ESC>A<ESC>DN0003,ABC<ESC>Q1<ESC>Z"), 1, "Q622"},
         {"data count past the end of the file", Bytes("<ESC>A<ESC>2D30,M,02,C,1<ESC>DN9999,AB"), 0,
-         "工作在標籤結束 (ESC Z) 之前就結束了"},
+         "Q633"},
         {"data count of twelve digits",
-         Bytes("<ESC>A<ESC>2D30,M,02,C,1<ESC>DN999999999999,AB<ESC>Q1<ESC>Z"), 0,
-         "工作在標籤結束 (ESC Z) 之前就結束了"},
+         Bytes("<ESC>A<ESC>2D30,M,02,C,1<ESC>DN999999999999,AB<ESC>Q1<ESC>Z"), 0, "Q633"},
         {"a label that never ends before the next", Bytes("<ESC>A<ESC>Q1<ESC>A<ESC>Q2<ESC>Z"), 1,
-         "沒有結束 (ESC Z) 就開始了下一張"},
+         "Q632"},
         {"ESC at the very end", Bytes("<ESC>A<ESC>Q1<ESC>Z<ESC>"), 1, nullptr},
-        {"frame end without a start", Bytes("<ESC>Z<ESC>Q1<ESC>Z"), 0, "工作中沒有任何標籤"},
+        {"frame end without a start", Bytes("<ESC>Z<ESC>Q1<ESC>Z"), 0, "Q634"},
         {"label size of forty digits",
-         Bytes("<ESC>A<ESC>A1") + std::string(40, '9') + Bytes("<ESC>Q1<ESC>Z"), 1,
-         "標籤尺寸指令無法讀取"},
+         Bytes("<ESC>A<ESC>A1") + std::string(40, '9') + Bytes("<ESC>Q1<ESC>Z"), 1, "Q615"},
         {"text in cells too large to draw",
-         Bytes("<ESC>A<ESC>$A,9999,9999,0<CR><ESC>$=AB<ESC>Q1<ESC>Z"), 1,
-         "無法以字型繪製，以方框表示"},
+         Bytes("<ESC>A<ESC>$A,9999,9999,0<CR><ESC>$=AB<ESC>Q1<ESC>Z"), 1, "Q610"},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
@@ -67,9 +63,12 @@ TEST(PreviewMalformedJobs, AreDrawnAsFarAsTheyGoAndSaySo) {
             ASSERT_EQ(rendered.labels.size(), c.labels);
             if (c.says == nullptr)
                 continue;
-            bool said = c.labels > 0 && rendered.labels[0].LegendHas(c.says);
-            for (const auto& note : rendered.notes)
-                said = said || note.find(c.says) != std::string::npos;
+            const auto& codes = rendered.noteCodes;
+            bool said = std::find(codes.begin(), codes.end(), c.says) != codes.end();
+            if (c.labels > 0) {
+                const auto& legend = rendered.labels[0].legendCodes;
+                said = said || std::find(legend.begin(), legend.end(), c.says) != legend.end();
+            }
             EXPECT_TRUE(said);
         }
     }

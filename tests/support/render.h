@@ -20,6 +20,7 @@ struct RenderedLabel {
     int labelLeft = 0;
     std::vector<std::string> legend;
     std::vector<DrawnObject> objects;
+    std::vector<std::string> legendCodes;  // the message code of each legend line
 
     bool Ink(int x, int y) const { return ink.IsBlack(x, y); }
     // Whether any legend line contains the text.
@@ -56,6 +57,7 @@ inline DotRect RenderedLabel::InkBox() const {
 struct RenderedJob {
     std::vector<RenderedLabel> labels;
     std::vector<std::string> notes;
+    std::vector<std::string> noteCodes;
     bool finished = false;
 };
 
@@ -63,12 +65,25 @@ class CaptureSink final : public PreviewLabelSink {
   public:
     explicit CaptureSink(RenderedJob& job) : job_(job) {}
     void Label(const PreviewLabel& label) override {
-        job_.labels.push_back({label.number, label.quantity, label.canvas->Ink(), label.labelLeft,
-                               label.legend, label.objects});
+        job_.labels.push_back({label.number,
+                               label.quantity,
+                               label.canvas->Ink(),
+                               label.labelLeft,
+                               label.legend,
+                               label.objects,
+                               {}});
+        for (const Message& message : label.legendMessages)
+            job_.labels.back().legendCodes.emplace_back(message.Code());
     }
     void Finish(const std::vector<std::string>& notes) override {
         job_.notes = notes;
         job_.finished = true;
+    }
+    void FinishCoded(const std::vector<std::string>& notes,
+                     const std::vector<Message>& messages) override {
+        Finish(notes);
+        for (const Message& message : messages)
+            job_.noteCodes.emplace_back(message.Code());
     }
 
   private:

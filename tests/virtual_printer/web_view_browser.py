@@ -125,6 +125,18 @@ def main():
             page = answer.read().decode()
         if CJK.search(page) or "monospaced" not in page or 'lang="en"' not in page:
             fail("the job page in English holds Chinese: " + page[:2000])
+        # And the API's texts, whose notes keep their codes.
+        for path in ("api/jobs", "api/jobs/1"):
+            request = urllib.request.Request(web + path, headers={"Accept-Language": "en"})
+            with urllib.request.urlopen(request, timeout=WAIT) as answer:
+                data = json.load(answer)
+            job = data["jobs"][-1] if "jobs" in data else data
+            texts = [n["text"] for n in job.get("noteSummary", []) + job["notes"]]
+            texts += [n["text"] for label in job["labels"] for n in label.get("legend", [])]
+            if path == "api/jobs" and not texts:
+                fail("the job list has no notes of job 1: " + json.dumps(job))
+            if any(CJK.search(t) for t in texts):
+                fail(path + " in English holds Chinese: " + json.dumps(texts))
         links = [a.get_attribute("href") for a in driver.find_elements(By.CSS_SELECTOR, "a")]
         for want in ("/jobs/1/job.prn", "/jobs/1/job.pdf"):
             if not any(h and h.endswith(want) for h in links):
