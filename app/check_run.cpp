@@ -611,7 +611,7 @@ class CheckPictures {
                                {{"labels", totals.labels}, {"found", totals.labelsWithFindings}})
                            .Text());
         if (totals.findings.empty()) {
-            html += "。</p>\n";
+            html += "</p>\n";
         } else {
             html += ":</p>\n<ul class=\"codes\">";
             for (const auto& [code, n] : totals.findings)

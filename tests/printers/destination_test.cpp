@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/messages.h"
 #include "support/run.h"
 
 namespace quern::test {
@@ -72,28 +73,29 @@ TEST(Destination, UrisAreTakenApartOrRefusedWithTheirReason) {
 TEST(Destination, CommandLineMistakes) {
     struct Case {
         std::vector<std::string> args;
-        const char* piece;
+        const char* code;
+        std::vector<std::string> parts;
     };
     const Case cases[] = {
-        {{"-o", "socket://h:99999"}, "無效的印表機位址 socket://h:99999"},
-        {{"-o", "socket://a,lab"}, "無效的印表機位址 lab"},
-        {{"-P", "lab,,socket://b"}, "印表機清單中有空的項目 'lab,,socket://b'"},
-        {{"--timeout", "0", "-o", "socket://h"}, "無效的 --timeout 值 '0'"},
-        {{"--wait=x", "-o", "socket://h"}, "無效的 --wait 值 'x'"},
-        {{"--wait", "-o", "job.prn"}, "選項 '--wait', '--require-ready'"},
-        {{"--require-ready", "--preview", "dir"}, "選項 '--wait', '--require-ready'"},
-        {{"-o", "socket://h", "-P", "lab"}, "印表機位址不與檔案輸出"},
-        {{"-o", "job.prn", "-P", "socket://h"}, "印表機位址不與檔案輸出"},
-        {{"-o", "socket://h", "--preview", "dir"}, "印表機位址不與檔案輸出"},
-        {{"--status", "lab", "layout.ini"}, "選項 '--status' 不接受版面檔"},
-        {{"--status", "ipp://h"}, "無效的印表機位址 ipp://h: ipp:// 需要印表機路徑"},
-        {{"--status", ""}, "選項 '--status' 需要印表機"},
+        {{"-o", "socket://h:99999"}, "Q030", {"socket://h:99999"}},
+        {{"-o", "socket://a,lab"}, "Q030", {"lab"}},
+        {{"-P", "lab,,socket://b"}, "Q031", {"'lab,,socket://b'"}},
+        {{"--timeout", "0", "-o", "socket://h"}, "Q013", {"--timeout", "'0'"}},
+        {{"--wait=x", "-o", "socket://h"}, "Q013", {"--wait", "'x'"}},
+        {{"--wait", "-o", "job.prn"}, "Q034", {}},
+        {{"--require-ready", "--preview", "dir"}, "Q034", {}},
+        {{"-o", "socket://h", "-P", "lab"}, "Q033", {}},
+        {{"-o", "job.prn", "-P", "socket://h"}, "Q033", {}},
+        {{"-o", "socket://h", "--preview", "dir"}, "Q033", {}},
+        {{"--status", "lab", "layout.ini"}, "Q035", {}},
+        {{"--status", "ipp://h"}, "Q030", {"ipp://h"}},
+        {{"--status", ""}, "Q032", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
         const RunResult r = RunQuern(c.args);
         EXPECT_EQ(r.status, 2) << r.err;
-        EXPECT_THAT(r.err, HasSubstr(std::string("quern: ") + c.piece));
+        EXPECT_TRUE(IsMessage(r.err, c.code, c.parts));
     }
 }
 

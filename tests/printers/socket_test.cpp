@@ -8,6 +8,7 @@
 #include "support/bytes.h"
 #include "support/cups_scheduler.h"
 #include "support/example_job.h"
+#include "support/messages.h"
 #include "support/printer_peers.h"
 #include "support/run.h"
 
@@ -173,7 +174,7 @@ TEST(SocketPrinter, TerminatedRunStopsWaitingForThePrinter) {
     run.join();
     ASSERT_FALSE(pid.empty()) << "the run did not start";
     EXPECT_EQ(ReadFile(big.dir / "status"), "143\n");
-    EXPECT_EQ(ReadFile(big.dir / "err"), "quern: 已中斷: 收到 SIGTERM 信號\n");
+    EXPECT_TRUE(IsMessage(ReadFile(big.dir / "err"), "Q901", {"SIGTERM"}));
 }
 
 TEST(SocketPrinter, PoolPrintsOnTheFirstPrinterThatAnswersAndSaysWhich) {
