@@ -243,12 +243,16 @@ int Print(const CommandLine& c, LayoutJob& run) {
     } else if (c.toOutput) {
         std::unique_ptr<JobSink> sink = OpenOutputSink(c.output);
         run.job->Run(*sink);
-    } else if (!c.direct.destinations.empty()) {
-        return RunOnDestinations(*run.job, c.direct, c.direct.destinations, run.poolQueues.get(),
-                                 std::cout);
     } else if (c.direct.Asked()) {
+        // Which printer took the job is said unless -q.
+        std::ostream silent(nullptr);
+        std::ostream& said = c.quiet ? silent : std::cout;
+        if (!c.direct.destinations.empty()) {
+            return RunOnDestinations(*run.job, c.direct, c.direct.destinations,
+                                     run.poolQueues.get(), said);
+        }
         return RunOnDestinations(*run.job, c.direct, {run.job->QueueOf(*run.printers)},
-                                 run.printers.get(), std::cout);
+                                 run.printers.get(), said);
     } else {
         run.job->RunOnQueue(*run.printers);
     }

@@ -53,6 +53,18 @@ TEST(SocketPrinter, JobArrivesAsTheEngineWroteIt) {
     }
 }
 
+// -q says nothing of where the job went; the job goes all the same.
+TEST(SocketPrinter, QuietRunSaysNothing) {
+    const ExampleJob example;
+    const VirtualPrinterProcess printer("127.0.0.1");
+    ASSERT_NE(printer.Port(), 0);
+    const RunResult r = example.Send(Uri(printer.Port()), {"-q"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_BYTES(example.Bytes(), printer.Job(1));
+}
+
 // A check with findings sends nothing to the printer, and its summary names the printer.
 TEST(SocketPrinter, CheckWithFindingsSendsNothing) {
     const ExampleJob example;
