@@ -231,7 +231,22 @@ class Scheduler {
     int Port() const { return port_; }
     Listener& Printer() { return printer_; }
     // Stops the scheduler where it is (SIGSTOP), or lets it go on (SIGCONT).
-    void Signal(int signal) const { ::kill(pid_, signal); }
+    // Sends SIGNAL; a SIGSTOP returns once the server is stopped, so that nothing it does
+    // after the call can come before it.
+    void Signal(int signal) const {
+        ::kill(pid_, signal);
+        if (signal != SIGSTOP)
+            return;
+        const std::string stat = "/proc/" + std::to_string(pid_) + "/stat";
+        for (int i = 0; i < 500; ++i) {
+            const std::string text = ReadFile(stat);
+            const std::size_t close = text.rfind(')');
+            if (close != std::string::npos && close + 2 < text.size() &&
+                (text[close + 2] == 'T' || text[close + 2] == 't'))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
 
     std::string LogTail() const {
         const std::string log = ReadFile(dir_ / "log/error_log") + ReadFile(dir_ / "log/cupsd.out");
