@@ -226,31 +226,6 @@ std::string Seconds(std::chrono::milliseconds time) {
 
 }  // namespace
 
-std::optional<NetAddress> ParseNetAddress(std::string_view text, std::string_view defaultHost) {
-    NetAddress address{std::string(defaultHost), 0};
-    std::string_view port = text;
-    if (!text.empty() && text.front() == '[') {
-        const std::size_t close = text.find("]:");
-        if (close == std::string_view::npos || close == 1)
-            return std::nullopt;
-        address.host = std::string(text.substr(1, close - 1));
-        port = text.substr(close + 2);
-    } else if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
-        if (colon == 0 || text.substr(0, colon).find(':') != std::string_view::npos)
-            return std::nullopt;  // an IPv6 address needs its brackets
-        address.host = std::string(text.substr(0, colon));
-        port = text.substr(colon + 1);
-    }
-    if (port.empty() || port.size() > 5 ||
-        port.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
-    const auto number = ParseIntText(port);
-    if (!number || *number > 65535)
-        return std::nullopt;
-    address.port = *number;
-    return address;
-}
-
 VirtualPrinter::VirtualPrinter(VirtualPrinterOptions options)
     : options_(std::move(options)),
       store_(options_.preview.folder, options_.keepJobs, &JobSummaryText, options_.keepBytes) {

@@ -13,6 +13,15 @@ for f in bin/quern share/man/man1/quern.1.gz share/man/man5/quern-layout.5.gz \
     share/doc/quern/examples/logo.bmp; do
     [ -s "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
+for module in cups fonts modes; do
+    ls "$prefix"/lib*/quern/quern-$module.so "$prefix"/lib/*/quern/quern-$module.so 2>/dev/null |
+        grep -q . || { echo "not installed: the module quern-$module.so" >&2; exit 1; }
+done
+# The installed program finds its modules: a dump opens quern-modes.
+printf '[Printer]\r\nWidth=60\r\nHeight=30\r\n' >"$prefix/empty.ini"
+printf 'A\r\n' >"$prefix/one.txt"
+"$prefix/bin/quern" --dump "$prefix/empty.ini" "$prefix/one.txt" | grep -q "^end of job" ||
+    { echo "the installed program cannot dump" >&2; exit 1; }
 man -l "$prefix/share/man/man1/quern.1.gz" >/dev/null
 msgunfmt "$prefix/share/locale/en/LC_MESSAGES/quern.mo" >/dev/null
 

@@ -1,0 +1,59 @@
+// What each of the program's modules gives the program (app/module_loader.h): one table of
+// functions, handed out by the module's extern "C" entry. The program and its modules are
+// built together from these declarations.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "app/check_run.h"
+#include "app/dump_run.h"
+#include "app/preview_run.h"
+#include "pictures/contact_sheet.h"
+#include "pictures/job_file_preview.h"
+#include "platform/printsystem.h"
+#include "platform/text/fonts.h"
+#include "virtual_printer/virtual_printer.h"
+
+// A module's entry: found by name, so not hidden like the rest of the module.
+#define QUERN_MODULE_ENTRY extern "C" __attribute__((visibility("default")))
+
+namespace quern {
+
+// quern-modes: the runs that draw, check, dump and serve labels.
+inline constexpr const char* kModesModule = "modes";
+inline constexpr const char* kModesEntry = "quern_mode_runs";
+struct ModeRuns {
+    CheckTotals (*checkJob)(JobRunner& job, const CheckOptions& options, std::ostream& out);
+    void (*dumpJob)(JobRunner& job, std::ostream& out);
+    void (*dumpJobFile)(const std::string& fileName, const DumpJobOptions& options,
+                        std::ostream& out);
+    void (*previewJobFile)(const PreviewRequest& request);
+    void (*serveVirtualPrinter)(const VirtualPrinterOptions& options);
+    void (*runPreviewedJob)(JobRunner& job, const PreviewRequest& request,
+                            std::unique_ptr<JobSink> output, PrintSystem* queues);
+    void (*refuseInputInPreviewFolder)(const std::string& input, const std::string& folder);
+    std::int64_t (*findingCount)(const CheckTotals& totals);
+};
+
+// quern-fonts: the host fonts. The engine is the module's own FontEngine, which the
+// program's FontEngine holds.
+inline constexpr const char* kFontsModule = "fonts";
+inline constexpr const char* kFontsEntry = "quern_font_engine";
+struct FontEngineCalls {
+    void* (*make)();
+    void (*destroy)(void* engine);
+    HostFont& (*font)(void* engine, const FontRequest& request);
+};
+
+// quern-cups: the print queues.
+inline constexpr const char* kCupsModule = "cups";
+inline constexpr const char* kCupsEntry = "quern_print_system";
+struct PrintSystemCalls {
+    std::unique_ptr<PrintSystem> (*make)(std::chrono::milliseconds patience);
+};
+
+}  // namespace quern
