@@ -29,4 +29,30 @@ std::unique_ptr<PrintSystem> MakeCupsPrintSystem(std::chrono::milliseconds patie
     return ModuleTableOf<PrintSystemCalls>(kCupsModule, kCupsEntry).make(patience);
 }
 
+namespace {
+
+const ImageCalls& Images() {
+    return ModuleTableOf<ImageCalls>(kImagesModule, kImagesEntry);
+}
+
+}  // namespace
+
+ColorImage DecodeJPEG(std::string_view bytes, std::string_view source) {
+    return Images().decodeJpeg(bytes, source);
+}
+
+std::pair<std::int64_t, std::int64_t> JPEGSize(std::string_view bytes, std::string_view source) {
+    return Images().jpegSize(bytes, source);
+}
+
+void WritePng(const std::string& path, int width, int height, PngColour colour,
+              const PngRows& fillRow, const PngGreys& greys) {
+    Images().writePngFile(path, width, height, colour, fillRow, greys);
+}
+
+void WritePng(const OpenFolder& folder, const std::string& name, int width, int height,
+              PngColour colour, const PngRows& fillRow, const PngGreys& greys) {
+    Images().writePngInFolder(folder, name, width, height, colour, fillRow, greys);
+}
+
 }  // namespace quern

@@ -14,6 +14,9 @@
 #include "app/preview_run.h"
 #include "pictures/contact_sheet.h"
 #include "pictures/job_file_preview.h"
+#include "platform/folder.h"
+#include "platform/images/jpeg.h"
+#include "platform/images/pngwriter.h"
 #include "platform/printsystem.h"
 #include "platform/text/fonts.h"
 #include "virtual_printer/virtual_printer.h"
@@ -54,6 +57,21 @@ inline constexpr const char* kCupsModule = "cups";
 inline constexpr const char* kCupsEntry = "quern_print_system";
 struct PrintSystemCalls {
     std::unique_ptr<PrintSystem> (*make)(std::chrono::milliseconds patience);
+};
+
+// quern-images: JPEG reading and the PNG writer.
+inline constexpr const char* kImagesModule = "images";
+inline constexpr const char* kImagesEntry = "quern_images";
+using PngRows = std::function<void(int y, std::uint8_t* row)>;
+struct ImageCalls {
+    ColorImage (*decodeJpeg)(std::string_view bytes, std::string_view source);
+    std::pair<std::int64_t, std::int64_t> (*jpegSize)(std::string_view bytes,
+                                                      std::string_view source);
+    void (*writePngFile)(const std::string& path, int width, int height, PngColour colour,
+                         const PngRows& fillRow, const PngGreys& greys);
+    void (*writePngInFolder)(const OpenFolder& folder, const std::string& name, int width,
+                             int height, PngColour colour, const PngRows& fillRow,
+                             const PngGreys& greys);
 };
 
 }  // namespace quern

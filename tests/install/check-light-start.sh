@@ -1,6 +1,6 @@
 #!/bin/sh
-# The program loads the libraries of the print queues, the decoder, the web server and the
-# host fonts only for the runs that need them: neither `quern --version` nor a job of resident
+# The program loads the libraries of the print queues, the decoder, the web server, the host
+# fonts and the image files only for the runs that need them: neither `quern --version` nor a job of resident
 # fonts written to a file loads any of them; a TrueType text loads the fonts' module and a
 # dump the modes' module. Arguments: the program.
 set -eu
@@ -19,7 +19,8 @@ for run in "--version" "-o $work/out.prn $work/plain.ini $work/data.txt"; do
     # shellcheck disable=SC2086
     libraries=$(loaded "$quern" $run)
     [ -n "$libraries" ] || { echo "no loader output for: quern $run" >&2; exit 1; }
-    for heavy in libcups libZXing libcpp-httplib libssl libgnutls libfontconfig libfreetype libzint quern-; do
+    for heavy in libcups libZXing libcpp-httplib libssl libgnutls libfontconfig libfreetype libzint \
+        libjpeg libpng quern-; do
         if echo "$libraries" | grep -q "$heavy"; then
             echo "quern $run loads $heavy:" >&2
             echo "$libraries" >&2

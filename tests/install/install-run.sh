@@ -13,7 +13,7 @@ for f in bin/quern share/man/man1/quern.1.gz share/man/man5/quern-layout.5.gz \
     share/doc/quern/examples/logo.bmp; do
     [ -s "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
-for module in cups fonts modes; do
+for module in cups fonts images modes; do
     ls "$prefix"/lib*/quern/quern-$module.so "$prefix"/lib/*/quern/quern-$module.so 2>/dev/null |
         grep -q . || { echo "not installed: the module quern-$module.so" >&2; exit 1; }
 done
