@@ -203,6 +203,21 @@ void AppendMillimetres(std::string& out, std::int64_t dots, double dotsPerMm) {
     out += mm;
 }
 
+// Whether the two are the same bytes: words spread over them first, as two graphics of one
+// size mostly differ in many places.
+bool SameBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    if (a.size() >= 256) {
+        const std::size_t step = (a.size() - 8) / 15;
+        for (std::size_t i = 0; i < 16; ++i) {
+            if (std::memcmp(a.data() + i * step, b.data() + i * step, 8) != 0)
+                return false;
+        }
+    }
+    return a == b;
+}
+
 // A 32-bit FNV-1a checksum, so that two graphics with the same size can be told apart.
 // A graphic is mostly blank: a zero byte only multiplies, so eight of them multiply by the
 // eighth power at once.
@@ -396,14 +411,21 @@ void JobDump::DescribeGraphic(std::string_view b, std::string& out) {
     }
     // A logo, or a text drawn on the host that does not change, is the same graphic on every
     // label: the lines of the last few graphics are kept.
-    for (const RecentGraphic& recent : recentGraphics_) {
-        if (recent.parameters.size() == p.size() && recent.parameters == p) {
+    ++graphicsSeen_;
+    RecentGraphic* oldest = &recentGraphics_[0];
+    for (RecentGraphic& recent : recentGraphics_) {
+        if (SameBytes(recent.parameters, p)) {
+            recent.lastUse = graphicsSeen_;
             out += recent.line;
             return;
         }
+        if (recent.lastUse < oldest->lastUse)
+            oldest = &recent;
     }
-    RecentGraphic& kept = recentGraphics_[nextGraphic_];
-    nextGraphic_ = (nextGraphic_ + 1) % recentGraphics_.size();
+    // The one used least lately makes room: a graphic that changes on every label does not
+    // push out the ones that stay.
+    RecentGraphic& kept = *oldest;
+    kept.lastUse = graphicsSeen_;
     const std::string_view data = p.substr(6);
     const std::int64_t ink = InkDots(data);
     const std::int64_t dots = static_cast<std::int64_t>(data.size()) * 8;

@@ -61,9 +61,10 @@ class JobDump {
     struct RecentGraphic {
         std::string parameters;  // what follows the command's code
         std::string line;
+        std::uint64_t lastUse = 0;  // graphicsSeen_ when last shown
     };
     std::array<RecentGraphic, 4> recentGraphics_;
-    std::size_t nextGraphic_ = 0;  // the one to replace next
+    std::uint64_t graphicsSeen_ = 0;
 };
 
 }  // namespace quern
