@@ -412,7 +412,7 @@ void JobDump::DescribeGraphic(std::string_view b, std::string& out) {
     // A logo, or a text drawn on the host that does not change, is the same graphic on every
     // label: the lines of the last few graphics are kept.
     ++graphicsSeen_;
-    RecentGraphic* oldest = &recentGraphics_[0];
+    RecentGraphic* oldest = recentGraphics_.data();
     for (RecentGraphic& recent : recentGraphics_) {
         if (SameBytes(recent.parameters, p)) {
             recent.lastUse = graphicsSeen_;
