@@ -27,8 +27,11 @@ const void* ModuleTable(const char* name, const char* entry) {
     // closed, as the tables it gives out live as long as the program.
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
+        // The loader's reason begins with the file it could not load (the module or a
+        // library the module needs).
         const char* reason = ::dlerror();
-        throw QuernError(Tr("無法載入程式模組 ") + path + ": " + (reason != nullptr ? reason : ""));
+        throw QuernError(Tr("無法載入程式模組 ") +
+                         (reason != nullptr ? std::string(reason) : path));
     }
     void* symbol = ::dlsym(module, entry);
     if (symbol == nullptr) {

@@ -33,4 +33,16 @@ echo "$libraries" | grep -q "quern-fonts.so" || { echo "a TrueType job loads no 
 echo "$libraries" | grep -q "libcups" && { echo "a TrueType job loads libcups" >&2; status=1; }
 libraries=$(loaded "$quern" --dump "$work/plain.ini" "$work/data.txt")
 echo "$libraries" | grep -q "quern-modes.so" || { echo "a dump loads no modes module" >&2; status=1; }
+# The program without its modules still prints resident fonts, and says which module a
+# TrueType text needs (Q211) rather than failing silently.
+mkdir "$work/alone"
+cp "$quern" "$work/alone/quern"
+"$work/alone/quern" -o "$work/out.prn" "$work/plain.ini" "$work/data.txt" ||
+    { echo "the program alone cannot print resident fonts" >&2; status=1; }
+rc=0
+"$work/alone/quern" -o "$work/out.prn" "$work/truetype.ini" "$work/data.txt" 2>"$work/err" || rc=$?
+if [ "$rc" -ne 1 ] || ! grep -q "無法載入程式模組 .*quern-fonts.so" "$work/err"; then
+    echo "the program alone: status $rc, $(cat "$work/err")" >&2
+    status=1
+fi
 exit $status
