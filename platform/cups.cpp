@@ -351,14 +351,6 @@ class CupsPrintSystem final : public PrintSystem {
 
 }  // namespace
 
-[[noreturn]] void ThrowPrinterNotFound(const std::string& printer,
-                                       const std::vector<std::string>& names) {
-    std::string message = Tr("RAW Print 找不到印表機:") + printer + "\r\n";
-    for (const auto& name : names)
-        message += name + "\r\n";
-    throw QuernError(message);
-}
-
 std::unique_ptr<PrintSystem> MakeCupsPrintSystem(std::chrono::milliseconds patience) {
     return std::make_unique<CupsPrintSystem>(patience);
 }

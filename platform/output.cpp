@@ -151,4 +151,12 @@ std::unique_ptr<JobSink> OpenOutputSink(const std::string& path) {
     return std::make_unique<FileSink>(LinkTarget(path));
 }
 
+[[noreturn]] void ThrowPrinterNotFound(const std::string& printer,
+                                       const std::vector<std::string>& names) {
+    std::string message = Tr("RAW Print 找不到印表機:") + printer + "\r\n";
+    for (const auto& name : names)
+        message += name + "\r\n";
+    throw QuernError(message);
+}
+
 }  // namespace quern

@@ -45,5 +45,9 @@ for f in ./usr/bin/quern ./usr/share/man/man1/quern.1.gz ./usr/share/man/man5/qu
     ./usr/share/doc/quern/copyright ./usr/share/doc/quern/changelog.gz; do
     echo "$contents" | grep -q " $f\$" || { echo "package lacks $f" >&2; status=1; }
 done
+for module in cups fonts images modes snmp; do
+    echo "$contents" | grep -q " ./usr/lib/.*quern/quern-$module.so\$" ||
+        { echo "package lacks the module quern-$module.so" >&2; status=1; }
+done
 
 exit $status
