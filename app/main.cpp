@@ -17,6 +17,8 @@
 #include "app/direct_run.h"
 #include "app/dump_run.h"
 #include "app/job_runner.h"
+#include "app/module_loader.h"
+#include "app/module_tables.h"
 #include "app/output_guard.h"
 #include "app/preview_run.h"
 #include "app/records.h"
@@ -146,6 +148,11 @@ std::string DoneText(const CommandLine& c, const JobRunner& job) {
         .Text();
 }
 
+// The runs that draw, check, dump and serve labels, from their module.
+const ModeRuns& Modes() {
+    return ModuleTableOf<ModeRuns>(kModesModule, kModesEntry);
+}
+
 // A layout's job made ready as the command line asks, with the files and queues it runs on.
 struct LayoutJob {
     explicit LayoutJob(const CommandLine& c);
@@ -210,7 +217,7 @@ LayoutJob::LayoutJob(const CommandLine& c) {
         RefuseReportOverInputs(c.checkOptions.reportPath, inputs);
     if (!c.preview.folder.empty()) {
         for (const std::string& input : inputs)
-            RefuseInputInPreviewFolder(input, c.preview.folder);
+            Modes().refuseInputInPreviewFolder(input, c.preview.folder);
     }
 
     job.emplace(EnvironmentOf(c, folder, printers.get()));
@@ -238,8 +245,8 @@ int Print(const CommandLine& c, LayoutJob& run) {
         run.job->SetProgress(&Progress::Report, &progress);
     }
     if (!c.preview.folder.empty()) {
-        RunPreviewedJob(*run.job, c.preview, c.toOutput ? OpenOutputSink(c.output) : nullptr,
-                        nullptr);
+        Modes().runPreviewedJob(*run.job, c.preview,
+                                c.toOutput ? OpenOutputSink(c.output) : nullptr, nullptr);
     } else if (c.toOutput) {
         std::unique_ptr<JobSink> sink = OpenOutputSink(c.output);
         run.job->Run(*sink);
@@ -279,8 +286,9 @@ int RunCheck(CommandLine& c) {
     c.preview.folder.clear();
     // A job that goes to standard output keeps it to itself.
     std::ostream& findings = c.toOutput && c.output == "-" ? std::cerr : std::cout;
-    const CheckTotals totals = CheckJob(*run.job, c.checkOptions, findings);
-    if (totals.FindingCount() > 0) {
+    const CheckTotals totals = Modes().checkJob(*run.job, c.checkOptions, findings);
+    const std::int64_t found = Modes().findingCount(totals);
+    if (found > 0) {
         if (c.toOutput || c.direct.fromOutput || c.print) {
             // The summary says what became of the job that was asked for.
             std::string asked = c.toOutput ? c.output : Message("queue-destination").Text();
@@ -289,9 +297,7 @@ int RunCheck(CommandLine& c) {
                 for (const std::string& d : c.direct.destinations)
                     asked += (asked.empty() ? "" : ",") + d;
             }
-            findings
-                << Message("Q702", {{"output", asked}, {"count", totals.FindingCount()}}).Text()
-                << "\n";
+            findings << Message("Q702", {{"output", asked}, {"count", found}}).Text() << "\n";
             findings.flush();
         }
         return kCheckFoundSomething;
@@ -303,7 +309,7 @@ int RunCheck(CommandLine& c) {
 
 int RunDump(CommandLine& c) {
     LayoutJob run(c);
-    DumpJob(*run.job, std::cout);
+    Modes().dumpJob(*run.job, std::cout);
     return 0;
 }
 
@@ -323,16 +329,16 @@ int RunStatus(CommandLine& c) {
 }
 
 int RunPreviewJob(CommandLine& c) {
-    RefuseInputInPreviewFolder(c.preview.jobFile == "-" ? "/dev/stdin" : c.preview.jobFile,
-                               c.preview.folder);
+    Modes().refuseInputInPreviewFolder(c.preview.jobFile == "-" ? "/dev/stdin" : c.preview.jobFile,
+                                       c.preview.folder);
     c.preview.dpi = c.dpi;
     c.preview.codePage = CodePage(c.codePage);
-    PreviewJobFile(c.preview);
+    Modes().previewJobFile(c.preview);
     return 0;
 }
 
 int RunDumpJob(CommandLine& c) {
-    DumpJobFile(c.dumpJob, {c.dpi, CodePage(c.codePage), c.force}, std::cout);
+    Modes().dumpJobFile(c.dumpJob, {c.dpi, CodePage(c.codePage), c.force}, std::cout);
     return 0;
 }
 
@@ -340,7 +346,7 @@ int RunVirtualPrinter(CommandLine& c) {
     c.printer.preview = c.preview;
     c.printer.preview.dpi = c.dpi;
     c.printer.preview.codePage = CodePage(c.codePage);
-    ServeVirtualPrinter(c.printer);
+    Modes().serveVirtualPrinter(c.printer);
     return 0;
 }
 

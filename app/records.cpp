@@ -25,6 +25,8 @@ namespace quern {
 
 namespace {
 constexpr std::size_t kChunk = 1 << 20;
+// The first read: a short file is read without a megabyte being cleared for it.
+constexpr std::size_t kFirstChunk = 1 << 16;
 // The old end-of-file mark that some programs still write as a file's last byte.
 constexpr char kEndOfFileMark = 0x1A;
 
@@ -101,12 +103,14 @@ bool RecordReader::Fill() {
         bufferOffset_ += pos_;
         pos_ = 0;
     }
-    // The buffer keeps its length, so that a read does not clear a megabyte first.
-    if (buffer_.size() < size_ + kChunk)
-        buffer_.resize(size_ + kChunk);
+    // The buffer keeps its length, so that a read does not clear a megabyte first. Reads grow
+    // from kFirstChunk to kChunk, twice the buffer each time.
+    const std::size_t chunk = std::clamp(2 * buffer_.size(), kFirstChunk, kChunk);
+    if (buffer_.size() < size_ + chunk)
+        buffer_.resize(size_ + chunk);
     ssize_t n;
     do {
-        n = ::read(fd_, buffer_.data() + size_, kChunk);
+        n = ::read(fd_, buffer_.data() + size_, chunk);
     } while (n < 0 && errno == EINTR && StopSignal() == 0);
     if (n < 0) {
         const int err = errno;

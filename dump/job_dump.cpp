@@ -1,7 +1,12 @@
 #include "dump/job_dump.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "commands/codes.h"
@@ -10,6 +15,44 @@
 #include "interpreter/parameters.h"
 
 namespace quern {
+
+// The kinds of command the dump tells apart, each a row of kDescribed: the first row whose code
+// begins the command describes it. The rows before kPrinterBarcode are tried before a command
+// is read as a printer barcode (ratio letters, a type character), the rest after.
+enum class Described : std::uint8_t {
+    kGraphic,
+    kBaseReference,
+    kLabelSize,
+    kQrCode,
+    kMicroPdf417,
+    kTwoDimensionalData,
+    kPdf417,
+    kDataMatrixData,
+    kDataMatrix,
+    kDataBar,
+    kVariableRatioSettings,
+    kVariableRatioBarcode,
+    kOutlineFontText,
+    kOutlineFontSettings,
+    kRasterFontText,
+    kLineOrBox,
+    kReverseArea,
+    kCopyArea,
+    kResidentFont,
+    kPrinterBarcode,  // no row: the step between the two parts of the table
+    kHorizontal,
+    kVertical,
+    kDirection,
+    kQuantity,
+    kPrinterSetting,
+    kMagnification,
+    kPitch,
+};
+
+struct DescribedRow {
+    std::string_view code;
+    Described kind;
+};
 
 namespace {
 
@@ -30,12 +73,179 @@ constexpr const char* kDataBarNames[] = {
 constexpr const char* kDirections[] = {"upright", "turned 90° anticlockwise", "turned 180°",
                                        "turned 90° clockwise"};
 
+// clang-format off
+constexpr DescribedRow kDescribed[] = {
+    {code::kGraphic, Described::kGraphic},
+    {code::kBaseReference, Described::kBaseReference},
+    {code::kLabelSize, Described::kLabelSize},
+    {code::kQrCode, Described::kQrCode},
+    {code::kMicroPdf417, Described::kMicroPdf417},
+    {code::kTwoDimensionalData, Described::kTwoDimensionalData},
+    {code::kPdf417, Described::kPdf417},
+    {code::kDataMatrixData, Described::kDataMatrixData},
+    {code::kDataMatrix, Described::kDataMatrix},
+    {code::kDataBar, Described::kDataBar},
+    {code::kVariableRatioSettings, Described::kVariableRatioSettings},
+    {code::kVariableRatioBarcode, Described::kVariableRatioBarcode},
+    {code::kOutlineFontText, Described::kOutlineFontText},
+    {code::kOutlineFontSettings, Described::kOutlineFontSettings},
+    {code::kRasterFontText, Described::kRasterFontText},
+    {code::kLineOrBox, Described::kLineOrBox},
+    {code::kReverseArea, Described::kReverseArea},
+    {code::kCopyArea, Described::kCopyArea},
+    {code::kResidentFonts[0], Described::kResidentFont},
+    {code::kResidentFonts[1], Described::kResidentFont},
+    {code::kResidentFonts[2], Described::kResidentFont},
+    {code::kResidentFonts[3], Described::kResidentFont},
+    {code::kResidentFonts[4], Described::kResidentFont},
+    {code::kResidentFonts[5], Described::kResidentFont},
+    {code::kResidentFonts[6], Described::kResidentFont},
+    {code::kResidentFonts[7], Described::kResidentFont},
+    {code::kResidentFonts[8], Described::kResidentFont},
+    {code::kResidentFonts[9], Described::kResidentFont},
+    {code::kResidentFonts[10], Described::kResidentFont},
+    {code::kResidentFonts[11], Described::kResidentFont},
+    {{}, Described::kPrinterBarcode},
+    {code::kHorizontal, Described::kHorizontal},
+    {code::kVertical, Described::kVertical},
+    {code::kDirection, Described::kDirection},
+    {code::kQuantity, Described::kQuantity},
+    {code::kPrintType, Described::kPrinterSetting},
+    {code::kPrinterCustom, Described::kPrinterSetting},
+    {code::kPitchOffsetAlt, Described::kPrinterSetting},
+    {code::kTearOffset, Described::kPrinterSetting},
+    {code::kMagnification, Described::kMagnification},
+    {code::kPitch, Described::kPitch},
+};
+// clang-format on
+static_assert(std::size(code::kResidentFonts) == 12, "a resident font without its row");
+static_assert(std::size(kDescribed) <= 64);
+
+constexpr std::size_t kBarcodeStep = [] {
+    std::size_t i = 0;
+    while (kDescribed[i].kind != Described::kPrinterBarcode)
+        ++i;
+    return i;
+}();
+
+// For each first byte of a command, the rows whose code begins with it, a bit a row.
+constexpr std::array<std::uint64_t, 256> kRowsByFirstByte = [] {
+    std::array<std::uint64_t, 256> rows{};
+    for (std::size_t i = 0; i < std::size(kDescribed); ++i) {
+        if (!kDescribed[i].code.empty())
+            rows[static_cast<unsigned char>(kDescribed[i].code[0])] |= std::uint64_t{1} << i;
+    }
+    return rows;
+}();
+
+// The first row of `rows` (a mask of kRowsByFirstByte) whose code begins the command.
+const DescribedRow* FirstRow(std::string_view b, std::uint64_t rows) {
+    while (rows != 0) {
+        const DescribedRow& row = kDescribed[std::countr_zero(rows)];
+        if (StartsWith(b, row.code))
+            return &row;
+        rows &= rows - 1;
+    }
+    return nullptr;
+}
+
+// The dots set in the bytes, eight bytes a step.
+std::int64_t InkDots(std::string_view data) {
+    std::int64_t ink = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= data.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, data.data() + i, 8);
+        w = w - ((w >> 1) & 0x5555555555555555u);
+        w = (w & 0x3333333333333333u) + ((w >> 2) & 0x3333333333333333u);
+        w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+        ink += static_cast<std::int64_t>((w * 0x0101010101010101u) >> 56);
+    }
+    for (; i < data.size(); ++i)
+        ink += std::popcount(static_cast<unsigned char>(data[i]));
+    return ink;
+}
+
+// "%.2f" of dots / dotsPerMm, appended: worked out in integers when dotsPerMm is a whole
+// number, as it is for every resolution a job is made at. A quotient within 1e-13 of its
+// rounding boundary is the double's nearest, which only snprintf is sure to say as it does.
+void AppendMillimetres(std::string& out, std::int64_t dots, double dotsPerMm) {
+    const double quotient = static_cast<double>(dots) / dotsPerMm;
+    const std::int64_t magnitude = dots < 0 ? -dots : dots;
+    if (dotsPerMm >= 1 && dotsPerMm <= 1e6 && dotsPerMm == std::floor(dotsPerMm) &&
+        magnitude < 10'000'000'000'000) {
+        const auto d = static_cast<std::int64_t>(dotsPerMm);
+        std::int64_t hundredths = magnitude * 100 / d;
+        const std::int64_t rest = magnitude * 100 % d;
+        bool sure = true;
+        if (2 * rest > d) {
+            ++hundredths;
+        } else if (2 * rest == d) {
+            // A tie: the double is the tie itself when the division was exact (ties go to the
+            // even hundredth), else on one side of it.
+            if (std::fma(std::fabs(quotient), dotsPerMm, -static_cast<double>(magnitude)) == 0)
+                hundredths += hundredths % 2;
+            else
+                sure = false;
+        }
+        if (sure) {
+            if (dots < 0)
+                out += '-';
+            out += IntText(hundredths / 100);
+            out += '.';
+            out += static_cast<char>('0' + hundredths % 100 / 10);
+            out += static_cast<char>('0' + hundredths % 10);
+            return;
+        }
+    }
+    char mm[32];
+    std::snprintf(mm, sizeof mm, "%.2f", quotient);
+    out += mm;
+}
+
+// Whether the two are the same bytes: words spread over them first, as two graphics of one
+// size mostly differ in many places.
+bool SameBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    if (a.size() >= 256) {
+        const std::size_t step = (a.size() - 8) / 15;
+        for (std::size_t i = 0; i < 16; ++i) {
+            if (std::memcmp(a.data() + i * step, b.data() + i * step, 8) != 0)
+                return false;
+        }
+    }
+    return a == b;
+}
+
 // A 32-bit FNV-1a checksum, so that two graphics with the same size can be told apart.
+// A graphic is mostly blank: a zero byte only multiplies, so eight of them multiply by the
+// eighth power at once.
 std::string Checksum(std::string_view bytes) {
+    constexpr std::uint32_t kPrime = 16777619u;
+    constexpr std::uint32_t kPrimeTo8 = [] {
+        std::uint32_t p = 1;
+        for (int i = 0; i < 8; ++i)
+            p *= kPrime;
+        return p;
+    }();
     std::uint32_t h = 2166136261u;
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 16777619u;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes.data() + i, 8);
+        if (w == 0) {
+            h *= kPrimeTo8;
+            continue;
+        }
+        for (std::size_t k = i; k < i + 8; ++k) {
+            h ^= static_cast<unsigned char>(bytes[k]);
+            h *= kPrime;
+        }
+    }
+    for (; i < bytes.size(); ++i) {
+        h ^= static_cast<unsigned char>(bytes[i]);
+        h *= kPrime;
     }
     char text[16];
     std::snprintf(text, sizeof text, "%08x", h);
@@ -54,8 +264,8 @@ JobDump::JobDump(std::ostream& out, double dotsPerMm, CodePage codePage, bool la
                   // Between labels the job holds runs of zero bytes, which the printer passes
                   // over; inside a label such bytes are worth seeing.
                   if (inFrame_)
-                      frame_.push_back("(" + IntText(static_cast<std::int64_t>(n)) +
-                                       " bytes outside any command)");
+                      AddLine("(" + IntText(static_cast<std::int64_t>(n)) +
+                              " bytes outside any command)");
               }) {}
 
 void JobDump::Feed(std::string_view bytes) {
@@ -65,25 +275,37 @@ void JobDump::Feed(std::string_view bytes) {
 void JobDump::Finish() {
     reader_.Finish();
     if (inFrame_) {
-        frame_.push_back("(the job ends before the label's end)");
+        AddLine("(the job ends before the label's end)");
         EndFrame();
     }
     out_ << "end of job: " << labels_ << (labels_ == 1 ? " label" : " labels") << "\n";
     out_.flush();
 }
 
+void JobDump::AddLine(std::string_view line) {
+    frame_ += "  ";
+    frame_ += line;
+    frame_ += '\n';
+}
+
 void JobDump::EndFrame() {
+    // The frame's first line, then its commands, in one write.
+    block_.clear();
     if (frameIsLabel_) {
         ++labels_;
-        out_ << "label " << labels_;
-        if (labelsAreRecords_)
-            out_ << " (line " << labels_ << ")";
-        out_ << "\n";
+        block_ += "label ";
+        block_ += IntText(labels_);
+        if (labelsAreRecords_) {
+            block_ += " (line ";
+            block_ += IntText(labels_);
+            block_ += ')';
+        }
+        block_ += '\n';
     } else {
-        out_ << "settings\n";
+        block_ += "settings\n";
     }
-    for (const std::string& line : frame_)
-        out_ << "  " << line << "\n";
+    block_ += frame_;
+    out_.write(block_.data(), static_cast<std::streamsize>(block_.size()));
     frame_.clear();
     inFrame_ = false;
 }
@@ -95,7 +317,7 @@ void JobDump::Command(const RawCommand& command) {
     const RfidExposure exposure = rfidSecrets_.Next(command);
     if (OpensLabelFrame(body)) {
         if (inFrame_) {
-            frame_.push_back("(the next label starts before this one ends)");
+            AddLine("(the next label starts before this one ends)");
             EndFrame();
         }
         inFrame_ = true;
@@ -118,19 +340,36 @@ void JobDump::Command(const RawCommand& command) {
     }
     if (StartsWith(body, code::kQuantity) && WholeNumber(body.substr(code::kQuantity.size())))
         frameIsLabel_ = true;
-    std::string line = exposure == RfidExposure::kWhole ? Describe(body) : Masked(body, exposure);
+    frame_ += "  ";
+    if (exposure == RfidExposure::kWhole)
+        Describe(body, frame_);
+    else
+        frame_ += Masked(body, exposure);
     if (command.cut)
-        line += " (cut short)";
-    frame_.push_back(std::move(line));
+        frame_ += " (cut short)";
+    frame_ += '\n';
 }
 
 std::string JobDump::Dots(std::int64_t dots) const {
-    char mm[32];
-    std::snprintf(mm, sizeof mm, "%.2f", static_cast<double>(dots) / dotsPerMm_);
-    return IntText(dots) + " dots (" + mm + " mm)";
+    std::string text = IntText(dots);
+    text += " dots (";
+    AppendMillimetres(text, dots, dotsPerMm_);
+    text += " mm)";
+    return text;
 }
 
 std::string JobDump::Text(std::string_view bytes) const {
+    // Printable ASCII but the quote shows as it is, in a code page that keeps ASCII.
+    const bool plain = std::all_of(bytes.begin(), bytes.end(),
+                                   [](char c) { return c >= 0x20 && c < 0x7F && c != '"'; });
+    if (plain && codePage_.AsciiIsSame()) {
+        std::string text;
+        text.reserve(bytes.size() + 2);
+        text += '"';
+        text += bytes;
+        text += '"';
+        return text;
+    }
     return "\"" + param::ReadableText(codePage_.ToUnicode(bytes), U"\"", true) + "\"";
 }
 
@@ -145,138 +384,225 @@ std::string JobDump::Masked(std::string_view body, RfidExposure exposure) const 
     return line;
 }
 
-std::string JobDump::Describe(std::string_view b) {
-    const std::string raw = "<ESC>" + Readable(b, 24);
-    if (auto d = DescribeGraphicOrFrame(b, raw))
-        return *d;
-    if (auto d = DescribeSymbol(b, raw))
-        return *d;
-    if (auto d = DescribeTextOrArea(b, raw))
-        return *d;
-    if (auto d = DescribePrinterBarcode(b))
-        return *d;
-    return DescribeSetting(b, raw);
+void JobDump::Describe(std::string_view b, std::string& out) {
+    const std::uint64_t rows = kRowsByFirstByte[static_cast<unsigned char>(b[0])];
+    const std::uint64_t before = (std::uint64_t{1} << kBarcodeStep) - 1;
+    const DescribedRow* row = FirstRow(b, rows & before);
+    if (row == nullptr) {
+        if (DescribePrinterBarcode(b, out))
+            return;
+        row = FirstRow(b, rows & ~before);
+    }
+    if (row == nullptr) {
+        out += "<ESC>";
+        out += Readable(b, 24);
+        out += " printer setting";
+        return;
+    }
+    DescribeRow(*row, b, out);
 }
 
-std::optional<std::string> JobDump::DescribeGraphicOrFrame(std::string_view b,
-                                                           const std::string& raw) const {
-    if (StartsWith(b, code::kGraphic)) {
-        const std::string_view p = b.substr(code::kGraphic.size());
-        const std::int64_t across = DigitsAt(p, 0, 3), bands = DigitsAt(p, 3, 3);
-        if (across < 0 || bands < 0)
-            return raw + " graphic (unreadable size)";
-        const std::string_view data = p.substr(6);
-        std::int64_t ink = 0;
-        for (const char c : data)
-            ink += __builtin_popcount(static_cast<unsigned char>(c));
-        const std::int64_t dots = static_cast<std::int64_t>(data.size()) * 8;
-        char share[32];
-        std::snprintf(share, sizeof share, "%.1f", dots > 0 ? 100.0 * ink / dots : 0.0);
-        return "<ESC>" + std::string(code::kGraphic) + std::string(p.substr(0, 6)) + " graphic " +
-               IntText(across * 8) + "x" + IntText(bands * 8) + " dots, " +
-               IntText(static_cast<std::int64_t>(data.size())) + " bytes, ink " + share +
-               "%, checksum " + Checksum(data);
+void JobDump::DescribeGraphic(std::string_view b, std::string& out) {
+    const std::string_view p = b.substr(code::kGraphic.size());
+    const std::int64_t across = DigitsAt(p, 0, 3), bands = DigitsAt(p, 3, 3);
+    if (across < 0 || bands < 0) {
+        out += "<ESC>" + Readable(b, 24) + " graphic (unreadable size)";
+        return;
     }
-    if (StartsWith(b, code::kBaseReference)) {
-        std::size_t pos = code::kBaseReference.size() + code::kHorizontal.size();
-        const auto h = NumberAt(b, pos);
-        ++pos;
-        const auto v = NumberAt(b, pos);
-        if (h && v)
-            return raw + " base reference point: across " + Dots(*h - 1) + ", down " + Dots(*v - 1);
-        return raw + " base reference point (unreadable)";
-    }
-    if (StartsWith(b, code::kLabelSize)) {
-        const std::string_view p = b.substr(code::kLabelSize.size());
-        return raw + " label size: height " + Dots(DigitsAt(p, 0, 4)) + ", width " +
-               Dots(DigitsAt(p, 4, 4));
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> JobDump::DescribeSymbol(std::string_view b, const std::string& raw) {
-    if (StartsWith(b, code::kQrCode)) {
-        pending2d_ = 'Q';
-        return raw + " QR Code settings (error level, module dots, data type, connection)";
-    }
-    if (StartsWith(b, code::kMicroPdf417)) {
-        pending2d_ = 'M';
-        return raw + " MicroPDF417 settings (module dots, row dots, columns, size)";
-    }
-    if (StartsWith(b, code::kTwoDimensionalData)) {
-        std::string_view data = b.substr(code::kTwoDimensionalData.size());
-        const std::size_t comma = data.find(',');
-        if (comma != std::string_view::npos && comma > 0 && param::AllDigits(data.substr(0, comma)))
-            data.remove_prefix(comma + 1);
-        const char* what = pending2d_ == 'Q'   ? "QR Code"
-                           : pending2d_ == 'M' ? "MicroPDF417"
-                                               : "two-dimensional code (no settings before it)";
-        pending2d_ = 0;
-        return "<ESC>" + std::string(code::kTwoDimensionalData) + " " + what + " data " +
-               Text(data);
-    }
-    if (StartsWith(b, code::kPdf417)) {
-        const std::string_view p = b.substr(code::kPdf417.size());
-        return "<ESC>" + std::string(b.substr(0, code::kPdf417.size() + 13)) + " PDF417: module " +
-               IntText(DigitsAt(p, 0, 2)) + " dots, row " + IntText(DigitsAt(p, 2, 2)) +
-               " dots, security " + IntText(DigitsAt(p, 4, 1)) + ", data " +
-               Text(p.size() > 13 ? p.substr(13) : std::string_view());
-    }
-    if (StartsWith(b, code::kDataMatrixData))
-        return "<ESC>" + std::string(code::kDataMatrixData) + " Data Matrix data " +
-               Text(b.substr(code::kDataMatrixData.size()));
-    if (StartsWith(b, code::kDataMatrix))
-        return raw + " Data Matrix settings";
-    if (StartsWith(b, code::kDataBar)) {
-        const std::string_view p = b.substr(code::kDataBar.size());
-        const std::int64_t type = DigitsAt(p, 0, 2);
-        const char* name = type >= 1 && type <= 6 ? kDataBarNames[type] : "unknown type";
-        return "<ESC>" + std::string(b.substr(0, code::kDataBar.size() + 6)) + " GS1 DataBar " +
-               name + ", module " + IntText(DigitsAt(p, 2, 2)) + " dots, data " +
-               Text(p.size() > 6 ? p.substr(6) : std::string_view());
-    }
-    if (StartsWith(b, code::kVariableRatioSettings))
-        return raw +
-               " variable-ratio barcode settings (narrow space, wide space, narrow bar, wide bar)";
-    if (StartsWith(b, code::kVariableRatioBarcode)) {
-        const std::string_view p = b.substr(code::kVariableRatioBarcode.size());
-        return "<ESC>" + std::string(b.substr(0, code::kVariableRatioBarcode.size() + 5)) +
-               " variable-ratio barcode, height " + Dots(DigitsAt(p, 2, 3)) + ", data " +
-               Text(p.size() > 5 ? p.substr(5) : std::string_view());
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> JobDump::DescribeTextOrArea(std::string_view b,
-                                                       const std::string& raw) const {
-    if (StartsWith(b, code::kOutlineFontText))
-        return "<ESC>" + std::string(code::kOutlineFontText) + " outline-font text " +
-               Text(b.substr(code::kOutlineFontText.size()));
-    if (StartsWith(b, code::kOutlineFontSettings))
-        return "<ESC>" + Readable(b, 40) + " outline-font settings (spacing, width, height)";
-    if (StartsWith(b, code::kRasterFontText)) {
-        // style letter, bold "," width "," height "," text
-        std::size_t commas = 0, pos = code::kRasterFontText.size();
-        while (pos < b.size() && commas < 3)
-            commas += b[pos++] == ',' ? 1 : 0;
-        return "<ESC>" + std::string(b.substr(0, pos)) + " raster-font text " + Text(b.substr(pos));
-    }
-    if (StartsWith(b, code::kLineOrBox))
-        return raw + " line or box (thickness, length in dots)";
-    if (StartsWith(b, code::kReverseArea))
-        return raw + " reverse area (width, height in dots)";
-    if (StartsWith(b, code::kCopyArea))
-        return raw + " copy area";
-    for (const std::string_view font : code::kResidentFonts) {
-        if (StartsWith(b, font)) {
-            return "<ESC>" + std::string(font) + " text in resident font " + std::string(font) +
-                   ": " + Text(b.substr(font.size()));
+    // A logo, or a text drawn on the host that does not change, is the same graphic on every
+    // label: the lines of the last few graphics are kept.
+    ++graphicsSeen_;
+    RecentGraphic* oldest = recentGraphics_.data();
+    for (RecentGraphic& recent : recentGraphics_) {
+        if (SameBytes(recent.parameters, p)) {
+            recent.lastUse = graphicsSeen_;
+            out += recent.line;
+            return;
         }
+        if (recent.lastUse < oldest->lastUse)
+            oldest = &recent;
     }
-    return std::nullopt;
+    // The one used least lately makes room: a graphic that changes on every label does not
+    // push out the ones that stay.
+    RecentGraphic& kept = *oldest;
+    kept.lastUse = graphicsSeen_;
+    const std::string_view data = p.substr(6);
+    const std::int64_t ink = InkDots(data);
+    const std::int64_t dots = static_cast<std::int64_t>(data.size()) * 8;
+    char share[32];
+    std::snprintf(share, sizeof share, "%.1f",
+                  dots > 0 ? 100.0 * static_cast<double>(ink) / static_cast<double>(dots) : 0.0);
+    kept.line = "<ESC>" + std::string(code::kGraphic) + std::string(p.substr(0, 6)) + " graphic " +
+                IntText(across * 8) + "x" + IntText(bands * 8) + " dots, " +
+                IntText(static_cast<std::int64_t>(data.size())) + " bytes, ink " + share +
+                "%, checksum " + Checksum(data);
+    kept.parameters.assign(p);
+    out += kept.line;
 }
 
-std::optional<std::string> JobDump::DescribePrinterBarcode(std::string_view b) const {
+void JobDump::DescribeRow(const DescribedRow& row, std::string_view b, std::string& out) {
+    const auto raw = [&] {
+        out += "<ESC>";
+        out += Readable(b, 24);
+    };
+    const auto exact = [&](std::size_t n) {
+        out += "<ESC>";
+        out += b.substr(0, n);
+    };
+    const std::string_view p = b.substr(row.code.size());
+    switch (row.kind) {
+        case Described::kGraphic:
+            DescribeGraphic(b, out);
+            return;
+        case Described::kBaseReference: {
+            std::size_t pos = code::kBaseReference.size() + code::kHorizontal.size();
+            const auto h = NumberAt(b, pos);
+            ++pos;
+            const auto v = NumberAt(b, pos);
+            raw();
+            if (h && v)
+                out += " base reference point: across " + Dots(*h - 1) + ", down " + Dots(*v - 1);
+            else
+                out += " base reference point (unreadable)";
+            return;
+        }
+        case Described::kLabelSize:
+            raw();
+            out += " label size: height " + Dots(DigitsAt(p, 0, 4)) + ", width " +
+                   Dots(DigitsAt(p, 4, 4));
+            return;
+        case Described::kQrCode:
+            pending2d_ = 'Q';
+            raw();
+            out += " QR Code settings (error level, module dots, data type, connection)";
+            return;
+        case Described::kMicroPdf417:
+            pending2d_ = 'M';
+            raw();
+            out += " MicroPDF417 settings (module dots, row dots, columns, size)";
+            return;
+        case Described::kTwoDimensionalData: {
+            std::string_view data = p;
+            const std::size_t comma = data.find(',');
+            if (comma != std::string_view::npos && comma > 0 &&
+                param::AllDigits(data.substr(0, comma)))
+                data.remove_prefix(comma + 1);
+            const char* what = pending2d_ == 'Q'   ? "QR Code"
+                               : pending2d_ == 'M' ? "MicroPDF417"
+                                                   : "two-dimensional code (no settings before it)";
+            pending2d_ = 0;
+            exact(row.code.size());
+            out += " ";
+            out += what;
+            out += " data " + Text(data);
+            return;
+        }
+        case Described::kPdf417:
+            exact(row.code.size() + 13);
+            out += " PDF417: module " + IntText(DigitsAt(p, 0, 2)) + " dots, row " +
+                   IntText(DigitsAt(p, 2, 2)) + " dots, security " + IntText(DigitsAt(p, 4, 1)) +
+                   ", data " + Text(p.size() > 13 ? p.substr(13) : std::string_view());
+            return;
+        case Described::kDataMatrixData:
+            exact(row.code.size());
+            out += " Data Matrix data " + Text(p);
+            return;
+        case Described::kDataMatrix:
+            raw();
+            out += " Data Matrix settings";
+            return;
+        case Described::kDataBar: {
+            const std::int64_t type = DigitsAt(p, 0, 2);
+            const char* name = type >= 1 && type <= 6 ? kDataBarNames[type] : "unknown type";
+            exact(row.code.size() + 6);
+            out += " GS1 DataBar ";
+            out += name;
+            out += ", module " + IntText(DigitsAt(p, 2, 2)) + " dots, data " +
+                   Text(p.size() > 6 ? p.substr(6) : std::string_view());
+            return;
+        }
+        case Described::kVariableRatioSettings:
+            raw();
+            out +=
+                " variable-ratio barcode settings (narrow space, wide space, narrow bar, wide "
+                "bar)";
+            return;
+        case Described::kVariableRatioBarcode:
+            exact(row.code.size() + 5);
+            out += " variable-ratio barcode, height " + Dots(DigitsAt(p, 2, 3)) + ", data " +
+                   Text(p.size() > 5 ? p.substr(5) : std::string_view());
+            return;
+        case Described::kOutlineFontText:
+            exact(row.code.size());
+            out += " outline-font text " + Text(p);
+            return;
+        case Described::kOutlineFontSettings:
+            out += "<ESC>" + Readable(b, 40) + " outline-font settings (spacing, width, height)";
+            return;
+        case Described::kRasterFontText: {
+            // style letter, bold "," width "," height "," text
+            std::size_t commas = 0, pos = row.code.size();
+            while (pos < b.size() && commas < 3)
+                commas += b[pos++] == ',' ? 1 : 0;
+            exact(pos);
+            out += " raster-font text " + Text(b.substr(pos));
+            return;
+        }
+        case Described::kLineOrBox:
+            raw();
+            out += " line or box (thickness, length in dots)";
+            return;
+        case Described::kReverseArea:
+            raw();
+            out += " reverse area (width, height in dots)";
+            return;
+        case Described::kCopyArea:
+            raw();
+            out += " copy area";
+            return;
+        case Described::kResidentFont:
+            exact(row.code.size());
+            out += " text in resident font ";
+            out += row.code;
+            out += ": " + Text(p);
+            return;
+        case Described::kPrinterBarcode:
+            return;  // no row has it
+        case Described::kHorizontal:
+            raw();
+            out += " across " + Dots(WholeNumber(p).value_or(-1) - 1);
+            return;
+        case Described::kVertical:
+            raw();
+            out += " down " + Dots(WholeNumber(p).value_or(-1) - 1);
+            return;
+        case Described::kDirection: {
+            const auto d = WholeNumber(p).value_or(-1);
+            raw();
+            out += " direction: ";
+            out += d >= 0 && d <= 3 ? kDirections[d] : "unknown";
+            return;
+        }
+        case Described::kQuantity:
+            raw();
+            out += " quantity " + Readable(p, 20);
+            return;
+        case Described::kPrinterSetting:
+            raw();
+            out += " printer setting";
+            return;
+        case Described::kMagnification:
+            raw();
+            out += " character magnification (across, down)";
+            return;
+        case Described::kPitch:
+            raw();
+            out += " character pitch";
+            return;
+    }
+}
+
+bool JobDump::DescribePrinterBarcode(std::string_view b, std::string& out) const {
     // A printer barcode: ratio letters, the type, module (2 digits), height (3 digits), data.
     std::size_t i = 0;
     if (StartsWith(b, code::kRatio2To5)) {
@@ -286,40 +612,15 @@ std::optional<std::string> JobDump::DescribePrinterBarcode(std::string_view b) c
     }
     const SymbologyRow* type = i < b.size() ? BarcodeTypeOf(b[i]) : nullptr;
     const std::string_view p = i < b.size() ? b.substr(i + 1) : std::string_view();
-    if (type != nullptr && DigitsAt(p, 0, 5) >= 0) {
-        return "<ESC>" + std::string(b.substr(0, i + 6)) + " barcode " + std::string(type->name) +
-               ", module " + IntText(DigitsAt(p, 0, 2)) + " dots, height " +
-               Dots(DigitsAt(p, 2, 3)) + ", data " + Text(p.substr(5));
-    }
-    return std::nullopt;
-}
-
-std::string JobDump::DescribeSetting(std::string_view b, const std::string& raw) const {
-    auto number = [](std::string_view text) { return WholeNumber(text).value_or(-1); };
-    if (StartsWith(b, code::kHorizontal)) {
-        const auto n = number(b.substr(code::kHorizontal.size()));
-        return raw + " across " + Dots(n - 1);
-    }
-    if (StartsWith(b, code::kVertical)) {
-        const auto n = number(b.substr(code::kVertical.size()));
-        return raw + " down " + Dots(n - 1);
-    }
-    if (StartsWith(b, code::kDirection)) {
-        const auto d = number(b.substr(code::kDirection.size()));
-        return raw + " direction: " + (d >= 0 && d <= 3 ? kDirections[d] : "unknown");
-    }
-    if (StartsWith(b, code::kQuantity))
-        return raw + " quantity " + Readable(b.substr(code::kQuantity.size()), 20);
-    for (const std::string_view setting :
-         {code::kPrintType, code::kPrinterCustom, code::kPitchOffsetAlt, code::kTearOffset}) {
-        if (StartsWith(b, setting))
-            return raw + " printer setting";
-    }
-    if (StartsWith(b, code::kMagnification))
-        return raw + " character magnification (across, down)";
-    if (StartsWith(b, code::kPitch))
-        return raw + " character pitch";
-    return raw + " printer setting";
+    if (type == nullptr || DigitsAt(p, 0, 5) < 0)
+        return false;
+    out += "<ESC>";
+    out += b.substr(0, i + 6);
+    out += " barcode ";
+    out += type->name;
+    out += ", module " + IntText(DigitsAt(p, 0, 2)) + " dots, height " + Dots(DigitsAt(p, 2, 3)) +
+           ", data " + Text(p.substr(5));
+    return true;
 }
 
 }  // namespace quern

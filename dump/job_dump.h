@@ -5,6 +5,7 @@
 // with diff.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -18,6 +19,8 @@
 
 namespace quern {
 
+struct DescribedRow;
+
 class JobDump {
   public:
     // `labelsAreRecords`: each label is the record of the same number in the data file.
@@ -30,19 +33,17 @@ class JobDump {
 
   private:
     void Command(const RawCommand& command);
-    // What the command does, in words; RAW is how the line begins when the command is shown
-    // as it is. The steps try the command's families in turn.
-    std::string Describe(std::string_view body);
-    std::optional<std::string> DescribeGraphicOrFrame(std::string_view b,
-                                                      const std::string& raw) const;
-    std::optional<std::string> DescribeSymbol(std::string_view b, const std::string& raw);
-    std::optional<std::string> DescribeTextOrArea(std::string_view b, const std::string& raw) const;
-    std::optional<std::string> DescribePrinterBarcode(std::string_view b) const;
-    std::string DescribeSetting(std::string_view b, const std::string& raw) const;
+    // What the command does, in words, appended to OUT: the first row of the table of
+    // described commands whose code begins it, tried in the table's order.
+    void Describe(std::string_view body, std::string& out);
+    void DescribeRow(const DescribedRow& row, std::string_view b, std::string& out);
+    void DescribeGraphic(std::string_view b, std::string& out);
+    bool DescribePrinterBarcode(std::string_view b, std::string& out) const;
     // A tag write, or a command that may hold its codes, as far as it may be shown.
     std::string Masked(std::string_view body, RfidExposure exposure) const;
     std::string Dots(std::int64_t dots) const;
     std::string Text(std::string_view bytes) const;
+    void AddLine(std::string_view line);
     void EndFrame();
 
     std::ostream& out_;
@@ -55,7 +56,15 @@ class JobDump {
     bool inFrame_ = false;
     bool frameIsLabel_ = false;
     char pending2d_ = 0;  // 'Q' or 'M' after QR Code or MicroPDF417 settings
-    std::vector<std::string> frame_;
+    std::string frame_;   // the lines of the frame so far
+    std::string block_;   // the frame as written
+    struct RecentGraphic {
+        std::string parameters;  // what follows the command's code
+        std::string line;
+        std::uint64_t lastUse = 0;  // graphicsSeen_ when last shown
+    };
+    std::array<RecentGraphic, 4> recentGraphics_;
+    std::uint64_t graphicsSeen_ = 0;
 };
 
 }  // namespace quern

@@ -57,7 +57,7 @@ void PreviewState::DrawText(std::string_view text, int cellWidth, int cellHeight
         if (drawn && !canvas.Spend(shaped ? static_cast<std::int64_t>(w) * cellHeight : 0)) {
             NoteOverBudget();
         } else if (drawn) {
-            const std::vector<InkRun>* glyph = Face().Glyph(c, w, cellHeight);
+            const auto glyph = Face().Glyph(c, w, cellHeight);
             if (glyph != nullptr) {
                 for (const InkRun& run : *glyph)
                     FillLocal(u + run.x0, v0 + run.y, u + run.x1, v0 + run.y + 1);

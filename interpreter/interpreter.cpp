@@ -12,6 +12,10 @@ PreviewInterpreter::PreviewInterpreter(PreviewGeometry geometry, CodePage codePa
 
 PreviewInterpreter::~PreviewInterpreter() = default;
 
+void PreviewInterpreter::ShareFace(MonoFace& face) {
+    state_.sharedFace = &face;
+}
+
 void PreviewInterpreter::Feed(std::string_view bytes) {
     reader_.Feed(bytes);
 }

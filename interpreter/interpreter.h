@@ -25,6 +25,10 @@ class PreviewInterpreter {
     void KeepDrawnObjects(std::size_t maxBytes = kMaxDrawnObjectBytes);
     static constexpr std::size_t kMaxDrawnObjectBytes = std::size_t{8} << 20;
 
+    // Draws resident-font text with FACE, which outlives the interpreter and which other
+    // interpreters may use at the same time, rather than with a face of its own.
+    void ShareFace(MonoFace& face);
+
     void Feed(std::string_view bytes);
     void Finish();
 

@@ -47,6 +47,8 @@ std::string PreviewState::Quoted(std::string_view body) const {
 }
 
 MonoFace& PreviewState::Face() {
+    if (sharedFace != nullptr)
+        return *sharedFace;
     if (!face)
         face = std::make_unique<MonoFace>();
     return *face;

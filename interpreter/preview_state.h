@@ -135,6 +135,7 @@ struct PreviewState {
     CodePage codePage;
     PreviewLabelSink& sink;
     std::unique_ptr<MonoFace> face;
+    MonoFace* sharedFace = nullptr;  // when set, Face() is this one (PreviewInterpreter::ShareFace)
 
     // Lasting over the job.
     std::int64_t sizeWidth = 0, sizeHeight = 0;  // ESC "A1"; 0 when not set

@@ -291,7 +291,7 @@ MonoBitmap MarkMask(int width, int height, const std::vector<PictureMark>& marks
                                                                           : b.y0;
         std::int64_t x = std::max<std::int64_t>(b.x0, 0);
         for (const char c : m.code) {
-            if (const std::vector<InkRun>* runs =
+            if (const std::shared_ptr<const std::vector<InkRun>> runs =
                     face.Glyph(static_cast<unsigned char>(c), cellWidth, cellHeight)) {
                 for (const InkRun& r : *runs)
                     fill(x + r.x0, textTop + r.y, x + r.x1, textTop + r.y + 1);

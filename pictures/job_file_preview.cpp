@@ -16,17 +16,6 @@
 
 namespace quern {
 
-std::optional<std::pair<double, double>> ParseLabelSize(std::string_view text) {
-    const std::size_t x = text.find_first_of("xX");
-    if (x == std::string_view::npos)
-        return std::nullopt;
-    const auto width = ParseRealText(text.substr(0, x));
-    const auto height = ParseRealText(text.substr(x + 1));
-    if (!width || !height || !(*width > 0) || !(*height > 0) || *width > 1e5 || *height > 1e5)
-        return std::nullopt;
-    return std::make_pair(*width, *height);
-}
-
 PreviewGeometry JobFileGeometry(const PreviewRequest& request) {
     const int dpi = request.dpi > 0 ? request.dpi : 203;
     PreviewGeometry geometry;

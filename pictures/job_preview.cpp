@@ -54,6 +54,12 @@ JobPreview::JobPreview(const PreviewRequest& request, PreviewLabelSink& sink)
     });
 }
 
+void JobPreview::ShareFace(MonoFace& face) {
+    drawing_.ShareFace(face);
+    if (measuring_)
+        measuring_->ShareFace(face);
+}
+
 void JobPreview::Feed(std::string_view bytes) {
     if (!measuring_) {
         drawing_.Feed(bytes);

@@ -27,6 +27,10 @@ class JobPreview {
     JobPreview(const JobPreview&) = delete;
     JobPreview& operator=(const JobPreview&) = delete;
 
+    // Draws resident-font text with FACE, which outlives the preview, as
+    // PreviewInterpreter::ShareFace does: the measure and the drawing both.
+    void ShareFace(MonoFace& face);
+
     void Feed(std::string_view bytes);
     void Finish();
 

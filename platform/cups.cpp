@@ -356,14 +356,6 @@ class CupsPrintSystem final : public PrintSystem {
 
 }  // namespace
 
-[[noreturn]] void ThrowPrinterNotFound(const std::string& printer,
-                                       const std::vector<std::string>& names) {
-    std::string queues;
-    for (const auto& name : names)
-        queues += name + "\r\n";
-    throw QuernError("Q502", {{"name", printer}, {"queues", queues}});
-}
-
 std::unique_ptr<PrintSystem> MakeCupsPrintSystem(std::chrono::milliseconds patience) {
     return std::make_unique<CupsPrintSystem>(patience);
 }

@@ -90,6 +90,7 @@ inline constexpr MessageEntry kMessages[] = {
     {"Q211", "輸出檔 \"{output}\" 就是輸入檔 \"{input}\"，寫入工作會毀掉它"},
     {"Q212", "檔案 \"{file}\" 過大: 上限 {limit} 位元組"},
     {"Q213", "檔案 \"{file}\" 不是一般檔案 (FIFO、裝置或資料夾)"},
+    {"Q214", "無法載入程式模組 {module}"},
     {"Q301", "Bitmap image is not valid"},
     {"Q302", "Stream read error"},
     {"Q303", "PCX圖檔 要為單色"},

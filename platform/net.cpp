@@ -36,7 +36,10 @@ int ListenOn(const std::string& host, int port, MessageId failure, int& boundPor
         // second server that listens on it is refused all the same (no SO_REUSEPORT).
         const int on = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 64) == 0) {
+        // The system's longest queue of connections not yet accepted: a burst of clients
+        // waits there rather than having its connections dropped and tried again a second
+        // later.
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0) {
             sockaddr_storage bound{};
             socklen_t len = sizeof bound;
             ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);

@@ -150,4 +150,12 @@ std::unique_ptr<JobSink> OpenOutputSink(const std::string& path) {
     return std::make_unique<FileSink>(LinkTarget(path));
 }
 
+[[noreturn]] void ThrowPrinterNotFound(const std::string& printer,
+                                       const std::vector<std::string>& names) {
+    std::string queues;
+    for (const auto& name : names)
+        queues += name + "\r\n";
+    throw QuernError("Q502", {{"name", printer}, {"queues", queues}});
+}
+
 }  // namespace quern

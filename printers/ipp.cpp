@@ -57,7 +57,7 @@ class IppConnection {
 
     // The message for a failed call: the wait that ran out, or ID with the printer's reason;
     // INCOMPLETE says how much of a job went.
-    Message Failure(MessageId id, MessagePart incomplete = IncompletePart(0)) const {
+    Message Failure(MessageId id, const MessagePart& incomplete = IncompletePart(0)) const {
         if (timedOut_)
             return Message("Q514",
                            {{"printer", dest_}, {"seconds", SecondsText(timeout_)}, incomplete});

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -144,10 +145,11 @@ class JobRecorder final : public PreviewLabelSink {
 // made, so that an error on its way can still mark the job.
 class ArrivingJob {
   public:
-    ArrivingJob(JobStore& store, const VirtualPrinterOptions& options, const std::string& sender,
-                std::int64_t& number)
+    ArrivingJob(JobStore& store, const VirtualPrinterOptions& options, MonoFace* face,
+                const std::string& sender, std::int64_t& number)
         : store_(store),
           options_(options),
+          face_(face),
           sender_(sender),
           number_(number),
           geometry_(JobFileGeometry(options.preview)),
@@ -216,6 +218,8 @@ class ArrivingJob {
         }
         recorder_.emplace(store_, number_, options_.maxLabels, options_.maxPictureBytes);
         preview_.emplace(options_.preview, *recorder_);
+        if (face_ != nullptr)
+            preview_->ShareFace(*face_);
     }
 
     const Message* LimitReached() const {
@@ -239,6 +243,7 @@ class ArrivingJob {
 
     JobStore& store_;
     const VirtualPrinterOptions& options_;
+    MonoFace* face_;
     const std::string& sender_;
     std::int64_t& number_;  // 0 until the first byte
     const PreviewGeometry geometry_;
@@ -260,31 +265,6 @@ std::string Seconds(std::chrono::milliseconds time) {
 }
 
 }  // namespace
-
-std::optional<NetAddress> ParseNetAddress(std::string_view text, std::string_view defaultHost) {
-    NetAddress address{std::string(defaultHost), 0};
-    std::string_view port = text;
-    if (!text.empty() && text.front() == '[') {
-        const std::size_t close = text.find("]:");
-        if (close == std::string_view::npos || close == 1)
-            return std::nullopt;
-        address.host = std::string(text.substr(1, close - 1));
-        port = text.substr(close + 2);
-    } else if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
-        if (colon == 0 || text.substr(0, colon).find(':') != std::string_view::npos)
-            return std::nullopt;  // an IPv6 address needs its brackets
-        address.host = std::string(text.substr(0, colon));
-        port = text.substr(colon + 1);
-    }
-    if (port.empty() || port.size() > 5 ||
-        port.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
-    const auto number = ParseIntText(port);
-    if (!number || *number > 65535)
-        return std::nullopt;
-    address.port = *number;
-    return address;
-}
 
 VirtualPrinter::VirtualPrinter(VirtualPrinterOptions options)
     : options_(std::move(options)),
@@ -316,7 +296,7 @@ VirtualPrinter::VirtualPrinter(VirtualPrinterOptions options)
 
 VirtualPrinter::~VirtualPrinter() {
     Stop();
-    Reap(true);
+    StopWorkers();
     web_.reset();
     if (listenFd_ >= 0)
         ::close(listenFd_);
@@ -336,14 +316,48 @@ void VirtualPrinter::Stop() {
     [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
 }
 
-void VirtualPrinter::Reap(bool all) {
-    for (auto it = connections_.begin(); it != connections_.end();) {
-        if (all || it->done) {
-            it->thread.join();
-            it = connections_.erase(it);
-        } else {
-            ++it;
+void VirtualPrinter::StartWorkers() {
+    const std::size_t count = static_cast<std::size_t>(std::max(1, options_.maxConnections));
+    while (workers_.size() < count)
+        workers_.emplace_back([this] { Work(); });
+}
+
+void VirtualPrinter::StopWorkers() {
+    {
+        const std::lock_guard lock(queueMutex_);
+        closing_ = true;
+    }
+    queueReady_.notify_all();
+    for (std::thread& worker : workers_)
+        worker.join();
+    workers_.clear();
+    // Without workers (a printer that never ran) the queue may still hold connections.
+    for (const Waiting& w : waiting_)
+        ::close(w.fd);
+    waiting_.clear();
+}
+
+std::size_t VirtualPrinter::Pending() {
+    const std::lock_guard lock(queueMutex_);
+    return busy_ + waiting_.size();
+}
+
+void VirtualPrinter::Work() {
+    for (;;) {
+        Waiting next;
+        {
+            std::unique_lock lock(queueMutex_);
+            queueReady_.wait(lock, [this] { return closing_ || !waiting_.empty(); });
+            if (waiting_.empty())
+                return;
+            next = std::move(waiting_.front());
+            waiting_.pop_front();
+            ++busy_;
         }
+        Receive(next.fd, next.sender);
+        ::close(next.fd);
+        const std::lock_guard lock(queueMutex_);
+        --busy_;
     }
 }
 
@@ -359,16 +373,32 @@ void TakeStopSignal(int stopFd) {
 }  // namespace
 
 void VirtualPrinter::Run(int stopFd) {
+    // One face for every job's resident-font text: made once, not for each connection. A
+    // printer without it still serves; each job then tries a face of its own and says why
+    // it cannot.
+    if (face_ == nullptr) {
+        try {
+            face_ = std::make_unique<MonoFace>();
+        } catch (const std::exception&) {
+        }
+    }
+    StartWorkers();
     if (web_)
         web_->Start();
+    bool descriptorsOut = false;
     for (;;) {
-        Reap(false);
-        const bool room = static_cast<int>(connections_.size()) < options_.maxConnections;
-        // With every connection taken, new ones wait in the kernel's queue; the loop looks
-        // again when a connection ends.
+        std::size_t waiting;
+        {
+            const std::lock_guard lock(queueMutex_);
+            waiting = waiting_.size();
+        }
+        // With the queue full (or the descriptors spent), new connections wait in the
+        // system's queue; the loop looks again a moment later.
+        const bool room = waiting < kMaxWaiting && !descriptorsOut;
+        descriptorsOut = false;
         pollfd fds[3] = {
             {wakeRead_, POLLIN, 0}, {stopFd, POLLIN, 0}, {room ? listenFd_ : -1, POLLIN, 0}};
-        const int ready = ::poll(fds, 3, room ? -1 : 50);
+        const int ready = ::poll(fds, 3, room ? -1 : 20);
         if (ready < 0 && errno != EINTR)
             throw QuernError("Q902", {{"call", "poll"}, {"reason", std::strerror(errno)}});
         if (fds[1].revents != 0) {
@@ -383,34 +413,33 @@ void VirtualPrinter::Run(int stopFd) {
         socklen_t len = sizeof peer;
         const int client =
             ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
-        if (client < 0)
-            continue;  // the client gave up, or descriptors ran out for now
-        Connection& connection = connections_.emplace_back();
-        const std::string sender = AddressText(peer);
-        connection.thread = std::thread([this, client, sender, &connection] {
-            Receive(client, sender);
-            ::close(client);
-            connection.done = true;
-        });
+        if (client < 0) {
+            // The client gave up, or descriptors ran out for now.
+            descriptorsOut = errno == EMFILE || errno == ENFILE;
+            continue;
+        }
+        {
+            const std::lock_guard lock(queueMutex_);
+            waiting_.push_back({client, AddressText(peer)});
+        }
+        queueReady_.notify_one();
     }
-    // No new jobs; the ones on their way have the grace to arrive whole, and a second stop
-    // (a second signal) cuts them off at once.
+    // No new jobs; the ones on their way (being received or waiting for a worker) have the
+    // grace to arrive whole, and a second stop (a second signal) cuts them off at once.
     ::close(listenFd_);
     listenFd_ = -1;
-    if (!connections_.empty() && options_.reportError) {
-        options_.reportError(Message(
-            "Q807", {{"count", connections_.size()}, {"seconds", Seconds(options_.stopGrace)}}));
+    if (const std::size_t pending = Pending(); pending > 0 && options_.reportError) {
+        options_.reportError(
+            Message("Q807", {{"count", pending}, {"seconds", Seconds(options_.stopGrace)}}));
     }
-    for (;;) {
-        Reap(false);
-        if (connections_.empty())
-            break;
+    while (Pending() > 0) {
         pollfd second{stopFd, POLLIN, 0};
         if (::poll(&second, 1, 50) > 0) {
             TakeStopSignal(stopFd);
             Stop();
         }
     }
+    StopWorkers();
     if (web_)
         web_->Stop();
 }
@@ -418,7 +447,7 @@ void VirtualPrinter::Run(int stopFd) {
 void VirtualPrinter::Receive(int client, const std::string& sender) {
     std::int64_t number = 0;
     try {
-        ArrivingJob arriving(store_, options_, sender, number);
+        ArrivingJob arriving(store_, options_, face_.get(), sender, number);
         std::optional<Message> ending, cutOff;
         std::int64_t bytes = 0;
         const auto start = Clock::now();

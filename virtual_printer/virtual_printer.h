@@ -8,17 +8,19 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "pictures/job_file_preview.h"
 #include "platform/message.h"
+#include "platform/text/monoface.h"
 #include "virtual_printer/job_store.h"
 #include "virtual_printer/web_view.h"
 
@@ -73,14 +75,26 @@ class VirtualPrinter {
     // Connections that ended without sending a byte: counted, never kept as jobs.
     std::int64_t EmptyConnections() const { return emptyConnections_; }
 
+    // Connections accepted and waiting for a worker, at most; more wait in the system's queue
+    // of the job port.
+    static constexpr std::size_t kMaxWaiting = 256;
+
   private:
-    struct Connection {
-        std::thread thread;
-        std::atomic<bool> done{false};
+    struct Waiting {
+        int fd;
+        std::string sender;
     };
 
+    // A worker: receives the connections of the queue, one after the other, until the
+    // printer closes it.
+    void Work();
+    // Starts the workers: as many as connections are received at once.
+    void StartWorkers();
+    // Closes the queue, lets the workers finish the connections in it and joins them.
+    void StopWorkers();
+    // Connections being received or waiting for a worker.
+    std::size_t Pending();
     void Receive(int client, const std::string& sender);
-    void Reap(bool all);
 
     VirtualPrinterOptions options_;
     JobStore store_;
@@ -91,7 +105,13 @@ class VirtualPrinter {
     int cutRead_ = -1, cutWrite_ = -1;    // readable once jobs on their way are cut off
     std::atomic<int> stops_{0};
     std::atomic<std::int64_t> emptyConnections_{0};
-    std::list<Connection> connections_;
+    std::unique_ptr<MonoFace> face_;  // shared by every job's drawing; none when it failed
+    std::mutex queueMutex_;
+    std::condition_variable queueReady_;
+    std::deque<Waiting> waiting_;
+    std::size_t busy_ = 0;  // connections being received
+    bool closing_ = false;  // no connection joins the queue any more
+    std::vector<std::thread> workers_;
 };
 
 // Serves until SIGINT or SIGTERM (read through a signalfd: the signals are blocked in every

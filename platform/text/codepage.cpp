@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/error.h"
 
@@ -80,6 +81,8 @@ CodePage::Converter& CodePage::Converter::operator=(const Converter& other) {
         iconv_close(static_cast<iconv_t>(handle));
         handle = nullptr;
     }
+    if (this != &other)
+        asciiSame = -1;
     return *this;
 }
 
@@ -181,7 +184,39 @@ std::size_t CodePage::FirstInvalid(std::string_view text) const {
     return std::string_view::npos;
 }
 
+bool CodePage::AsciiIsSame() const {
+    if (converter_.asciiSame < 0) {
+        bool same = true;
+        for (int b = 0; b < 0x80 && same; ++b) {
+            const char c = static_cast<char>(b);
+            const std::u32string u = ConvertThroughIconv(std::string_view(&c, 1));
+            same = u.size() == 1 && u[0] == static_cast<char32_t>(b);
+        }
+        converter_.asciiSame = same ? 1 : 0;
+    }
+    return converter_.asciiSame == 1;
+}
+
 std::u32string CodePage::ToUnicode(std::string_view text) const {
+    bool ascii = true;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        ascii = ascii && (w & 0x8080808080808080u) == 0;
+    }
+    for (; i < text.size(); ++i)
+        ascii = ascii && static_cast<unsigned char>(text[i]) < 0x80;
+    if (ascii && AsciiIsSame()) {
+        std::u32string out(text.size(), U'\0');
+        for (std::size_t k = 0; k < text.size(); ++k)
+            out[k] = static_cast<unsigned char>(text[k]);
+        return out;
+    }
+    return ConvertThroughIconv(text);
+}
+
+std::u32string CodePage::ConvertThroughIconv(std::string_view text) const {
     const auto opened = static_cast<iconv_t>(OpenConverter());
     // Each text starts in the initial shift state, whatever the last one left.
     iconv(opened, nullptr, nullptr, nullptr, nullptr);

@@ -33,11 +33,17 @@ class CodePage {
     // of the code page becomes "?" and the conversion goes on after it. A code page that
     // iconv does not know raises an error. The converter is opened on first use and kept, so
     // one code page must not convert on two threads at once (a copy has its own converter).
+    // A text of ASCII bytes alone converts without iconv when the code page keeps every
+    // ASCII byte as itself.
     std::u32string ToUnicode(std::string_view text) const;
     // Where the first byte sequence that is no character of the code page begins (a
     // character cut off at the end counts); npos when the whole text is characters of it.
     // Converts as ToUnicode does, on the same converter.
     std::size_t FirstInvalid(std::string_view text) const;
+
+    // Whether every byte 0x00 to 0x7F is, alone, the character of the same number (false for
+    // a code page such as UTF-16, Shift-JIS or a stateful one); found out once, through iconv.
+    bool AsciiIsSame() const;
 
     // The language whose faces should supply characters that a chosen face lacks, as
     // fontconfig names it ("zh-tw" for Big5); empty when the code page says nothing.
@@ -52,10 +58,12 @@ class CodePage {
         Converter& operator=(const Converter& other);
         ~Converter();
         void* handle = nullptr;
+        int asciiSame = -1;  // AsciiIsSame, or -1 before it is known
     };
 
     std::size_t MultiByteLength(std::string_view text, std::size_t pos) const;
     void* OpenConverter() const;  // the converter, opened on first use
+    std::u32string ConvertThroughIconv(std::string_view text) const;
 
     std::string name_;
     std::string fontLanguage_;

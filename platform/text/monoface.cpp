@@ -110,12 +110,13 @@ MonoFace::Face* MonoFace::FaceFor(char32_t c) {
     return face;
 }
 
-const std::vector<InkRun>* MonoFace::Glyph(char32_t c, int width, int height) {
+std::shared_ptr<const std::vector<InkRun>> MonoFace::Glyph(char32_t c, int width, int height) {
     if (width <= 0 || height <= 0 || width > kMaxCell || height > kMaxCell)
         return nullptr;
+    const std::lock_guard lock(mutex_);
     const auto key = std::make_tuple(c, width, height);
     if (const auto hit = cache_.find(key); hit != cache_.end())
-        return &hit->second;
+        return hit->second;
     Face* f = FaceFor(c);
     if (f == nullptr)
         return nullptr;
@@ -157,7 +158,7 @@ const std::vector<InkRun>* MonoFace::Glyph(char32_t c, int width, int height) {
     }
     if (cache_.size() >= kCacheLimit)
         cache_.clear();
-    return &(cache_[key] = std::move(runs));
+    return cache_[key] = std::make_shared<const std::vector<InkRun>>(std::move(runs));
 }
 
 }  // namespace quern

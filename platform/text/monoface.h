@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -30,9 +31,10 @@ class MonoFace {
     MonoFace& operator=(const MonoFace&) = delete;
 
     // The runs of the character drawn into a cell of width x height dots, or nullptr when no
-    // installed face has it or the cell is empty or larger than kMaxCell. The result stays
-    // valid until the next call.
-    const std::vector<InkRun>* Glyph(char32_t c, int width, int height);
+    // installed face has it or the cell is empty or larger than kMaxCell. Any thread may ask
+    // (one face and its glyphs serve every job of the virtual printer); the runs stay as they
+    // are while the caller holds them.
+    std::shared_ptr<const std::vector<InkRun>> Glyph(char32_t c, int width, int height);
 
   private:
     struct Face;
@@ -43,7 +45,8 @@ class MonoFace {
     std::vector<std::unique_ptr<Face>> faces_;
     Face* primary_ = nullptr;
     std::map<char32_t, Face*> fallback_;
-    std::map<std::tuple<char32_t, int, int>, std::vector<InkRun>> cache_;
+    std::mutex mutex_;  // over the faces, the fallbacks and the glyphs
+    std::map<std::tuple<char32_t, int, int>, std::shared_ptr<const std::vector<InkRun>>> cache_;
 };
 
 }  // namespace quern

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "support/bytes.h"
@@ -42,6 +43,31 @@ TEST(JobDump, TextsThatWouldActOnATerminalAreEscaped) {
         EXPECT_NE(out.str().find(std::string("text in resident font M: \"") + c.shown + "\"\n"),
                   std::string::npos)
             << out.str();
+    }
+}
+
+// Millimetres are written with two decimals exactly as printf's "%.2f" writes the quotient,
+// ties (half a hundredth, such as 1 dot at 8 dots a millimetre) included, at whole and
+// fractional resolutions.
+TEST(JobDump, MillimetresRoundAsPrintfDoes) {
+    for (const double dotsPerMm : {8.0, 12.0, 24.0, 40.0, 47.0, 7.87}) {
+        SCOPED_TRACE(dotsPerMm);
+        std::string label;
+        for (int h = 0; h <= 4000; ++h) {
+            char command[16];
+            std::snprintf(command, sizeof command, "\x1BH%04d", h);
+            label += command;
+        }
+        std::ostringstream out;
+        JobDump dump(out, dotsPerMm, CodePage("CP950"), false);
+        dump.Feed(test::OneLabel(label));
+        dump.Finish();
+        const std::string text = out.str();
+        for (int dots = -1; dots < 4000; dots += dots < 100 ? 1 : 7) {
+            char want[64];
+            std::snprintf(want, sizeof want, " across %d dots (%.2f mm)\n", dots, dots / dotsPerMm);
+            ASSERT_NE(text.find(want), std::string::npos) << want;
+        }
     }
 }
 

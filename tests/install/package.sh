@@ -10,7 +10,14 @@ if [ "${2:-}" = --lintian ] && ! command -v lintian >/dev/null 2>&1; then
 fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
+# The package is made of the build as it is: installed (stripped, as the package's own install
+# strips) into a staging folder that cpack then packs. Left to install the project itself,
+# cpack would first build whatever is out of date in the build folder, relinking the program
+# and its modules under the tests that run them at the same time.
+cmake --install "$build" --prefix "$out/stage" --strip >"$out/install.log" 2>&1 ||
+    { cat "$out/install.log" >&2; exit 1; }
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" -D CPACK_INSTALL_CMAKE_PROJECTS= \
+    -D "CPACK_INSTALLED_DIRECTORIES=$out/stage;/usr" >"$out/cpack.log" 2>&1 ||
     { cat "$out/cpack.log" >&2; exit 1; }
 deb=$(ls "$out"/*.deb)
 if [ "${2:-}" = --lintian ]; then
@@ -44,6 +51,10 @@ for f in ./usr/bin/quern ./usr/share/man/man1/quern.1.gz ./usr/share/man/man5/qu
     ./usr/share/doc/quern/examples/product-utf8.ini ./usr/share/doc/quern/examples/logo.bmp \
     ./usr/share/doc/quern/copyright ./usr/share/doc/quern/changelog.gz; do
     echo "$contents" | grep -q " $f\$" || { echo "package lacks $f" >&2; status=1; }
+done
+for module in cups fonts images modes snmp; do
+    echo "$contents" | grep -q " ./usr/lib/.*quern/quern-$module.so\$" ||
+        { echo "package lacks the module quern-$module.so" >&2; status=1; }
 done
 
 exit $status

@@ -344,8 +344,10 @@ TEST(VirtualPrinter, ConnectionsBeyondTheLimitWaitAndAStopFinishesJobsOnTheirWay
     EXPECT_EQ(printer.WaitForJob(1).labels.size(), 3u);
     EXPECT_BYTES(example, ReadFile(printer.FolderOf(1) + "/job.prn"));
     printer.Join();
-    // The client that waited in the queue was not served, and nobody is any more.
-    EXPECT_EQ(printer.Newest(), 1);
+    // The client that waited for a worker had been accepted and had sent its job: the stop
+    // takes it whole too. Nobody is served any more.
+    EXPECT_EQ(printer.Newest(), 2);
+    EXPECT_BYTES("second", ReadFile(printer.FolderOf(2) + "/job.prn"));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -353,6 +355,31 @@ TEST(VirtualPrinter, ConnectionsBeyondTheLimitWaitAndAStopFinishesJobsOnTheirWay
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     EXPECT_NE(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ::close(fd);
+}
+
+// A burst of clients, many more than are received at once, all connect at once and each
+// job is taken whole and drawn, the workers sharing one resident-font face.
+TEST(VirtualPrinter, ABurstOfConnectionsWaitsInTurnAndEveryJobIsTaken) {
+    TempDir dir;
+    VirtualPrinterOptions options = LoopbackPrinter::Options(dir.Path());
+    options.maxConnections = 3;
+    options.keepJobs = 200;
+    LoopbackPrinter printer(options);
+    const std::string job = Bytes("<ESC>A<ESC>H0010<ESC>V0010<ESC>XMLABEL<ESC>Q1<ESC>Z");
+    constexpr int kClients = 120;
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.push_back(std::make_unique<Client>(printer.JobPort()));
+    for (auto& client : clients) {
+        EXPECT_TRUE(client->Send(job));
+        client->Close();
+    }
+    for (int number = 1; number <= kClients; ++number) {
+        const StoredJob stored = printer.WaitForJob(number);
+        EXPECT_EQ(stored.bytes, static_cast<std::int64_t>(job.size())) << number;
+        EXPECT_EQ(stored.labels.size(), 1u) << number;
+    }
+    EXPECT_EQ(printer.Printer().EmptyConnections(), 0);
 }
 
 // Each hostile job is kept as far as it was taken, marked when it breached a limit, and the

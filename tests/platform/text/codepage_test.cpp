@@ -23,6 +23,10 @@ TEST(CodePageToUnicode, ConvertsAndMarksBytesThatAreNoCharacter) {
         {"UTF-8", "UTF-8", "\xe4\xb8\xad\xe6\x96\x87", U"中文"},
         {"broken UTF-8: a ? for each bad byte", "UTF-8", "\xe4\xb8x", U"??x"},
         {"single-byte", "CP1252", "\x80 \xe9", U"€ é"},
+        // ASCII bytes alone go straight through only where the code page keeps them.
+        {"Shift-JIS keeps not every ASCII byte", "SHIFT_JIS", "a\\~", U"a¥‾"},
+        {"EBCDIC keeps no ASCII byte", "IBM037", "@@", U"  "},
+        {"UTF-16 takes ASCII bytes in pairs", "UTF-16LE", std::string("a\0b", 3), U"a?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -54,6 +58,11 @@ TEST(CodePageToUnicode, EachTextConvertsOnItsOwn) {
     big5 = CodePage("UTF-8");
     EXPECT_EQ(U"中", big5.ToUnicode("\xe4\xb8\xad"));
     EXPECT_EQ(U"文", copy.ToUnicode("\xa4\xe5"));
+    // What a code page does with ASCII is found out again after an assignment.
+    CodePage page("CP950");
+    EXPECT_EQ(U"@", page.ToUnicode("@"));
+    page = CodePage("IBM037");
+    EXPECT_EQ(U" ", page.ToUnicode("@"));
 }
 
 TEST(CodePageToUnicode, FontLanguageFollowsTheCodePage) {

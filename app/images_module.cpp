@@ -1,0 +1,13 @@
+// The entry of quern-images.
+#include "app/module_tables.h"
+
+QUERN_MODULE_ENTRY const void* quern_images() {
+    using namespace quern;
+    static constexpr ImageCalls kCalls{
+        &DecodeJPEG, &JPEGSize,
+        static_cast<void (*)(const std::string&, int, int, PngColour, const PngRows&,
+                             const PngGreys&)>(&WritePng),
+        static_cast<void (*)(const OpenFolder&, const std::string&, int, int, PngColour,
+                             const PngRows&, const PngGreys&)>(&WritePng)};
+    return &kCalls;
+}
