@@ -440,7 +440,8 @@ void JobDump::DescribeGraphic(std::string_view b, std::string& out) {
     out += kept.line;
 }
 
-void JobDump::DescribeRow(const DescribedRow& row, std::string_view b, std::string& out) {
+// A symbol's settings or data; false for a row of another kind.
+bool JobDump::DescribeSymbolRow(const DescribedRow& row, std::string_view b, std::string& out) {
     const auto raw = [&] {
         out += "<ESC>";
         out += Readable(b, 24);
@@ -448,6 +449,116 @@ void JobDump::DescribeRow(const DescribedRow& row, std::string_view b, std::stri
     const auto exact = [&](std::size_t n) {
         out += "<ESC>";
         out += b.substr(0, n);
+    };
+    const std::string_view p = b.substr(row.code.size());
+    switch (row.kind) {
+        case Described::kQrCode:
+            pending2d_ = 'Q';
+            raw();
+            out += " QR Code settings (error level, module dots, data type, connection)";
+            return true;
+        case Described::kMicroPdf417:
+            pending2d_ = 'M';
+            raw();
+            out += " MicroPDF417 settings (module dots, row dots, columns, size)";
+            return true;
+        case Described::kTwoDimensionalData: {
+            std::string_view data = p;
+            const std::size_t comma = data.find(',');
+            if (comma != std::string_view::npos && comma > 0 &&
+                param::AllDigits(data.substr(0, comma)))
+                data.remove_prefix(comma + 1);
+            const char* what = pending2d_ == 'Q'   ? "QR Code"
+                               : pending2d_ == 'M' ? "MicroPDF417"
+                                                   : "two-dimensional code (no settings before it)";
+            pending2d_ = 0;
+            exact(row.code.size());
+            out += " ";
+            out += what;
+            out += " data " + Text(data);
+            return true;
+        }
+        case Described::kPdf417:
+            exact(row.code.size() + 13);
+            out += " PDF417: module " + IntText(DigitsAt(p, 0, 2)) + " dots, row " +
+                   IntText(DigitsAt(p, 2, 2)) + " dots, security " + IntText(DigitsAt(p, 4, 1)) +
+                   ", data " + Text(p.size() > 13 ? p.substr(13) : std::string_view());
+            return true;
+        case Described::kDataMatrixData:
+            exact(row.code.size());
+            out += " Data Matrix data " + Text(p);
+            return true;
+        case Described::kDataMatrix:
+            raw();
+            out += " Data Matrix settings";
+            return true;
+        case Described::kDataBar: {
+            const std::int64_t type = DigitsAt(p, 0, 2);
+            const char* name = type >= 1 && type <= 6 ? kDataBarNames[type] : "unknown type";
+            exact(row.code.size() + 6);
+            out += " GS1 DataBar ";
+            out += name;
+            out += ", module " + IntText(DigitsAt(p, 2, 2)) + " dots, data " +
+                   Text(p.size() > 6 ? p.substr(6) : std::string_view());
+            return true;
+        }
+        case Described::kVariableRatioSettings:
+            raw();
+            out +=
+                " variable-ratio barcode settings (narrow space, wide space, narrow bar, wide "
+                "bar)";
+            return true;
+        case Described::kVariableRatioBarcode:
+            exact(row.code.size() + 5);
+            out += " variable-ratio barcode, height " + Dots(DigitsAt(p, 2, 3)) + ", data " +
+                   Text(p.size() > 5 ? p.substr(5) : std::string_view());
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A text in a printer font or its settings; false for a row of another kind.
+bool JobDump::DescribeTextRow(const DescribedRow& row, std::string_view b, std::string& out) {
+    const auto exact = [&](std::size_t n) {
+        out += "<ESC>";
+        out += b.substr(0, n);
+    };
+    const std::string_view p = b.substr(row.code.size());
+    switch (row.kind) {
+        case Described::kOutlineFontText:
+            exact(row.code.size());
+            out += " outline-font text " + Text(p);
+            return true;
+        case Described::kOutlineFontSettings:
+            out += "<ESC>" + Readable(b, 40) + " outline-font settings (spacing, width, height)";
+            return true;
+        case Described::kRasterFontText: {
+            // style letter, bold "," width "," height "," text
+            std::size_t commas = 0, pos = row.code.size();
+            while (pos < b.size() && commas < 3)
+                commas += b[pos++] == ',' ? 1 : 0;
+            exact(pos);
+            out += " raster-font text " + Text(b.substr(pos));
+            return true;
+        }
+        case Described::kResidentFont:
+            exact(row.code.size());
+            out += " text in resident font ";
+            out += row.code;
+            out += ": " + Text(p);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void JobDump::DescribeRow(const DescribedRow& row, std::string_view b, std::string& out) {
+    if (DescribeSymbolRow(row, b, out) || DescribeTextRow(row, b, out))
+        return;
+    const auto raw = [&] {
+        out += "<ESC>";
+        out += Readable(b, 24);
     };
     const std::string_view p = b.substr(row.code.size());
     switch (row.kind) {
@@ -471,83 +582,6 @@ void JobDump::DescribeRow(const DescribedRow& row, std::string_view b, std::stri
             out += " label size: height " + Dots(DigitsAt(p, 0, 4)) + ", width " +
                    Dots(DigitsAt(p, 4, 4));
             return;
-        case Described::kQrCode:
-            pending2d_ = 'Q';
-            raw();
-            out += " QR Code settings (error level, module dots, data type, connection)";
-            return;
-        case Described::kMicroPdf417:
-            pending2d_ = 'M';
-            raw();
-            out += " MicroPDF417 settings (module dots, row dots, columns, size)";
-            return;
-        case Described::kTwoDimensionalData: {
-            std::string_view data = p;
-            const std::size_t comma = data.find(',');
-            if (comma != std::string_view::npos && comma > 0 &&
-                param::AllDigits(data.substr(0, comma)))
-                data.remove_prefix(comma + 1);
-            const char* what = pending2d_ == 'Q'   ? "QR Code"
-                               : pending2d_ == 'M' ? "MicroPDF417"
-                                                   : "two-dimensional code (no settings before it)";
-            pending2d_ = 0;
-            exact(row.code.size());
-            out += " ";
-            out += what;
-            out += " data " + Text(data);
-            return;
-        }
-        case Described::kPdf417:
-            exact(row.code.size() + 13);
-            out += " PDF417: module " + IntText(DigitsAt(p, 0, 2)) + " dots, row " +
-                   IntText(DigitsAt(p, 2, 2)) + " dots, security " + IntText(DigitsAt(p, 4, 1)) +
-                   ", data " + Text(p.size() > 13 ? p.substr(13) : std::string_view());
-            return;
-        case Described::kDataMatrixData:
-            exact(row.code.size());
-            out += " Data Matrix data " + Text(p);
-            return;
-        case Described::kDataMatrix:
-            raw();
-            out += " Data Matrix settings";
-            return;
-        case Described::kDataBar: {
-            const std::int64_t type = DigitsAt(p, 0, 2);
-            const char* name = type >= 1 && type <= 6 ? kDataBarNames[type] : "unknown type";
-            exact(row.code.size() + 6);
-            out += " GS1 DataBar ";
-            out += name;
-            out += ", module " + IntText(DigitsAt(p, 2, 2)) + " dots, data " +
-                   Text(p.size() > 6 ? p.substr(6) : std::string_view());
-            return;
-        }
-        case Described::kVariableRatioSettings:
-            raw();
-            out +=
-                " variable-ratio barcode settings (narrow space, wide space, narrow bar, wide "
-                "bar)";
-            return;
-        case Described::kVariableRatioBarcode:
-            exact(row.code.size() + 5);
-            out += " variable-ratio barcode, height " + Dots(DigitsAt(p, 2, 3)) + ", data " +
-                   Text(p.size() > 5 ? p.substr(5) : std::string_view());
-            return;
-        case Described::kOutlineFontText:
-            exact(row.code.size());
-            out += " outline-font text " + Text(p);
-            return;
-        case Described::kOutlineFontSettings:
-            out += "<ESC>" + Readable(b, 40) + " outline-font settings (spacing, width, height)";
-            return;
-        case Described::kRasterFontText: {
-            // style letter, bold "," width "," height "," text
-            std::size_t commas = 0, pos = row.code.size();
-            while (pos < b.size() && commas < 3)
-                commas += b[pos++] == ',' ? 1 : 0;
-            exact(pos);
-            out += " raster-font text " + Text(b.substr(pos));
-            return;
-        }
         case Described::kLineOrBox:
             raw();
             out += " line or box (thickness, length in dots)";
@@ -559,12 +593,6 @@ void JobDump::DescribeRow(const DescribedRow& row, std::string_view b, std::stri
         case Described::kCopyArea:
             raw();
             out += " copy area";
-            return;
-        case Described::kResidentFont:
-            exact(row.code.size());
-            out += " text in resident font ";
-            out += row.code;
-            out += ": " + Text(p);
             return;
         case Described::kPrinterBarcode:
             return;  // no row has it
@@ -598,6 +626,8 @@ void JobDump::DescribeRow(const DescribedRow& row, std::string_view b, std::stri
         case Described::kPitch:
             raw();
             out += " character pitch";
+            return;
+        default:
             return;
     }
 }

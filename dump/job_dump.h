@@ -37,6 +37,8 @@ class JobDump {
     // described commands whose code begins it, tried in the table's order.
     void Describe(std::string_view body, std::string& out);
     void DescribeRow(const DescribedRow& row, std::string_view b, std::string& out);
+    bool DescribeSymbolRow(const DescribedRow& row, std::string_view b, std::string& out);
+    bool DescribeTextRow(const DescribedRow& row, std::string_view b, std::string& out);
     void DescribeGraphic(std::string_view b, std::string& out);
     bool DescribePrinterBarcode(std::string_view b, std::string& out) const;
     // A tag write, or a command that may hold its codes, as far as it may be shown.
