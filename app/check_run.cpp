@@ -11,7 +11,6 @@
 
 #include "app/check_build.h"
 #include "app/job_runner.h"
-#include "app/records.h"
 #include "app/verification_report.h"
 #include "check/label_check.h"
 #include "check/verified_label.h"
@@ -26,6 +25,7 @@
 #include "pictures/contact_sheet.h"
 #include "platform/error.h"
 #include "platform/printsystem.h"
+#include "records/record_reader.h"
 
 namespace quern {
 

@@ -8,9 +8,9 @@
 
 #include "app/check_run.h"
 #include "app/direct_run.h"
-#include "app/record_source.h"
 #include "pictures/job_file_preview.h"
 #include "platform/message.h"
+#include "records/record_source.h"
 #include "virtual_printer/virtual_printer.h"
 
 namespace quern {

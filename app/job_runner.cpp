@@ -3,11 +3,11 @@
 #include <chrono>
 #include <thread>
 
-#include "app/records.h"
 #include "commands/writer.h"
 #include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/printsystem.h"
+#include "records/record_reader.h"
 
 namespace quern {
 

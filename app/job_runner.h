@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app/record_source.h"
-#include "app/records.h"
 #include "layout/label_commands.h"
 #include "platform/error.h"
+#include "records/record_reader.h"
+#include "records/record_source.h"
 
 namespace quern {
 

@@ -21,7 +21,6 @@
 #include "app/module_tables.h"
 #include "app/output_guard.h"
 #include "app/preview_run.h"
-#include "app/records.h"
 #include "fields/numtext.h"
 #include "pictures/contact_sheet.h"
 #include "pictures/job_file_preview.h"
@@ -32,6 +31,7 @@
 #include "platform/signals.h"
 #include "platform/text/codepage.h"
 #include "printers/destination.h"
+#include "records/record_reader.h"
 #include "virtual_printer/virtual_printer.h"
 
 namespace {

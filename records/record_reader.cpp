@@ -1,4 +1,4 @@
-#include "app/records.h"
+#include "records/record_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/records.h"
 #include "fields/record_items.h"
+#include "records/record_reader.h"
 
 namespace quern {
 

@@ -1,5 +1,5 @@
 // The data file read record by record: the end-of-file mark and the cap on one record.
-#include "app/records.h"
+#include "records/record_reader.h"
 
 #include <gtest/gtest.h>
 

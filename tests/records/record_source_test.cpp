@@ -1,4 +1,4 @@
-#include "app/record_source.h"
+#include "records/record_source.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
