@@ -424,6 +424,12 @@ class CheckReport {
         return findings;
     }
 
+    // The name of the section whose bytes at OFFSET drew it, as UTF-8.
+    std::string SectionAt(const BuiltLabel& label, std::uint64_t offset) const {
+        const ObjectSpan* span = SpanAt(label.spans, offset);
+        return SectionOf(span != nullptr ? span->object : SIZE_MAX);
+    }
+
     // The finding as its line says it, without the data line.
     std::string Line(const Finding& f) const {
         return "[" + (f.section.empty() ? SectionOf(f.object) : f.section) + "] " + f.kind + ": " +
@@ -483,12 +489,9 @@ class CheckReport {
         for (const SymbolVerification& v : label.check->check.verifications) {
             verified_ = true;
             ++totals_.verifiedGrades[v.grade];
-            if (report_) {
-                const ObjectSpan* span = SpanAt(label.spans, v.offset);
+            if (report_)
                 WriteReportLine(
-                    VerificationLine(v, label.line, label.record,
-                                     SectionOf(span != nullptr ? span->object : SIZE_MAX)));
-            }
+                    VerificationLine(v, label.line, label.record, SectionAt(label, v.offset)));
         }
     }
 
@@ -564,7 +567,8 @@ class CheckReport {
 };
 
 // The pictures of the checked labels in a preview folder: each finding that has a place on its
-// label marked there, and the sheet opening with a summary of the check.
+// label marked there, each verified symbol's grade beside it, and the sheet opening with a
+// summary of the check and the lowest-graded symbols.
 class CheckPictures {
   public:
     CheckPictures(const std::string& folder, const std::string& title)
@@ -593,6 +597,12 @@ class CheckPictures {
                 const std::int64_t side = job.Dots(2);
                 picture.marks.push_back({{at.h, at.v, at.h + side, at.v + side}, f.code});
             }
+        }
+        for (const SymbolVerification& v : drawn.check.verifications) {
+            verified_ = true;
+            if (v.grade != 0 && !v.box.Empty())
+                picture.marks.push_back({v.box, {}, v.grade});
+            worst_.Add(v, label.record, label.line, report.SectionAt(label, v.offset));
         }
         if (!findings.empty()) {
             if (found_.size() < kLinked)
@@ -629,6 +639,8 @@ class CheckPictures {
                     " " + HtmlEscape(Message("sheet-check-more", {{"count", notLinked_}}).Text());
             html += "</p>\n";
         }
+        if (verified_)
+            html += worst_.Html(totals.verifiedGrades);
         html += "</section>\n";
         folder_.FinishWithSummary(html, {});
     }
@@ -640,6 +652,8 @@ class CheckPictures {
     PreviewFolder folder_;
     std::vector<std::pair<std::int64_t, std::int64_t>> found_;  // label number, data line
     std::int64_t notLinked_ = 0;
+    bool verified_ = false;  // some symbol was verified
+    WorstSymbols worst_;
 };
 
 class JobChecker {

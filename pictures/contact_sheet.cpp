@@ -43,6 +43,7 @@ figcaption ul { margin: 0.3em 0 0 1.2em; padding: 0; color: #a40; }
 figure.found { outline: 3px solid #e0102a; }
 ul.findings { color: #c00; font-weight: bold; }
 .summary { background: #fff; padding: 0.5em 1em; margin-bottom: 1.5em; box-shadow: 0 1px 4px #999; }
+ol.worst code { color: #c00; font-weight: bold; }
 </style>
 </head>
 <body>
@@ -88,6 +89,21 @@ void RefuseInputInPreviewFolder(const std::string& input, const std::string& fol
             IdentityOf(entry.path().string()) == file) {
             throw QuernError("Q209", {{"input", input}, {"folder", folder}});
         }
+    }
+}
+
+std::uint32_t GradeColour(char grade) {
+    switch (grade) {
+        case 'A':
+            return 0x1A9641;
+        case 'B':
+            return 0x6AAF1E;
+        case 'C':
+            return 0xD9A400;
+        case 'D':
+            return 0xE8650C;
+        default:
+            return 0x9E0A0A;
     }
 }
 
@@ -265,58 +281,102 @@ void WritePlainPicture(const OpenFolder& folder, const std::string& name, const 
              {kInk, kInkOutsideLabel, kOutsideLabel, kPaper});
 }
 
-// The dots of a label's marks: each box outlined just outside itself and its code beside it
-// (above the box where there is room, else below it, else inside it), black on white.
-MonoBitmap MarkMask(int width, int height, const std::vector<PictureMark>& marks, MonoFace& face) {
-    MonoBitmap mask(width, height);
-    const auto fill = [&](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+// The marks of a label over its picture: for each dot, 0 where nothing is drawn, else the
+// colour's place in the palette plus one.
+struct MarkLayer {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> dots;
+    std::vector<std::uint32_t> palette;
+
+    std::uint8_t IndexOf(std::uint32_t colour) {
+        const auto at = std::find(palette.begin(), palette.end(), colour);
+        if (at != palette.end())
+            return static_cast<std::uint8_t>(at - palette.begin() + 1);
+        palette.push_back(colour);
+        return static_cast<std::uint8_t>(palette.size());
+    }
+    void Fill(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+              std::uint8_t colour) {
         x0 = std::max<std::int64_t>(x0, 0), y0 = std::max<std::int64_t>(y0, 0);
         x1 = std::min<std::int64_t>(x1, width), y1 = std::min<std::int64_t>(y1, height);
         for (std::int64_t y = y0; y < y1; ++y) {
             for (std::int64_t x = x0; x < x1; ++x)
-                mask.SetPixel(static_cast<int>(x), static_cast<int>(y), true);
+                dots[static_cast<std::size_t>(y * width + x)] = colour;
         }
-    };
+    }
+};
+
+// A label's marks: each finding's box outlined just outside itself in kMarkColour and its code
+// beside it (above the box where there is room, else below it, else inside it); each grade a
+// filled box beside its symbol's (right of it, else left of it, else inside its corner) with
+// the letter in white.
+MarkLayer MarkDots(int width, int height, const std::vector<PictureMark>& marks, MonoFace& face) {
+    MarkLayer layer;
+    layer.width = width;
+    layer.height = height;
+    layer.dots.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     const int line = std::clamp(std::min(width, height) / 150, 2, 6);
     const int cellHeight = std::clamp(height / 16, 12, 40);
     const int cellWidth = cellHeight * 3 / 5;
-    for (const PictureMark& m : marks) {
-        const DotRect& b = m.box;
-        fill(b.x0 - line, b.y0 - line, b.x1 + line, b.y0);
-        fill(b.x0 - line, b.y1, b.x1 + line, b.y1 + line);
-        fill(b.x0 - line, b.y0, b.x0, b.y1);
-        fill(b.x1, b.y0, b.x1 + line, b.y1);
-        const std::int64_t textTop = b.y0 - line - cellHeight >= 0        ? b.y0 - line - cellHeight
-                                     : b.y1 + line + cellHeight <= height ? b.y1 + line
-                                                                          : b.y0;
-        std::int64_t x = std::max<std::int64_t>(b.x0, 0);
-        for (const char c : m.code) {
+    const auto text = [&](std::string_view letters, std::int64_t x, std::int64_t top,
+                          std::uint8_t colour) {
+        for (const char c : letters) {
             if (const std::shared_ptr<const std::vector<InkRun>> runs =
                     face.Glyph(static_cast<unsigned char>(c), cellWidth, cellHeight)) {
                 for (const InkRun& r : *runs)
-                    fill(x + r.x0, textTop + r.y, x + r.x1, textTop + r.y + 1);
+                    layer.Fill(x + r.x0, top + r.y, x + r.x1, top + r.y + 1, colour);
             }
             x += cellWidth;
         }
+    };
+    for (const PictureMark& m : marks) {
+        const DotRect& b = m.box;
+        if (m.grade != 0) {
+            const std::uint8_t fill = layer.IndexOf(GradeColour(m.grade));
+            const std::uint8_t white = layer.IndexOf(0xFFFFFF);
+            const int padding = std::max(line, cellWidth / 4);
+            const int side = cellHeight + 2 * padding;
+            const int gap = line * 2;
+            const std::int64_t x = b.x1 + gap + side <= width ? b.x1 + gap
+                                   : b.x0 - gap - side >= 0   ? b.x0 - gap - side
+                                                              : b.x1 - side;
+            const std::int64_t y = std::clamp<std::int64_t>(b.y0, 0, std::max(height - side, 0));
+            layer.Fill(x, y, x + side, y + side, fill);
+            text(std::string_view(&m.grade, 1), x + (side - cellWidth) / 2, y + padding, white);
+            continue;
+        }
+        const std::uint8_t red = layer.IndexOf(kMarkColour);
+        layer.Fill(b.x0 - line, b.y0 - line, b.x1 + line, b.y0, red);
+        layer.Fill(b.x0 - line, b.y1, b.x1 + line, b.y1 + line, red);
+        layer.Fill(b.x0 - line, b.y0, b.x0, b.y1, red);
+        layer.Fill(b.x1, b.y0, b.x1 + line, b.y1, red);
+        const std::int64_t textTop = b.y0 - line - cellHeight >= 0        ? b.y0 - line - cellHeight
+                                     : b.y1 + line + cellHeight <= height ? b.y1 + line
+                                                                          : b.y0;
+        text(m.code, std::max<std::int64_t>(b.x0, 0), textTop, red);
     }
-    return mask;
+    return layer;
 }
 
 // A label's picture in colour: ink and paper as WritePlainPicture draws them, and the marks
-// over them in kMarkColour.
+// over them.
 void WriteMarkedPicture(const OpenFolder& folder, const std::string& name, const MonoBitmap& ink,
-                        int left, const MonoBitmap& mask) {
+                        int left, const MarkLayer& marks) {
     const auto channel = [](std::uint32_t colour, int shift) {
         return static_cast<std::uint8_t>(colour >> shift);
     };
     WritePng(
         folder, name, ink.Width(), ink.Height(), PngColour::Rgb, [&](int y, std::uint8_t* row) {
+            const std::uint8_t* mark =
+                marks.dots.data() +
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(marks.width);
             for (int x = 0; x < ink.Width(); ++x) {
                 std::uint8_t* px = row + 3 * static_cast<std::size_t>(x);
-                if (mask.IsBlack(x, y)) {
-                    px[0] = channel(kMarkColour, 16);
-                    px[1] = channel(kMarkColour, 8);
-                    px[2] = channel(kMarkColour, 0);
+                if (mark[x] != 0) {
+                    const std::uint32_t colour = marks.palette[mark[x] - 1u];
+                    px[0] = channel(colour, 16);
+                    px[1] = channel(colour, 8);
+                    px[2] = channel(colour, 0);
                     continue;
                 }
                 const bool black = ink.IsBlack(x, y);
@@ -336,9 +396,9 @@ void PreviewFolder::WritePicture(const Picture& picture) {
     }
     if (!markFace_)
         markFace_ = std::make_unique<MonoFace>();
-    const MonoBitmap mask =
-        MarkMask(picture.ink.Width(), picture.ink.Height(), picture.marks, *markFace_);
-    WriteMarkedPicture(open_, picture.name, picture.ink, picture.labelLeft, mask);
+    const MarkLayer marks =
+        MarkDots(picture.ink.Width(), picture.ink.Height(), picture.marks, *markFace_);
+    WriteMarkedPicture(open_, picture.name, picture.ink, picture.labelLeft, marks);
 }
 
 void PreviewFolder::Queue(const MonoBitmap& ink, int labelLeft, std::string name,

@@ -39,13 +39,19 @@ std::string HtmlEscape(std::string_view text);
 void RefuseInputInPreviewFolder(const std::string& input, const std::string& folder);
 
 // A finding drawn on a label's picture: its object's box outlined in colour, its code beside.
+// With a grade instead: a verified symbol's overall grade, a small box filled in the grade's
+// colour with the letter in white, beside the symbol's box (right of it where there is room).
 struct PictureMark {
     DotRect box;
     std::string code;
+    char grade = 0;  // 'A'-'F': a grade's mark, not a finding's
 };
 
 // The colour of the marks (red, 0xRRGGBB): a picture with marks is an RGB picture.
 inline constexpr std::uint32_t kMarkColour = 0xE0102A;
+
+// The colour of a grade's mark: green for A through yellow and orange to dark red for F.
+std::uint32_t GradeColour(char grade);
 
 // A label the check drew: its picture, what to mark on it and the lines that tell its findings.
 struct CheckedLabelPicture {
