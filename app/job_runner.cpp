@@ -29,7 +29,8 @@ std::int32_t QuantityOf(const LabelLayout& label, std::string_view record,
                         const RecordItems& items) {
     if (label.qtyFixed > 0)
         return label.qtyFixed;
-    if (!label.qtyField.empty() && !label.IsFixedLength()) {
+    const bool fixedLength = label.IsFixedLength();
+    if (!label.qtyField.empty() && !fixedLength) {
         // By name: a JSON object's value (none: empty), or the header line's field.
         if (items.named != nullptr)
             return QuantityText(items.named->Find(label.qtyField).value_or(std::string_view()));
@@ -42,7 +43,7 @@ std::int32_t QuantityOf(const LabelLayout& label, std::string_view record,
             SplitDelimitedRecord(record, label.delimiter, label.Code(), label.strictDelimiter);
         return *index < fields.size() ? QuantityText(fields[*index]) : 0;
     }
-    if (label.IsFixedLength()) {
+    if (fixedLength) {
         const std::int64_t start = std::max<std::int64_t>(label.qtyStart, 1) - 1;
         if (start >= static_cast<std::int64_t>(record.size()) || label.qtyLength < 0)
             return 0;
@@ -87,7 +88,10 @@ void JobRunner::Run(JobSink& sink) {
     RecordSource records = OpenRecords(recordOptions.copies);
     const RecordItemsInUse items(commands, records);
     std::string out;
+    // Room for a block and the label that fills it, made once.
+    out.reserve(2 * kWriteBlock);
     AppendJobGap(out);
+    LabelTail tail({label.cutter, label.cutMode});
     // Labels of the job so far, and of the current job-split group: a job may run past 2^31
     // records.
     std::int64_t j = 0;
@@ -104,7 +108,7 @@ void JobRunner::Run(JobSink& sink) {
             const std::int32_t quantity = QuantityOf(label, record, records.Items());
             commands.AppendLabelBody(record, out, &context);
             const bool last = !records.HasMore();
-            AppendLabelTail(out, {label.cutter, label.cutMode}, i, last, quantity);
+            tail.Append(out, i, last, quantity);
 
             if (label.jobSplit <= 0) {
                 if (out.size() >= kWriteBlock) {

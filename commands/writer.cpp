@@ -57,7 +57,7 @@ void AppendGraphicPlacement(std::string& out, std::int32_t rotation, std::int32_
     AppendCommand(out, code::kGraphic);
     AppendFixedWidth(out, image.Width() / 8, 3, "GB xxx");
     AppendFixedWidth(out, image.Height() / 8, 3, "GB yyy");
-    out += BitmapToGraphicData(image);
+    AppendGraphicData(out, image);
 }
 
 namespace {
@@ -117,6 +117,23 @@ void AppendLabelTail(std::string& out, const CutSettings& cut, std::int64_t inde
         AppendDefaultTail(out, cut, last, quantity);
     }
     AppendCommand(out, code::kLabelEnd);
+}
+
+LabelTail::LabelTail(const CutSettings& cut)
+    : cut_(cut),
+      // Cutting after the last label, and cut mode 1 with a cut every n labels, tell the label
+      // by its place in the job.
+      same_(cut.cutter == 0 || (cut.cutter != -1 && (cut.cutMode != 1 || cut.cutter == 1))) {}
+
+void LabelTail::Append(std::string& out, std::int64_t index, bool last, std::int32_t quantity) {
+    if (!same_ || quantity < 0 || quantity >= kKept) {
+        AppendLabelTail(out, cut_, index, last, quantity);
+        return;
+    }
+    std::string& tail = byQuantity_[static_cast<std::size_t>(quantity)];
+    if (tail.empty())
+        AppendLabelTail(tail, cut_, index, last, quantity);
+    out += tail;
 }
 
 void AppendJobGap(std::string& out) {

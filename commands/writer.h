@@ -3,6 +3,7 @@
 // own parameters after these helpers, through the same names.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,6 +54,21 @@ struct CutSettings {
 // of the job from 0; `last` tells the job's last label.
 void AppendLabelTail(std::string& out, const CutSettings& cut, std::int64_t index, bool last,
                      std::int32_t quantity);
+
+// The label tail of a job, made once for each small quantity where the cut settings make it
+// the same on every label, and appended as a whole from then on.
+class LabelTail {
+  public:
+    explicit LabelTail(const CutSettings& cut);
+    // What AppendLabelTail(out, cut, index, last, quantity) appends.
+    void Append(std::string& out, std::int64_t index, bool last, std::int32_t quantity);
+
+  private:
+    static constexpr std::int32_t kKept = 100;  // quantities 0 to kKept - 1 are kept
+    CutSettings cut_;
+    bool same_;  // the tail depends on the quantity alone
+    std::array<std::string, kKept> byQuantity_;
+};
 
 // The ten zero bytes that open a job and separate its header from the first label.
 void AppendJobGap(std::string& out);

@@ -130,7 +130,7 @@ class DigitRun {
 bool IsCode128Text(std::string_view value) {
     for (const char c : value) {
         const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b > 0x80)
+        if (b < kCode128TextFirst || b > kCode128TextLast)
             return false;
     }
     return true;
@@ -141,18 +141,34 @@ std::string Code128CharText(char c) {
     return std::string(text, WriteCharText(text, c));
 }
 
+namespace {
+
+// The most bytes WriteSubsets writes for a value of n characters: a character takes at most
+// two bytes and each run at most one two-byte code, with one more for a digit carried to the
+// end.
+constexpr std::size_t SubsetsBound(std::size_t n) {
+    return 4 * n + 4;
+}
+
+// Copies n bytes; up to sixteen, the usual digit run, as two words that may overlap.
+void CopyDigits(char* to, const char* from, std::size_t n) {
+    if (n < 8 || n > 16) {
+        std::memcpy(to, from, n);
+        return;
+    }
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
 // Runs of digits and of other characters alternate. A digit run of four or more goes to
 // subset C; when it is odd, one digit goes to subset B: its first digit to the run before
 // it when that run (with what it took already) is shorter than the run after it, else its
-// last digit to the front of the run after it (or to a run of its own at the end).
-void AppendCode128Subsets(std::string& out, std::string_view value) {
-    if (value.size() < 2)
-        return;
-    // Written through a pointer into room made first: a character takes at most two bytes and
-    // each run at most one two-byte code, with one more for a digit carried to the end.
-    const std::size_t old = out.size();
-    out.resize(old + 4 * value.size() + 4);
-    char* p = out.data() + old;
+// last digit to the front of the run after it (or to a run of its own at the end). Writes at
+// p (room for SubsetsBound) and returns the end of what it wrote.
+char* WriteSubsets(char* p, std::string_view value) {
     int current = 0;                 // subset of the run before, 0 at the start
     std::size_t previousLength = 0;  // characters the run before carries
     char carried = 0;                // a digit handed on to the next run, or 0
@@ -191,7 +207,7 @@ void AppendCode128Subsets(std::string& out, std::string_view value) {
                 --length;
             }
             enter(kSubsetC);
-            std::memcpy(p, value.data() + first, last - first);
+            CopyDigits(p, value.data() + first, last - first);
             p += last - first;
         }
         previousLength = length;
@@ -201,7 +217,26 @@ void AppendCode128Subsets(std::string& out, std::string_view value) {
         enter(kSubsetB);
         *p++ = carried;
     }
-    out.resize(static_cast<std::size_t>(p - out.data()));
+    return p;
+}
+
+}  // namespace
+
+void AppendCode128Subsets(std::string& out, std::string_view value) {
+    if (value.size() < 2)
+        return;
+    // A value of a label's usual size is written on the stack and appended at once; a longer
+    // one straight into room made in out.
+    constexpr std::size_t kShort = 64;
+    if (value.size() <= kShort) {
+        char text[SubsetsBound(kShort)];
+        out.append(text, WriteSubsets(text, value));
+        return;
+    }
+    const std::size_t old = out.size();
+    out.resize(old + SubsetsBound(value.size()));
+    char* const end = WriteSubsets(out.data() + old, value);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string Code128Subsets(std::string_view value) {

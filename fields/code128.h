@@ -13,7 +13,11 @@
 
 namespace quern {
 
-// True when every byte lies in 0x20-0x80 (both ends included); also for an empty value.
+// The bytes Code 128 text is made of: kCode128TextFirst to kCode128TextLast, both included.
+inline constexpr unsigned char kCode128TextFirst = 0x20;
+inline constexpr unsigned char kCode128TextLast = 0x80;
+
+// True when every byte lies in kCode128TextFirst-kCode128TextLast; also for an empty value.
 bool IsCode128Text(std::string_view value);
 
 // How one character is written in subset B data: ">" as ">J", 0x60-0x7F as ">" and the

@@ -50,6 +50,13 @@ class NamedRecord {
     std::vector<Entry> entries_;
 };
 
+// What the one scan of a line that finds its end saw of its bytes. A false says nothing:
+// the line was not scanned, or it holds such a byte.
+struct RecordScan {
+    bool noEscape = false;     // the line holds no ESC byte
+    bool code128Text = false;  // every byte of it is Code 128 text (IsCode128Text)
+};
+
 struct RecordItems {
     std::int64_t index = 0;  // the record's 0-based place among the data file's records
     std::int64_t line = 0;   // its line in the data file (1-based)
@@ -59,6 +66,8 @@ struct RecordItems {
     const FieldNames* header = nullptr;
     // The record's named values (JSON Lines data); none for records of text.
     const NamedRecord* named = nullptr;
+    // What the reader saw of the record's bytes (records of text only).
+    RecordScan scan;
 };
 
 }  // namespace quern

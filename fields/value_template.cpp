@@ -321,11 +321,69 @@ ValueTemplate ParseValueTemplate(std::string_view templateValue, const CodePage&
     if (tpl.pieces.empty())
         return Literal(std::move(source), kErrorFormat);
     tpl.source = std::move(source);
+    const auto column = [&](std::size_t i) {
+        const TemplatePiece& piece = tpl.pieces[i];
+        return piece.literal || piece.item != TemplateItem::kReference ? std::nullopt
+                                                                       : piece.column;
+    };
+    if (!tpl.fixedFormatError && tpl.pieces.size() <= 2 && column(0) &&
+        (tpl.pieces.size() == 1 || column(1))) {
+        ValueTemplate::Columns columns;
+        columns.begin = std::max<std::int64_t>(*column(0), 1) - 1;
+        if (tpl.pieces.size() == 2)
+            columns.length = *column(1);
+        tpl.columns = columns;
+    }
     return tpl;
+}
+
+bool FixedFieldView(const ValueTemplate& tpl, char letter, std::string_view record,
+                    std::string_view& field) {
+    if (!tpl.columns)
+        return false;
+    // What AppendField and FinalTransform make of a value of one field.
+    std::string_view (*rule)(std::string_view) = nullptr;
+    switch (letter) {
+        case '$':
+        case 'N':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case 'L':
+        case 'U':
+            return false;
+        case 'A':
+        case 'a':
+            rule = Trim;
+            break;
+        case 'B':
+            rule = TrimRight;
+            break;
+        case 'F':
+            rule = TrimLeft;
+            break;
+        default:
+            break;
+    }
+    const ValueTemplate::Columns& c = *tpl.columns;
+    const auto size = static_cast<std::int64_t>(record.size());
+    field = {};
+    if (c.begin < size && c.length >= 0) {
+        field = record.substr(static_cast<std::size_t>(c.begin),
+                              static_cast<std::size_t>(std::min(c.length, size)));
+    }
+    if (rule != nullptr)
+        field = rule(field);
+    return true;
 }
 
 void AppendFixedValue(std::string& out, const ValueTemplate& tpl, char letter,
                       std::string_view record, const RecordItems* items) {
+    if (std::string_view field; FixedFieldView(tpl, letter, record, field)) {
+        out += field;
+        return;
+    }
     const std::size_t from = out.size();
     static const std::vector<TemplatePiece> kErrorPieces = {
         {true, std::string(kErrorFormat), std::nullopt, std::nullopt}};

@@ -45,6 +45,13 @@ struct ValueTemplate {
     // The placeholder text the template stands for when it could not be read (kNoData,
     // kErrorFormat): every value made from it is that text. Empty for a template read.
     std::string_view placeholder;
+    // A template of one start column and its length (or a start column alone, to the end of
+    // the record): where its field lies in fixed-length records. None for any other template.
+    struct Columns {
+        std::int64_t begin = 0;           // 0-based
+        std::int64_t length = INT64_MAX;  // below 0: none of the record
+    };
+    std::optional<Columns> columns;
 };
 
 inline constexpr std::string_view kNoData = "NO DATA";
@@ -57,6 +64,11 @@ ValueTemplate ParseValueTemplate(std::string_view templateValue, const CodePage&
 // gives the counters and the clock (none: index and line 0, the clock read now).
 std::string ComposeFixedValue(const ValueTemplate& tpl, char valueType, std::string_view record,
                               const RecordItems* items = nullptr);
+// The same value as a view of the record, when it is the record's bytes as they stand: a
+// template of one field (ValueTemplate::columns) and a value type that keeps the field or
+// trims it. False otherwise (FIELD is left as it was).
+bool FixedFieldView(const ValueTemplate& tpl, char valueType, std::string_view record,
+                    std::string_view& field);
 // The same value appended to out; what out held before stays as it was.
 void AppendFixedValue(std::string& out, const ValueTemplate& tpl, char valueType,
                       std::string_view record, const RecordItems* items = nullptr);

@@ -50,20 +50,22 @@ void LabelCommandBuilder::AppendCommonHeader(std::string& out) const {
     AppendCommand(out, code::kLabelEnd);
 }
 
-JobContext LabelCommandBuilder::Context() {
+const JobContext& LabelCommandBuilder::Context() {
+    if (job_ && preparedLoad_ == layout.LoadCount() && job_->Items() == recordItems_)
+        return *job_;
     cache_.UseLayoutLoad(layout.LoadCount());
-    const JobContext job(layout, cache_, recordItems_);
+    job_.emplace(layout, cache_, recordItems_);
     if (preparedLoad_ != layout.LoadCount()) {
         for (const auto& object : layout.objects)
-            object->Prepare(job);
+            object->Prepare(*job_);
         preparedLoad_ = layout.LoadCount();
     }
-    return job;
+    return *job_;
 }
 
 void LabelCommandBuilder::AppendLabelBody(std::string_view record, std::string& out,
                                           LabelBodyObserver* observer) {
-    const JobContext job = Context();
+    const JobContext& job = Context();
     AppendCommand(out, code::kLabelStart);
     std::size_t index = 0;
     for (const auto& object : layout.objects) {

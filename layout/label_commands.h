@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,9 +42,10 @@ class LabelCommandBuilder {
     // The commands of one object for one record.
     std::string ObjectCommands(const LabelObject& object, std::string_view record);
 
-    // What the objects' generators use; before the first label of a load of the layout, the
-    // objects work out their constant commands with it.
-    JobContext Context();
+    // What the objects' generators use, made once for a load of the layout and the record
+    // items in use; before the first label of a load of the layout, the objects work out their
+    // constant commands with it. Valid until the layout is loaded again or UseRecordItems.
+    const JobContext& Context();
 
     // What the templates' items read for the labels built from now on (the caller keeps it
     // and updates it for each record); none: no names, index and line 0.
@@ -55,6 +57,7 @@ class LabelCommandBuilder {
     RenderCache cache_;
     std::uint64_t preparedLoad_ = 0;  // the load of the layout the objects are prepared for
     const RecordItems* recordItems_ = nullptr;
+    std::optional<JobContext> job_;  // for preparedLoad_ and recordItems_
 };
 
 }  // namespace quern

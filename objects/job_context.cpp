@@ -1,8 +1,10 @@
 #include "objects/job_context.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "commands/codes.h"
+#include "fields/code128.h"
 #include "fields/numtext.h"
 #include "objects/label_object.h"
 #include "objects/layout_facts.h"
@@ -19,6 +21,8 @@ bool JobContext::RecordHoldsEscape(std::string_view record) const {
     // JSON Lines data holds an ESC only in its values, escaped.
     if (items_ != nullptr && items_->named != nullptr)
         return items_->named->Holds(code::kEsc);
+    if (items_ != nullptr && items_->scan.noEscape)
+        return false;
     return record.find(code::kEsc) != std::string_view::npos;
 }
 
@@ -88,6 +92,12 @@ std::string JobContext::ComposeCommandText(const ValueTemplate& tpl, char valueT
 
 void JobContext::AppendCommandText(std::string& out, const ValueTemplate& tpl, char valueType,
                                    std::string_view record) const {
+    if (std::string_view field; FieldView(tpl, valueType, record, field)) {
+        if (RecordHoldsEscape(record))
+            RefuseEscape(field);
+        out += field;
+        return;
+    }
     const std::size_t from = out.size();
     AppendValue(out, tpl, valueType, record);
     if (RecordHoldsEscape(record))
@@ -100,6 +110,15 @@ std::string_view JobContext::CommandTextInBuffer(const ValueTemplate& tpl, char 
     if (RecordHoldsEscape(record))
         RefuseEscape(value);
     return value;
+}
+
+bool JobContext::IsCode128Value(std::string_view value, std::string_view record) const {
+    const bool inRecord =
+        std::less_equal<>()(record.data(), value.data()) &&
+        std::less_equal<>()(value.data() + value.size(), record.data() + record.size());
+    if (inRecord && items_ != nullptr && items_->scan.code128Text)
+        return true;
+    return IsCode128Text(value);
 }
 
 void RefuseEscape(std::string_view commandText) {
@@ -173,8 +192,19 @@ void JobContext::NoteValue(HostDrawingNote& note, const ValueTemplate& tpl, std:
     }
 }
 
+bool JobContext::FieldView(const ValueTemplate& tpl, char valueType, std::string_view record,
+                           std::string_view& field) const {
+    if (!fixedLength_ || !FixedFieldView(tpl, valueType, record, field))
+        return false;
+    if (HostDrawingNote* note = cache_.DrawingNote())
+        NoteValue(*note, tpl, record, field);
+    return true;
+}
+
 std::string_view JobContext::ComposeInBuffer(const ValueTemplate& tpl, char valueType,
                                              std::string_view record) const {
+    if (std::string_view field; FieldView(tpl, valueType, record, field))
+        return field;
     std::string& buffer = cache_.ValueBuffer();
     buffer.clear();
     AppendValue(buffer, tpl, valueType, record);

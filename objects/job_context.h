@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,7 @@ class JobContext {
     JobContext(const LayoutFacts& layout, RenderCache& cache, const RecordItems* items = nullptr);
 
     RenderCache& Cache() const { return cache_; }
+    const RecordItems* Items() const { return items_; }
     FontEngine& Fonts() const;
 
     // The facts of the layout the objects read.
@@ -66,7 +68,8 @@ class JobContext {
     // The same value appended to out.
     void AppendValue(std::string& out, const ValueTemplate& tpl, char valueType,
                      std::string_view record) const;
-    // The value in the job's value buffer (valid until the next call).
+    // The value in the job's value buffer (valid until the next call), or a view of the
+    // record itself when the value is a field of it as it stands.
     std::string_view ComposeInBuffer(const ValueTemplate& tpl, char valueType,
                                      std::string_view record) const;
     // ComposeValue for a value sent in a command that ends at the next ESC: a value that holds
@@ -80,9 +83,17 @@ class JobContext {
     std::string_view CommandTextInBuffer(const ValueTemplate& tpl, char valueType,
                                          std::string_view record) const;
 
+    // IsCode128Text(value), known without reading it again when the value is a part of the
+    // record and the record's scan saw only Code 128 text.
+    bool IsCode128Value(std::string_view value, std::string_view record) const;
+
   private:
     // Whether the record's values hold an ESC byte.
     bool RecordHoldsEscape(std::string_view record) const;
+    // The value as a view of the record, when it is a field of it as it stands; false
+    // otherwise.
+    bool FieldView(const ValueTemplate& tpl, char valueType, std::string_view record,
+                   std::string_view& field) const;
 
     // What a check keeps of a value composed for it (see HostDrawingNote).
     void NoteValue(HostDrawingNote& note, const ValueTemplate& tpl, std::string_view record,

@@ -157,6 +157,11 @@ void PrinterBarcode::Prepare(const JobContext& job) {
         AppendFixedWidth(out, moduleWidthDots, 2, "nn");
         AppendFixedWidth(out, job.Dots(heightMm), 3, "hhh");
     });
+    code128Head_.Prepare([&](std::string& out) {
+        out += place_.Text();
+        out += kCode128;
+        out += sizes_.Text();
+    });
 }
 
 void PrinterBarcode::AppendCommands(const JobContext& job, std::string_view record,
@@ -168,13 +173,11 @@ void PrinterBarcode::AppendCommands(const JobContext& job, std::string_view reco
         return;
     if (barcodeType == kCode128 && value.size() > 1 && !centred_) {
         // Code 128 subset codes go straight into the job.
-        if (!IsCode128Text(value)) {
+        if (!job.IsCode128Value(value, record)) {
             NoteNotCode128(job, value);
             return;
         }
-        out += place;
-        out += kCode128;
-        out += sizes;
+        out += code128Head_.Text();
         AppendCode128Subsets(out, value);
         return;
     }

@@ -29,10 +29,11 @@ class PrinterBarcode : public LabelObject {
     ValueTemplate text;
 
   private:
-    PreparedCommands place_;  // direction, position, ESC and the ratio letters
-    PreparedCommands sizes_;  // module width and height, after the type letter
-    DotPosition at_;          // the position in dots, for a symbol centred on each label
-    bool centred_ = false;    // whether each symbol is centred on the label width
+    PreparedCommands place_;        // direction, position, ESC and the ratio letters
+    PreparedCommands sizes_;        // module width and height, after the type letter
+    PreparedCommands code128Head_;  // place_, the Code 128 type letter and sizes_
+    DotPosition at_;                // the position in dots, for a symbol centred on each label
+    bool centred_ = false;          // whether each symbol is centred on the label width
 };
 
 // Width of one module of the printer's barcode in millimetres at 12 dots per millimetre, by

@@ -48,18 +48,37 @@ MonoBitmap RotateBitmap(const MonoBitmap& image, std::int32_t code) {
     return out;
 }
 
-std::string BitmapToGraphicData(const MonoBitmap& image) {
+namespace {
+
+// The printer's bytes of COUNT stored bytes: the image stores ink as 0.
+void Invert(char* out, const std::uint8_t* from, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = static_cast<char>(~from[i]);
+}
+
+}  // namespace
+
+void AppendGraphicData(std::string& out, const MonoBitmap& image) {
     const int n = image.Width() / 8;
-    std::string data;
     if (n <= 0 || image.Height() <= 0)
-        return data;
-    data.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(image.Height()));
-    char* out = data.data();
-    for (int y = 0; y < image.Height(); ++y) {
-        const std::uint8_t* row = image.Row(y);
-        for (int i = 0; i < n; ++i)
-            *out++ = static_cast<char>(~row[i]);
+        return;
+    const auto rowBytes = static_cast<std::size_t>(n);
+    const auto rows = static_cast<std::size_t>(image.Height());
+    const std::size_t at = out.size();
+    out.resize(at + rowBytes * rows);
+    char* to = out.data() + at;
+    // Rows without a part byte lie one after the other, as the data does.
+    if (image.Stride() == n) {
+        Invert(to, image.Row(0), rowBytes * rows);
+        return;
     }
+    for (std::size_t y = 0; y < rows; ++y)
+        Invert(to + y * rowBytes, image.Row(static_cast<int>(y)), rowBytes);
+}
+
+std::string BitmapToGraphicData(const MonoBitmap& image) {
+    std::string data;
+    AppendGraphicData(data, image);
     return data;
 }
 

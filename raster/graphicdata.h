@@ -19,5 +19,7 @@ MonoBitmap RotateBitmap(const MonoBitmap& image, std::int32_t code);
 // Rows top first, Width() / 8 bytes a row, the leftmost dot in the most significant bit,
 // 1 = black. Columns past the last whole byte are not sent.
 std::string BitmapToGraphicData(const MonoBitmap& image);
+// The same data appended to out.
+void AppendGraphicData(std::string& out, const MonoBitmap& image);
 
 }  // namespace quern

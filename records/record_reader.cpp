@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/codes.h"
+#include "fields/code128.h"
 #include "fields/numtext.h"
 #include "layout/layout_file.h"
 #include "platform/error.h"
@@ -30,41 +32,55 @@ constexpr std::size_t kFirstChunk = 1 << 16;
 // The old end-of-file mark that some programs still write as a file's last byte.
 constexpr char kEndOfFileMark = 0x1A;
 
-// The first CR, LF or 0x00 byte in [p, end), or end. Sixteen bytes a step where SSE2 is there;
-// then eight bytes a step: a byte equal to one of the three leaves its high bit set in `hit`
-// below; bytes above a true match may show false matches (the subtraction borrows), so only
-// the lowest one counts.
-const char* FindRecordEnd(const char* p, const char* end) {
+// What a scan has seen of a line so far.
+struct LineBytes {
+    bool escape = false;
+    bool beyondCode128 = false;  // a byte that is no Code 128 text
+};
+
+// The first CR, LF or 0x00 byte in [p, end), or end; what the bytes before it are goes into
+// SEEN, so that the line is read once for all three. Sixteen bytes a step where SSE2 is there.
+const char* ScanLine(const char* p, const char* end, LineBytes& seen) {
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i zero = _mm_setzero_si128();
+    const __m128i esc = _mm_set1_epi8(code::kEsc);
+    // A byte of Code 128 text less the first such byte lies below `beyond`; smaller bytes wrap
+    // round to above it.
+    const __m128i first = _mm_set1_epi8(static_cast<char>(kCode128TextFirst));
+    const __m128i beyond =
+        _mm_set1_epi8(static_cast<char>(kCode128TextLast - kCode128TextFirst + 1));
+    // Whole steps before the end gather their ESC bytes and other bytes in two vectors; the
+    // step that holds the end counts only the bytes before it.
+    __m128i escapes = zero, others = zero;
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
                                          _mm_cmpeq_epi8(v, zero));
-        if (const int mask = _mm_movemask_epi8(hit))
-            return p + std::countr_zero(static_cast<unsigned>(mask));
+        const __m128i shifted = _mm_sub_epi8(v, first);
+        const __m128i escape = _mm_cmpeq_epi8(v, esc);
+        const __m128i other = _mm_cmpeq_epi8(_mm_max_epu8(shifted, beyond), shifted);
+        if (const auto ends = static_cast<unsigned>(_mm_movemask_epi8(hit))) {
+            const unsigned before = (ends & (0u - ends)) - 1;
+            seen.escape = seen.escape || _mm_movemask_epi8(escapes) != 0 ||
+                          (static_cast<unsigned>(_mm_movemask_epi8(escape)) & before) != 0;
+            seen.beyondCode128 = seen.beyondCode128 || _mm_movemask_epi8(others) != 0 ||
+                                 (static_cast<unsigned>(_mm_movemask_epi8(other)) & before) != 0;
+            return p + std::countr_zero(ends);
+        }
+        escapes = _mm_or_si128(escapes, escape);
+        others = _mm_or_si128(others, other);
         p += 16;
     }
+    seen.escape = seen.escape || _mm_movemask_epi8(escapes) != 0;
+    seen.beyondCode128 = seen.beyondCode128 || _mm_movemask_epi8(others) != 0;
 #endif
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-        while (end - p >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, sizeof w);
-            const std::uint64_t cr = w ^ (kOnes * '\r');
-            const std::uint64_t lf = w ^ (kOnes * '\n');
-            const std::uint64_t hit =
-                (((w - kOnes) & ~w) | ((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHigh;
-            if (hit != 0)
-                return p + std::countr_zero(hit) / 8;
-            p += sizeof w;
-        }
+    for (; p < end && *p != '\r' && *p != '\n' && *p != '\0'; ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        seen.escape = seen.escape || *p == code::kEsc;
+        seen.beyondCode128 = seen.beyondCode128 || b < kCode128TextFirst || b > kCode128TextLast;
     }
-    while (p < end && *p != '\r' && *p != '\n' && *p != '\0')
-        ++p;
     return p;
 }
 }  // namespace
@@ -172,14 +188,17 @@ bool RecordReader::Next(std::string_view& record) {
     ThrowIfStopped();
     if (!HasMore())
         return false;
-    // Bytes of the record already scanned without finding its end, across reads.
+    // Bytes of the record already scanned without finding its end, across reads, and what
+    // they hold.
     std::size_t scanned = 0;
+    LineBytes seen;
+    const auto taken = [&] { scan_ = {!seen.escape, !seen.beyondCode128}; };
     for (;;) {
         // A read at the end of the file may have dropped the end-of-file mark.
         scanned = std::min(scanned, size_ - pos_);
         const char* const start = buffer_.data() + pos_;
         const char* const stop = buffer_.data() + size_;
-        const char* const hit = FindRecordEnd(start + scanned, stop);
+        const char* const hit = ScanLine(start + scanned, stop, seen);
         const bool found = hit != stop;
         if (found && *hit == '\0') {
             throw QuernError("Q104", {{"file", fileName_}, {"line", line_ + 1}});
@@ -195,6 +214,7 @@ bool RecordReader::Next(std::string_view& record) {
         const bool complete = found && (end + 1 < size_ || eof_ || *hit == '\n');
         if (complete) {
             record = std::string_view(start, length);
+            taken();
             pos_ = end + 1;
             if (*hit == '\r' && pos_ < size_ && buffer_[pos_] == '\n')
                 ++pos_;
@@ -206,6 +226,7 @@ bool RecordReader::Next(std::string_view& record) {
             if (pos_ >= size_)
                 return false;
             record = std::string_view(buffer_.data() + pos_, size_ - pos_);
+            taken();
             pos_ = size_;
             ++line_;
             return true;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "fields/record_items.h"
 #include "platform/message.h"
 
 namespace quern {
@@ -27,6 +28,8 @@ class RecordReader {
     // A 0x00 byte, or a record of more than kMaxRecordBytes, stops the job with a message; so
     // does a signal that asks the run to stop.
     bool Next(std::string_view& record);
+    // What the scan that found its end saw of the bytes of the record Next returned last.
+    const RecordScan& Scan() const { return scan_; }
     // Whether another record follows the one Next returned last.
     bool HasMore();
     // 1-based line number of the record Next returned last.
@@ -49,6 +52,7 @@ class RecordReader {
     std::size_t pos_ = 0;
     std::uint64_t bufferOffset_ = 0;  // where buffer_ starts in the file
     std::int64_t line_ = 0;
+    RecordScan scan_;
 };
 
 // The records of a stream (standard input, a FIFO, a device) kept in a private temporary file

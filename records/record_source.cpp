@@ -333,10 +333,13 @@ bool RecordSource::Next() {
         current_.swap(aheadText_);
         record_ = current_;
         line = aheadLine_;
+        items_.scan = aheadScan_;
     } else {
         for (;;) {
-            if (ReadChosen(record_, line))
+            if (ReadChosen(record_, line)) {
+                items_.scan = reader_->Scan();
                 break;
+            }
             // Another copy: the same records again, from the start of the data.
             if (pass_ + 1 >= options_.copies || items_.line == 0)
                 return false;
@@ -354,6 +357,8 @@ bool RecordSource::Next() {
             throw QuernError("Q119", {{"file", fileName_}, {"line", line}, {"reason", *problem}});
         }
         items_.named = &named_;
+        // The values are unescaped: what the line holds says nothing of them.
+        items_.scan = {};
     }
     return true;
 }
@@ -367,6 +372,7 @@ bool RecordSource::HasMore() {
     std::string_view record;
     if (ReadChosen(record, aheadLine_)) {
         aheadText_.assign(record);
+        aheadScan_ = reader_->Scan();
         ahead_ = true;
         return true;
     }

@@ -90,6 +90,7 @@ class RecordSource {
     bool ahead_ = false;
     std::string aheadText_;
     std::int64_t aheadLine_ = 0;
+    RecordScan aheadScan_;
     std::string current_;
     FieldNames names_;
     NamedRecord named_;

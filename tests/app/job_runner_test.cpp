@@ -281,6 +281,40 @@ TEST(JobRunner, AnUnsendableConstantPartStopsTheFirstLabel) {
     }
 }
 
+// What the reader saw of a record decides nothing alone: a byte that Code 128 cannot carry,
+// or an ESC, stops the value only when it is in the value.
+TEST(JobRunner, BytesOutsideTheValueLeaveItAlone) {
+    struct Case {
+        const char* what;
+        std::string record;
+        const char* columns;
+        bool printed;
+    };
+    const std::string pad(20, 'p');
+    const Case cases[] = {
+        {"other byte after the value", "ABCDE\xE9XYZ", "1,5", true},
+        {"other byte in the value",
+         "AB\xE9"
+         "DE",
+         "1,5", false},
+        {"ESC after the value", "ABCDE\x1BQ9", "1,5", true},
+        {"other byte in a later step",
+         pad + "AB\x81"
+               "DE",
+         "21,5", false},
+        {"other byte in a later step, after the value", pad + "ABCDE\x81", "21,5", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string columns = c.columns;
+        const Job job =
+            RunJob("", c.record + "\r\n", "[B1]\nBARCODE=G\nHEIGHT=5\nTEXT=" + columns + "\n");
+        const std::string value = c.record.substr(std::stoul(columns) - 1, 5);
+        EXPECT_EQ(job.Whole().find(">H" + value) != std::string::npos, c.printed);
+        EXPECT_EQ(job.Whole().find(">H") != std::string::npos, c.printed);
+    }
+}
+
 TEST(JobRunner, LongJobsAreWrittenInBlocksWithTheSameBytes) {
     std::string data;
     for (int i = 0; i < 60000; ++i)

@@ -109,6 +109,25 @@ TEST(LabelTail, CutterCountAndModeDecideTheTail) {
     }
 }
 
+// The tails a job keeps are those AppendLabelTail makes, label after label, whatever the cut
+// settings make depend on the label's place and however large the quantity.
+TEST(LabelTail, KeptTailsAreTheTailsOfEachLabel) {
+    const CutSettings cuts[] = {{0, 0}, {0, 1}, {3, 0}, {-1, 0}, {2, 1}, {-1, 1}, {1, 1}, {1, 0}};
+    const std::int32_t quantities[] = {1, 2, 1, 0, 150, -1, 99, 100, 2, 1};
+    for (const CutSettings& cut : cuts) {
+        SCOPED_TRACE(testing::Message() << "cutter " << cut.cutter << " mode " << cut.cutMode);
+        LabelTail tail(cut);
+        for (std::size_t i = 0; i < std::size(quantities); ++i) {
+            SCOPED_TRACE("label " + std::to_string(i));
+            const bool last = i + 1 == std::size(quantities);
+            std::string want = "x", got = "x";
+            AppendLabelTail(want, cut, static_cast<std::int64_t>(i), last, quantities[i]);
+            tail.Append(got, static_cast<std::int64_t>(i), last, quantities[i]);
+            EXPECT_BYTES(want, got);
+        }
+    }
+}
+
 TEST(JobFrame, GapAndMemoryClear) {
     std::string out;
     AppendJobGap(out);

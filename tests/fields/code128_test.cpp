@@ -177,13 +177,13 @@ std::string SubsetsByRuns(std::string_view value) {
     return out;
 }
 
-// Random values whose digit runs come in every length: the one-pass coder must give what the
-// coder that splits runs first gives.
+// Random values whose digit runs come in every length, short values and those longer than a
+// label's usual one: the one-pass coder must give what the coder that splits runs first gives.
 TEST(Code128Subsets, OnePassCoderMatchesTheRunCoder) {
     std::mt19937 random(18);
     std::uniform_int_distribution<int> other(0x20, 0x80);
     std::uniform_int_distribution<int> digit('0', '9');
-    std::uniform_int_distribution<int> length(0, 40);
+    std::uniform_int_distribution<int> length(0, 90);
     std::uniform_int_distribution<int> share(1, 9);  // tenths of the characters that are digits
     std::string value, appended;
     for (int round = 0; round < 200000; ++round) {

@@ -54,7 +54,10 @@ TEST(ComposeFixedValue, Table) {
         {"", 'C', "ABCDEFGH", "NO DATA"},
         {"5", 'C', "ABCDEFGH", "NO DATA"},
         {"1,5,7", 'C', "ABCDEFGH", "ABCDEGH"},  // an unpaired start runs to the end
-        {R"("open)", 'C', "x", "open"},         // an unclosed quote: the rest is the literal
+        {"05", 'C', "ABCDEFGH", "EFGH"},        // so does a lone one
+        {"05", 'B', "ABCDEFGH  ", "EFGH"},
+        {"09", 'C', "ABCDEFGH", ""},
+        {R"("open)", 'C', "x", "open"},  // an unclosed quote: the rest is the literal
         {"1,8", 'A', "  ab c  ", "ab c"},
         {"1,8", 'B', "  ab c  ", "  ab c"},
         {"1,8", 'F', "  ab c  ", "ab c  "},
@@ -70,6 +73,11 @@ TEST(ComposeFixedValue, Table) {
                      << "row " << row << ": "
                      << (std::string(c.tpl) + " | " + c.letter + " | " + c.record));
         EXPECT_EQ(Fixed(c.tpl, c.letter, c.record), c.want);
+        // A value taken from the record as it stands is the same value.
+        std::string_view view;
+        if (FixedFieldView(ParseValueTemplate(c.tpl, kBig5), c.letter, c.record, view)) {
+            EXPECT_EQ(view, c.want);
+        }
     }
 }
 

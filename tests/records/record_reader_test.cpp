@@ -78,6 +78,57 @@ TEST(RecordReader, FindsEveryBreakKindAtAnyOffsetAcrossReads) {
     EXPECT_EQ(reader.BytesTaken(), 13u);
 }
 
+// The scan that finds a record's end also tells whether it holds an ESC byte and whether all
+// of it is Code 128 text, at every offset of its sixteen-byte steps, counting no byte of the
+// break or of the record after it, and across reads.
+TEST(RecordReader, TheScanSeesEscapeAndCode128Bytes) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        char byte;
+        bool escape;
+        bool code128;
+    };
+    const Case cases[] = {
+        {"ESC", '\x1B', true, false},   {"0x1F", '\x1F', false, false},
+        {"0x81", '\x81', false, false}, {"0x80", '\x80', false, true},
+        {"blank", ' ', false, true},    {"0xFF", '\xFF', false, false},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t length : {1, 15, 16, 17, 31, 32, 33, 47}) {
+            for (std::size_t at = 0; at < length; at += 7) {
+                SCOPED_TRACE(testing::Message() << c.what << " at " << at << " of " << length);
+                std::string record(length, 'a');
+                record[at] = c.byte;
+                const std::string tail = "\x1B" + std::string(40, 'b') + "\x81\r\n";
+                RecordReader reader(dir.Write("data.txt", record + "\r\n" + tail));
+                std::string_view got;
+                ASSERT_TRUE(reader.Next(got));
+                EXPECT_EQ(reader.Scan().noEscape, !c.escape);
+                EXPECT_EQ(reader.Scan().code128Text, c.code128);
+                ASSERT_TRUE(reader.Next(got));
+                EXPECT_FALSE(reader.Scan().noEscape);
+                EXPECT_FALSE(reader.Scan().code128Text);
+            }
+        }
+    }
+    // A record over the first reads: the byte before the read boundary counts.
+    for (const std::size_t at :
+         {std::size_t{10}, (std::size_t{1} << 16) - 1, std::size_t{1} << 18}) {
+        SCOPED_TRACE(at);
+        std::string record(std::size_t{1} << 19, 'c');
+        record[at] = '\x1B';
+        RecordReader reader(dir.Write("long.txt", record + "\nnext\n"));
+        std::string_view got;
+        ASSERT_TRUE(reader.Next(got));
+        EXPECT_EQ(got.size(), record.size());
+        EXPECT_FALSE(reader.Scan().noEscape);
+        ASSERT_TRUE(reader.Next(got));
+        EXPECT_TRUE(reader.Scan().noEscape);
+        EXPECT_TRUE(reader.Scan().code128Text);
+    }
+}
+
 TEST(RecordReader, AZeroByteStopsTheJobOnItsLine) {
     TempDir dir;
     // The zero byte at each place of an eight-byte step, after a record of each length.
