@@ -101,34 +101,63 @@ void FindUndrawable(const JobContext& job, const HostFontText& o, std::string_vi
     }
 }
 
-}  // namespace
-
-MonoBitmap RenderHostFontText(const JobContext& job, const HostFontText& o, std::string_view value,
-                              std::string_view fit, bool* cut) {
+// What the object's image is drawn as, its font aside.
+TextImageSpec ImageSpec(const JobContext& job, const HostFontText& o, std::string_view fit) {
     TextImageSpec request;
     request.box = o.boxWidthMm > 0;
     request.boxWidth =
         o.barcodeFix == 1 ? job.Dots(BarcodeFitWidth(fit.size())) : job.Dots(o.boxWidthMm);
     request.boxHeight = job.Dots(o.boxHeightMm);
-    request.font = FontOf(job, o);
     request.extraSpacing = o.fontPitchDots > 0 ? o.fontPitchDots : 0;
     request.align = o.alignment == 1   ? TextAlign::Right
                     : o.alignment == 2 ? TextAlign::Centre
                                        : TextAlign::Left;
     request.wordWrap = o.wordWrap;
     request.rotation = o.rotation.code;
+    return request;
+}
+
+// The image for the value into DRAWN, in the room it has from the labels before, as SPEC
+// says (none: as ImageSpec says for the fit value).
+void DrawInto(const JobContext& job, const HostFontText& o, std::string_view value,
+              std::string_view fit, const std::optional<TextImageSpec>& spec, TextDrawing& drawn) {
+    if (drawn.font == nullptr)
+        drawn.font = &job.Fonts().Font(FontOf(job, o));
+    job.Code().ToUnicode(value, drawn.unicode);
+    DrawTextImage(*drawn.font, spec ? *spec : ImageSpec(job, o, fit), drawn.unicode, &drawn.cut,
+                  drawn.image);
+}
+
+}  // namespace
+
+MonoBitmap RenderHostFontText(const JobContext& job, const HostFontText& o, std::string_view value,
+                              std::string_view fit, bool* cut) {
+    TextImageSpec request = ImageSpec(job, o, fit);
+    request.font = FontOf(job, o);
     return DrawTextImage(job.Fonts(), request, job.Code().ToUnicode(value), cut);
+}
+
+void HostFontText::Prepare(const JobContext& job) {
+    at_.reset();
+    spec_.reset();
+    try {
+        at_ = job.PositionOf(*this);
+        if (barcodeFix != 1)
+            spec_ = ImageSpec(job, *this, {});
+    } catch (const QuernError&) {
+    }
 }
 
 void HostFontText::AppendCommands(const JobContext& job, std::string_view record,
                                   std::string& out) const {
-    const DotPosition at = job.PositionOf(*this);
+    const DotPosition at = at_ ? *at_ : job.PositionOf(*this);
     std::int64_t hd = at.h, vd = at.v;
-    std::string fit, value;
+    std::string fit;
+    std::string_view value;
     try {
         if (barcodeFix == 1)
             fit = job.ComposeValue(fitText, valueType, record);
-        value = job.ComposeValue(text, valueType, record);
+        value = job.ComposeInBuffer(text, valueType, record);
     } catch (const std::exception&) {
         throw QuernError("Q108", {{"section", name}});
     }
@@ -139,7 +168,7 @@ void HostFontText::AppendCommands(const JobContext& job, std::string_view record
     if (!drawn.valid || drawn.value != value || drawn.fit != fit) {
         drawn.valid = false;
         drawn.glyphsChecked = false;
-        drawn.image = RenderHostFontText(job, *this, value, fit, &drawn.cut);
+        DrawInto(job, *this, value, fit, spec_, drawn);
         drawn.value = value;
         drawn.fit = fit;
         drawn.valid = true;

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "objects/job_context.h"
 #include "objects/label_object.h"
 #include "platform/images/bitmap.h"
 #include "platform/text/fonts.h"
+#include "raster/truetype.h"
 
 namespace quern {
 
@@ -15,6 +18,7 @@ namespace quern {
 class HostFontText : public LabelObject {
   public:
     void Load(const SectionReader& section) override;
+    void Prepare(const JobContext& job) override;
     void AppendCommands(const JobContext& job, std::string_view record,
                         std::string& out) const override;
 
@@ -36,6 +40,13 @@ class HostFontText : public LabelObject {
     double boxHeightMm = 0.0;
     ValueTemplate text;
     ValueTemplate fitText;  // parsed only when barcodeFix is 1
+
+  private:
+    // Worked out before the first label: the position in dots and, unless the box fits each
+    // label's barcode, how the image is drawn. None when working it out failed: each label
+    // works it out again and raises the error where it always has.
+    std::optional<DotPosition> at_;
+    std::optional<TextImageSpec> spec_;
 };
 
 // The object's image for a value and a fit value (empty unless barcodeFix is 1), rotated.

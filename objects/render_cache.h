@@ -16,6 +16,7 @@
 namespace quern {
 
 class FontEngine;
+class HostFont;
 class LabelObject;
 
 // The image a text object drew last and what it was drawn for: a text that is the same on
@@ -31,6 +32,9 @@ struct TextDrawing {
     bool glyphsChecked = false;
     char32_t undrawable = 0;
     std::size_t undrawableAt = 0;
+    // The object's font, found on its first drawing, and the room its value takes in Unicode.
+    HostFont* font = nullptr;
+    std::u32string unicode;
 };
 
 // What the host drew for an object, for a check of the label: the data of a symbol drawn on

@@ -27,5 +27,9 @@ struct TextImageSpec {
 // *cut (when given) tells whether the box cut some of the text.
 MonoBitmap DrawTextImage(FontEngine& fonts, const TextImageSpec& request, std::u32string_view text,
                          bool* cut = nullptr);
+// The same in FONT (the request's font) into IMAGE, in the storage it has when the picture
+// stays upright.
+void DrawTextImage(HostFont& font, const TextImageSpec& request, std::u32string_view text,
+                   bool* cut, MonoBitmap& image);
 
 }  // namespace quern

@@ -10,7 +10,15 @@
 namespace quern {
 
 MonoBitmap::MonoBitmap(int width, int height) {
+    Reset(width, height);
+}
+
+void MonoBitmap::Reset(int width, int height) {
     // One side may be 0 while the other keeps its size, as a 160 x 0 text box does.
+    width_ = 0;
+    height_ = 0;
+    stride_ = 0;
+    bits_.clear();
     if (width >= 0 && height >= 0) {
         if (width > kMaxSide || height > kMaxSide || std::int64_t{width} * height > kMaxPixels)
             throw QuernError("Q115", {{"width", width},

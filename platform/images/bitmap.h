@@ -49,6 +49,9 @@ class MonoBitmap {
 
     // New size; kept pixels stay where they are, new areas are white.
     void Resize(int width, int height);
+    // A white image of the new size, as MonoBitmap(width, height) makes, in the storage this
+    // one has when it is large enough.
+    void Reset(int width, int height);
 
     bool operator==(const MonoBitmap& other) const = default;
 

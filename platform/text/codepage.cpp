@@ -198,6 +198,12 @@ bool CodePage::AsciiIsSame() const {
 }
 
 std::u32string CodePage::ToUnicode(std::string_view text) const {
+    std::u32string out;
+    ToUnicode(text, out);
+    return out;
+}
+
+void CodePage::ToUnicode(std::string_view text, std::u32string& out) const {
     bool ascii = true;
     std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
@@ -208,12 +214,12 @@ std::u32string CodePage::ToUnicode(std::string_view text) const {
     for (; i < text.size(); ++i)
         ascii = ascii && static_cast<unsigned char>(text[i]) < 0x80;
     if (ascii && AsciiIsSame()) {
-        std::u32string out(text.size(), U'\0');
+        out.resize(text.size());
         for (std::size_t k = 0; k < text.size(); ++k)
             out[k] = static_cast<unsigned char>(text[k]);
-        return out;
+        return;
     }
-    return ConvertThroughIconv(text);
+    out = ConvertThroughIconv(text);
 }
 
 std::u32string CodePage::ConvertThroughIconv(std::string_view text) const {

@@ -36,6 +36,8 @@ class CodePage {
     // A text of ASCII bytes alone converts without iconv when the code page keeps every
     // ASCII byte as itself.
     std::u32string ToUnicode(std::string_view text) const;
+    // The same into OUT, in the room it has.
+    void ToUnicode(std::string_view text, std::u32string& out) const;
     // Where the first byte sequence that is no character of the code page begins (a
     // character cut off at the end counts); npos when the whole text is characters of it.
     // Converts as ToUnicode does, on the same converter.

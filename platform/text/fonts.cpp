@@ -395,19 +395,24 @@ void FreeTypeFont::DrawLine(MonoBitmap& image, std::u32string_view text, int x, 
                 const std::uint64_t keep =
                     (~std::uint64_t{0} >> (from - left)) & ~(~std::uint64_t{0} >> (to - left));
                 const int first = from >> 3, last = (to - 1) >> 3;
-                const bool wholeWord = base >= 0 && base + 8 <= image.Stride();
-                for (int r = rowFrom; r < rowTo; ++r) {
-                    const std::uint64_t ink =
-                        (g.words[static_cast<std::size_t>(r)] & keep) >> shift;
-                    std::uint8_t* out = image.Row(top + r);
-                    if (wholeWord) {
-                        // Eight bytes of the row at once; those outside the clip get no ink.
-                        StoreBigEndian(out + base, LoadBigEndian(out + base) & ~ink);
-                        continue;
+                // The image's rows and words read once: the stores below could alias them.
+                const std::ptrdiff_t stride = image.Stride();
+                std::uint8_t* const rows = image.Row(0);
+                const std::uint64_t* const words = g.words.data();
+                if (base >= 0 && base + 8 <= stride) {
+                    // Eight bytes of the row at once; those outside the clip get no ink.
+                    for (int r = rowFrom; r < rowTo; ++r) {
+                        std::uint8_t* out = rows + (top + r) * stride + base;
+                        StoreBigEndian(out, LoadBigEndian(out) & ~((words[r] & keep) >> shift));
                     }
-                    for (int i = first; i <= last; ++i)
-                        out[i] =
-                            static_cast<std::uint8_t>(out[i] & ~(ink >> (56 - 8 * (i - base))));
+                } else {
+                    for (int r = rowFrom; r < rowTo; ++r) {
+                        const std::uint64_t ink = (words[r] & keep) >> shift;
+                        std::uint8_t* out = rows + (top + r) * stride;
+                        for (int i = first; i <= last; ++i)
+                            out[i] =
+                                static_cast<std::uint8_t>(out[i] & ~(ink >> (56 - 8 * (i - base))));
+                    }
                 }
             } else {
                 for (int r = rowFrom; r < rowTo; ++r) {

@@ -1,7 +1,6 @@
 // What host fonts do the same whatever draws their glyphs: point sizes and laying a text out
 // in a box, through HostFont's measures.
 #include <cmath>
-#include <vector>
 
 #include "platform/text/fonts.h"
 
@@ -23,9 +22,10 @@ bool IsIdeographic(char32_t c) {
 // The lines of a text laid out in a width: line breaks always end a line; with wordBreak a
 // line also ends before the word or CJK character that would not fit. The spaces at such a
 // break belong to no line. A word wider than the whole width stands alone on its line.
-std::vector<std::u32string_view> LayoutLines(HostFont& font, std::u32string_view text, int width,
-                                             bool wordBreak, int extra) {
-    std::vector<std::u32string_view> lines;
+// Each line goes to EACH as it is found, so that nothing is kept.
+template <typename Each>
+void LayoutLines(HostFont& font, std::u32string_view text, int width, bool wordBreak, int extra,
+                 Each&& each) {
     std::size_t start = 0;
     while (true) {
         std::size_t end = start;
@@ -33,7 +33,7 @@ std::vector<std::u32string_view> LayoutLines(HostFont& font, std::u32string_view
             ++end;
         const std::u32string_view paragraph = text.substr(start, end - start);
         if (!wordBreak) {
-            lines.push_back(paragraph);
+            each(paragraph);
         } else {
             std::size_t lineStart = 0, lineEnd = 0;  // the line so far, spaces after it excluded
             int lineWidth = 0;
@@ -56,7 +56,7 @@ std::vector<std::u32string_view> LayoutLines(HostFont& font, std::u32string_view
                 const int added = font.TextWidth(paragraph.substr(lineEnd, i - lineEnd), extra) +
                                   font.TextWidth(unit, extra);
                 if (lineEnd > lineStart && lineWidth + added > width) {
-                    lines.push_back(paragraph.substr(lineStart, lineEnd - lineStart));
+                    each(paragraph.substr(lineStart, lineEnd - lineStart));
                     lineStart = i;
                     lineWidth = font.TextWidth(unit, extra);
                 } else {
@@ -65,14 +65,13 @@ std::vector<std::u32string_view> LayoutLines(HostFont& font, std::u32string_view
                 lineEnd = unitEnd;
                 i = unitEnd;
             }
-            lines.push_back(paragraph.substr(lineStart));
+            each(paragraph.substr(lineStart));
         }
         if (end >= text.size())
             break;
         start =
             end + (text[end] == U'\r' && end + 1 < text.size() && text[end + 1] == U'\n' ? 2 : 1);
     }
-    return lines;
 }
 
 }  // namespace
@@ -87,13 +86,13 @@ bool HostFont::DrawTextBox(MonoBitmap& image, std::u32string_view text, const Te
     const int width = rect.right - rect.left;
     int y = rect.top;
     bool fits = true;
-    for (std::u32string_view line : LayoutLines(*this, text, width, wordBreak, extra)) {
+    LayoutLines(*this, text, width, wordBreak, extra, [&](std::u32string_view line) {
         std::u32string_view inked = line;
         while (!inked.empty() && inked.back() == U' ')
             inked.remove_suffix(1);
         if (y >= rect.bottom) {
             fits = fits && inked.empty();
-            continue;
+            return;
         }
         const int lineWidth = TextWidth(line, extra);
         int x = rect.left;
@@ -102,7 +101,8 @@ bool HostFont::DrawTextBox(MonoBitmap& image, std::u32string_view text, const Te
         else if (align == TextAlign::Centre)
             x = (rect.left + rect.right - lineWidth) / 2;
         if (!inked.empty()) {
-            const int inkedWidth = TextWidth(inked, extra);
+            const int inkedWidth =
+                inked.size() == line.size() ? lineWidth : TextWidth(inked, extra);
             const int inkedLeft = align == TextAlign::Right ? x + lineWidth - inkedWidth : x;
             if (inkedLeft < rect.left || inkedLeft + inkedWidth > rect.right ||
                 y + LineHeight() > rect.bottom)
@@ -110,7 +110,7 @@ bool HostFont::DrawTextBox(MonoBitmap& image, std::u32string_view text, const Te
         }
         DrawLine(image, line, x, y, extra, rect);
         y += LineHeight();
-    }
+    });
     return fits;
 }
 

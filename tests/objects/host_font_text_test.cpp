@@ -320,5 +320,19 @@ TEST(HostFontText, SameTextIsDrawnOnceAndGivesTheSameBytes) {
     EXPECT_FALSE(std::filesystem::exists(pictures / "T1-0004.png"));
 }
 
+// Each drawing reuses the room of the one before it: every value still gives the bytes of a
+// first drawing, whether it is wider, narrower or as wide as the last, with a box or without.
+TEST(HostFontText, EachValueIsDrawnAsIfFirstInTheRoomOfTheLast) {
+    for (const char* keys : {"TEXT=1,8\n", "TEXT=1,8\nRectWidth=30\nRectHeight=8\n"}) {
+        SCOPED_TRACE(keys);
+        TextRun run(Layout(keys));
+        for (const char* value : {"WWWWWWWW", "i", "Omega", "Omegb", "WWWWWWWW", "ii"}) {
+            SCOPED_TRACE(value);
+            TextRun fresh(Layout(keys));
+            EXPECT_BYTES(fresh.Commands(value), run.Commands(value));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quern
