@@ -25,16 +25,7 @@ int HexValue(char c) {
 
 }  // namespace
 
-std::optional<std::int32_t> ParseIntText(std::string_view s) {
-    // Up to nine plain digits, the usual text, need none of the steps below.
-    if (!s.empty() && s.size() <= 9) {
-        std::int32_t v = 0;
-        std::size_t k = 0;
-        while (k < s.size() && s[k] >= '0' && s[k] <= '9')
-            v = v * 10 + (s[k++] - '0');
-        if (k == s.size())
-            return v;
-    }
+std::optional<std::int32_t> ParseIntTextInFull(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size() && s[i] == ' ')
         ++i;

@@ -12,7 +12,20 @@ namespace quern {
 // Integer text: leading blanks (0x20 only), optional sign, then decimal digits or a
 // hexadecimal prefix ("$", "x", "X", "0x", "0X") with hex digits; nothing after. Decimal
 // values must fit in 32 bits signed; hexadecimal values in 32 bits, read as two's complement.
-std::optional<std::int32_t> ParseIntText(std::string_view text);
+// Up to nine plain digits, the usual text, are read here, so that the value is not handed
+// back through memory; any other text by ParseIntTextInFull.
+std::optional<std::int32_t> ParseIntTextInFull(std::string_view text);
+inline std::optional<std::int32_t> ParseIntText(std::string_view text) {
+    if (!text.empty() && text.size() <= 9) {
+        std::int32_t v = 0;
+        std::size_t k = 0;
+        while (k < text.size() && text[k] >= '0' && text[k] <= '9')
+            v = v * 10 + (text[k++] - '0');
+        if (k == text.size())
+            return v;
+    }
+    return ParseIntTextInFull(text);
+}
 // As ParseIntText, raising "'%s' is not a valid integer value" on failure.
 std::int32_t IntFromText(std::string_view text);
 

@@ -51,10 +51,10 @@ class NamedRecord {
 };
 
 // What the one scan of a line that finds its end saw of its bytes. A false says nothing:
-// the line was not scanned, or it holds such a byte.
+// the line was not scanned, or it holds such a byte. One byte, written and read whole.
 struct RecordScan {
-    bool noEscape = false;     // the line holds no ESC byte
-    bool code128Text = false;  // every byte of it is Code 128 text (IsCode128Text)
+    bool noEscape : 1 = false;     // the line holds no ESC byte
+    bool code128Text : 1 = false;  // every byte of it is Code 128 text (IsCode128Text)
 };
 
 struct RecordItems {

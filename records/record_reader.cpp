@@ -39,7 +39,9 @@ struct LineBytes {
 };
 
 // The first CR, LF or 0x00 byte in [p, end), or end; what the bytes before it are goes into
-// SEEN, so that the line is read once for all three. Sixteen bytes a step where SSE2 is there.
+// SEEN, so that the line is read once for all three. Sixteen bytes a step where SSE2 is there:
+// the three, ESC and every other byte below 0x20 are bytes that are no Code 128 text, so a
+// step of Code 128 text alone, the usual one, needs no further look.
 const char* ScanLine(const char* p, const char* end, LineBytes& seen) {
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
@@ -51,30 +53,25 @@ const char* ScanLine(const char* p, const char* end, LineBytes& seen) {
     const __m128i first = _mm_set1_epi8(static_cast<char>(kCode128TextFirst));
     const __m128i beyond =
         _mm_set1_epi8(static_cast<char>(kCode128TextLast - kCode128TextFirst + 1));
-    // Whole steps before the end gather their ESC bytes and other bytes in two vectors; the
-    // step that holds the end counts only the bytes before it.
-    __m128i escapes = zero, others = zero;
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                                         _mm_cmpeq_epi8(v, zero));
         const __m128i shifted = _mm_sub_epi8(v, first);
-        const __m128i escape = _mm_cmpeq_epi8(v, esc);
         const __m128i other = _mm_cmpeq_epi8(_mm_max_epu8(shifted, beyond), shifted);
-        if (const auto ends = static_cast<unsigned>(_mm_movemask_epi8(hit))) {
-            const unsigned before = (ends & (0u - ends)) - 1;
-            seen.escape = seen.escape || _mm_movemask_epi8(escapes) != 0 ||
-                          (static_cast<unsigned>(_mm_movemask_epi8(escape)) & before) != 0;
-            seen.beyondCode128 = seen.beyondCode128 || _mm_movemask_epi8(others) != 0 ||
-                                 (static_cast<unsigned>(_mm_movemask_epi8(other)) & before) != 0;
-            return p + std::countr_zero(ends);
+        if (const auto others = static_cast<unsigned>(_mm_movemask_epi8(other))) {
+            const __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                             _mm_cmpeq_epi8(v, zero));
+            const auto ends = static_cast<unsigned>(_mm_movemask_epi8(hit));
+            // Only the bytes before the end count.
+            const unsigned before = ends != 0 ? (ends & (0u - ends)) - 1 : 0xFFFFu;
+            const auto escapes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, esc)));
+            seen.escape = seen.escape || (escapes & before) != 0;
+            seen.beyondCode128 = seen.beyondCode128 || (others & before) != 0;
+            if (ends != 0)
+                return p + std::countr_zero(ends);
         }
-        escapes = _mm_or_si128(escapes, escape);
-        others = _mm_or_si128(others, other);
         p += 16;
     }
-    seen.escape = seen.escape || _mm_movemask_epi8(escapes) != 0;
-    seen.beyondCode128 = seen.beyondCode128 || _mm_movemask_epi8(others) != 0;
 #endif
     for (; p < end && *p != '\r' && *p != '\n' && *p != '\0'; ++p) {
         const auto b = static_cast<unsigned char>(*p);
