@@ -139,6 +139,13 @@ class ServiceStore {
     // as it is after; none for an unknown id.
     virtual std::optional<ServiceJob> Cancel(std::int64_t id, std::int64_t now) = 0;
 
+    // A person's decision on a held job: it reached the printer whole (PRINTED: the job ends
+    // done) or it did not (it goes back to the queue, first of its printer's jobs, to print
+    // again). Returns the job as it is after; none for an unknown id; a job not held is
+    // handed back unchanged.
+    virtual std::optional<ServiceJob> ResolveHeld(std::int64_t id, bool printed,
+                                                  std::int64_t now) = 0;
+
     // Renews every lease INSTANCE holds (its jobs and printers) to now + LEASE.
     virtual void Renew(const std::string& instance, std::int64_t now,
                        std::chrono::milliseconds lease) = 0;
