@@ -438,8 +438,8 @@ StoreTotals SqlServiceStore::Totals() {
               ServiceJobState::kDone, ServiceJobState::kFailed, ServiceJobState::kCancelled,
               ServiceJobState::kHeld})
             totals.jobs[state] = 0;
-        for (const SqlRow& row : s.Run("SELECT state, COUNT(*), COALESCE(SUM(labels_done), 0) "
-                                       "FROM jobs GROUP BY state")) {
+        for (const SqlRow& row : s.Run("SELECT state, COUNT(*), CAST(COALESCE(SUM(labels_done), "
+                                       "0) AS bigint) FROM jobs GROUP BY state")) {
             if (const auto state = StateNamed(Bytes(row[0])))
                 totals.jobs[*state] = Number(row[1]);
             totals.labelsPrinted += Number(row[2]);

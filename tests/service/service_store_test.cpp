@@ -118,8 +118,9 @@ class ServiceStoreTest : public testing::TestWithParam<std::string> {
 std::unique_ptr<PostgresServer> ServiceStoreTest::server_;
 
 TEST_P(ServiceStoreTest, AddedJobsComeBackWholeAndKeysAreUnique) {
-    // Data is bytes: NUL, bytes beyond ASCII that are no UTF-8, a line end of any kind.
-    const std::string data = std::string("A\0B\xff\xfe\r\n", 7) + std::string(70000, 'x');
+    // Data is bytes, kept whole: NUL, bytes beyond ASCII that are no UTF-8, any line end, and
+    // as many as the service takes in a body.
+    const std::string data = std::string("A\0B\xff\xfe\r\n", 7) + std::string(16 << 20, 'x');
     JobOrder order = Order("dock-1", data, "key-1");
     order.reprintOf = 7;
     const AddedJob first = store_->Add(order, kNow);
@@ -572,6 +573,25 @@ TEST_P(ServiceStoreTest, ManyInstancesClaimEachJobExactlyOnceInOrder) {
     }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kJobs));
     EXPECT_EQ(store_->Totals().jobs[State::kDone], kJobs);
+}
+
+TEST_P(ServiceStoreTest, RequestsWithOneKeyAtOnceMakeOneJob) {
+    std::vector<AddedJob> added(6);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < added.size(); ++i)
+        threads.emplace_back([&, i] {
+            const auto store = Open();
+            added[i] = store->Add(Order("a", "job\n", "the-key"), kNow);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    int created = 0;
+    for (const AddedJob& a : added) {
+        created += a.created ? 1 : 0;
+        EXPECT_EQ(a.job.id, added[0].job.id);
+    }
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(store_->List({}).size(), 1u);
 }
 
 TEST_P(ServiceStoreTest, OpeningMigratesOnceAndRefusesANewerSchema) {
