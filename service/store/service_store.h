@@ -117,7 +117,8 @@ class ServiceStore {
     // For INSTANCE, which drives PRINTER: takes or renews the printer's lease (none when
     // another live instance holds it) and claims the printer's oldest queued job unless one
     // of the printer's jobs is still being checked or printed (by anyone whose lease lives).
-    // The claimed job stays queued, with `instance` and `leaseUntil` set.
+    // The claimed job stays queued, with `instance` and `leaseUntil` set. (A printer with no
+    // job queued or at work has no lease to take: none is taken.)
     virtual std::optional<ServiceJob> ClaimNext(const std::string& instance,
                                                 const std::string& printer, std::int64_t now,
                                                 std::chrono::milliseconds lease) = 0;
