@@ -156,6 +156,8 @@ class ServiceStore {
     virtual void Release(const std::string& instance) = 0;
     // Recovers every lease that ran out before NOW: a job not yet printing goes back to the
     // queue, a printing job is held, and the printer is free. Returns the jobs changed.
+    // RecoverExpired(INT64_MAX) at the start of the only instance of a database (SQLite)
+    // recovers every claim of the runs before at once.
     virtual int RecoverExpired(std::int64_t now) = 0;
 
     virtual StoreTotals Totals() = 0;
