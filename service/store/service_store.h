@@ -117,8 +117,12 @@ class ServiceStore {
     // For INSTANCE, which drives PRINTER: takes or renews the printer's lease (none when
     // another live instance holds it) and claims the printer's oldest queued job unless one
     // of the printer's jobs is still being checked or printed (by anyone whose lease lives).
-    // The claimed job stays queued, with `instance` and `leaseUntil` set. (A printer with no
-    // job queued or at work has no lease to take: none is taken.)
+    // The claimed job stays queued, with `instance` and `leaseUntil` set. A job INSTANCE
+    // claimed and has not moved on is handed out again (so one worker a printer in an
+    // instance). The claims on the printer's jobs whose leases ran out are recovered first (as
+    // RecoverExpired does), so that a job being checked when its instance died is again the
+    // oldest of the queue. (A printer with no job queued or at work has no lease to take:
+    // none is taken.)
     virtual std::optional<ServiceJob> ClaimNext(const std::string& instance,
                                                 const std::string& printer, std::int64_t now,
                                                 std::chrono::milliseconds lease) = 0;
