@@ -754,6 +754,10 @@ TEST(ServiceStoreOpen, TheUrlNamesTheDatabase) {
         {"postgresql://quern:secret@127.0.0.1:" + std::to_string(FreeLoopbackPort()) +
              "/x?connect_timeout=2",
          "Q952"},
+        {"postgres://quern@127.0.0.1:" + std::to_string(FreeLoopbackPort()) +
+             "/x?password=secret&connect_timeout=2",
+         "Q952"},
+        {"postgresql://quern:secret@[::1/x", "Q954"},
     };
     for (const auto& c : cases) {
         try {
