@@ -500,6 +500,7 @@ TEST_P(ServiceStoreTest, TotalsCountJobsByStateAndLabelsPrinted) {
     EXPECT_EQ(totals.jobs[State::kPrinting], 1);
     EXPECT_EQ(totals.jobs[State::kHeld], 0);
     EXPECT_EQ(totals.labelsPrinted, 7);
+    EXPECT_EQ(totals.queuedByPrinter, (std::map<std::string, std::int64_t>{{"a", 1}}));
 }
 
 // Instances claim the same printers at once, each with a store of its own, handing printers
