@@ -48,8 +48,8 @@ struct DirectRequest {
 };
 
 // Runs the job on the first destination that is reachable and ready (a queue name through
-// QUEUES), says on OUT which took it, and waits for its end when asked. Returns the exit
-// status; raises when no destination took the job.
+// QUEUES), says on OUT which took it (the line said on success), and waits for its end when asked.
+// Returns the exit status; raises when no destination took the job.
 int RunOnDestinations(JobRunner& job, const DirectRequest& request,
                       const std::vector<std::string>& destinations, PrintSystem* queues,
                       std::ostream& out);

@@ -137,13 +137,11 @@ inline constexpr MessageEntry kMessages[] = {
     {"Q521", "無法得知印表機狀態 {printer}"},
     {"Q522", "工作未完成 {printer}: {end}"},
     {"Q523", "等待工作完成逾時 {printer} ({seconds} 秒)"},
-    {"Q524", "已送到 {printer}{job}"},
     {"Q525", "沒有印表機接受工作: {reasons}"},
     {"job-incomplete", ", 已送出 {bytes} 位元組, 工作不完整"},
     {"job-partly-sent", " ({printer}, 已送出 {bytes} 位元組, 工作不完整)"},
     {"job-aborted", "已中止"},
     {"job-cancelled", "已取消"},
-    {"sent-job-id", ", 工作編號 {id}"},
     {"snmp-no-answer", "印表機沒有回應 SNMP {what}"},
     {"Q601", "找不到工作檔 {file}"},
     {"Q602", "預覽的標籤尺寸 寬 {width} 點、高 {height} 點 超過上限 {limit} 點"},
@@ -285,6 +283,10 @@ inline constexpr MessageEntry kMessages[] = {
     {"done-file-one", "{labels} 張標籤 -> {destination}"},
     {"done-queue-one", "{labels} 張標籤 -> {destination} (工作 {job})"},
     {"done-queue", "{labels} 張標籤 -> {destination} (工作 {job})"},
+    {"done-printer", "{labels} 張標籤 -> {destination} (印表機的工作 {job})"},
+    {"done-printer-one", "{labels} 張標籤 -> {destination} (印表機的工作 {job})"},
+    {"listening", "在 {jobs} 接收工作"},
+    {"listening-web", "在 {jobs} 接收工作，網頁檢視在 http://{web}/"},
 };
 // clang-format on
 

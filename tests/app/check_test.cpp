@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/message.h"
 #include "support/bytes.h"
 #include "support/pixels.h"
 #include "support/png_file.h"
@@ -354,8 +355,9 @@ TEST(PreflightCheck, CheckThenPrintSendsNothingOrTheWholePlainJob) {
                                         "record (nothing prints) (empty)"}));
     EXPECT_FALSE(fs::exists(fixture.dir / "job.prn"));
     // The summary says that the job was not written, and why.
-    EXPECT_NE(refused.out.find("\n未寫出工作 job.prn: 檢查發現 1 個問題\n"), std::string::npos)
-        << refused.out;
+    const std::string notWritten =
+        Message("Q702", {{"output", "job.prn"}, {"count", 1}}).Text(Language::kChinese, {});
+    EXPECT_NE(refused.out.find("\n" + notWritten + "\n"), std::string::npos) << refused.out;
 
     fixture.dir.Write("data.txt", data);
     const RunResult printed = fixture.Check({"--output", "job.prn"});
@@ -522,7 +524,7 @@ TEST(PreflightCheck, PreviewMarksEachFindingOnItsLabel) {
     EXPECT_EQ(sheet.find("<a href=\"#label-1\">"), std::string::npos);
     EXPECT_NE(sheet.find("the symbol runs 151 dots past the right edge"), std::string::npos);
     // Every label's resident-font text is approximated: said once, for the sheet.
-    const std::string note = "內建字型 M 以等寬字型近似";
+    const std::string note = Message("Q611", {{"font", "M"}}).Text(Language::kChinese, {});
     const std::size_t once = sheet.find(note);
     ASSERT_NE(once, std::string::npos);
     EXPECT_EQ(sheet.find(note, once + 1), std::string::npos);

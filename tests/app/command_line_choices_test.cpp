@@ -61,8 +61,7 @@ TEST(FileLookup, BareNamesAreFoundInTheProgramsFolderFirstThenTheCurrentFolder) 
     // A missing file names every place looked at.
     r = f.Run({"-o", job, "none.ini", "items.txt"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quern: Q101: 找不到Ini檔 IniName=none.ini (找過: " +
-                         (f.dir / "bin/none.ini") + ", none.ini)\n");
+    EXPECT_TRUE(IsMessage(r.err, "Q101", {"=none.ini ", (f.dir / "bin/none.ini") + ", none.ini)"}));
 }
 
 // The logo of a layout run from another folder is found beside the layout; one in the

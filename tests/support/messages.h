@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/message.h"
+
 namespace quern::test {
 
 // Whether ERR (a run's standard error) is the message line "quern: CODE: ..." (a command-line
@@ -42,6 +44,26 @@ inline testing::AssertionResult IsSuccessLine(const std::string& err, long long 
         return testing::AssertionFailure() << "not the success line of " << labels << " labels to "
                                            << destination << ": " << err;
     return testing::AssertionSuccess();
+}
+
+// Whether TEXT holds the piece ID (a row of the table without a code, in the default
+// language): each stretch of its text between the parts, in order.
+inline bool HoldsPiece(const std::string& text, MessageId id) {
+    const std::string_view form = Message(id).Form(Language::kChinese, MessageCatalogue());
+    std::size_t at = 0, from = 0;
+    while (from < form.size()) {
+        const std::size_t open = std::min(form.find('{', from), form.size());
+        const std::string_view stretch = form.substr(from, open - from);
+        if (!stretch.empty()) {
+            at = text.find(stretch, at);
+            if (at == std::string::npos)
+                return false;
+            at += stretch.size();
+        }
+        const std::size_t close = form.find('}', open);
+        from = close == std::string_view::npos ? form.size() : close + 1;
+    }
+    return true;
 }
 
 // Whether the UTF-8 text holds a CJK character (an ideograph or CJK punctuation).
