@@ -192,6 +192,12 @@ TEST(Messages, EnglishUnderAnEnglishLocaleOnly) {
         const RunResult usage = RunQuern({"--bogus"}, "", c.env);
         EXPECT_TRUE(IsMessage(usage.err, "Q005", {"'--bogus'"}));
         EXPECT_EQ(HasCjk(usage.err), !c.english) << usage.err;
+        // The help in the same language, its option names and the braces of its own kept.
+        const RunResult help = RunQuern({"--help"}, "", c.env);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(HasCjk(help.out), !c.english);
+        for (const char* kept : {"--list-printers", "{now:FORMAT}", "F{NAME}", "[LAYOUT [DATA]]"})
+            EXPECT_NE(help.out.find(kept), std::string::npos) << kept << " in " << help.out;
     }
 }
 
