@@ -13,6 +13,7 @@
 
 #include "platform/message.h"
 #include "support/bytes.h"
+#include "support/messages.h"
 #include "support/pixels.h"
 #include "support/png_file.h"
 #include "support/run.h"
@@ -28,6 +29,9 @@ std::set<std::string> FilesIn(const std::string& folder) {
         names.insert(entry.path().filename().string());
     return names;
 }
+
+// The findings are asserted as the English catalogue words them.
+const std::vector<std::string> kEnglish = {"LANG=en_US.UTF-8"};
 
 // The fixture's folder copied to a fresh one, so that a test may change its files.
 struct FixtureCopy {
@@ -47,7 +51,7 @@ struct FixtureCopy {
         args.insert(args.begin(), "--check");
         args.push_back("./layout.ini");
         args.push_back("./data.txt");
-        return RunQuern(args, dir.Path());
+        return RunQuern(args, dir.Path(), kEnglish);
     }
 };
 
@@ -295,7 +299,8 @@ TEST(PreflightCheck, EverySymbolTypeDecodesCleanInEveryDirection) {
         TempDir dir;
         dir.Write("layout.ini", EverySymbolLayout(direction));
         dir.Write("data.txt", "x\n");
-        const RunResult r = RunQuern({"--check", "./layout.ini", "./data.txt"}, dir.Path());
+        const RunResult r =
+            RunQuern({"--check", "./layout.ini", "./data.txt"}, dir.Path(), kEnglish);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         // MicroPDF417, DataBar Stacked and Limited, Industrial and Matrix 2 of 5 and MSI are
         // beyond the decoder.
@@ -355,8 +360,8 @@ TEST(PreflightCheck, CheckThenPrintSendsNothingOrTheWholePlainJob) {
                                         "record (nothing prints) (empty)"}));
     EXPECT_FALSE(fs::exists(fixture.dir / "job.prn"));
     // The summary says that the job was not written, and why.
-    const std::string notWritten =
-        Message("Q702", {{"output", "job.prn"}, {"count", 1}}).Text(Language::kChinese, {});
+    const std::string notWritten = Message("Q702", {{"output", "job.prn"}, {"count", 1}})
+                                       .Text(Language::kEnglish, EnglishCatalogue());
     EXPECT_NE(refused.out.find("\n" + notWritten + "\n"), std::string::npos) << refused.out;
 
     fixture.dir.Write("data.txt", data);
@@ -460,7 +465,7 @@ TEST(PreflightCheck, RecordsFromAStreamAreCheckedAndPrintedFromOneSpool) {
             for (const std::string& a : mode)
                 script += " " + a;
             script += " ./layout.ini " + source.data;
-            const RunResult r = RunProgram("/bin/sh", {"-c", script}, dir.Path());
+            const RunResult r = RunProgram("/bin/sh", {"-c", script}, dir.Path(), kEnglish);
             ASSERT_EQ(r.status, 0) << r.err;
             const std::string& findings = mode == modes[2] ? r.err : r.out;
             EXPECT_NE(findings.find("checked 3 labels: 0 with findings"), std::string::npos)
@@ -524,7 +529,8 @@ TEST(PreflightCheck, PreviewMarksEachFindingOnItsLabel) {
     EXPECT_EQ(sheet.find("<a href=\"#label-1\">"), std::string::npos);
     EXPECT_NE(sheet.find("the symbol runs 151 dots past the right edge"), std::string::npos);
     // Every label's resident-font text is approximated: said once, for the sheet.
-    const std::string note = Message("Q611", {{"font", "M"}}).Text(Language::kChinese, {});
+    const std::string note =
+        Message("Q611", {{"font", "M"}}).Text(Language::kEnglish, EnglishCatalogue());
     const std::size_t once = sheet.find(note);
     ASSERT_NE(once, std::string::npos);
     EXPECT_EQ(sheet.find(note, once + 1), std::string::npos);
@@ -561,7 +567,8 @@ TEST(Check, AnEmptySymbolBeforeAnRfidWriteShowsNoCode) {
     dir.Write("dm.txt", "\x1B");
     dir.Write("data.txt", "3034257BT001C0DE1234\n");
     const RunResult r =
-        RunQuern({"--check", "--report", "report.jsonl", "./layout.ini", "./data.txt"}, dir.Path());
+        RunQuern({"--check", "--report", "report.jsonl", "./layout.ini", "./data.txt"}, dir.Path(),
+                 kEnglish);
     EXPECT_NE(r.out.find("[M2] Data Matrix: the symbol cannot be drawn: no data (decode)"),
               std::string::npos)
         << r.out << r.err;

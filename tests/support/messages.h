@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,24 @@ inline bool HoldsPiece(const std::string& text, MessageId id) {
     }
     return true;
 }
+
+// The build's English catalogue, beside the binary.
+inline const MessageCatalogue& EnglishCatalogue() {
+    static const MessageCatalogue catalogue = MessageCatalogue::Load(
+        (std::filesystem::path(QUERN_BINARY).parent_path() / "locale/en/LC_MESSAGES/quern.mo")
+            .string());
+    return catalogue;
+}
+
+// Has the test's own process make its texts in English while in scope, as the program does
+// under an English locale (no thread may run meanwhile).
+class EnglishInScope {
+  public:
+    EnglishInScope() { SetProcessMessages(Language::kEnglish, EnglishCatalogue()); }
+    ~EnglishInScope() { SetProcessMessages(Language::kChinese, MessageCatalogue()); }
+    EnglishInScope(const EnglishInScope&) = delete;
+    EnglishInScope& operator=(const EnglishInScope&) = delete;
+};
 
 // Whether the UTF-8 text holds a CJK character (an ideograph or CJK punctuation).
 inline bool HasCjk(const std::string& text) {
