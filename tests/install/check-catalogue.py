@@ -37,8 +37,6 @@ NOT_PROSE = (
     ("virtual_printer/job_pdf.cpp", "endobj"),  # PDF syntax
     ("pictures/contact_sheet.cpp", "font-family:"),  # the style sheet
 )
-# Files whose English prose has yet to move into the table (found, but not a failure).
-NOT_YET_MOVED = ("check/verification.cpp",)
 # English prose: two words of small letters, a space between them.
 PROSE = re.compile(r"\b[a-z]{2,}(?:'[a-z]+)? [a-z]{2,}\b")
 
@@ -171,8 +169,7 @@ def check(root, po):
                     for literal_line, literal in literals(found.group(0))}
         for line, literal in literals(text):
             every_literal.add(literal)
-            if (name.split("/")[0] in SHOWN and name not in (TABLE, *NOT_YET_MOVED)
-                    and prose(literal)
+            if (name.split("/")[0] in SHOWN and name != TABLE and prose(literal)
                     and (line, literal) not in asserted
                     and not any(name == where and mark in literal for where, mark in NOT_PROSE)):
                 failures.append(f"{name}:{line}: English prose outside the table of messages: "
