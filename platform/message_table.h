@@ -496,6 +496,20 @@ inline constexpr MessageEntry kMessages[] = {
     {"verify-dead-lines", "一個壞的印字頭點就讓符號讀不出來: 它的 {lines} 行單點模組中有 {lost} 行"},
     {"verify-summary-one", "驗證了 {symbols} 個符號{grades}"},
     {"verify-summary", "驗證了 {symbols} 個符號{grades}"},
+    // Why a symbol cannot be drawn, why a JSON record is refused (a reason of Q119).
+    {"symbol-no-data", "沒有資料"},
+    {"symbol-out-of-memory", "記憶體不足"},
+    {"symbol-cannot-encode", "無法編碼"},
+    {"code128-no-character", "Code 128 字集 {subset} 沒有字元 {byte}"},
+    {"code128-pairs", "Code 128 字集 C 需要成對的數字"},
+    {"symbol-no-type", "印表機沒有條碼類型 {type}"},
+    {"symbol-no-databar-type", "印表機沒有 DataBar 類型 {type}"},
+    {"check-by-font", "字型 {font}"},
+    {"json-zero-byte", "有個值含有 0x00 位元組"},
+    {"json-array", "是陣列, 不是物件"},
+    {"json-too-deep", "巢狀超過 {levels} 層"},
+    {"json-single-value", "是單一的值, 不是物件"},
+    {"json-too-large", "它的值與路徑超過 {mib} MiB"},
 };
 // clang-format on
 

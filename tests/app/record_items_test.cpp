@@ -167,7 +167,7 @@ TEST(RecordItems, NamesAndLinesThatAreWrongStopTheJobSayingWhere) {
         {"json.ini",
          Repeated("{\"a\":", "[", 200, "]"),
          "orders.jsonl",
-         {"orders.jsonl", " 1", "deep"}},
+         {"orders.jsonl", " 1", "100"}},  // the levels it may nest
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data.substr(0, 60));

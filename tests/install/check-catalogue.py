@@ -10,7 +10,8 @@
 - No string literal of the program's sources outside the table holds a CJK character: a
   user-facing text is a message of the table, never a literal where it is used.
 - No string literal of the folders that write what users read (the command line, the dump,
-  the check, the pictures and the virtual printer) is English prose: two words of small
+  the check, the pictures, the virtual printer, and the records, the interpreter and the objects whose
+  reasons they show) is English prose: two words of small
   letters side by side, once markup, escapes and parts in braces are left aside. What is not
   prose (page markup, style sheets, scripts, file syntax) is named in NOT_PROSE.
 
@@ -29,13 +30,16 @@ PART = re.compile(r"\{(\w+)\}")
 NOT_MESSAGES = (("platform/text/fonts.cpp", "<family>"),)
 # The folders whose output users read, and their literals that look like prose but are not:
 # (file, a piece of the literal).
-SHOWN = ("app", "dump", "check", "pictures", "virtual_printer")
+SHOWN = ("app", "dump", "check", "pictures", "virtual_printer", "records", "interpreter", "objects")
 NOT_PROSE = (
     ("virtual_printer/web_view.cpp", "font-family:"),  # the style sheet
     ("virtual_printer/web_view.cpp", "'use strict';"),  # the script; its words come from the page
     ("virtual_printer/web_view.cpp", "/jobs/("),  # the paths it serves
     ("virtual_printer/job_pdf.cpp", "endobj"),  # PDF syntax
     ("pictures/contact_sheet.cpp", "font-family:"),  # the style sheet
+    # The kinds' names, as the report's "kind" and the finding lines give them.
+    ("objects/object_kinds.cpp", ""),
+    ("interpreter/draw_areas.cpp", " area"),
 )
 # English prose: two words of small letters, a space between them.
 PROSE = re.compile(r"\b[a-z]{2,}(?:'[a-z]+)? [a-z]{2,}\b")
