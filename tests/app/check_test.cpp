@@ -47,11 +47,12 @@ struct FixtureCopy {
         text.replace(at, from.size(), to);
         dir.Write(file, text);
     }
-    RunResult Check(std::vector<std::string> args = {}) const {
+    RunResult Check(std::vector<std::string> args = {},
+                    const std::vector<std::string>& env = kEnglish) const {
         args.insert(args.begin(), "--check");
         args.push_back("./layout.ini");
         args.push_back("./data.txt");
-        return RunQuern(args, dir.Path(), kEnglish);
+        return RunQuern(args, dir.Path(), env);
     }
 };
 
@@ -535,6 +536,31 @@ TEST(PreflightCheck, PreviewMarksEachFindingOnItsLabel) {
     ASSERT_NE(once, std::string::npos);
     EXPECT_EQ(sheet.find(note, once + 1), std::string::npos);
     EXPECT_GT(once, sheet.rfind("</figure>"));
+}
+
+// The findings, the summary, the report's messages and the contact sheet are in the
+// reader's language; the codes and keys are the same in both.
+TEST(PreflightCheck, FindingsAreInTheReadersLanguage) {
+    const FixtureCopy fixture("empty-field");
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "Chinese");
+        const RunResult r = fixture.Check({"--report", "report.jsonl", "--preview", "pictures"},
+                                          english ? kEnglish : std::vector<std::string>{});
+        EXPECT_EQ(r.status, 3) << r.err;
+        const std::string empty =
+            english ? Message("check-empty").Text(Language::kEnglish, EnglishCatalogue())
+                    : Message("check-empty").Text(Language::kChinese, {});
+        const std::string report = ReadFile(fixture.dir / "report.jsonl");
+        const std::string sheet = ReadFile(fixture.dir / "pictures/index.html");
+        EXPECT_NE(r.out.find("[B1] barcode: " + empty + " (empty)"), std::string::npos) << r.out;
+        EXPECT_NE(report.find("\"code\":\"empty\""), std::string::npos) << report;
+        EXPECT_NE(report.find(empty), std::string::npos) << report;
+        EXPECT_NE(sheet.find(english ? "lang=\"en\"" : "lang=\"zh-Hant\""), std::string::npos);
+        if (english) {
+            for (const std::string* text : {&r.out, &report, &sheet})
+                EXPECT_FALSE(HasCjk(*text)) << *text;
+        }
+    }
 }
 
 TEST(PreflightCheck, OptionsThatBelongToTheCheckAloneAreUsageMistakes) {

@@ -10,10 +10,10 @@
 - No string literal of the program's sources outside the table holds a CJK character: a
   user-facing text is a message of the table, never a literal where it is used.
 - No string literal of the folders that write what users read (the command line, the dump,
-  the check, the pictures, the virtual printer, and the records, the interpreter and the objects whose
-  reasons they show) is English prose: two words of small
-  letters side by side, once markup, escapes and parts in braces are left aside. What is not
-  prose (page markup, style sheets, scripts, file syntax) is named in NOT_PROSE.
+  the check, the pictures, the virtual printer, and the records, the interpreter and the
+  objects whose reasons they show) is English prose: two words of small letters side by
+  side, once markup, escapes and parts in braces are left aside. What is not prose (page
+  markup, style sheets, scripts, file syntax, kinds' names) is named in NOT_PROSE.
 
 Arguments: source root, .po file. With --self-test, runs itself over small trees and checks
 that each fault is found."""
