@@ -134,7 +134,7 @@ int WaitForEnd(const Member& m, Started& s, const DirectRequest& request,
 
 int RunOnDestinations(JobRunner& job, const DirectRequest& request,
                       const std::vector<std::string>& destinations, PrintSystem* queues,
-                      std::ostream& out) {
+                      const std::function<void(const std::string&)>& say) {
     std::vector<Member> members;
     members.reserve(destinations.size());
     for (const std::string& name : destinations)
@@ -186,10 +186,7 @@ int RunOnDestinations(JobRunner& job, const DirectRequest& request,
         const std::string id = started.sink->JobId() > 0   ? std::to_string(started.sink->JobId())
                                : started.direct != nullptr ? started.direct->JobName()
                                                            : std::string();
-        out << "quern: "
-            << DoneText(job.labelsRun, m.direct ? JobWent::kPrinter : JobWent::kQueue, m.name, id)
-            << "\n"
-            << std::flush;
+        say(DoneText(job.labelsRun, m.direct ? JobWent::kPrinter : JobWent::kQueue, m.name, id));
         return request.wait ? WaitForEnd(m, started, request, options) : 0;
     }
     std::string reasons;

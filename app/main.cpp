@@ -247,9 +247,13 @@ int Print(const CommandLine& c, LayoutJob& run) {
         std::unique_ptr<JobSink> sink = OpenOutputSink(c.output);
         run.job->Run(*sink);
     } else if (c.direct.Asked()) {
-        // Which printer took the job is said on standard error unless -q.
-        std::ostream silent(nullptr);
-        std::ostream& said = c.quiet ? silent : std::cerr;
+        // Which printer took the job is said on standard error unless -q, on a line of its own
+        // after the progress line.
+        const auto said = [&](const std::string& line) {
+            progress.Close();
+            if (!c.quiet)
+                std::cerr << "quern: " << line << "\n" << std::flush;
+        };
         if (!c.direct.destinations.empty()) {
             return RunOnDestinations(*run.job, c.direct, c.direct.destinations,
                                      run.poolQueues.get(), said);

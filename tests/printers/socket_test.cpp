@@ -51,6 +51,22 @@ TEST(SocketPrinter, JobArrivesAsTheEngineWroteIt) {
     }
 }
 
+// On a terminal the line said on success starts a line of its own after the progress line.
+TEST(SocketPrinter, TheSuccessLineFollowsTheProgressLine) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no script(1) here";
+    const ExampleJob big(400);
+    const VirtualPrinterProcess printer;
+    const std::string run = std::string("'") + QUERN_BINARY +
+                            "' ./shipping.ini ./shipping.txt -o " + Uri(printer.Port());
+    const std::string cmd =
+        "cd '" + big.dir.Path() + "' && script -qec \"" + run + "\" /dev/null >log 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string shown = ReadFile(big.dir / "log");
+    EXPECT_NE(shown.find('\r'), std::string::npos) << "no progress line: " << shown;
+    EXPECT_NE(shown.find("\nquern: 1200 "), std::string::npos) << shown;
+}
+
 // -q says nothing of where the job went; the job goes all the same.
 TEST(SocketPrinter, QuietRunSaysNothing) {
     const ExampleJob example;
