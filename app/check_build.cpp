@@ -10,6 +10,7 @@
 #include "interpreter/parameters.h"
 #include "layout/label_layout.h"
 #include "objects/object_kinds.h"
+#include "platform/message.h"
 #include "platform/text/codepage.h"
 
 namespace quern {
@@ -30,8 +31,8 @@ bool PrintsValue(const LabelObject& object) {
     return kind != nullptr && kind->printsValue;
 }
 
-CheckFinding OfRecordFinding(const char* code, std::string message) {
-    return {code, SIZE_MAX, "record", std::move(message), {}, "Printer"};
+CheckFinding OfRecordFinding(const char* code, const Message& message) {
+    return {code, SIZE_MAX, "record", message.Text(), {}, "Printer"};
 }
 
 }  // namespace
@@ -49,31 +50,29 @@ BuildFindings::BuildFindings(const LabelLayout& layout)
 std::optional<CheckFinding> BuildFindings::OfObject(const ObjectSpan& span, const LabelObject& o) {
     const HostDrawingNote& note = span.drawing;
     std::string kind(DescriptionOf(o));
-    auto make = [&](const char* code, std::string message) {
-        return CheckFinding{code, span.object, std::move(kind), std::move(message), {}, {}};
+    auto make = [&](const char* code, const Message& message) {
+        return CheckFinding{code, span.object, std::move(kind), message.Text(), {}, {}};
     };
     if (!note.layoutPlaceholder.empty()) {
         if (placeholderTold_[span.object])
             return std::nullopt;
         placeholderTold_[span.object] = true;
         return make(finding::kPlaceholder,
-                    "the section's template cannot be read, so every label prints \"" +
-                        std::string(note.layoutPlaceholder) +
-                        "\" in place of its value (a fault of the layout, told once)");
+                    Message("check-placeholder", {{"placeholder", note.layoutPlaceholder}}));
     }
     if (!note.dataPlaceholder.empty()) {
         return CheckFinding{finding::kGs1,
                             span.object,
                             "GS1-128",
-                            "the value failed its GS1 check; the label prints " +
-                                note.dataPlaceholder + " as " + note.placeholderSymbology +
-                                " in place of the data",
+                            Message("check-gs1", {{"placeholder", note.dataPlaceholder},
+                                                  {"symbology", note.placeholderSymbology}})
+                                .Text(),
                             {},
                             {}};
     }
     if (!note.missingFile.empty()) {
-        return make(finding::kMissingFile, "the image file \"" + Readable(note.missingFile) +
-                                               "\" is not there (the image prints nothing)");
+        return make(finding::kMissingFile,
+                    Message("check-missing-file", {{"file", Readable(note.missingFile)}}));
     }
     if (note.codePageTrouble && PrintsValue(o)) {
         const std::string& cp = layout_.Code().Name();
@@ -82,47 +81,40 @@ std::optional<CheckFinding> BuildFindings::OfObject(const ObjectSpan& span, cons
                 return std::nullopt;
             codePageTold_[span.object] = true;
             return make(finding::kCodePage,
-                        std::string("a text of the section's template is ") +
-                            (note.readsAsUtf8 ? "UTF-8 text, but the job reads it as " + cp +
-                                                    " (prints garbled on every label): give "
-                                                    "--codepage UTF-8"
-                                              : "no text of " + cp +
-                                                    " (prints as \"?\" on every label): give "
-                                                    "--codepage with the layout's code page") +
-                            " (a fault of the layout, told once)");
-        }
-        if (note.readsAsUtf8) {
-            return make(finding::kCodePage, "the value is UTF-8 text, but the job reads it as " +
-                                                cp + " (prints garbled): give --codepage UTF-8");
+                        Message(note.readsAsUtf8 ? MessageId("check-layout-utf8")
+                                                 : MessageId("check-layout-code-page"),
+                                {{"codepage", cp}}));
         }
         return make(finding::kCodePage,
-                    "the value holds bytes that are no text of " + cp +
-                        " (they print as \"?\"): give --codepage with the data's code page");
+                    Message(note.readsAsUtf8 ? MessageId("check-value-utf8")
+                                             : MessageId("check-value-code-page"),
+                            {{"codepage", cp}}));
     }
     if (note.missingField > 0) {
-        return make(finding::kFields, "the value reads field " + IntText(note.missingField) +
-                                          ", but the record has " +
-                                          IntText(static_cast<std::int64_t>(note.fieldCount)) +
-                                          (note.fieldCount == 1 ? " field" : " fields") +
-                                          " (the value prints without it)");
+        return make(finding::kFields,
+                    Message(note.fieldCount == 1 ? MessageId("check-missing-field-one")
+                                                 : MessageId("check-missing-field"),
+                            {{"field", IntText(note.missingField)},
+                             {"count", IntText(static_cast<std::int64_t>(note.fieldCount))}}));
     }
     if (note.undrawable != 0) {
         const std::u32string c(1, note.undrawable);
         const bool barcode = note.undrawableBy == "Code 128";
-        return make(finding::kGlyph, "the value holds \"" + param::ReadableText(c) + "\" (" +
-                                         CodePointText(note.undrawable) + ", character " +
-                                         IntText(static_cast<std::int64_t>(note.undrawableAt)) +
-                                         "), which " + note.undrawableBy +
-                                         (barcode ? " cannot encode (the barcode prints nothing)"
-                                                  : " has no glyph for (prints as an empty box)"));
+        return make(
+            finding::kGlyph,
+            Message(barcode ? MessageId("check-cannot-encode") : MessageId("check-no-glyph"),
+                    {{"character", param::ReadableText(c)},
+                     {"codepoint", CodePointText(note.undrawable)},
+                     {"at", IntText(static_cast<std::int64_t>(note.undrawableAt))},
+                     {"by", note.undrawableBy}}));
     }
     if (span.end == span.begin) {
         if (PrintsValue(o))
-            return make(finding::kEmpty, "the value is empty for this record (nothing prints)");
+            return make(finding::kEmpty, Message("check-empty"));
         return std::nullopt;
     }
     if (note.overflow)
-        return make(finding::kOverflow, "the text does not fit its box (prints cut off)");
+        return make(finding::kOverflow, Message("check-overflow"));
     return std::nullopt;
 }
 
@@ -134,8 +126,8 @@ std::int32_t BuildFindings::OfRecord(std::string_view record, std::int64_t line,
     const std::int32_t quantity = QuantityOf(layout_, record, items);
     if (quantity <= 0) {
         out.push_back(OfRecordFinding(
-            finding::kQuantity, "the record's quantity is " + IntText(quantity) + " (QtyStart=" +
-                                    IntText(layout_.qtyStart) + "): no label prints for it"));
+            finding::kQuantity, Message("check-quantity", {{"quantity", IntText(quantity)},
+                                                           {"start", IntText(layout_.qtyStart)}})));
     }
     return quantity;
 }
@@ -155,12 +147,11 @@ void BuildFindings::Fields(std::string_view record, std::int64_t line,
     if (!layout_.strictDelimiter && !blankDelimiter && record.find(d) != std::string_view::npos) {
         const std::size_t strict = SplitDelimitedRecord(record, d, cp, true).size();
         if (strict != count) {
-            out.push_back(OfRecordFinding(
-                finding::kFields,
-                "blanks split the record into " + IntText(static_cast<std::int64_t>(count)) +
-                    " fields where its delimiters make " +
-                    IntText(static_cast<std::int64_t>(strict)) +
-                    ": StrictDelimiter=1 keeps a field's blanks in it (or quote the field)"));
+            out.push_back(
+                OfRecordFinding(finding::kFields,
+                                Message("check-blanks-split",
+                                        {{"count", IntText(static_cast<std::int64_t>(count))},
+                                         {"strict", IntText(static_cast<std::int64_t>(strict))}})));
             return;
         }
     }
@@ -169,10 +160,12 @@ void BuildFindings::Fields(std::string_view record, std::int64_t line,
         return f.code == std::string_view(finding::kFields);
     });
     if (count != firstCount_ && !told) {
-        out.push_back(OfRecordFinding(
-            finding::kFields, "the record has " + IntText(static_cast<std::int64_t>(count)) +
-                                  " fields where line " + IntText(firstLine_) + " has " +
-                                  IntText(static_cast<std::int64_t>(firstCount_))));
+        out.push_back(
+            OfRecordFinding(finding::kFields,
+                            Message("check-field-count",
+                                    {{"count", IntText(static_cast<std::int64_t>(count))},
+                                     {"line", IntText(firstLine_)},
+                                     {"first", IntText(static_cast<std::int64_t>(firstCount_))}})));
     }
 }
 

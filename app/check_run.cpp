@@ -438,19 +438,23 @@ class CheckReport {
 
     void Summary() {
         const CheckTotals& t = totals_;
-        out_ << "checked " << t.labels << (t.labels == 1 ? " label" : " labels") << ": "
-             << t.labelsWithFindings << " with findings";
-        if (!t.findings.empty()) {
-            out_ << " (";
-            bool first = true;
-            for (const auto& [code, n] : t.findings) {
-                out_ << (first ? "" : ", ") << code << " " << n;
-                first = false;
-            }
-            out_ << ")";
-        }
-        out_ << "\nsymbols: " << t.symbolsDecoded << " decoded, " << t.symbolsNotChecked
-             << " not checked (a type the decoder cannot read)\n";
+        // The count of each finding code, as " (edge 1, empty 2)".
+        std::string codes;
+        for (const auto& [code, n] : t.findings)
+            codes += (codes.empty() ? " (" : ", ") + code + " " + std::to_string(n);
+        if (!codes.empty())
+            codes += ")";
+        out_ << Message(t.labels == 1 ? MessageId("check-summary-one") : MessageId("check-summary"),
+                        {{"labels", static_cast<long long>(t.labels)},
+                         {"found", static_cast<long long>(t.labelsWithFindings)},
+                         {"codes", codes}})
+                    .Text()
+             << "\n"
+             << Message("check-symbols",
+                        {{"decoded", static_cast<long long>(t.symbolsDecoded)},
+                         {"unchecked", static_cast<long long>(t.symbolsNotChecked)}})
+                    .Text()
+             << "\n";
         if (verified_)
             out_ << GradesText(t.verifiedGrades) << "\n";
         out_.flush();

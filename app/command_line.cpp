@@ -325,156 +325,74 @@ struct OptionRow {
     const char* longName;
     char shortName;        // 0: none
     const char* argument;  // what follows the option in the help; nullptr: nothing
-    const char* help;      // its lines in the help
+    MessageId help;        // its lines in the help
     ModeSet modes;         // the runs that read it; the others accept it and leave it aside
     Apply apply;
 };
 
 // Every option, in the order of the help.
 constexpr OptionRow kOptions[] = {
-    {"output", 'o', "PATH",
-     "write the job to PATH (a file or a device such as /dev/usb/lp0;\n"
-     "\"-\" is standard output) instead of sending it to a print queue;\n"
-     "or to printers: socket://HOST[:PORT], ipp://HOST[:PORT]/PATH,\n"
-     "ipps://..., lpd://HOST[:PORT]/QUEUE, several separated by commas",
-     kLayoutRuns, &SetOutput},
-    {"dpi", 'd', "N",
-     "printer resolution in dots per inch, 100 to 1200 (default with\n"
-     "--output: 203; with a print queue it overrides what the queue\n"
-     "reports)",
-     kAnyRun & ~Modes({kListPrinters}), &SetDpi},
-    {"codepage", 0, "NAME", "code page of the layout, the data and every text (default CP950)",
-     kAnyRun & ~Modes({kListPrinters}), &SetCodePage},
-    {"printer", 'P', "QUEUE",
-     "send the job to QUEUE, whatever the layout's Device= names\n"
-     "(default: Device=, else $PRINTER, $LPDEST, the default queue);\n"
-     "queues and printer URIs separated by commas are a pool",
-     kLayoutRuns, &SetQueue},
-    {"title", 0, "TEXT", "the job's name in the print queue (default: the queue's name)",
-     Modes({kCheck, kPrint}), &SetText<&CommandLine::title>},
-    {"list-printers", 0, nullptr,
-     "print the names of the print queues, one a line (the default\n"
-     "queue's line adds a TAB and \"default\"), and exit",
-     Modes({kListPrinters}), &SetFlag<&CommandLine::listPrinters>},
+    {"output", 'o', "PATH", MessageId("help-output"), kLayoutRuns, &SetOutput},
+    {"dpi", 'd', "N", MessageId("help-dpi"), kAnyRun & ~Modes({kListPrinters}), &SetDpi},
+    {"codepage", 0, "NAME", MessageId("help-codepage"), kAnyRun & ~Modes({kListPrinters}),
+     &SetCodePage},
+    {"printer", 'P', "QUEUE", MessageId("help-printer"), kLayoutRuns, &SetQueue},
+    {"title", 0, "TEXT", MessageId("help-title"), Modes({kCheck, kPrint}),
+     &SetText<&CommandLine::title>},
+    {"list-printers", 0, nullptr, MessageId("help-list-printers"), Modes({kListPrinters}),
+     &SetFlag<&CommandLine::listPrinters>},
     // Printers reached directly.
-    {"timeout", 0, "S",
-     "give up on a printer reached directly after S seconds without\n"
-     "progress: connecting, each read or write (default 30)",
-     kPrintRuns | Modes({kStatus}), &SetTimeout},
-    {"status", 0, "DEST",
-     "print the state of the printer DEST (a URI or a queue) and its\n"
-     "conditions, one a line; exit 0 when it is ready, 4 when not",
-     Modes({kStatus}), &SetStatus},
-    {"require-ready", 0, nullptr, "send nothing unless the printer says it is ready (exit 4)",
-     kPrintRuns, &SetRequireReady},
-    {"wait", 0, "[=S]",
-     "follow the job to its end, at most S seconds (default 300):\n"
-     "exit 0 when it completed, 5 aborted or cancelled, 6 when the\n"
-     "wait ran out",
-     kPrintRuns, &SetWait},
-    {"failover-after-error", 0, nullptr,
-     "in a pool, send the job on to the next printer also after one\n"
-     "failed part way (the job may then print twice)",
-     kPrintRuns, &SetFailoverAfterError},
-    {"preview", 0, "DIR",
-     "also draw every label as a picture into DIR (label-00001.png, ...,\n"
-     "index.html); without --output nothing is printed",
-     Modes({kListen, kPreviewJob, kDump, kPrint}), &SetPreviewFolder},
-    {"preview-job", 0, "FILE DIR",
-     "draw the labels of an existing job file (\"-\": standard input)\n"
-     "into DIR",
-     Modes({kPreviewJob}), &SetPreviewJob},
-    {"label-size", 0, "WxH",
-     "label size in millimetres for --preview-job and --listen when the\n"
-     "job does not set it (default: what each label draws)",
-     Modes({kPreviewJob, kListen}), &SetLabelSize},
-    {"listen", 0, "[ADDRESS:]PORT",
-     "be a virtual printer: take every connection to PORT (address\n"
-     "default 127.0.0.1) as one raw job, keep it in --preview DIR\n"
-     "(DIR/job-000001/job.prn, ...) and draw its labels there as it\n"
-     "arrives; runs until SIGINT or SIGTERM",
-     Modes({kListen}), &SetJobAddress},
-    {"http", 0, "[ADDRESS:]PORT",
-     "the virtual printer's web view and JSON API (default 127.0.0.1:8631)", Modes({kListen}),
-     &SetWebAddress},
-    {"idle-timeout", 0, "S", "a job ends after S seconds without data (default 5)",
-     Modes({kListen}), &SetSeconds<&VirtualPrinterOptions::idleTimeout>},
-    {"keep", 0, "N", "keep the newest N jobs (default 1000)", Modes({kListen}),
+    {"timeout", 0, "S", MessageId("help-timeout"), kPrintRuns | Modes({kStatus}), &SetTimeout},
+    {"status", 0, "DEST", MessageId("help-status"), Modes({kStatus}), &SetStatus},
+    {"require-ready", 0, nullptr, MessageId("help-require-ready"), kPrintRuns, &SetRequireReady},
+    {"wait", 0, "[=S]", MessageId("help-wait"), kPrintRuns, &SetWait},
+    {"failover-after-error", 0, nullptr, MessageId("help-failover-after-error"), kPrintRuns,
+     &SetFailoverAfterError},
+    {"preview", 0, "DIR", MessageId("help-preview"), Modes({kListen, kPreviewJob, kDump, kPrint}),
+     &SetPreviewFolder},
+    {"preview-job", 0, "FILE DIR", MessageId("help-preview-job"), Modes({kPreviewJob}),
+     &SetPreviewJob},
+    {"label-size", 0, "WxH", MessageId("help-label-size"), Modes({kPreviewJob, kListen}),
+     &SetLabelSize},
+    {"listen", 0, "[ADDRESS:]PORT", MessageId("help-listen"), Modes({kListen}), &SetJobAddress},
+    {"http", 0, "[ADDRESS:]PORT", MessageId("help-http"), Modes({kListen}), &SetWebAddress},
+    {"idle-timeout", 0, "S", MessageId("help-idle-timeout"), Modes({kListen}),
+     &SetSeconds<&VirtualPrinterOptions::idleTimeout>},
+    {"keep", 0, "N", MessageId("help-keep"), Modes({kListen}),
      &SetCount<&VirtualPrinterOptions::keepJobs>},
-    {"max-job-bytes", 0, "N", "cut a job off after N bytes (default 67108864)", Modes({kListen}),
+    {"max-job-bytes", 0, "N", MessageId("help-max-job-bytes"), Modes({kListen}),
      &SetCount<&VirtualPrinterOptions::maxJobBytes>},
-    {"max-labels", 0, "N", "draw at most N labels of a job (default 1000)", Modes({kListen}),
+    {"max-labels", 0, "N", MessageId("help-max-labels"), Modes({kListen}),
      &SetCount<&VirtualPrinterOptions::maxLabels>},
-    {"max-picture-bytes", 0, "N",
-     "stop drawing a job's labels when its pictures take N bytes\n"
-     "(default 268435456)",
-     Modes({kListen}), &SetByteCount<&VirtualPrinterOptions::maxPictureBytes>},
-    {"keep-bytes", 0, "N",
-     "keep the newest jobs that take N bytes on disk together\n"
-     "(default 4294967296)",
-     Modes({kListen}), &SetByteCount<&VirtualPrinterOptions::keepBytes>},
-    {"max-connections", 0, "N", "receive at most N jobs at once (default 16)", Modes({kListen}),
+    {"max-picture-bytes", 0, "N", MessageId("help-max-picture-bytes"), Modes({kListen}),
+     &SetByteCount<&VirtualPrinterOptions::maxPictureBytes>},
+    {"keep-bytes", 0, "N", MessageId("help-keep-bytes"), Modes({kListen}),
+     &SetByteCount<&VirtualPrinterOptions::keepBytes>},
+    {"max-connections", 0, "N", MessageId("help-max-connections"), Modes({kListen}),
      &SetCount<&VirtualPrinterOptions::maxConnections>},
-    {"connection-time", 0, "S", "cut a job off after S seconds (default 600)", Modes({kListen}),
+    {"connection-time", 0, "S", MessageId("help-connection-time"), Modes({kListen}),
      &SetSeconds<&VirtualPrinterOptions::connectionTime>},
-    {"check", 0, nullptr,
-     "build, draw and check every label; nothing is printed unless\n"
-     "--output or --print is given too, and then only when every\n"
-     "label is clean. One line a finding, a summary at the end",
-     Modes({kCheck}), &SetFlag<&CommandLine::check>},
-    {"report", 0, "FILE", "with --check: also write the findings to FILE as JSON Lines",
-     Modes({kCheck}), &SetReport},
-    {"print", 0, nullptr, "with --check: print on the layout's queue when the check is clean",
-     Modes({kCheck}), &SetFlag<&CommandLine::print>},
-    {"verify", 0, nullptr,
-     "with --check: also grade every symbol's geometry as a verifier\n"
-     "would (X-dimension, element widths, ratio, decodability, growth,\n"
-     "dead head dots, quiet zones, bar height, covered modules)",
-     Modes({kCheck}), &SetVerify},
-    {"verify-spec", 0, "NAME",
-     "with --check: verify against the GS1 application NAME:\n"
-     "retail-pos, general-distribution, gs1-datamatrix or gs1-qr",
-     Modes({kCheck}), &SetVerifySpec},
-    {"dump", 0, nullptr,
-     "write the job as readable text, one line a command; nothing is\n"
-     "printed",
-     Modes({kDump}), &SetFlag<&CommandLine::dump>},
-    {"dump-job", 0, "FILE",
-     "write an existing job file (\"-\": standard input) as readable\n"
-     "text; a file that holds no label frame is refused",
-     Modes({kDumpJob}), &SetText<&CommandLine::dumpJob>},
-    {"force", 0, nullptr, "with --dump-job: write a file that does not look like a job too",
-     Modes({kDumpJob}), &SetFlag<&CommandLine::force>},
-    {"header", 0, nullptr,
-     "the first line of DATA names its fields, for F{NAME} items (as\n"
-     "HeaderLine=1 in [Printer]); it prints no label",
-     kLayoutRuns, &SetHeader},
-    {"data-format", 0, "FORMAT",
-     "text: one record a line, as the layout's Format says; jsonl: one\n"
-     "JSON object a line (default: jsonl for a DATA ending in .jsonl,\n"
-     "else text)",
-     kLayoutRuns, &SetDataFormat},
-    {"records", 0, "LIST",
-     "only the records on these lines of DATA, such as\n"
-     "120-180,200,250- (a header line is line 1); each label as in the\n"
-     "whole job",
-     kLayoutRuns, &SetRecords},
-    {"copies", 0, "N", "the job's labels N times over, in one job (default 1)", kLayoutRuns,
-     &SetCopies},
-    {"now", 0, "YYYY-MM-DDTHH:MM:SS",
-     "the clock of {now:FORMAT} items (default: when the run starts)", kLayoutRuns, &SetNow},
-    {"quiet", 'q', nullptr, "no progress display", Modes({kCheck, kPrint}),
+    {"check", 0, nullptr, MessageId("help-check"), Modes({kCheck}), &SetFlag<&CommandLine::check>},
+    {"report", 0, "FILE", MessageId("help-report"), Modes({kCheck}), &SetReport},
+    {"print", 0, nullptr, MessageId("help-print"), Modes({kCheck}), &SetFlag<&CommandLine::print>},
+    {"verify", 0, nullptr, MessageId("help-verify"), Modes({kCheck}), &SetVerify},
+    {"verify-spec", 0, "NAME", MessageId("help-verify-spec"), Modes({kCheck}), &SetVerifySpec},
+    {"dump", 0, nullptr, MessageId("help-dump"), Modes({kDump}), &SetFlag<&CommandLine::dump>},
+    {"dump-job", 0, "FILE", MessageId("help-dump-job"), Modes({kDumpJob}),
+     &SetText<&CommandLine::dumpJob>},
+    {"force", 0, nullptr, MessageId("help-force"), Modes({kDumpJob}),
+     &SetFlag<&CommandLine::force>},
+    {"header", 0, nullptr, MessageId("help-header"), kLayoutRuns, &SetHeader},
+    {"data-format", 0, "FORMAT", MessageId("help-data-format"), kLayoutRuns, &SetDataFormat},
+    {"records", 0, "LIST", MessageId("help-records"), kLayoutRuns, &SetRecords},
+    {"copies", 0, "N", MessageId("help-copies"), kLayoutRuns, &SetCopies},
+    {"now", 0, "YYYY-MM-DDTHH:MM:SS", MessageId("help-now"), kLayoutRuns, &SetNow},
+    {"quiet", 'q', nullptr, MessageId("help-quiet"), Modes({kCheck, kPrint}),
      &SetFlag<&CommandLine::quiet>},
-    {"help", 'h', nullptr, "this help", 0, &ShowHelp},
-    {"version", 0, nullptr, "version", 0, &ShowVersion},
+    {"help", 'h', nullptr, MessageId("help-help"), 0, &ShowHelp},
+    {"version", 0, nullptr, MessageId("help-version"), 0, &ShowVersion},
 };
 
-constexpr const char* kUsageHead =
-    "Usage: quern [OPTIONS] [LAYOUT [DATA]]\n"
-    "Prints one label per record of DATA (default BARCODE.TXT; \"-\" is standard input) as\n"
-    "LAYOUT (default SET.INI) describes it. Names without a \"/\" are looked for in the\n"
-    "program's folder, then in the current folder.\n"
-    "\n";
 // The column where an option's help starts; an option too wide for it has its help start on
 // the next line.
 constexpr std::size_t kHelpColumn = 24;
@@ -677,7 +595,7 @@ ProgramMode ModeOf(const CommandLine& commandLine) {
 }
 
 std::string UsageText() {
-    std::string text = kUsageHead;
+    std::string text = Message("help-usage").Text();
     for (const OptionRow& entry : kOptions) {
         std::string head =
             entry.shortName != 0 ? std::string("  -") + entry.shortName + ", " : "      ";
@@ -689,8 +607,11 @@ std::string UsageText() {
             text += head + std::string(kHelpColumn - head.size(), ' ');
         else
             text += head + "\n" + std::string(kHelpColumn, ' ');
-        for (const char* c = entry.help; *c != '\0'; ++c)
-            text += *c == '\n' ? "\n" + std::string(kHelpColumn, ' ') : std::string(1, *c);
+        // The texts that hold braces of their own are parts.
+        const std::string help =
+            Message(entry.help, {{"items", "{now:FORMAT}"}, {"field", "F{NAME}"}}).Text();
+        for (const char c : help)
+            text += c == '\n' ? "\n" + std::string(kHelpColumn, ' ') : std::string(1, c);
         text += "\n";
     }
     return text;

@@ -134,7 +134,7 @@ int WaitForEnd(const Member& m, Started& s, const DirectRequest& request,
 
 int RunOnDestinations(JobRunner& job, const DirectRequest& request,
                       const std::vector<std::string>& destinations, PrintSystem* queues,
-                      std::ostream& out) {
+                      const std::function<void(const std::string&)>& say) {
     std::vector<Member> members;
     members.reserve(destinations.size());
     for (const std::string& name : destinations)
@@ -182,16 +182,11 @@ int RunOnDestinations(JobRunner& job, const DirectRequest& request,
             failures.push_back(std::move(message));
             continue;
         }
-        std::string id;
-        if (started.sink->JobId() > 0)
-            id = std::to_string(started.sink->JobId());
-        else if (started.direct != nullptr)
-            id = started.direct->JobName();
-        const Message said("Q524",
-                           {{"printer", m.name},
-                            id.empty() ? MessagePart("job", "")
-                                       : MessagePart("job", Message("sent-job-id", {{"id", id}}))});
-        out << said.Text() << "\n" << std::flush;
+        // Where the job went, said before a wait for its end, which may take minutes.
+        const std::string id = started.sink->JobId() > 0   ? std::to_string(started.sink->JobId())
+                               : started.direct != nullptr ? started.direct->JobName()
+                                                           : std::string();
+        say(DoneText(job.labelsRun, m.direct ? JobWent::kPrinter : JobWent::kQueue, m.name, id));
         return request.wait ? WaitForEnd(m, started, request, options) : 0;
     }
     std::string reasons;

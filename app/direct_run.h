@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -48,11 +49,11 @@ struct DirectRequest {
 };
 
 // Runs the job on the first destination that is reachable and ready (a queue name through
-// QUEUES), says on OUT which took it, and waits for its end when asked. Returns the exit
-// status; raises when no destination took the job.
+// QUEUES), hands SAY the line said on success (which took it, without "quern: "), and waits
+// for its end when asked. Returns the exit status; raises when no destination took the job.
 int RunOnDestinations(JobRunner& job, const DirectRequest& request,
                       const std::vector<std::string>& destinations, PrintSystem* queues,
-                      std::ostream& out);
+                      const std::function<void(const std::string&)>& say);
 
 // --status: the state and conditions of request.status on OUT; 0 when ready, 4 when not.
 int ShowPrinterStatus(const DirectRequest& request, std::ostream& out);

@@ -25,6 +25,20 @@ std::int32_t QuantityText(std::string_view text) {
 
 }  // namespace
 
+std::string DoneText(std::int64_t labels, JobWent went, const std::string& destination,
+                     const std::string& job) {
+    const bool one = labels == 1;
+    MessageId id = one ? MessageId("done-file-one") : MessageId("done-file");
+    if (!job.empty() && went == JobWent::kQueue)
+        id = one ? MessageId("done-queue-one") : MessageId("done-queue");
+    else if (!job.empty() && went == JobWent::kPrinter)
+        id = one ? MessageId("done-printer-one") : MessageId("done-printer");
+    return Message(id, {{"labels", static_cast<long long>(labels)},
+                        {"destination", destination},
+                        {"job", job}})
+        .Text();
+}
+
 std::int32_t QuantityOf(const LabelLayout& label, std::string_view record,
                         const RecordItems& items) {
     if (label.qtyFixed > 0)

@@ -58,6 +58,18 @@ class RecordItemsInUse {
     LabelCommandBuilder& commands_;
 };
 
+// Where a job went, for the line said on success.
+enum class JobWent {
+    kFile,     // a file, a device, standard output or a preview's folder
+    kQueue,    // a print queue; JOB is the print server's number of the job
+    kPrinter,  // a printer reached directly; JOB is the printer's own id, where it gives one
+};
+
+// The line said on success, without "quern: ": LABELS labels -> DESTINATION, and the job's
+// id there when there is one.
+std::string DoneText(std::int64_t labels, JobWent went, const std::string& destination,
+                     const std::string& job = {});
+
 // The number of copies the record's label prints, as the layout's quantity keys say (by name
 // through the record's items).
 std::int32_t QuantityOf(const LabelLayout& label, std::string_view record,

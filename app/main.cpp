@@ -138,14 +138,10 @@ std::string DoneText(const CommandLine& c, const JobRunner& job) {
         const std::string destination = !c.toOutput       ? c.preview.folder
                                         : c.output == "-" ? Message("standard-output").Text()
                                                           : c.output;
-        return Message(job.labelsRun == 1 ? MessageId("done-file-one") : MessageId("done-file"),
-                       {{"labels", job.labelsRun}, {"destination", destination}})
-            .Text();
+        return DoneText(job.labelsRun, JobWent::kFile, destination);
     }
-    return Message(
-               job.labelsRun == 1 ? MessageId("done-queue-one") : MessageId("done-queue"),
-               {{"labels", job.labelsRun}, {"destination", job.queueRun}, {"job", job.queueJobId}})
-        .Text();
+    return DoneText(job.labelsRun, JobWent::kQueue, job.queueRun,
+                    job.queueJobId > 0 ? std::to_string(job.queueJobId) : "");
 }
 
 // The runs that draw, check, dump and serve labels, from their module.
@@ -251,9 +247,13 @@ int Print(const CommandLine& c, LayoutJob& run) {
         std::unique_ptr<JobSink> sink = OpenOutputSink(c.output);
         run.job->Run(*sink);
     } else if (c.direct.Asked()) {
-        // Which printer took the job is said unless -q.
-        std::ostream silent(nullptr);
-        std::ostream& said = c.quiet ? silent : std::cout;
+        // Which printer took the job is said on standard error unless -q, on a line of its own
+        // after the progress line.
+        const auto said = [&](const std::string& line) {
+            progress.Close();
+            if (!c.quiet)
+                std::cerr << "quern: " << line << "\n" << std::flush;
+        };
         if (!c.direct.destinations.empty()) {
             return RunOnDestinations(*run.job, c.direct, c.direct.destinations,
                                      run.poolQueues.get(), said);

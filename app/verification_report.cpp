@@ -79,11 +79,12 @@ std::string GradesText(const std::map<char, std::int64_t>& grades) {
     std::string each;
     for (const auto& [grade, n] : grades) {
         symbols += n;
-        each += (each.empty() ? "" : ", ") + (grade != 0 ? std::string(1, grade) : "ungraded") +
-                " " + std::to_string(n);
+        each += (each.empty() ? "" : ", ") + GradeText(grade) + " " + std::to_string(n);
     }
-    return "verified: " + std::to_string(symbols) + (symbols == 1 ? " symbol" : " symbols") +
-           (each.empty() ? "" : " (" + each + ")");
+    return Message(symbols == 1 ? MessageId("verify-summary-one") : MessageId("verify-summary"),
+                   {{"symbols", static_cast<long long>(symbols)},
+                    {"grades", each.empty() ? "" : " (" + each + ")"}})
+        .Text();
 }
 
 void WorstSymbols::Add(const SymbolVerification& v, std::int64_t number, std::int64_t line,

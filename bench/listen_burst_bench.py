@@ -51,7 +51,7 @@ def burst(quern, job, count, work):
          "--keep", str(count + 1)], stdout=subprocess.PIPE)
     try:
         line = printer.stdout.readline().decode()
-        port = int(re.search(r"jobs on 127\.0\.0\.1:(\d+)", line).group(1))
+        port = int(re.search(r"127\.0\.0\.1:(\d+)", line).group(1))
         ready = threading.Barrier(count + 1)
         accepts, takes, failed = [0.0] * count, [0.0] * count, [False] * count
 

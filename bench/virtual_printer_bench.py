@@ -78,7 +78,7 @@ def main():
             [quern, "--listen", "127.0.0.1:0", "--http", "127.0.0.1:0", "--preview", folder,
              "--keep", str(total + 1)], stdout=subprocess.PIPE)
         line = printer.stdout.readline().decode()
-        port = int(re.search(r"jobs on 127\.0\.0\.1:(\d+)", line).group(1))
+        port = int(re.search(r"127\.0\.0\.1:(\d+)", line).group(1))
 
         def client():
             for _ in range(per_client):

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "commands/symbologies.h"
+#include "platform/message.h"
 
 namespace quern {
 
@@ -17,15 +18,15 @@ enum class Gs1Application { kNone, kRetailPos, kGeneralDistribution, kGs1DataMat
 struct Gs1ApplicationName {
     Gs1Application application;
     std::string_view name;  // as --verify-spec takes it
-    std::string_view what;  // in English, for the help and the report
+    MessageId what;         // what it is, for the help and the report
 };
 
 // clang-format off
 inline constexpr Gs1ApplicationName kGs1ApplicationNames[] = {
-    {Gs1Application::kRetailPos,           "retail-pos",           "EAN/UPC and GS1 DataBar scanned at a retail point of sale"},
-    {Gs1Application::kGeneralDistribution, "general-distribution", "GS1-128, ITF-14 and EAN/UPC scanned in general distribution"},
-    {Gs1Application::kGs1DataMatrix,       "gs1-datamatrix",       "GS1 DataMatrix"},
-    {Gs1Application::kGs1Qr,               "gs1-qr",               "GS1 QR Code"},
+    {Gs1Application::kRetailPos,           "retail-pos",           "gs1-retail-pos"},
+    {Gs1Application::kGeneralDistribution, "general-distribution", "gs1-general-distribution"},
+    {Gs1Application::kGs1DataMatrix,       "gs1-datamatrix",       "gs1-datamatrix"},
+    {Gs1Application::kGs1Qr,               "gs1-qr",               "gs1-qr"},
 };
 // clang-format on
 

@@ -8,6 +8,7 @@
 #include "fields/check_digit.h"
 #include "fields/numtext.h"
 #include "interpreter/parameters.h"
+#include "platform/message.h"
 
 namespace quern {
 
@@ -20,24 +21,25 @@ bool IsLinear(Symbology s) {
     return row == nullptr || row->linear;
 }
 
-const char* Noun(const DrawnObject& o) {
+Message Noun(const DrawnObject& o) {
     switch (o.drawnClass) {
         case DrawnClass::kSymbol:
-            return "symbol";
+            return Message("check-noun-symbol");
         case DrawnClass::kText:
-            return "text";
+            return Message("check-noun-text");
         case DrawnClass::kGraphic:
-            return "graphic";
+            return Message("check-noun-graphic");
         case DrawnClass::kLine:
-            return o.kind == "box" ? "box" : "line";
+            return Message(o.kind == "box" ? MessageId("check-noun-box")
+                                           : MessageId("check-noun-line"));
         case DrawnClass::kArea:
-            return "area";
+            return Message("check-noun-area");
     }
-    return "object";
+    return Message("check-noun-object");
 }
 
-LabelFinding FindingOf(const DrawnObject& o, const char* code, std::string message) {
-    return {code, o.kind, std::move(message), o.box, o.offset};
+LabelFinding FindingOf(const DrawnObject& o, const char* code, const Message& message) {
+    return {code, o.kind, message.Text(), o.box, o.offset};
 }
 
 // ---- the value ---------------------------------------------------------------------------
@@ -59,8 +61,9 @@ std::optional<LabelFinding> WrongCheckDigit(const DrawnObject& o) {
     if (want == d)
         return std::nullopt;
     return FindingOf(o, finding::kCheckDigit,
-                     "the check digit " + d.substr(d.size() - 1) + " of " + d +
-                         " is wrong (it should be " + want.substr(want.size() - 1) + ")");
+                     Message("check-check-digit", {{"digit", d.substr(d.size() - 1)},
+                                                   {"data", d},
+                                                   {"want", want.substr(want.size() - 1)}}));
 }
 
 // ---- reading the symbol back -------------------------------------------------------------
@@ -145,12 +148,12 @@ std::optional<LabelFinding> ReadBackFinding(const PreviewCanvas& canvas, const D
                                             ZXing::BarcodeFormat format) {
     const std::optional<std::string> read = ReadSymbol(PictureOf(canvas, o), format);
     if (!read)
-        return FindingOf(o, finding::kDecode, "the symbol does not decode");
+        return FindingOf(o, finding::kDecode, Message("check-no-decode"));
     if (Matches(o, *read))
         return std::nullopt;
     return FindingOf(o, finding::kDecode,
-                     "the symbol decodes to \"" + param::Readable(*read, 60) + "\", not \"" +
-                         param::Readable(o.encoded, 60) + "\"");
+                     Message("check-decodes-other", {{"read", param::Readable(*read, 60)},
+                                                     {"data", param::Readable(o.encoded, 60)}}));
 }
 
 // ---- the label ---------------------------------------------------------------------------
@@ -183,8 +186,8 @@ class Checker {
     }
 
   private:
-    void Add(const DrawnObject& o, const char* code, std::string message) {
-        result_.findings.push_back(FindingOf(o, code, std::move(message)));
+    void Add(const DrawnObject& o, const char* code, const Message& message) {
+        result_.findings.push_back(FindingOf(o, code, message));
     }
     // Adds the finding when there is one.
     bool Found(std::optional<LabelFinding> f) {
@@ -198,34 +201,36 @@ class Checker {
     bool Edge(const DrawnObject& o) {
         struct Side {
             std::int64_t past;
-            const char* edge;
+            MessageId edge;
         };
         const Side sides[] = {
-            {labelLeft_ - o.box.x0, "the left edge of the label"},
-            {o.box.x1 - printWidth_, printWidth_ < canvas_.Width() ? "the printer's print width"
-                                                                   : "the right edge of the label"},
-            {-o.box.y0, "the top edge of the label"},
-            {o.box.y1 - canvas_.Height(), "the bottom edge of the label"},
+            {labelLeft_ - o.box.x0, "check-edge-left"},
+            {o.box.x1 - printWidth_, printWidth_ < canvas_.Width()
+                                         ? MessageId("check-edge-print-width")
+                                         : MessageId("check-edge-right")},
+            {-o.box.y0, "check-edge-top"},
+            {o.box.y1 - canvas_.Height(), "check-edge-bottom"},
         };
         std::string where;
         for (const Side& s : sides) {
             if (s.past <= 0)
                 continue;
             if (!where.empty())
-                where += " and ";
-            where += IntText(s.past) + (s.past == 1 ? " dot past " : " dots past ") + s.edge;
+                where += Message("check-edge-and").Text();
+            where += Message(s.past == 1 ? MessageId("check-past-one") : MessageId("check-past"),
+                             {{"dots", static_cast<long long>(s.past)}, {"edge", Message(s.edge)}})
+                         .Text();
         }
         if (where.empty())
             return false;
-        Add(o, finding::kEdge,
-            std::string("the ") + Noun(o) + " runs " + where + " (prints cut off)");
+        Add(o, finding::kEdge, Message("check-edge", {{"object", Noun(o)}, {"where", where}}));
         return true;
     }
 
     void Symbol(std::size_t index) {
         const DrawnObject& o = objects_[index];
         if (!o.problem.empty()) {
-            Add(o, finding::kDecode, "the symbol cannot be drawn: " + o.problem);
+            Add(o, finding::kDecode, Message("check-cannot-draw", {{"problem", o.problem}}));
             return;
         }
         if (Covered(index) || QuietZone(o))
@@ -249,8 +254,9 @@ class Checker {
             for (const DotRect& r : InkRects(other)) {
                 if (Intersects(r, o.box)) {
                     Add(o, finding::kQuietZone,
-                        "the " + other.kind + " " + (k < index ? "under" : "over") +
-                            " it covers part of the symbol");
+                        Message(k < index ? MessageId("check-covered-under")
+                                          : MessageId("check-covered-over"),
+                                {{"kind", other.kind}}));
                     return true;
                 }
             }
@@ -276,13 +282,13 @@ class Checker {
             const DotRect zone = at.ToCanvas(strips[s]);
             if (zone.Empty() || !HasInk(zone))
                 continue;
-            const char* side = zone.x1 <= o.box.x0   ? "left of"
-                               : zone.x0 >= o.box.x1 ? "right of"
-                               : zone.y1 <= o.box.y0 ? "above"
-                                                     : "below";
+            const MessageId side = zone.x1 <= o.box.x0   ? MessageId("check-side-left")
+                                   : zone.x0 >= o.box.x1 ? MessageId("check-side-right")
+                                   : zone.y1 <= o.box.y0 ? MessageId("check-side-above")
+                                                         : MessageId("check-side-below");
             Add(o, finding::kQuietZone,
-                std::string("other ink lies in the quiet zone ") + side + " the symbol (" +
-                    IntText(need[s]) + " dots must stay clear)");
+                Message("check-quiet-zone",
+                        {{"side", Message(side)}, {"dots", static_cast<long long>(need[s])}}));
             return true;
         }
         return false;

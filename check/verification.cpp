@@ -7,6 +7,7 @@
 #include "check/symbol_reading.h"
 #include "check/symbology_rules.h"
 #include "fields/numtext.h"
+#include "platform/message.h"
 
 namespace quern {
 
@@ -79,6 +80,12 @@ VerifiedParameter Number(const char* name, double value, const char* unit, std::
     p.limit = std::move(limit);
     p.grade = grade;
     return p;
+}
+
+// A text of the table of messages in the process's language. The values in words of the
+// report ("not measured", "reads", "ladder") are rows that read the same in every language.
+std::string Said(MessageId id, std::initializer_list<MessagePart> parts = {}) {
+    return Message(id, parts).Text();
 }
 
 VerifiedParameter Words(const char* name, std::string text, std::string limit = {},
@@ -181,7 +188,7 @@ class SymbolVerifier {
         }
         // Only a scan of the printed symbol can tell them.
         for (const char* optical : {"reflectance", "symbol-contrast", "modulation", "defects"})
-            Add(Words(optical, "not measured"));
+            Add(Words(optical, Said("verify-not-measured")));
         for (const VerifiedParameter& p : result_.parameters) {
             if (p.grade != 0)
                 result_.grade = std::max(result_.grade, p.grade);
@@ -201,21 +208,25 @@ class SymbolVerifier {
     void XDimension(int xDots) {
         const double mm = Mm(xDots);
         VerifiedParameter p = Number(verify::kXDimension, mm, "mm");
-        p.message = IntText(xDots) + (xDots == 1 ? " dot" : " dots");
+        p.message = Said(xDots == 1 ? MessageId("verify-dots-one") : MessageId("verify-dots"),
+                         {{"dots", xDots}});
         if (figures_ == nullptr) {
             Add(std::move(p));
             return;
         }
         p.limit = Fixed(figures_->xMinMm, 3) + "-" + Fixed(figures_->xMaxMm, 3);
-        const std::string what = "the X-dimension " + Fixed(mm, 3) + " mm (" + p.message + ") ";
         const std::string app(NameOf(options_.application));
         // A dot's rounding: half a thousandth of a millimetre is not below the figure.
         if (mm + 0.0005 < figures_->xMinMm) {
-            Fail(p, what + "is below the " + app + " minimum of " + Fixed(figures_->xMinMm, 3) +
-                        " mm");
+            Fail(p, Said("verify-x-below", {{"mm", Fixed(mm, 3)},
+                                            {"dots", p.message},
+                                            {"application", app},
+                                            {"limit", Fixed(figures_->xMinMm, 3)}}));
         } else if (mm - 0.0005 > figures_->xMaxMm) {
-            Fail(p, what + "is above the " + app + " maximum of " + Fixed(figures_->xMaxMm, 3) +
-                        " mm");
+            Fail(p, Said("verify-x-above", {{"mm", Fixed(mm, 3)},
+                                            {"dots", p.message},
+                                            {"application", app},
+                                            {"limit", Fixed(figures_->xMaxMm, 3)}}));
         }
         Add(std::move(p));
     }
@@ -254,21 +265,20 @@ class SymbolVerifier {
     void Elements(const std::vector<int>& measured, int x) {
         const std::vector<std::uint8_t>& nominal = o_.elements;
         if (nominal.empty()) {
-            Add(Words(verify::kElementWidths,
-                      "not measured: the drawing does not say its modules"));
+            Add(Words(verify::kElementWidths, Said("verify-not-measured-modules")));
             return;
         }
         if (measured.size() != nominal.size()) {
             VerifiedParameter p =
-                Words(verify::kElementWidths, IntText(static_cast<std::int64_t>(measured.size())) +
-                                                  " elements on the picture");
+                Words(verify::kElementWidths,
+                      Said("verify-elements-seen",
+                           {{"count", IntText(static_cast<std::int64_t>(measured.size()))}}));
             p.limit = IntText(static_cast<std::int64_t>(nominal.size())) + " elements";
             Add(std::move(p));
             VerifiedParameter d = Number(verify::kDecodability, 0, "", "≥ 0.25", 'F');
-            Fail(d, "the scan line across the symbol finds " +
-                        IntText(static_cast<std::int64_t>(measured.size())) +
-                        " bars and spaces where the symbol has " +
-                        IntText(static_cast<std::int64_t>(nominal.size())));
+            Fail(d, Said("verify-scan-line",
+                         {{"found", IntText(static_cast<std::int64_t>(measured.size()))},
+                          {"count", IntText(static_cast<std::int64_t>(nominal.size()))}}));
             Add(std::move(d));
             return;
         }
@@ -299,9 +309,10 @@ class SymbolVerifier {
         }
         VerifiedParameter widths = Number(verify::kElementWidths, worst / x, "X");
         widths.message = worst == 0
-                             ? "every element is as wide as its modules"
-                             : "the largest deviation, " + Fixed(worst, 1) + " dots, is element " +
-                                   IntText(static_cast<std::int64_t>(worstAt) + 1);
+                             ? Said("verify-widths-exact")
+                             : Said("verify-widths-deviation",
+                                    {{"dots", Fixed(worst, 1)},
+                                     {"element", IntText(static_cast<std::int64_t>(worstAt) + 1)}});
         Add(std::move(widths));
         if (twoWidths)
             Ratio(measured, x);
@@ -341,14 +352,16 @@ class SymbolVerifier {
                            space != 0 ? "wide:narrow (spaces)" : "wide:narrow (bars)",
                            Fixed(least, 2) + "-" + Fixed(rule->ratioMax, 1));
                 if (outside > 0.005) {
-                    Fail(p,
-                         std::string("the wide:narrow ratio of the ") +
-                             (space != 0 ? "spaces" : "bars") + " is " + Fixed(ratio, 2) +
-                             ", outside " + Fixed(least, 2) + "-" + Fixed(rule->ratioMax, 1) +
-                             (byApplication ? " (" + std::string(NameOf(options_.application)) + ")"
-                              : least > rule->ratioMin
-                                  ? " (X under " + Fixed(rule->smallXMm, 2) + " mm)"
-                                  : ""));
+                    const std::string why =
+                        byApplication ? " (" + std::string(NameOf(options_.application)) + ")"
+                        : least > rule->ratioMin
+                            ? Said("verify-ratio-small-x", {{"mm", Fixed(rule->smallXMm, 2)}})
+                            : "";
+                    Fail(p, Said(space != 0 ? MessageId("verify-ratio-spaces")
+                                            : MessageId("verify-ratio-bars"),
+                                 {{"ratio", Fixed(ratio, 2)},
+                                  {"range", Fixed(least, 2) + "-" + Fixed(rule->ratioMax, 1)},
+                                  {"why", why}}));
                 }
             }
         }
@@ -432,8 +445,9 @@ class SymbolVerifier {
         VerifiedParameter p = Number(verify::kDecodability, v, "",
                                      least == 'C' ? "≥ 0.37" : "≥ 0.25", GradeOfMargin(v));
         if (p.grade > least)
-            Fail(p, "decodability " + Fixed(v, 2) + " (grade " + std::string(1, p.grade) +
-                        ") is below grade " + std::string(1, least));
+            Fail(p, Said("verify-decodability", {{"value", Fixed(v, 2)},
+                                                 {"grade", std::string(1, p.grade)},
+                                                 {"least", std::string(1, least)}}));
         Add(std::move(p));
     }
 
@@ -442,7 +456,7 @@ class SymbolVerifier {
         const std::int64_t need[2] = {std::int64_t{o_.quietBefore} * x,
                                       std::int64_t{o_.quietAfter} * x};
         if (need[0] == 0 && need[1] == 0) {
-            Add(Words(verify::kQuietZone, "none asked"));
+            Add(Words(verify::kQuietZone, Said("verify-none-asked")));
             return;
         }
         const std::int64_t clear[2] = {ClearBefore(need[0]), ClearAfter(need[1])};
@@ -457,10 +471,11 @@ class SymbolVerifier {
         for (int s = 0; s < 2; ++s) {
             if (clear[s] < need[s]) {
                 p.grade = 'F';
-                Fail(p, std::string("the quiet zone ") + (s == 0 ? "before" : "after") +
-                            " the symbol is " + Fixed(static_cast<double>(clear[s]) / x, 1) +
-                            " modules (" + IntText(clear[s]) + " dots) where " +
-                            IntText(s == 0 ? o_.quietBefore : o_.quietAfter) + " are needed");
+                Fail(p, Said(s == 0 ? MessageId("verify-quiet-before")
+                                    : MessageId("verify-quiet-after"),
+                             {{"modules", Fixed(static_cast<double>(clear[s]) / x, 1)},
+                              {"dots", IntText(clear[s])},
+                              {"need", IntText(s == 0 ? o_.quietBefore : o_.quietAfter)}}));
                 break;
             }
         }
@@ -517,21 +532,23 @@ class SymbolVerifier {
                                      : figures_->barHeightMm;
             p.limit = "≥ " + Fixed(least, 2);
             if (mm + 0.0005 < least)
-                Fail(p, "the bars are " + Fixed(mm, 2) + " mm high where " +
-                            std::string(NameOf(options_.application)) + " asks at least " +
-                            Fixed(least, 2) + " mm" +
-                            (figures_->heightScales ? " at this X-dimension" : ""));
+                Fail(p, Said(figures_->heightScales ? MessageId("verify-bar-height-at-x")
+                                                    : MessageId("verify-bar-height"),
+                             {{"mm", Fixed(mm, 2)},
+                              {"application", NameOf(options_.application)},
+                              {"least", Fixed(least, 2)}}));
         }
         Add(std::move(p));
     }
 
     // Decoded as drawn, after a dot of growth and of shrink, and with each dead head dot.
     void ReadBack(int x) {
-        Add(Words(verify::kDirection, PicketFence(o_) ? "picket fence" : "ladder"));
+        Add(Words(verify::kDirection, Said(PicketFence(o_) ? MessageId("verify-picket-fence")
+                                                           : MessageId("verify-ladder"))));
         if (!format_) {
-            Add(Words(verify::kDecode, "not measured: the decoder cannot read this symbology"));
-            Add(Words(verify::kGrowth, "not measured"));
-            Add(Words(verify::kDeadDot, "not measured"));
+            Add(Words(verify::kDecode, Said("verify-not-measured-decoder")));
+            Add(Words(verify::kGrowth, Said("verify-not-measured")));
+            Add(Words(verify::kDeadDot, Said("verify-not-measured")));
             return;
         }
         const std::int64_t rows = std::min<std::int64_t>(height_, 24);
@@ -539,10 +556,12 @@ class SymbolVerifier {
         const std::int64_t margin = std::max<std::int64_t>(10 * x, 20);
         const GreyPicture clean = PictureOf(dots_, width_, top, rows, margin);
         const std::optional<std::string> read = ReadSymbol(clean, *format_);
-        Add(Words(verify::kDecode, read ? "reads" : "does not read", {}, read ? 'A' : 'F'));
+        Add(Words(verify::kDecode,
+                  Said(read ? MessageId("verify-reads") : MessageId("verify-does-not-read")), {},
+                  read ? 'A' : 'F'));
         if (!read) {
-            Add(Words(verify::kGrowth, "not measured: the symbol does not read as drawn"));
-            Add(Words(verify::kDeadDot, "not measured: the symbol does not read as drawn"));
+            Add(Words(verify::kGrowth, Said("verify-not-measured-unread")));
+            Add(Words(verify::kDeadDot, Said("verify-not-measured-unread")));
             return;
         }
         // The aperture of a verifier for this X: about 0.6 X, an odd number of dots.
@@ -577,16 +596,17 @@ class SymbolVerifier {
         };
 
         const bool grows = reads(Grown(base, 1)), shrinks = reads(Grown(base, -1));
-        VerifiedParameter growth = Words(verify::kGrowth,
-                                         std::string("+1 dot: ") + (grows ? "reads" : "fails") +
-                                             ", -1 dot: " + (shrinks ? "reads" : "fails"),
-                                         "reads at +1 and -1 dot");
+        const auto outcome = [](bool reads) {
+            return Message(reads ? MessageId("verify-reads") : MessageId("verify-fails"));
+        };
+        VerifiedParameter growth =
+            Words(verify::kGrowth,
+                  Said("verify-growth", {{"grows", outcome(grows)}, {"shrinks", outcome(shrinks)}}),
+                  Said("verify-growth-limit"));
         if (!grows || !shrinks)
-            Fail(growth, std::string("the symbol no longer reads when every bar ") +
-                             (!grows && !shrinks ? "grows or shrinks"
-                              : !grows           ? "grows"
-                                                 : "shrinks") +
-                             " by one dot");
+            Fail(growth, Said(!grows && !shrinks ? MessageId("verify-growth-fails-both")
+                              : !grows           ? MessageId("verify-growth-fails-grown")
+                                                 : MessageId("verify-growth-fails-shrunk")));
         Add(std::move(growth));
 
         // A dead head dot blanks one canvas column: across the bars of a picket fence symbol
@@ -626,16 +646,15 @@ class SymbolVerifier {
         }
         VerifiedParameter dead =
             Number(verify::kDeadDot, static_cast<double>(lost), "columns", "0");
-        dead.message = PicketFence(o_)
-                           ? IntText(covered) + " head dot columns simulated one at a time"
-                           : IntText(rows) + " of the " + IntText(covered) +
-                                 " head dot columns simulated, across the rows read";
+        dead.message = PicketFence(o_) ? Said("verify-dead-each", {{"covered", IntText(covered)}})
+                                       : Said("verify-dead-rows", {{"rows", IntText(rows)},
+                                                                   {"covered", IntText(covered)}});
         if (lost > 0)
-            Fail(dead, "one dead head dot stops the symbol reading: " + IntText(lost) + " of the " +
-                           IntText(covered) + " head dot columns it covers (the first at column " +
-                           IntText(first) + "); it prints " +
-                           (PicketFence(o_) ? "picket fence, each bar from the same head dots"
-                                            : "ladder"));
+            Fail(dead, Said(PicketFence(o_) ? MessageId("verify-dead-picket-fence")
+                                            : MessageId("verify-dead-ladder"),
+                            {{"lost", IntText(lost)},
+                             {"covered", IntText(covered)},
+                             {"first", IntText(first)}}));
         Add(std::move(dead));
     }
 
@@ -646,7 +665,7 @@ class SymbolVerifier {
         const int along = std::max(o_.moduleAlongDots > 0 ? o_.moduleAlongDots : across, 1);
         XDimension(across);
         VerifiedParameter size = Number(verify::kModuleSize, Mm(across), "mm");
-        size.message = IntText(across) + " x " + IntText(along) + " dots (across x along)";
+        size.message = Said("verify-module-size", {{"across", across}, {"along", along}});
         Add(std::move(size));
         const bool matrix =
             o_.symbology == Symbology::kQrCode || o_.symbology == Symbology::kDataMatrix;
@@ -658,12 +677,12 @@ class SymbolVerifier {
             // the symbol's ideal grid by a dot.
             VerifiedParameter grid =
                 Number(verify::kGridNonUniformity, 0, "X", "≤ 0.75", GradeOfGridNonUniformity(0));
-            grid.message = "no grid position off by a dot";
+            grid.message = Said("verify-grid");
             Add(std::move(grid));
         }
         QuietZones2D(across, along);
         if (o_.grid.empty()) {
-            Add(Words(verify::kDamage, "not measured: the drawing does not say its modules"));
+            Add(Words(verify::kDamage, Said("verify-not-measured-modules")));
             return;
         }
         Damage(across, along);
@@ -686,7 +705,8 @@ class SymbolVerifier {
                 break;
             }
         }
-        const char* sides[] = {"left of", "right of", "above", "below"};
+        const MessageId sides[] = {"check-side-left", "check-side-right", "check-side-above",
+                                   "check-side-below"};
         double least = 1e9;
         int worst = -1;
         for (int s = 0; s < 4; ++s) {
@@ -700,7 +720,7 @@ class SymbolVerifier {
             }
         }
         if (worst < 0) {
-            Add(Words(verify::kQuietZone, "none asked"));
+            Add(Words(verify::kQuietZone, Said("verify-none-asked")));
             return;
         }
         const int modulesNeeded =
@@ -709,9 +729,9 @@ class SymbolVerifier {
             Number(verify::kQuietZone, least, "X", "≥ " + IntText(modulesNeeded), 'A');
         if (clear[worst] < need[worst]) {
             p.grade = 'F';
-            Fail(p, std::string("the quiet zone ") + sides[worst] + " the symbol is " +
-                        Fixed(least, 1) + " modules where " + IntText(modulesNeeded) +
-                        " are needed");
+            Fail(p, Said("verify-quiet-zone", {{"side", Message(sides[worst])},
+                                               {"modules", Fixed(least, 1)},
+                                               {"need", IntText(modulesNeeded)}}));
         }
         Add(std::move(p));
     }
@@ -790,12 +810,12 @@ class SymbolVerifier {
             });
         }
         if (count > 0) {
-            std::string message = IntText(count) + " of " +
-                                  IntText(static_cast<std::int64_t>(modules)) +
-                                  " modules lie under other objects' ink (counted as damaged)";
+            std::string message =
+                Said("verify-damage", {{"count", IntText(count)},
+                                       {"modules", IntText(static_cast<std::int64_t>(modules))}});
             if (stillReads)
-                message += *stillReads ? "; with all of them the wrong way round it still reads"
-                                       : "; with them the wrong way round it no longer reads";
+                message += Said(*stillReads ? MessageId("verify-damage-still-reads")
+                                            : MessageId("verify-damage-no-longer-reads"));
             Fail(p, std::move(message));
         }
         Add(std::move(p));
@@ -808,8 +828,9 @@ class SymbolVerifier {
             uec = std::clamp(uec, 0.0, 1.0);
             VerifiedParameter left =
                 Number(verify::kUnusedErrorCorrection, uec, "", "≥ 0.25", GradeOfMargin(uec));
-            left.message = "about " + Fixed(100 * uec, 0) + "% of the error correction (" +
-                           Fixed(100 * o_.correctable, 0) + "% of the codewords) is left";
+            left.message = Said(
+                "verify-error-correction-left",
+                {{"percent", Fixed(100 * uec, 0)}, {"codewords", Fixed(100 * o_.correctable, 0)}});
             Add(std::move(left));
         }
 
@@ -819,10 +840,9 @@ class SymbolVerifier {
         const int lines = PicketFence(o_) ? o_.gridColumns : o_.gridRows;
         VerifiedParameter dead = Number(verify::kDeadDot, 0, "columns", "0");
         if (acrossHead >= 2 || !intact) {
-            dead.message = acrossHead >= 2 ? "every module is " + IntText(acrossHead) +
-                                                 " dots across the head: one dead dot leaves "
-                                                 "each at least half its width"
-                                           : "not simulated: the decoder cannot read it";
+            dead.message = acrossHead >= 2
+                               ? Said("verify-dead-wide-modules", {{"dots", acrossHead}})
+                               : Said("verify-dead-not-simulated");
             Add(std::move(dead));
             return;
         }
@@ -836,8 +856,7 @@ class SymbolVerifier {
         }
         dead.value = static_cast<double>(lost);
         if (lost > 0)
-            Fail(dead, "one dead head dot stops the symbol reading: " + IntText(lost) + " of its " +
-                           IntText(lines) + " lines of one-dot modules along the head");
+            Fail(dead, Said("verify-dead-lines", {{"lost", IntText(lost)}, {"lines", lines}}));
         Add(std::move(dead));
     }
 

@@ -13,6 +13,7 @@
 #include "commands/symbologies.h"
 #include "fields/numtext.h"
 #include "interpreter/parameters.h"
+#include "platform/message.h"
 
 namespace quern {
 
@@ -54,6 +55,68 @@ struct DescribedRow {
     Described kind;
 };
 
+// The dump's words, each a row of the table of messages. Programs read the dump (and diff
+// two of them), so its rows are English in every language; they are looked up once a dump.
+enum class DumpWord : std::uint8_t {
+    kOutsideBytes,
+    kEndsEarly,
+    kEndOfJobOne,
+    kEndOfJob,
+    kLabel,
+    kLabelOfLine,
+    kSettings,
+    kNextLabelEarly,
+    kOutsideLabel,
+    kCutShort,
+    kDots,
+    kRfidHidden,
+    kRfidWrite,
+    kRfidNoEpc,
+    kRfidMasked,
+    kPrinterSetting,
+    kGraphicUnreadable,
+    kGraphic,
+    kQrSettings,
+    kMicroPdfSettings,
+    kTwoDimensionalData,
+    kTwoDimensionalUnknown,
+    kPdf417,
+    kDataMatrixData,
+    kDataMatrixSettings,
+    kDataBar,
+    kDataBarUnknown,
+    kDataBarOmnidirectional,
+    kDataBarTruncated,
+    kDataBarStacked,
+    kDataBarStackedOmnidirectional,
+    kDataBarLimited,
+    kDataBarExpanded,
+    kVariableRatioSettings,
+    kVariableRatioBarcode,
+    kOutlineText,
+    kOutlineSettings,
+    kRasterText,
+    kResidentText,
+    kBaseReference,
+    kBaseReferenceUnreadable,
+    kLabelSize,
+    kLineOrBox,
+    kReverseArea,
+    kCopyArea,
+    kAcross,
+    kDown,
+    kDirection,
+    kUpright,
+    kTurned90Anticlockwise,
+    kTurned180,
+    kTurned90Clockwise,
+    kUnknown,
+    kQuantity,
+    kMagnification,
+    kPitch,
+    kBarcode,
+};
+
 namespace {
 
 using param::DigitsAt;
@@ -65,13 +128,80 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-constexpr const char* kDataBarNames[] = {
-    "?",       "omnidirectional", "truncated", "stacked", "stacked omnidirectional",
-    "limited", "expanded",
+// The rows of the words, in the order of DumpWord.
+constexpr MessageId kDumpWords[] = {
+    "dump-outside-bytes",
+    "dump-ends-early",
+    "dump-end-of-job-one",
+    "dump-end-of-job",
+    "dump-label",
+    "dump-label-of-line",
+    "dump-settings",
+    "dump-next-label-early",
+    "dump-outside-label",
+    "dump-cut-short",
+    "dump-dots",
+    "dump-rfid-hidden",
+    "dump-rfid-write",
+    "dump-rfid-no-epc",
+    "dump-rfid-masked",
+    "dump-printer-setting",
+    "dump-graphic-unreadable",
+    "dump-graphic",
+    "dump-qr-settings",
+    "dump-micropdf-settings",
+    "dump-2d-data",
+    "dump-2d-unknown",
+    "dump-pdf417",
+    "dump-datamatrix-data",
+    "dump-datamatrix-settings",
+    "dump-databar",
+    "dump-databar-unknown",
+    "dump-databar-omnidirectional",
+    "dump-databar-truncated",
+    "dump-databar-stacked",
+    "dump-databar-stacked-omnidirectional",
+    "dump-databar-limited",
+    "dump-databar-expanded",
+    "dump-variable-ratio-settings",
+    "dump-variable-ratio-barcode",
+    "dump-outline-text",
+    "dump-outline-settings",
+    "dump-raster-text",
+    "dump-resident-text",
+    "dump-base-reference",
+    "dump-base-reference-unreadable",
+    "dump-label-size",
+    "dump-line-or-box",
+    "dump-reverse-area",
+    "dump-copy-area",
+    "dump-across",
+    "dump-down",
+    "dump-direction",
+    "dump-upright",
+    "dump-turned-90-anticlockwise",
+    "dump-turned-180",
+    "dump-turned-90-clockwise",
+    "dump-unknown",
+    "dump-quantity",
+    "dump-magnification",
+    "dump-pitch",
+    "dump-barcode",
+};
+static_assert(std::size(kDumpWords) == static_cast<std::size_t>(DumpWord::kBarcode) + 1);
+
+constexpr DumpWord kDataBarNames[] = {
+    DumpWord::kDataBarUnknown,
+    DumpWord::kDataBarOmnidirectional,
+    DumpWord::kDataBarTruncated,
+    DumpWord::kDataBarStacked,
+    DumpWord::kDataBarStackedOmnidirectional,
+    DumpWord::kDataBarLimited,
+    DumpWord::kDataBarExpanded,
 };
 
-constexpr const char* kDirections[] = {"upright", "turned 90° anticlockwise", "turned 180°",
-                                       "turned 90° clockwise"};
+constexpr DumpWord kDirections[] = {DumpWord::kUpright, DumpWord::kTurned90Anticlockwise,
+                                    DumpWord::kTurned180, DumpWord::kTurned90Clockwise};
 
 // clang-format off
 constexpr DescribedRow kDescribed[] = {
@@ -264,9 +394,41 @@ JobDump::JobDump(std::ostream& out, double dotsPerMm, CodePage codePage, bool la
                   // Between labels the job holds runs of zero bytes, which the printer passes
                   // over; inside a label such bytes are worth seeing.
                   if (inFrame_)
-                      AddLine("(" + IntText(static_cast<std::int64_t>(n)) +
-                              " bytes outside any command)");
-              }) {}
+                      AddLine(Said(DumpWord::kOutsideBytes,
+                                   {{"bytes", IntText(static_cast<std::int64_t>(n))}}));
+              }) {
+    words_.reserve(std::size(kDumpWords));
+    for (const MessageId id : kDumpWords)
+        words_.emplace_back(Message(id).Form(ProcessLanguage(), ProcessCatalogue()));
+}
+
+void JobDump::Put(std::string& out, DumpWord word, std::initializer_list<WordPart> parts) const {
+    const std::string_view form = words_[static_cast<std::size_t>(word)];
+    std::size_t at = 0;
+    while (at < form.size()) {
+        const std::size_t open = form.find('{', at);
+        const std::size_t close = open == std::string_view::npos ? open : form.find('}', open);
+        if (close == std::string_view::npos) {
+            out += form.substr(at);
+            return;
+        }
+        out += form.substr(at, open - at);
+        const std::string_view name = form.substr(open + 1, close - open - 1);
+        for (const WordPart& part : parts) {
+            if (part.first == name) {
+                out += part.second;
+                break;
+            }
+        }
+        at = close + 1;
+    }
+}
+
+std::string JobDump::Said(DumpWord word, std::initializer_list<WordPart> parts) const {
+    std::string text;
+    Put(text, word, parts);
+    return text;
+}
 
 void JobDump::Feed(std::string_view bytes) {
     reader_.Feed(bytes);
@@ -275,10 +437,12 @@ void JobDump::Feed(std::string_view bytes) {
 void JobDump::Finish() {
     reader_.Finish();
     if (inFrame_) {
-        AddLine("(the job ends before the label's end)");
+        AddLine(Said(DumpWord::kEndsEarly));
         EndFrame();
     }
-    out_ << "end of job: " << labels_ << (labels_ == 1 ? " label" : " labels") << "\n";
+    out_ << Said(labels_ == 1 ? DumpWord::kEndOfJobOne : DumpWord::kEndOfJob,
+                 {{"labels", IntText(labels_)}})
+         << "\n";
     out_.flush();
 }
 
@@ -293,16 +457,13 @@ void JobDump::EndFrame() {
     block_.clear();
     if (frameIsLabel_) {
         ++labels_;
-        block_ += "label ";
-        block_ += IntText(labels_);
-        if (labelsAreRecords_) {
-            block_ += " (line ";
-            block_ += IntText(labels_);
-            block_ += ')';
-        }
+        const std::string number = IntText(labels_);
+        Put(block_, labelsAreRecords_ ? DumpWord::kLabelOfLine : DumpWord::kLabel,
+            {{"number", number}, {"line", number}});
         block_ += '\n';
     } else {
-        block_ += "settings\n";
+        Put(block_, DumpWord::kSettings);
+        block_ += '\n';
     }
     block_ += frame_;
     out_.write(block_.data(), static_cast<std::streamsize>(block_.size()));
@@ -317,7 +478,7 @@ void JobDump::Command(const RawCommand& command) {
     const RfidExposure exposure = rfidSecrets_.Next(command);
     if (OpensLabelFrame(body)) {
         if (inFrame_) {
-            AddLine("(the next label starts before this one ends)");
+            AddLine(Said(DumpWord::kNextLabelEarly));
             EndFrame();
         }
         inFrame_ = true;
@@ -326,9 +487,9 @@ void JobDump::Command(const RawCommand& command) {
         return;
     }
     if (!inFrame_) {
-        out_ << "outside a label: "
-             << (exposure == RfidExposure::kWhole ? "<ESC>" + Readable(body, 40)
-                                                  : Masked(body, exposure))
+        out_ << Said(DumpWord::kOutsideLabel,
+                     {{"command", exposure == RfidExposure::kWhole ? "<ESC>" + Readable(body, 40)
+                                                                   : Masked(body, exposure)}})
              << "\n";
         return;
     }
@@ -346,16 +507,14 @@ void JobDump::Command(const RawCommand& command) {
     else
         frame_ += Masked(body, exposure);
     if (command.cut)
-        frame_ += " (cut short)";
+        Put(frame_, DumpWord::kCutShort);
     frame_ += '\n';
 }
 
 std::string JobDump::Dots(std::int64_t dots) const {
-    std::string text = IntText(dots);
-    text += " dots (";
-    AppendMillimetres(text, dots, dotsPerMm_);
-    text += " mm)";
-    return text;
+    std::string mm;
+    AppendMillimetres(mm, dots, dotsPerMm_);
+    return Said(DumpWord::kDots, {{"dots", IntText(dots)}, {"mm", mm}});
 }
 
 std::string JobDump::Text(std::string_view bytes) const {
@@ -375,12 +534,13 @@ std::string JobDump::Text(std::string_view bytes) const {
 
 std::string JobDump::Masked(std::string_view body, RfidExposure exposure) const {
     if (exposure == RfidExposure::kNothing)
-        return "<ESC>… a command after an RFID write, which may hold its codes: not shown";
+        return Said(DumpWord::kRfidHidden);
     const RfidWriteShown shown = ShownOfRfidWrite(body.substr(code::kRfidWrite.size()));
-    std::string line = "<ESC>" + std::string(code::kRfidWrite) + " RFID tag write: EPC " +
-                       (shown.epc ? Text(*shown.epc) : std::string("(none)"));
+    std::string line = "<ESC>" + std::string(code::kRfidWrite);
+    Put(line, DumpWord::kRfidWrite,
+        {{"epc", shown.epc ? Text(*shown.epc) : Said(DumpWord::kRfidNoEpc)}});
     if (shown.masked > 0)
-        line += ", " + IntText(shown.masked) + " more elements ****";
+        Put(line, DumpWord::kRfidMasked, {{"count", IntText(shown.masked)}});
     return line;
 }
 
@@ -396,7 +556,7 @@ void JobDump::Describe(std::string_view b, std::string& out) {
     if (row == nullptr) {
         out += "<ESC>";
         out += Readable(b, 24);
-        out += " printer setting";
+        Put(out, DumpWord::kPrinterSetting);
         return;
     }
     DescribeRow(*row, b, out);
@@ -406,7 +566,8 @@ void JobDump::DescribeGraphic(std::string_view b, std::string& out) {
     const std::string_view p = b.substr(code::kGraphic.size());
     const std::int64_t across = DigitsAt(p, 0, 3), bands = DigitsAt(p, 3, 3);
     if (across < 0 || bands < 0) {
-        out += "<ESC>" + Readable(b, 24) + " graphic (unreadable size)";
+        out += "<ESC>" + Readable(b, 24);
+        Put(out, DumpWord::kGraphicUnreadable);
         return;
     }
     // A logo, or a text drawn on the host that does not change, is the same graphic on every
@@ -432,10 +593,13 @@ void JobDump::DescribeGraphic(std::string_view b, std::string& out) {
     char share[32];
     std::snprintf(share, sizeof share, "%.1f",
                   dots > 0 ? 100.0 * static_cast<double>(ink) / static_cast<double>(dots) : 0.0);
-    kept.line = "<ESC>" + std::string(code::kGraphic) + std::string(p.substr(0, 6)) + " graphic " +
-                IntText(across * 8) + "x" + IntText(bands * 8) + " dots, " +
-                IntText(static_cast<std::int64_t>(data.size())) + " bytes, ink " + share +
-                "%, checksum " + Checksum(data);
+    kept.line = "<ESC>" + std::string(code::kGraphic) + std::string(p.substr(0, 6));
+    Put(kept.line, DumpWord::kGraphic,
+        {{"width", IntText(across * 8)},
+         {"height", IntText(bands * 8)},
+         {"bytes", IntText(static_cast<std::int64_t>(data.size()))},
+         {"ink", share},
+         {"checksum", Checksum(data)}});
     kept.parameters.assign(p);
     out += kept.line;
 }
@@ -455,12 +619,12 @@ bool JobDump::DescribeSymbolRow(const DescribedRow& row, std::string_view b, std
         case Described::kQrCode:
             pending2d_ = 'Q';
             raw();
-            out += " QR Code settings (error level, module dots, data type, connection)";
+            Put(out, DumpWord::kQrSettings);
             return true;
         case Described::kMicroPdf417:
             pending2d_ = 'M';
             raw();
-            out += " MicroPDF417 settings (module dots, row dots, columns, size)";
+            Put(out, DumpWord::kMicroPdfSettings);
             return true;
         case Described::kTwoDimensionalData: {
             std::string_view data = p;
@@ -468,50 +632,50 @@ bool JobDump::DescribeSymbolRow(const DescribedRow& row, std::string_view b, std
             if (comma != std::string_view::npos && comma > 0 &&
                 param::AllDigits(data.substr(0, comma)))
                 data.remove_prefix(comma + 1);
-            const char* what = pending2d_ == 'Q'   ? "QR Code"
-                               : pending2d_ == 'M' ? "MicroPDF417"
-                                                   : "two-dimensional code (no settings before it)";
+            const std::string what = pending2d_ == 'Q'   ? std::string("QR Code")
+                                     : pending2d_ == 'M' ? std::string("MicroPDF417")
+                                                         : Said(DumpWord::kTwoDimensionalUnknown);
             pending2d_ = 0;
             exact(row.code.size());
-            out += " ";
-            out += what;
-            out += " data " + Text(data);
+            Put(out, DumpWord::kTwoDimensionalData, {{"symbol", what}, {"data", Text(data)}});
             return true;
         }
         case Described::kPdf417:
             exact(row.code.size() + 13);
-            out += " PDF417: module " + IntText(DigitsAt(p, 0, 2)) + " dots, row " +
-                   IntText(DigitsAt(p, 2, 2)) + " dots, security " + IntText(DigitsAt(p, 4, 1)) +
-                   ", data " + Text(p.size() > 13 ? p.substr(13) : std::string_view());
+            Put(out, DumpWord::kPdf417,
+                {{"module", IntText(DigitsAt(p, 0, 2))},
+                 {"row", IntText(DigitsAt(p, 2, 2))},
+                 {"security", IntText(DigitsAt(p, 4, 1))},
+                 {"data", Text(p.size() > 13 ? p.substr(13) : std::string_view())}});
             return true;
         case Described::kDataMatrixData:
             exact(row.code.size());
-            out += " Data Matrix data " + Text(p);
+            Put(out, DumpWord::kDataMatrixData, {{"data", Text(p)}});
             return true;
         case Described::kDataMatrix:
             raw();
-            out += " Data Matrix settings";
+            Put(out, DumpWord::kDataMatrixSettings);
             return true;
         case Described::kDataBar: {
             const std::int64_t type = DigitsAt(p, 0, 2);
-            const char* name = type >= 1 && type <= 6 ? kDataBarNames[type] : "unknown type";
+            const DumpWord name =
+                type >= 1 && type <= 6 ? kDataBarNames[type] : DumpWord::kDataBarUnknown;
             exact(row.code.size() + 6);
-            out += " GS1 DataBar ";
-            out += name;
-            out += ", module " + IntText(DigitsAt(p, 2, 2)) + " dots, data " +
-                   Text(p.size() > 6 ? p.substr(6) : std::string_view());
+            Put(out, DumpWord::kDataBar,
+                {{"type", Said(name)},
+                 {"module", IntText(DigitsAt(p, 2, 2))},
+                 {"data", Text(p.size() > 6 ? p.substr(6) : std::string_view())}});
             return true;
         }
         case Described::kVariableRatioSettings:
             raw();
-            out +=
-                " variable-ratio barcode settings (narrow space, wide space, narrow bar, wide "
-                "bar)";
+            Put(out, DumpWord::kVariableRatioSettings);
             return true;
         case Described::kVariableRatioBarcode:
             exact(row.code.size() + 5);
-            out += " variable-ratio barcode, height " + Dots(DigitsAt(p, 2, 3)) + ", data " +
-                   Text(p.size() > 5 ? p.substr(5) : std::string_view());
+            Put(out, DumpWord::kVariableRatioBarcode,
+                {{"height", Dots(DigitsAt(p, 2, 3))},
+                 {"data", Text(p.size() > 5 ? p.substr(5) : std::string_view())}});
             return true;
         default:
             return false;
@@ -528,10 +692,11 @@ bool JobDump::DescribeTextRow(const DescribedRow& row, std::string_view b, std::
     switch (row.kind) {
         case Described::kOutlineFontText:
             exact(row.code.size());
-            out += " outline-font text " + Text(p);
+            Put(out, DumpWord::kOutlineText, {{"text", Text(p)}});
             return true;
         case Described::kOutlineFontSettings:
-            out += "<ESC>" + Readable(b, 40) + " outline-font settings (spacing, width, height)";
+            out += "<ESC>" + Readable(b, 40);
+            Put(out, DumpWord::kOutlineSettings);
             return true;
         case Described::kRasterFontText: {
             // style letter, bold "," width "," height "," text
@@ -539,14 +704,12 @@ bool JobDump::DescribeTextRow(const DescribedRow& row, std::string_view b, std::
             while (pos < b.size() && commas < 3)
                 commas += b[pos++] == ',' ? 1 : 0;
             exact(pos);
-            out += " raster-font text " + Text(b.substr(pos));
+            Put(out, DumpWord::kRasterText, {{"text", Text(b.substr(pos))}});
             return true;
         }
         case Described::kResidentFont:
             exact(row.code.size());
-            out += " text in resident font ";
-            out += row.code;
-            out += ": " + Text(p);
+            Put(out, DumpWord::kResidentText, {{"font", row.code}, {"text", Text(p)}});
             return true;
         default:
             return false;
@@ -572,60 +735,61 @@ void JobDump::DescribeRow(const DescribedRow& row, std::string_view b, std::stri
             const auto v = NumberAt(b, pos);
             raw();
             if (h && v)
-                out += " base reference point: across " + Dots(*h - 1) + ", down " + Dots(*v - 1);
+                Put(out, DumpWord::kBaseReference,
+                    {{"across", Dots(*h - 1)}, {"down", Dots(*v - 1)}});
             else
-                out += " base reference point (unreadable)";
+                Put(out, DumpWord::kBaseReferenceUnreadable);
             return;
         }
         case Described::kLabelSize:
             raw();
-            out += " label size: height " + Dots(DigitsAt(p, 0, 4)) + ", width " +
-                   Dots(DigitsAt(p, 4, 4));
+            Put(out, DumpWord::kLabelSize,
+                {{"height", Dots(DigitsAt(p, 0, 4))}, {"width", Dots(DigitsAt(p, 4, 4))}});
             return;
         case Described::kLineOrBox:
             raw();
-            out += " line or box (thickness, length in dots)";
+            Put(out, DumpWord::kLineOrBox);
             return;
         case Described::kReverseArea:
             raw();
-            out += " reverse area (width, height in dots)";
+            Put(out, DumpWord::kReverseArea);
             return;
         case Described::kCopyArea:
             raw();
-            out += " copy area";
+            Put(out, DumpWord::kCopyArea);
             return;
         case Described::kPrinterBarcode:
             return;  // no row has it
         case Described::kHorizontal:
             raw();
-            out += " across " + Dots(WholeNumber(p).value_or(-1) - 1);
+            Put(out, DumpWord::kAcross, {{"dots", Dots(WholeNumber(p).value_or(-1) - 1)}});
             return;
         case Described::kVertical:
             raw();
-            out += " down " + Dots(WholeNumber(p).value_or(-1) - 1);
+            Put(out, DumpWord::kDown, {{"dots", Dots(WholeNumber(p).value_or(-1) - 1)}});
             return;
         case Described::kDirection: {
             const auto d = WholeNumber(p).value_or(-1);
             raw();
-            out += " direction: ";
-            out += d >= 0 && d <= 3 ? kDirections[d] : "unknown";
+            Put(out, DumpWord::kDirection,
+                {{"direction", Said(d >= 0 && d <= 3 ? kDirections[d] : DumpWord::kUnknown)}});
             return;
         }
         case Described::kQuantity:
             raw();
-            out += " quantity " + Readable(p, 20);
+            Put(out, DumpWord::kQuantity, {{"quantity", Readable(p, 20)}});
             return;
         case Described::kPrinterSetting:
             raw();
-            out += " printer setting";
+            Put(out, DumpWord::kPrinterSetting);
             return;
         case Described::kMagnification:
             raw();
-            out += " character magnification (across, down)";
+            Put(out, DumpWord::kMagnification);
             return;
         case Described::kPitch:
             raw();
-            out += " character pitch";
+            Put(out, DumpWord::kPitch);
             return;
         default:
             return;
@@ -646,10 +810,11 @@ bool JobDump::DescribePrinterBarcode(std::string_view b, std::string& out) const
         return false;
     out += "<ESC>";
     out += b.substr(0, i + 6);
-    out += " barcode ";
-    out += type->name;
-    out += ", module " + IntText(DigitsAt(p, 0, 2)) + " dots, height " + Dots(DigitsAt(p, 2, 3)) +
-           ", data " + Text(p.substr(5));
+    Put(out, DumpWord::kBarcode,
+        {{"type", type->name},
+         {"module", IntText(DigitsAt(p, 0, 2))},
+         {"height", Dots(DigitsAt(p, 2, 3))},
+         {"data", Text(p.substr(5))}});
     return true;
 }
 

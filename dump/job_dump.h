@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -20,6 +21,7 @@
 namespace quern {
 
 struct DescribedRow;
+enum class DumpWord : std::uint8_t;
 
 class JobDump {
   public:
@@ -44,11 +46,16 @@ class JobDump {
     // A tag write, or a command that may hold its codes, as far as it may be shown.
     std::string Masked(std::string_view body, RfidExposure exposure) const;
     std::string Dots(std::int64_t dots) const;
+    // A word of the dump, its parts in braces filled in, appended to OUT or as a text.
+    using WordPart = std::pair<std::string_view, std::string_view>;
+    void Put(std::string& out, DumpWord word, std::initializer_list<WordPart> parts = {}) const;
+    std::string Said(DumpWord word, std::initializer_list<WordPart> parts = {}) const;
     std::string Text(std::string_view bytes) const;
     void AddLine(std::string_view line);
     void EndFrame();
 
     std::ostream& out_;
+    std::vector<std::string> words_;  // by DumpWord, in the process's language
     double dotsPerMm_;
     CodePage codePage_;
     bool labelsAreRecords_;

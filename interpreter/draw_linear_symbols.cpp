@@ -11,6 +11,7 @@
 #include "interpreter/parameters.h"
 #include "interpreter/preview_state.h"
 #include "interpreter/symbols.h"
+#include "platform/message.h"
 
 namespace quern {
 
@@ -98,7 +99,7 @@ void DrawLinear(PreviewState& p, char type, std::string_view data, const LinearW
     if (linear == nullptr) {
         DrawnObject unknown;
         unknown.problem =
-            "the printer has no barcode type " + Readable(std::string_view(&type, 1), 1);
+            Message("symbol-no-type", {{"type", Readable(std::string_view(&type, 1), 1)}}).Text();
         p.Placeholder(
             static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 11 * w.module, height, data,
             Message("Q624",
@@ -289,7 +290,8 @@ bool DataBarCode(PreviewState& p, const RawCommand&, std::string_view params) {
     const int m = Clamp(module, 1, 99);
     if (type == nullptr || module < 0) {
         DrawnObject unknown;
-        unknown.problem = "the printer has no DataBar type " + Readable(params.substr(0, 2), 2);
+        unknown.problem =
+            Message("symbol-no-databar-type", {{"type", Readable(params.substr(0, 2), 2)}}).Text();
         p.Placeholder(
             static_cast<int>(std::min<std::size_t>(data.size(), 200)) * 8 * m, 33 * m, data,
             Message("Q625", {{"command", code::kDataBar},

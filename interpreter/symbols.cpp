@@ -1,4 +1,5 @@
 #include "interpreter/symbols.h"
+#include "platform/message.h"
 
 #include <zint.h>
 
@@ -69,12 +70,12 @@ ModuleGrid EncodeSymbol(const ZintRequest& request, std::string_view data, std::
     // libzint reads a length of 0 as "up to the next NUL": it would draw the bytes that follow
     // the data (the next commands) as the symbol.
     if (data.empty()) {
-        error = "no data";
+        error = Message("symbol-no-data").Text();
         return grid;
     }
     ZintSymbol symbol;
     if (symbol.s == nullptr) {
-        error = "out of memory";
+        error = Message("symbol-out-of-memory").Text();
         return grid;
     }
     zint_symbol& s = *symbol.s;
@@ -91,7 +92,8 @@ ModuleGrid EncodeSymbol(const ZintRequest& request, std::string_view data, std::
     const int status = ZBarcode_Encode(&s, reinterpret_cast<const unsigned char*>(data.data()),
                                        static_cast<int>(data.size()));
     if (status >= ZINT_ERROR || s.rows <= 0 || s.width <= 0) {
-        error = s.errtxt[0] != '\0' ? s.errtxt : "cannot encode";
+        error =
+            s.errtxt[0] != '\0' ? std::string(s.errtxt) : Message("symbol-cannot-encode").Text();
         return grid;
     }
     grid.rows = s.rows;
@@ -129,8 +131,10 @@ std::vector<int> Code128Codewords(std::string_view data, std::string& text, std:
         } else if (subset == kB && c >= 0x20 && c < 0x80) {
             codes.push_back(c - 32);
         } else {
-            error = "Code 128 subset " + std::string(1, static_cast<char>('A' + subset)) +
-                    " has no character " + HexByte(c);
+            error = Message("code128-no-character",
+                            {{"subset", std::string(1, static_cast<char>('A' + subset))},
+                             {"byte", HexByte(c)}})
+                        .Text();
             return false;
         }
         text += static_cast<char>(c);
@@ -163,7 +167,7 @@ std::vector<int> Code128Codewords(std::string_view data, std::string& text, std:
         if (subset == kC) {
             if (i + 1 >= data.size() || c < '0' || c > '9' || data[i + 1] < '0' ||
                 data[i + 1] > '9') {
-                error = "Code 128 subset C needs pairs of digits";
+                error = Message("code128-pairs").Text();
                 return {};
             }
             codes.push_back((c - '0') * 10 + (data[i + 1] - '0'));

@@ -7,6 +7,7 @@
 #include "objects/render_cache.h"
 #include "platform/error.h"
 #include "platform/images/png.h"
+#include "platform/message.h"
 #include "platform/text/codepage.h"
 #include "platform/text/fonts.h"
 #include "raster/truetype.h"
@@ -183,7 +184,10 @@ void HostFontText::AppendCommands(const JobContext& job, std::string_view record
         if (drawn.undrawable != 0) {
             note->undrawable = drawn.undrawable;
             note->undrawableAt = drawn.undrawableAt;
-            note->undrawableBy = "the font " + Utf8FromUnicode(job.Code().ToUnicode(fontName));
+            note->undrawableBy =
+                Message("check-by-font",
+                        {{"font", Utf8FromUnicode(job.Code().ToUnicode(fontName))}})
+                    .Text();
         }
     }
     const MonoBitmap& image = drawn.image;

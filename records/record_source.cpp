@@ -148,7 +148,7 @@ class RecordSource::JsonReader {
     bool number_float(json::number_float_t, const json::string_t& text) { return Leaf(text); }
     bool string(json::string_t& value) {
         if (value.find('\0') != std::string::npos) {
-            problem_ = "a value holds a 0x00 byte";
+            problem_ = Message("json-zero-byte").Text();
             return false;
         }
         return Leaf(Converted(value));
@@ -191,14 +191,14 @@ class RecordSource::JsonReader {
     bool Enter(bool array) {
         if (levels_.empty()) {
             if (array) {
-                problem_ = "an array, not an object";
+                problem_ = Message("json-array").Text();
                 return false;
             }
             levels_.push_back({0, false, 0});
             return true;
         }
         if (levels_.size() >= kMaxDepth) {
-            problem_ = "nested more than " + std::to_string(kMaxDepth) + " levels deep";
+            problem_ = Message("json-too-deep", {{"levels", kMaxDepth}}).Text();
             return false;
         }
         ElementPath();
@@ -213,13 +213,14 @@ class RecordSource::JsonReader {
 
     bool Leaf(std::string_view value) {
         if (levels_.empty()) {
-            problem_ = "a single value, not an object";
+            problem_ = Message("json-single-value").Text();
             return false;
         }
         ElementPath();
         if (out_->Bytes() + path_.size() + value.size() > kMaxNamedBytes) {
-            problem_ = "its values and their paths take more than " +
-                       std::to_string(kMaxNamedBytes >> 20) + " MiB";
+            problem_ =
+                Message("json-too-large", {{"mib", static_cast<long long>(kMaxNamedBytes >> 20)}})
+                    .Text();
             return false;
         }
         out_->Add(path_, value, levels_.size() == 1 && !levels_.back().array);

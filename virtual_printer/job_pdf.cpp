@@ -53,6 +53,10 @@ std::uint32_t BigEndian(const unsigned char* p) {
     throw QuernError("Q814", {{"file", path}, {"reason", why}});
 }
 
+[[noreturn]] void Unreadable(const std::string& path, const Message& why) {
+    throw QuernError("Q814", {{"file", path}, {"reason", why}});
+}
+
 // What the page needs to know of a PNG file: its size, how its pixels are stored and where
 // its compressed data lies.
 struct PngLayout {
@@ -85,7 +89,7 @@ void JobPdfWriter::StartPage(std::string& out) {
     unsigned char head[8];
     static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (std::fread(head, 1, 8, f) != 8 || std::memcmp(head, kSignature, 8) != 0)
-        Unreadable(path, "not a PNG file");
+        Unreadable(path, Message("png-not-png"));
     PngLayout png;
     std::string palette;
     chunks_.clear();
@@ -94,21 +98,21 @@ void JobPdfWriter::StartPage(std::string& out) {
     for (bool end = false; !end;) {
         unsigned char chunk[8];
         if (std::fread(chunk, 1, 8, f) != 8)
-            Unreadable(path, "PNG file ends early");
+            Unreadable(path, Message("png-ends-early"));
         const std::uint32_t length = BigEndian(chunk);
         const std::string type(reinterpret_cast<const char*>(chunk + 4), 4);
         const long at = std::ftell(f);
         if (length > 0x7FFFFFFF || at < 0)
-            Unreadable(path, "PNG chunk too long");
+            Unreadable(path, Message("png-chunk-too-long"));
         if (type == "IHDR" || type == "PLTE") {
             if (length > 3 * 256)
-                Unreadable(path, "PNG " + type + " too long");
+                Unreadable(path, Message("png-named-chunk-too-long", {{"chunk", type}}));
             unsigned char data[3 * 256];
             if (std::fread(data, 1, length, f) != length)
-                Unreadable(path, "PNG file ends early");
+                Unreadable(path, Message("png-ends-early"));
             if (type == "IHDR") {
                 if (length != 13)
-                    Unreadable(path, "PNG header of the wrong size");
+                    Unreadable(path, Message("png-header-size"));
                 png.width = BigEndian(data);
                 png.height = BigEndian(data + 4);
                 png.bitDepth = data[8];
@@ -116,20 +120,20 @@ void JobPdfWriter::StartPage(std::string& out) {
                 // Compression and filter method 0, not interlaced: the data is what a PDF
                 // reader's PNG predictor takes.
                 if (data[10] != 0 || data[11] != 0 || data[12] != 0 || png.bitDepth > 8)
-                    Unreadable(path, "PNG of a kind the PDF does not take");
+                    Unreadable(path, Message("png-kind"));
                 if (colourType == 0) {
                     png.colourSpace = "/DeviceGray";
                 } else if (colourType == 2) {
                     png.colourSpace = "/DeviceRGB";
                     png.colours = 3;
                 } else if (colourType != 3) {
-                    Unreadable(path, "PNG of a kind the PDF does not take");
+                    Unreadable(path, Message("png-kind"));
                 }
             } else {
                 palette.assign(reinterpret_cast<const char*>(data), length);
             }
             if (std::fseek(f, 4, SEEK_CUR) != 0)
-                Unreadable(path, "PNG file ends early");
+                Unreadable(path, Message("png-ends-early"));
             continue;
         }
         if (type == "IDAT") {
@@ -138,13 +142,13 @@ void JobPdfWriter::StartPage(std::string& out) {
         }
         end = type == "IEND";
         if (!end && std::fseek(f, static_cast<long>(length) + 4, SEEK_CUR) != 0)
-            Unreadable(path, "PNG file ends early");
+            Unreadable(path, Message("png-ends-early"));
     }
     if (png.width == 0 || png.height == 0 || chunks_.empty())
-        Unreadable(path, "PNG file without a picture");
+        Unreadable(path, Message("png-no-picture"));
     if (png.colourSpace.empty()) {
         if (palette.empty() || palette.size() % 3 != 0)
-            Unreadable(path, "PNG palette missing");
+            Unreadable(path, Message("png-no-palette"));
         static const char* kHex = "0123456789ABCDEF";
         std::string hex;
         for (const char c : palette) {
@@ -222,7 +226,7 @@ bool JobPdfWriter::Next(std::string& out) {
                     0 ||
                 std::fread(out.data() + at, 1, take, file_.get()) != take) {
                 out.resize(base);
-                Unreadable(pictures_[page_], "PNG file ends early");
+                Unreadable(pictures_[page_], Message("png-ends-early"));
             }
             chunkDone_ += static_cast<std::uint32_t>(take);
             if (chunkDone_ == chunk.length) {

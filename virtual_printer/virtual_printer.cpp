@@ -576,12 +576,15 @@ void ServeVirtualPrinter(const VirtualPrinterOptions& options) {
     const auto host = [](const std::string& name) {
         return name.find(':') != std::string::npos ? "[" + name + "]" : name;
     };
-    std::cout << "quern: jobs on " << host(options.jobs.host) << ":" << printer.JobPort();
-    if (options.webView) {
-        std::cout << ", web view on http://" << host(options.web.host) << ":" << printer.WebPort()
-                  << "/";
-    }
-    std::cout << std::endl;
+    // Where it listens, as HOST:PORT tokens a script can pick out in either language.
+    const std::string jobs = host(options.jobs.host) + ":" + std::to_string(printer.JobPort());
+    const Message listening =
+        options.webView
+            ? Message("listening-web",
+                      {{"jobs", jobs},
+                       {"web", host(options.web.host) + ":" + std::to_string(printer.WebPort())}})
+            : Message("listening", {{"jobs", jobs}});
+    std::cout << "quern: " << listening.Text() << std::endl;
     printer.Run(signals);
 }
 

@@ -133,7 +133,8 @@ TEST(CheckRun, AnErrorNamesTheRecordAndSectionAsTheJobDoes) {
             try {
                 run(job);
             } catch (const QuernError& e) {
-                return std::string(e.what());
+                return std::string(e.Code()) + " line " + e.Part("line") + " [" +
+                       e.Part("section") + "]: " + e.what();
             }
             return std::string("no error");
         };
@@ -145,7 +146,7 @@ TEST(CheckRun, AnErrorNamesTheRecordAndSectionAsTheJobDoes) {
             std::ostringstream out;
             CheckJob(job, CheckOptions{{}, 1, {}, {}}, out);
         });
-        EXPECT_TRUE(printed.ends_with(" (資料檔第 1 行, 區段 [" + c.section + "])")) << printed;
+        EXPECT_TRUE(printed.find(" line 1 [" + c.section + "]: ") != std::string::npos) << printed;
         EXPECT_EQ(checked, printed);
     }
 }

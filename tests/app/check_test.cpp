@@ -11,7 +11,9 @@
 #include <set>
 #include <sstream>
 
+#include "platform/message.h"
 #include "support/bytes.h"
+#include "support/messages.h"
 #include "support/pixels.h"
 #include "support/png_file.h"
 #include "support/run.h"
@@ -28,6 +30,9 @@ std::set<std::string> FilesIn(const std::string& folder) {
     return names;
 }
 
+// The findings are asserted as the English catalogue words them.
+const std::vector<std::string> kEnglish = {"LANG=en_US.UTF-8"};
+
 // The fixture's folder copied to a fresh one, so that a test may change its files.
 struct FixtureCopy {
     TempDir dir;
@@ -42,11 +47,12 @@ struct FixtureCopy {
         text.replace(at, from.size(), to);
         dir.Write(file, text);
     }
-    RunResult Check(std::vector<std::string> args = {}) const {
+    RunResult Check(std::vector<std::string> args = {},
+                    const std::vector<std::string>& env = kEnglish) const {
         args.insert(args.begin(), "--check");
         args.push_back("./layout.ini");
         args.push_back("./data.txt");
-        return RunQuern(args, dir.Path());
+        return RunQuern(args, dir.Path(), env);
     }
 };
 
@@ -294,7 +300,8 @@ TEST(PreflightCheck, EverySymbolTypeDecodesCleanInEveryDirection) {
         TempDir dir;
         dir.Write("layout.ini", EverySymbolLayout(direction));
         dir.Write("data.txt", "x\n");
-        const RunResult r = RunQuern({"--check", "./layout.ini", "./data.txt"}, dir.Path());
+        const RunResult r =
+            RunQuern({"--check", "./layout.ini", "./data.txt"}, dir.Path(), kEnglish);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         // MicroPDF417, DataBar Stacked and Limited, Industrial and Matrix 2 of 5 and MSI are
         // beyond the decoder.
@@ -354,8 +361,9 @@ TEST(PreflightCheck, CheckThenPrintSendsNothingOrTheWholePlainJob) {
                                         "record (nothing prints) (empty)"}));
     EXPECT_FALSE(fs::exists(fixture.dir / "job.prn"));
     // The summary says that the job was not written, and why.
-    EXPECT_NE(refused.out.find("\n未寫出工作 job.prn: 檢查發現 1 個問題\n"), std::string::npos)
-        << refused.out;
+    const std::string notWritten = Message("Q702", {{"output", "job.prn"}, {"count", 1}})
+                                       .Text(Language::kEnglish, EnglishCatalogue());
+    EXPECT_NE(refused.out.find("\n" + notWritten + "\n"), std::string::npos) << refused.out;
 
     fixture.dir.Write("data.txt", data);
     const RunResult printed = fixture.Check({"--output", "job.prn"});
@@ -458,7 +466,7 @@ TEST(PreflightCheck, RecordsFromAStreamAreCheckedAndPrintedFromOneSpool) {
             for (const std::string& a : mode)
                 script += " " + a;
             script += " ./layout.ini " + source.data;
-            const RunResult r = RunProgram("/bin/sh", {"-c", script}, dir.Path());
+            const RunResult r = RunProgram("/bin/sh", {"-c", script}, dir.Path(), kEnglish);
             ASSERT_EQ(r.status, 0) << r.err;
             const std::string& findings = mode == modes[2] ? r.err : r.out;
             EXPECT_NE(findings.find("checked 3 labels: 0 with findings"), std::string::npos)
@@ -522,11 +530,37 @@ TEST(PreflightCheck, PreviewMarksEachFindingOnItsLabel) {
     EXPECT_EQ(sheet.find("<a href=\"#label-1\">"), std::string::npos);
     EXPECT_NE(sheet.find("the symbol runs 151 dots past the right edge"), std::string::npos);
     // Every label's resident-font text is approximated: said once, for the sheet.
-    const std::string note = "內建字型 M 以等寬字型近似";
+    const std::string note =
+        Message("Q611", {{"font", "M"}}).Text(Language::kEnglish, EnglishCatalogue());
     const std::size_t once = sheet.find(note);
     ASSERT_NE(once, std::string::npos);
     EXPECT_EQ(sheet.find(note, once + 1), std::string::npos);
     EXPECT_GT(once, sheet.rfind("</figure>"));
+}
+
+// The findings, the summary, the report's messages and the contact sheet are in the
+// reader's language; the codes and keys are the same in both.
+TEST(PreflightCheck, FindingsAreInTheReadersLanguage) {
+    const FixtureCopy fixture("empty-field");
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "Chinese");
+        const RunResult r = fixture.Check({"--report", "report.jsonl", "--preview", "pictures"},
+                                          english ? kEnglish : std::vector<std::string>{});
+        EXPECT_EQ(r.status, 3) << r.err;
+        const std::string empty =
+            english ? Message("check-empty").Text(Language::kEnglish, EnglishCatalogue())
+                    : Message("check-empty").Text(Language::kChinese, {});
+        const std::string report = ReadFile(fixture.dir / "report.jsonl");
+        const std::string sheet = ReadFile(fixture.dir / "pictures/index.html");
+        EXPECT_NE(r.out.find("[B1] barcode: " + empty + " (empty)"), std::string::npos) << r.out;
+        EXPECT_NE(report.find("\"code\":\"empty\""), std::string::npos) << report;
+        EXPECT_NE(report.find(empty), std::string::npos) << report;
+        EXPECT_NE(sheet.find(english ? "lang=\"en\"" : "lang=\"zh-Hant\""), std::string::npos);
+        if (english) {
+            for (const std::string* text : {&r.out, &report, &sheet})
+                EXPECT_FALSE(HasCjk(*text)) << *text;
+        }
+    }
 }
 
 TEST(PreflightCheck, OptionsThatBelongToTheCheckAloneAreUsageMistakes) {
@@ -559,7 +593,8 @@ TEST(Check, AnEmptySymbolBeforeAnRfidWriteShowsNoCode) {
     dir.Write("dm.txt", "\x1B");
     dir.Write("data.txt", "3034257BT001C0DE1234\n");
     const RunResult r =
-        RunQuern({"--check", "--report", "report.jsonl", "./layout.ini", "./data.txt"}, dir.Path());
+        RunQuern({"--check", "--report", "report.jsonl", "./layout.ini", "./data.txt"}, dir.Path(),
+                 kEnglish);
     EXPECT_NE(r.out.find("[M2] Data Matrix: the symbol cannot be drawn: no data (decode)"),
               std::string::npos)
         << r.out << r.err;

@@ -161,7 +161,9 @@ TEST(CommandLine, FailedRunLeavesTheOutputFileAsItWas) {
     dir.Write("job.prn", "old");
     const RunResult r = RunQuern({"--output", dir / "job.prn", layout, data});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quern: Q107: List index out of bounds (-1) (資料檔第 1 行, 區段 [I2])\n");
+    // The text fixed for it, then the record and the section.
+    EXPECT_TRUE(IsMessage(r.err, "Q107", {"Q107: List index out of bounds (-1) (", "I2"}));
+    EXPECT_TRUE(HoldsPiece(r.err, "record-section")) << r.err;
     EXPECT_EQ(ReadFile(dir / "job.prn"), "old");
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(dir.Path()))
@@ -552,8 +554,8 @@ TEST(CommandLine, DataWithAZeroByteStopsTheJob) {
     const RunResult r = RunQuern({"--output", dir / "job.prn", layout, data});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(IsMessage(r.err, "Q104", {data, "2"}));
-    EXPECT_EQ(r.err.find("(資料檔第"), std::string::npos)
-        << "a record that cannot be read has no line context";
+    EXPECT_FALSE(HoldsPiece(r.err, "record-line") || HoldsPiece(r.err, "record-section"))
+        << "a record that cannot be read has no line context: " << r.err;
     EXPECT_FALSE(fs::exists(dir / "job.prn"));
 }
 

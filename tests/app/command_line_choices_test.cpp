@@ -61,8 +61,7 @@ TEST(FileLookup, BareNamesAreFoundInTheProgramsFolderFirstThenTheCurrentFolder) 
     // A missing file names every place looked at.
     r = f.Run({"-o", job, "none.ini", "items.txt"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quern: Q101: 找不到Ini檔 IniName=none.ini (找過: " +
-                         (f.dir / "bin/none.ini") + ", none.ini)\n");
+    EXPECT_TRUE(IsMessage(r.err, "Q101", {"=none.ini ", (f.dir / "bin/none.ini") + ", none.ini)"}));
 }
 
 // The logo of a layout run from another folder is found beside the layout; one in the
@@ -193,6 +192,12 @@ TEST(Messages, EnglishUnderAnEnglishLocaleOnly) {
         const RunResult usage = RunQuern({"--bogus"}, "", c.env);
         EXPECT_TRUE(IsMessage(usage.err, "Q005", {"'--bogus'"}));
         EXPECT_EQ(HasCjk(usage.err), !c.english) << usage.err;
+        // The help in the same language, its option names and the braces of its own kept.
+        const RunResult help = RunQuern({"--help"}, "", c.env);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(HasCjk(help.out), !c.english);
+        for (const char* kept : {"--list-printers", "{now:FORMAT}", "F{NAME}", "[LAYOUT [DATA]]"})
+            EXPECT_NE(help.out.find(kept), std::string::npos) << kept << " in " << help.out;
     }
 }
 

@@ -64,7 +64,7 @@ TEST(CommandLineMistakes, TheFirstIsReported) {
         /*  0*/ {{"--dpi", "x", "--bogus"}, 2, "Q001", "x"},
         /*  1*/ {{"--bogus", "--dpi", "x"}, 2, "Q005", "--bogus"},
         /*  2*/ {{"-d", "99"}, 2, "Q001", "99"},
-        /*  3*/ {{"--help", "--bogus"}, 0, "Usage: quern", ""},
+        /*  3*/ {{"--help", "--bogus"}, 0, UsageText(), ""},
         /*  4*/ {{"--bogus", "--help"}, 2, "Q005", "--bogus"},
         /*  5*/ {{"--version", "--dpi", "x"}, 0, "quern ", ""},
         /*  6*/ {{"-o"}, 2, "Q004", "-o"},

@@ -136,8 +136,9 @@ TEST(JobRunner, DelimitedQuantityNeedsAFieldNumber) {
         RunJob("QtyFixed=0\nFormat=CSV\nQtyStart=0\n", "1,2\r\n");
         ADD_FAILURE() << "no error";
     } catch (const QuernError& e) {
-        EXPECT_STREQ(e.what(),
-                     "[Printer] QtyStart=0: 分隔格式資料的數量欄位編號須為 1 以上 (資料檔第 1 行)");
+        EXPECT_EQ(e.Code(), "Q105");
+        EXPECT_EQ(e.Part("value"), "0");
+        EXPECT_EQ(e.Part("line"), "1");
     }
 }
 
@@ -244,14 +245,17 @@ TEST(JobRunner, ErrorsSayWhichRecordAndSection) {
         RunJob("Format=CSV\n", "1,2\r\n3,4\r\n", "[I1]\nText=F1\n[I2]\nText=F0\n");
         ADD_FAILURE() << "no error";
     } catch (const QuernError& e) {
-        EXPECT_STREQ(e.what(), "List index out of bounds (-1) (資料檔第 1 行, 區段 [I2])");
+        EXPECT_EQ(e.Code(), "Q107");
+        EXPECT_EQ(e.Part("index"), "-1");
+        EXPECT_EQ(e.Part("line"), "1");
+        EXPECT_EQ(e.Part("section"), "I2");
     }
     try {
         RunJob("", std::string("ok\r\nbad\0x\r\n", 11));
         ADD_FAILURE() << "no error";
     } catch (const QuernError& e) {
-        EXPECT_NE(std::string(e.what()).find("第 2 行含有 0x00 位元組"), std::string::npos)
-            << e.what();
+        EXPECT_EQ(e.Code(), "Q104") << e.what();
+        EXPECT_EQ(e.Part("line"), "2");
     }
 }
 
@@ -274,8 +278,8 @@ TEST(JobRunner, AnUnsendableConstantPartStopsTheFirstLabel) {
             RunJob("", "  \r\nab\r\n", objects);
             ADD_FAILURE() << "no error";
         } catch (const QuernError& e) {
-            EXPECT_TRUE(std::string(e.what()).ends_with(" (資料檔第 1 行, 區段 [" + name + "])"))
-                << e.what();
+            EXPECT_EQ(e.Part("line"), "1") << e.what();
+            EXPECT_EQ(e.Part("section"), name) << e.what();
         }
         EXPECT_TRUE(RunJob("", "", objects).finished);
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/message.h"
 #include "support/run.h"
 
 namespace quern::test {
@@ -40,8 +41,9 @@ TEST(RecordItems, DelimitedQrCodeFromALiteralAndTwoFieldsReadsBackAsThem) {
         RunQuern({"--check", "--output", "job.prn", "./layout.ini", "./data.txt"}, dir.Path());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     // The fourth record's value is the literal alone.
-    EXPECT_THAT(r.out, ::testing::HasSubstr("symbols: 4 decoded"));
-    EXPECT_THAT(r.out, ::testing::HasSubstr("0 with findings"));
+    // Every symbol read back as its data: a clean check (status 0).
+    EXPECT_THAT(r.out, ::testing::HasSubstr(
+                           Message("check-symbols", {{"decoded", 4}, {"unchecked", 0}}).Text()));
     EXPECT_EQ(
         QrData(ReadFile(dir / "job.prn")),
         (std::vector<std::string>{"https://track.example/NO/A-1", "https://track.example/SE/B-22",
@@ -165,7 +167,7 @@ TEST(RecordItems, NamesAndLinesThatAreWrongStopTheJobSayingWhere) {
         {"json.ini",
          Repeated("{\"a\":", "[", 200, "]"),
          "orders.jsonl",
-         {"orders.jsonl", " 1", "deep"}},
+         {"orders.jsonl", " 1", "100"}},  // the levels it may nest
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data.substr(0, 60));

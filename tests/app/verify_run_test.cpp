@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/message.h"
 #include "support/png_file.h"
 #include "support/run.h"
 
@@ -48,11 +49,15 @@ TEST(VerifyRun, EachSymbolOfEachLabelHasItsRecordAndItsFindings) {
                                   "r.jsonl", "./layout.ini", "./data.txt"},
                                  dir.Path());
     EXPECT_EQ(r.status, 3) << r.err;  // findings, as the check's own
-    EXPECT_NE(r.out.find("line 1 [B1] Code 128: the X-dimension 0.250 mm (2 dots) is below the "
-                         "general-distribution minimum of 0.495 mm (x-dimension)"),
+    const Message below("verify-x-below", {{"mm", "0.250"},
+                                           {"dots", Message("verify-dots", {{"dots", 2}})},
+                                           {"application", "general-distribution"},
+                                           {"limit", "0.495"}});
+    EXPECT_NE(r.out.find("line 1 [B1] Code 128: " + below.Text() + " (x-dimension)"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("verified: 2 symbols (A 2)"), std::string::npos) << r.out;
+    const Message verifiedLine("verify-summary", {{"symbols", 2}, {"grades", " (A 2)"}});
+    EXPECT_NE(r.out.find(verifiedLine.Text()), std::string::npos) << r.out;
 
     std::vector<nlohmann::json> verified;
     std::set<std::string> codes;

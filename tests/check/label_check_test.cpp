@@ -4,6 +4,7 @@
 
 #include "check/label_check.h"
 #include "support/bytes.h"
+#include "support/messages.h"
 #include "support/render.h"
 
 namespace quern {
@@ -46,6 +47,7 @@ Checked CheckOne(const std::string& commands, void (*tamper)(std::vector<DrawnOb
 }
 
 TEST(LabelCheck, FindsWhatPrintsWrong) {
+    const test::EnglishInScope english;
     struct Case {
         const char* what;
         const char* commands;
@@ -106,6 +108,7 @@ TEST(LabelCheck, FindsWhatPrintsWrong) {
 
 // A label wider than the printer's head prints no further than its print width.
 TEST(LabelCheck, NothingPrintsPastThePrintWidth) {
+    const test::EnglishInScope english;
     const Checked checked = CheckOne("<ESC>H0201<ESC>V0011<ESC>FW02H0150", nullptr, 300);
     ASSERT_EQ(checked.check.findings.size(), 1u);
     EXPECT_EQ(checked.check.findings[0].message,

@@ -5,6 +5,7 @@
 #include "check/verification.h"
 #include "check/verified_label.h"
 #include "support/bytes.h"
+#include "support/messages.h"
 #include "support/render.h"
 
 namespace quern {
@@ -177,7 +178,7 @@ TEST(Verification, ACoveredQrCodeReportsItsDamageAndTheCorrectionLeft) {
     ASSERT_NE(left, nullptr);
     EXPECT_GT(*left->value, 0.5);
     EXPECT_LT(*left->value, 1.0);
-    EXPECT_NE(damage->message.find("still reads"), std::string::npos) << damage->message;
+    EXPECT_TRUE(test::HoldsPiece(damage->message, "verify-damage-still-reads")) << damage->message;
     // Uncovered, nothing is damaged and all of the correction is left.
     const auto clean =
         VerifyOne("<ESC>H0101<ESC>V0101<ESC>2D30,M,04,C,1<ESC>DN0010,0123456789", 400, 400, k203);

@@ -9,6 +9,11 @@
   piece), and every code its comment names is in the manual.
 - No string literal of the program's sources outside the table holds a CJK character: a
   user-facing text is a message of the table, never a literal where it is used.
+- No string literal of the folders that write what users read (the command line, the dump,
+  the check, the pictures, the virtual printer, and the records, the interpreter and the
+  objects whose reasons they show) is English prose: two words of small letters side by
+  side, once markup, escapes and parts in braces are left aside. What is not prose (page
+  markup, style sheets, scripts, file syntax, kinds' names) is named in NOT_PROSE.
 
 Arguments: source root, .po file. With --self-test, runs itself over small trees and checks
 that each fault is found."""
@@ -23,6 +28,29 @@ CJK = re.compile(r"[\u3000-\u303f\u3400-\u9fff\uf900-\ufaff\uff00-\uffef]")
 PART = re.compile(r"\{(\w+)\}")
 # Literals that are not messages: the fontconfig aliases of the Chinese face names.
 NOT_MESSAGES = (("platform/text/fonts.cpp", "<family>"),)
+# The folders whose output users read, and their literals that look like prose but are not:
+# (file, a piece of the literal).
+SHOWN = ("app", "dump", "check", "pictures", "virtual_printer", "records", "interpreter", "objects")
+NOT_PROSE = (
+    ("virtual_printer/web_view.cpp", "font-family:"),  # the style sheet
+    ("virtual_printer/web_view.cpp", "'use strict';"),  # the script; its words come from the page
+    ("virtual_printer/web_view.cpp", "/jobs/("),  # the paths it serves
+    ("virtual_printer/job_pdf.cpp", "endobj"),  # PDF syntax
+    ("pictures/contact_sheet.cpp", "font-family:"),  # the style sheet
+    # The kinds' names, as the report's "kind" and the finding lines give them.
+    ("objects/object_kinds.cpp", ""),
+    ("interpreter/draw_areas.cpp", " area"),
+)
+# English prose: two words of small letters, a space between them.
+PROSE = re.compile(r"\b[a-z]{2,}(?:'[a-z]+)? [a-z]{2,}\b")
+
+
+def prose(literal):
+    """Whether LITERAL holds English prose once escapes, markup and parts are left aside."""
+    text = re.sub(r"\\.", " ", literal)
+    text = re.sub(r"<[^<>]*(?:>|$)|^[^<>]*>", " ", text)
+    text = re.sub(r"\{[^{}]*\}|%[A-Z]+%", " ", text)
+    return PROSE.search(text) is not None
 
 
 def literals(text):
@@ -139,8 +167,17 @@ def check(root, po):
                 encoding="utf-8", errors="replace")
     every_literal = set()
     for name, text in sources.items():
+        # What a static_assert says is for the developer.
+        asserted = {(text.count("\n", 0, found.start()) + 1 + literal_line - 1, literal)
+                    for found in re.finditer(r"static_assert\([^;]*\);", text)
+                    for literal_line, literal in literals(found.group(0))}
         for line, literal in literals(text):
             every_literal.add(literal)
+            if (name.split("/")[0] in SHOWN and name != TABLE and prose(literal)
+                    and (line, literal) not in asserted
+                    and not any(name == where and mark in literal for where, mark in NOT_PROSE)):
+                failures.append(f"{name}:{line}: English prose outside the table of messages: "
+                                f"\"{literal[:60]}\"")
             if name == TABLE or not CJK.search(literal):
                 continue
             if any(name == where and mark in literal for where, mark in NOT_MESSAGES):
@@ -184,6 +221,16 @@ def self_test():
          "Q999 of the manual"),
         ("a row on two lines", {"table": table.replace('"Q301", ', '"Q301",\n     ')},
          "not one line"),
+        ("English prose streamed out",
+         {"app/a.cpp": source + 'out << "checked " << n << " labels with findings";\n'},
+         "English prose"),
+        ("English prose in a page", {"app/a.cpp": source + 'html += "<p>no labels drawn</p>";\n'},
+         "English prose"),
+        # Markup, keys, formats, option names and metavariables are no prose.
+        ("not prose", {"app/a.cpp": source + 'f("<a href=\\"#label-1\\">", "%.2f", "--dpi N",'
+                                            ' "{\\"code\\": ", "text/plain; charset=utf-8",'
+                                            ' "FILE DIR", "<ESC>");\n'}, None),
+        ("prose outside the folders users read", {"lib/b.cpp": 'f("a quiet zone");\n'}, None),
     ]
     ok = True
     for what, change, want in cases:
@@ -192,10 +239,12 @@ def self_test():
             (root / "docs/man").mkdir(parents=True)
             (root / "platform").mkdir()
             (root / "app").mkdir()
+            (root / "lib").mkdir()
             (root / TABLE).write_text(change.get("table", table), encoding="utf-8")
             (root / "docs/man/quern.1.md").write_text(change.get("manual", manual),
                                                       encoding="utf-8")
             (root / "app/a.cpp").write_text(change.get("app/a.cpp", source), encoding="utf-8")
+            (root / "lib/b.cpp").write_text(change.get("lib/b.cpp", ""), encoding="utf-8")
             failures = check(root, change.get("po", po))
             found = any(want in f for f in failures) if want else not failures
             if not found:

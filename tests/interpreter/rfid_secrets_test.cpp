@@ -10,6 +10,7 @@
 #include "check/label_check.h"
 #include "dump/job_dump.h"
 #include "interpreter/symbols.h"
+#include "platform/message.h"
 #include "support/bytes.h"
 #include "support/render.h"
 
@@ -136,7 +137,7 @@ TEST(PreviewSymbols, AnEmptySymbolIsNoSymbol) {
     const std::string after = std::string("") + "\x1B" + "IP0e:z,d:30,i:S3CR3T;";
     const ModuleGrid grid = EncodeSymbol({}, std::string_view(after.data(), 0), error);
     EXPECT_EQ(grid.rows, 0);
-    EXPECT_EQ(error, "no data");
+    EXPECT_EQ(error, Message("symbol-no-data").Text());
 }
 
 }  // namespace

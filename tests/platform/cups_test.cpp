@@ -85,6 +85,7 @@ TEST_F(CupsQueues, JobReachesThePrinterUnchanged) {
         {"prefix; the queue reports 300 dpi", "lab3", {}, 300, "lab300"},
         {"--dpi overrides the queue", "lab300", {"--dpi", "600"}, 600, "lab300"},
         {"--dpi on a raw queue", "lab", {"--dpi", "300"}, 300, "lab"},
+        {"-q: nothing said", "lab", {"-q"}, 203, "lab"},
     };
     // Big5 text and bytes above 0x7F in the record and the layout.
     const std::string data = "\xab\x7e\xa6\x57 A\x80\xff\r\n\xb4\xfa\xb8\xd5 B\r\n";
@@ -105,7 +106,10 @@ TEST_F(CupsQueues, JobReachesThePrinterUnchanged) {
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string printed = NextJob();
         // The line said on success names the queue, the labels and the server's job.
-        EXPECT_TRUE(IsSuccessLine(r.err, 2, c.queue, LastJob().id));
+        if (c.args == std::vector<std::string>{"-q"})
+            EXPECT_EQ(r.out + r.err, "");
+        else
+            EXPECT_TRUE(IsSuccessLine(r.err, 2, c.queue, LastJob().id));
 
         const RunResult file = Quern({"--output", work / "job.prn", "--dpi", std::to_string(c.dpi),
                                       work / "layout.ini", work / "data.txt"});

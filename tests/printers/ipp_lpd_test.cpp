@@ -1,12 +1,15 @@
 // Jobs sent over IPP to the test's own print server (a raw queue whose device is the virtual
 // printer) and over LPD to a small line printer daemon of the test; the status of a stopped
 // queue; refusals that name the printer.
+#include <cstdlib>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "support/bytes.h"
 #include "support/cups_scheduler.h"
 #include "support/example_job.h"
+#include "support/messages.h"
 #include "support/printer_peers.h"
 
 namespace quern::test {
@@ -14,6 +17,15 @@ namespace {
 
 using testing::HasSubstr;
 using testing::Not;
+
+// The job's id at the end of the line said on success ("... (job 12)"); 0 when it has none.
+int JobIdOf(const std::string& err) {
+    const std::size_t close = err.rfind(')');
+    const std::size_t space = close == std::string::npos ? close : err.rfind(' ', close);
+    if (space == std::string::npos)
+        return 0;
+    return std::atoi(err.substr(space + 1, close - space - 1).c_str());
+}
 
 class IppPrinter : public CupsQueues {
   protected:
@@ -35,11 +47,15 @@ TEST_F(IppPrinter, JobArrivesAsTheEngineWroteItAndTheWaitSeesItComplete) {
     // Straight to the printer's IPP address, then through the queue name.
     const RunResult direct = example.Send(Uri("vp"), {"--wait=60"}, Cups().Environment());
     EXPECT_EQ(direct.status, 0) << direct.err << Cups().LogTail();
-    EXPECT_THAT(direct.out, HasSubstr("已送到 " + Uri("vp") + ", 工作編號 "));
+    EXPECT_GT(JobIdOf(direct.err), 0) << direct.err;
+    EXPECT_TRUE(IsSuccessLine(direct.err, 3, Uri("vp"), JobIdOf(direct.err))) << direct.err;
+    EXPECT_EQ(direct.out, "");
     EXPECT_BYTES(example.Bytes(), printer.Job(1));
     const RunResult queued = example.Send("", {"-P", "vp", "--wait=60"}, Cups().Environment());
     EXPECT_EQ(queued.status, 0) << queued.err;
-    EXPECT_THAT(queued.out, HasSubstr("已送到 vp, 工作編號 "));
+    EXPECT_GT(JobIdOf(queued.err), 0) << queued.err;
+    EXPECT_TRUE(IsSuccessLine(queued.err, 3, "vp", JobIdOf(queued.err))) << queued.err;
+    EXPECT_EQ(queued.out, "");
     EXPECT_BYTES(example.Bytes(), printer.Job(2));
     // Encrypted: the server makes a certificate of its own, which the client takes.
     std::string secure = Uri("vp");
@@ -75,8 +91,7 @@ TEST_F(IppPrinter, StoppedQueueIsNotReadyAndGetsNothing) {
         args.push_back("--require-ready");
         const RunResult r = example.Send("", args, Cups().Environment());
         EXPECT_EQ(r.status, 4) << r.err;
-        EXPECT_THAT(r.err, HasSubstr("印表機未就緒 " + to[1]));
-        EXPECT_THAT(r.err, HasSubstr("paused"));
+        EXPECT_TRUE(IsMessage(r.err, "Q520", {to[1], "paused"}));
         EXPECT_EQ(Lpstat("stopq").out, "");
     }
     Cups().Tool(kLpadmin, {"-x", "stopq"});
@@ -98,7 +113,11 @@ TEST_F(IppPrinter, WaitTellsATimedOutFromACancelledJob) {
               "");
     RunResult r = example.Send("", {"-P", "stuck", "--wait=1"}, Cups().Environment());
     EXPECT_EQ(r.status, 6) << r.err;
-    EXPECT_THAT(r.err, HasSubstr("等待工作完成逾時 stuck"));
+    // Where the job went is said before the wait, with the job's number to look it up by.
+    const std::string sent = r.err.substr(0, r.err.find('\n') + 1);
+    EXPECT_TRUE(IsSuccessLine(sent, 3, "stuck", JobIdOf(sent))) << r.err;
+    EXPECT_GT(JobIdOf(sent), 0) << r.err;
+    EXPECT_TRUE(IsMessage(r.err.substr(sent.size()), "Q523", {"stuck"})) << r.err;
     Cups().Tool("/usr/bin/cancel", {"-a", "stuck"});
     letGo = true;
 
@@ -110,7 +129,7 @@ TEST_F(IppPrinter, WaitTellsATimedOutFromACancelledJob) {
     r = example.Send(Uri("stuck"), {"--wait=30"}, Cups().Environment());
     cancel.join();
     EXPECT_EQ(r.status, 5) << r.err;
-    EXPECT_THAT(r.err, HasSubstr("工作未完成 " + Uri("stuck")));
+    EXPECT_TRUE(IsMessage(r.err.substr(r.err.find('\n') + 1), "Q522", {Uri("stuck")})) << r.err;
     Cups().Tool(kLpadmin, {"-x", "stuck"});
 }
 
@@ -118,14 +137,16 @@ TEST_F(IppPrinter, RefusalNamesThePrinter) {
     const ExampleJob example;
     const RunResult r = example.Send(Uri("nosuch"), {}, Cups().Environment());
     EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr("印表機拒絕工作 " + Uri("nosuch")));
-    EXPECT_THAT(r.err, Not(HasSubstr("工作不完整")));
-    EXPECT_THAT(r.out, Not(HasSubstr("已送到")));
+    EXPECT_TRUE(IsMessage(r.err, "Q516", {Uri("nosuch")}));
+    EXPECT_FALSE(HoldsPiece(r.err, "job-incomplete")) << r.err;
+    EXPECT_EQ(r.out, "");
 
     // In a pool, the next printer takes the job the first refused whole.
     const RunResult pooled = example.Send("", {"-P", Uri("nosuch") + ",lab"}, Cups().Environment());
     EXPECT_EQ(pooled.status, 0) << pooled.err;
-    EXPECT_THAT(pooled.out, testing::StartsWith("已送到 lab, 工作編號 "));
+    EXPECT_GT(JobIdOf(pooled.err), 0) << pooled.err;
+    EXPECT_TRUE(IsSuccessLine(pooled.err, 3, "lab", JobIdOf(pooled.err))) << pooled.err;
+    EXPECT_EQ(pooled.out, "");
     EXPECT_BYTES(example.Bytes(), NextJob());
 }
 
@@ -142,8 +163,8 @@ TEST(IppSilentPrinter, GivesUpAfterTheTimeOut) {
     const RunResult r = example.Send(uri, {"--timeout", "1"});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr("印表機沒有回應 " + uri + " (1 秒)"));
-    EXPECT_THAT(r.err, HasSubstr("工作不完整"));
+    EXPECT_TRUE(IsMessage(r.err, "Q514", {uri, "(1 "}));
+    EXPECT_TRUE(HoldsPiece(r.err, "job-incomplete")) << r.err;
     EXPECT_EQ(r.out, "");
 }
 
@@ -222,7 +243,8 @@ TEST(LpdPrinter, DaemonGetsTheJobWithAControlFileOfPlainLinesOrRefusesIt) {
     // A title that tries to add a line of its own to the control file.
     RunResult r = example.Send(uri, {"--title", "Ship\nPmallory\x01"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "已送到 " + uri + "\n");
+    EXPECT_TRUE(IsSuccessLine(r.err, 3, uri));
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(receiver.queue, "labels");
     EXPECT_BYTES(want, receiver.data);
     std::vector<std::string> lines;
@@ -255,8 +277,8 @@ TEST(LpdPrinter, DaemonGetsTheJobWithAControlFileOfPlainLinesOrRefusesIt) {
         refuse = c.command;
         r = example.Send(uri);
         EXPECT_EQ(r.status, 1);
-        EXPECT_THAT(r.err, HasSubstr("印表機拒絕工作 " + uri));
-        EXPECT_EQ(r.err.find("工作不完整") != std::string::npos, c.partSent) << r.err;
+        EXPECT_TRUE(IsMessage(r.err, "Q516", {uri}));
+        EXPECT_EQ(HoldsPiece(r.err, "job-incomplete"), c.partSent) << r.err;
         EXPECT_EQ(r.out, "");
     }
 }

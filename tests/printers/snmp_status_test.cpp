@@ -6,13 +6,12 @@
 
 #include "support/bytes.h"
 #include "support/example_job.h"
+#include "support/messages.h"
 #include "support/printer_peers.h"
 #include "support/snmp_agent.h"
 
 namespace quern::test {
 namespace {
-
-using testing::HasSubstr;
 
 const std::string kPrinterStatus = ".1.3.6.1.2.1.25.3.5.1.1.1";
 const std::string kErrorState = ".1.3.6.1.2.1.25.3.5.1.2.1";
@@ -72,7 +71,7 @@ TEST_F(SnmpPrinter, StatusNamesEachConditionWithThePrintersWords) {
     const RunResult r =
         RunQuern({"--status", agent_.Uri() + "&community=nosuch", "--timeout", "1"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr("無法取得印表機狀態 "));
+    EXPECT_TRUE(IsMessage(r.err, "Q517", {"nosuch"}));
 }
 
 TEST_F(SnmpPrinter, RequireReadySendsNothingToAPrinterThatIsNotReady) {
@@ -83,7 +82,7 @@ TEST_F(SnmpPrinter, RequireReadySendsNothingToAPrinterThatIsNotReady) {
         agent_.Set(*values);
         const RunResult r = example.Send(uri, {"--require-ready"});
         EXPECT_EQ(r.status, 4) << r.err;
-        EXPECT_THAT(r.err, HasSubstr("印表機未就緒 " + uri));
+        EXPECT_TRUE(IsMessage(r.err, "Q520", {uri}));
         EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(printer.JobCount(), 0);
@@ -97,7 +96,8 @@ TEST_F(SnmpPrinter, RequireReadySendsNothingToAPrinterThatIsNotReady) {
         "socket://127.0.0.1:" + std::to_string(printer.Port()) + "?snmp=false";
     const RunResult pooled = example.Send(agent_.Uri(first.Port()) + "," + second);
     EXPECT_EQ(pooled.status, 0) << pooled.err;
-    EXPECT_EQ(pooled.out, "已送到 " + second + "\n");
+    EXPECT_TRUE(IsSuccessLine(pooled.err, 3, second));
+    EXPECT_EQ(pooled.out, "");
     EXPECT_BYTES(example.Bytes(), printer.Job(1));
     EXPECT_EQ(received, 0u);
 

@@ -16,7 +16,6 @@ namespace quern::test {
 namespace {
 
 using testing::HasSubstr;
-using testing::Not;
 using Clock = std::chrono::steady_clock;
 
 std::string Uri(int port, const std::string& host = "127.0.0.1") {
@@ -46,11 +45,26 @@ TEST(SocketPrinter, JobArrivesAsTheEngineWroteIt) {
         const std::string uri = Uri(printer.Port(), c.host) + c.query;
         const RunResult r = example.Send(uri, c.more);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
-        EXPECT_THAT(r.out, HasSubstr("已送到 " + uri));
+        EXPECT_TRUE(IsSuccessLine(r.err, 3, uri));
         EXPECT_BYTES(want, printer.Job(1));
         EXPECT_EQ(printer.JobCount(), 1);
     }
+}
+
+// On a terminal the line said on success starts a line of its own after the progress line.
+TEST(SocketPrinter, TheSuccessLineFollowsTheProgressLine) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no script(1) here";
+    const ExampleJob big(400);
+    const VirtualPrinterProcess printer;
+    const std::string run = std::string("'") + QUERN_BINARY +
+                            "' ./shipping.ini ./shipping.txt -o " + Uri(printer.Port());
+    const std::string cmd =
+        "cd '" + big.dir.Path() + "' && script -qec \"" + run + "\" /dev/null >log 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string shown = ReadFile(big.dir / "log");
+    EXPECT_NE(shown.find('\r'), std::string::npos) << "no progress line: " << shown;
+    EXPECT_NE(shown.find("\nquern: 1200 "), std::string::npos) << shown;
 }
 
 // -q says nothing of where the job went; the job goes all the same.
@@ -120,14 +134,14 @@ TEST(SocketPrinter, EachFailureHasItsOwnMessageAndEndsWithinTheTimeOut) {
     struct Case {
         const char* what;
         int port;
-        const char* piece;  // the message's own fixed piece
+        const char* code;
         bool partSent;
     };
     const Case cases[] = {
-        {"port closed", closed, "無法連線印表機 ", false},
-        {"connection never answered", ntohs(addr.sin_port), "連線印表機逾時 ", false},
-        {"printer never reads", deaf.Port(), "印表機沒有接收資料 ", true},
-        {"printer hangs up half-way", quitter.Port(), "印表機中斷連線 ", true},
+        {"port closed", closed, "Q519", false},
+        {"connection never answered", ntohs(addr.sin_port), "Q511", false},
+        {"printer never reads", deaf.Port(), "Q513", true},
+        {"printer hangs up half-way", quitter.Port(), "Q512", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,9 +149,9 @@ TEST(SocketPrinter, EachFailureHasItsOwnMessageAndEndsWithinTheTimeOut) {
         const RunResult r = big.Send(Uri(c.port), {"--timeout", "2"});
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(15));
         EXPECT_EQ(r.status, 1);
-        EXPECT_THAT(r.err, HasSubstr(c.piece + Uri(c.port)));
-        EXPECT_EQ(r.err.find("工作不完整") != std::string::npos, c.partSent) << r.err;
-        EXPECT_THAT(r.out, Not(HasSubstr("已送到")));
+        EXPECT_TRUE(IsMessage(r.err, c.code, {Uri(c.port)}));
+        EXPECT_EQ(HoldsPiece(r.err, "job-incomplete"), c.partSent) << r.err;
+        EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(deaf.Connections(), 1);
     EXPECT_EQ(quitter.Connections(), 1);
@@ -154,9 +168,8 @@ TEST(SocketPrinter, JobStoppedPartWaySaysWhatWasSent) {
     const VirtualPrinterProcess printer;
     const RunResult r = big.Send(Uri(printer.Port()));
     EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr("含有 0x00 位元組"));
-    EXPECT_THAT(r.err, HasSubstr("(" + Uri(printer.Port()) + ", 已送出 "));
-    EXPECT_THAT(r.err, HasSubstr("工作不完整"));
+    EXPECT_TRUE(IsMessage(r.err, "Q104", {"(" + Uri(printer.Port()) + ", "}));
+    EXPECT_TRUE(HoldsPiece(r.err, "job-partly-sent")) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_GT(printer.Job(1).size(), 0u);
     EXPECT_EQ(printer.JobCount(), 1);
@@ -197,7 +210,8 @@ TEST(SocketPrinter, PoolPrintsOnTheFirstPrinterThatAnswersAndSaysWhich) {
     const std::string open = Uri(printer.Port());
     const RunResult r = example.Send(closed + "," + open + "," + Uri(second.Port()));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "已送到 " + open + "\n");
+    EXPECT_TRUE(IsSuccessLine(r.err, 3, open));
+    EXPECT_EQ(r.out, "");
     EXPECT_BYTES(example.Bytes(), printer.Job(1));
     EXPECT_EQ(second.JobCount(), 0);
 }
@@ -215,12 +229,12 @@ TEST(SocketPrinter, PoolNeverSendsAJobTwiceUnlessAsked) {
     RunResult r = big.Send(pool, {"--timeout", "5"});
     EXPECT_EQ(r.status, 1);
     EXPECT_THAT(r.err, HasSubstr(Uri(quitter.Port())));
-    EXPECT_THAT(r.err, HasSubstr("工作不完整"));
+    EXPECT_TRUE(HoldsPiece(r.err, "job-incomplete")) << r.err;
     EXPECT_EQ(printer.JobCount(), 0);
 
     r = big.Send(pool, {"--timeout", "5", "--failover-after-error"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "已送到 " + Uri(printer.Port()) + "\n");
+    EXPECT_TRUE(IsSuccessLine(r.err, 3000 * 3, Uri(printer.Port())));
     const std::string whole = big.Bytes();
     EXPECT_EQ(printer.Job(1).size(), whole.size());
 

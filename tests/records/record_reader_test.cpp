@@ -139,7 +139,9 @@ TEST(RecordReader, AZeroByteStopsTheJobOnItsLine) {
             RecordsOf(path);
             ADD_FAILURE() << "no error with " << before << " bytes before the zero";
         } catch (const QuernError& e) {
-            EXPECT_EQ(std::string(e.what()), "資料檔 " + path + " 第 2 行含有 0x00 位元組");
+            EXPECT_EQ(e.Code(), "Q104");
+            EXPECT_EQ(e.Part("file"), path);
+            EXPECT_EQ(e.Part("line"), "2");
         }
     }
 }
@@ -155,8 +157,10 @@ TEST(RecordReader, ARecordBeyondTheCapStopsTheJob) {
             RecordsOf(path);
             ADD_FAILURE() << "no error";
         } catch (const QuernError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "資料檔 " + path + " 第 2 行超過一筆資料的上限 1048576 位元組");
+            EXPECT_EQ(e.Code(), "Q116");
+            EXPECT_EQ(e.Part("file"), path);
+            EXPECT_EQ(e.Part("line"), "2");
+            EXPECT_EQ(e.Part("limit"), "1048576");
         }
     }
 }

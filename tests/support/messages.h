@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "platform/message.h"
 
 namespace quern::test {
 
@@ -43,6 +46,44 @@ inline testing::AssertionResult IsSuccessLine(const std::string& err, long long 
                                            << destination << ": " << err;
     return testing::AssertionSuccess();
 }
+
+// Whether TEXT holds the piece ID (a row of the table without a code, in the default
+// language): each stretch of its text between the parts, in order.
+inline bool HoldsPiece(const std::string& text, MessageId id) {
+    const std::string_view form = Message(id).Form(Language::kChinese, MessageCatalogue());
+    std::size_t at = 0, from = 0;
+    while (from < form.size()) {
+        const std::size_t open = std::min(form.find('{', from), form.size());
+        const std::string_view stretch = form.substr(from, open - from);
+        if (!stretch.empty()) {
+            at = text.find(stretch, at);
+            if (at == std::string::npos)
+                return false;
+            at += stretch.size();
+        }
+        const std::size_t close = form.find('}', open);
+        from = close == std::string_view::npos ? form.size() : close + 1;
+    }
+    return true;
+}
+
+// The build's English catalogue, beside the binary.
+inline const MessageCatalogue& EnglishCatalogue() {
+    static const MessageCatalogue catalogue = MessageCatalogue::Load(
+        (std::filesystem::path(QUERN_BINARY).parent_path() / "locale/en/LC_MESSAGES/quern.mo")
+            .string());
+    return catalogue;
+}
+
+// Has the test's own process make its texts in English while in scope, as the program does
+// under an English locale (no thread may run meanwhile).
+class EnglishInScope {
+  public:
+    EnglishInScope() { SetProcessMessages(Language::kEnglish, EnglishCatalogue()); }
+    ~EnglishInScope() { SetProcessMessages(Language::kChinese, MessageCatalogue()); }
+    EnglishInScope(const EnglishInScope&) = delete;
+    EnglishInScope& operator=(const EnglishInScope&) = delete;
+};
 
 // Whether the UTF-8 text holds a CJK character (an ideograph or CJK punctuation).
 inline bool HasCjk(const std::string& text) {

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -44,7 +45,7 @@ class VirtualPrinterProcess {
             ::_exit(127);
         }
         ::close(out[1]);
-        // "quern: jobs on ADDRESS:PORT, web view on ..."
+        // "quern: ... ADDRESS:PORT ... http://ADDRESS:PORT/", in the printer's language
         std::string line;
         char c;
         pollfd p{out[0], POLLIN, 0};
@@ -52,12 +53,11 @@ class VirtualPrinterProcess {
                ::read(out[0], &c, 1) == 1)
             line += c;
         ::close(out[0]);
-        const std::size_t on = line.find(" on ");
-        const std::size_t colon = on == std::string::npos ? on : line.find(' ', on + 4);
-        if (colon != std::string::npos) {
-            const std::string hostPort = line.substr(on + 4, colon - on - 4);
-            port_ = std::stoi(hostPort.substr(hostPort.rfind(':') + 1));
-        }
+        const std::string host =
+            address.find(':') != std::string::npos ? "[" + address + "]:" : address + ":";
+        const std::size_t at = line.find(host);
+        if (at != std::string::npos)
+            port_ = std::atoi(line.c_str() + at + host.size());
     }
     ~VirtualPrinterProcess() {
         if (pid_ <= 0)

@@ -52,9 +52,11 @@ RunResult RunQuern(const std::vector<std::string>& args, const std::string& cwd,
                    const std::vector<std::string>& env) {
     RunResult r = RunProgram(QUERN_BINARY, args, cwd, env);
     // Every error path a test reaches says its message's code first, in any language, and
-    // under an English locale nothing of it is Chinese.
+    // under an English locale nothing of it is Chinese. A job that went to a printer before
+    // the wait for its end failed has said so first, in the line said on success.
     if (r.status != 0 && !r.err.empty()) {
-        EXPECT_TRUE(std::regex_search(r.err, std::regex("^quern: Q[0-9]{3}: ")))
+        EXPECT_TRUE(
+            std::regex_search(r.err, std::regex("^(quern: [0-9]+ [^\n]*\n)?quern: Q[0-9]{3}: ")))
             << "a message without its code: " << r.err;
         // The run has the locale variables the test gives it, and none of the shell's.
         const auto value = [&](const std::string& name) -> const char* {

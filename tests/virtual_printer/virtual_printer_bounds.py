@@ -50,7 +50,8 @@ def start_printer(quern, folder, extra=(), file_limit=None):
         printer.kill()
         fail("the printer did not say where it listens")
     line = printer.stdout.readline().decode()
-    found = re.search(r"jobs on 127\.0\.0\.1:(\d+), web view on (http://127\.0\.0\.1:\d+/)", line)
+    # The job port's HOST:PORT first, then the web view's address, in either language.
+    found = re.search(r"127\.0\.0\.1:(\d+)\D.*(http://127\.0\.0\.1:\d+/)", line)
     if not found:
         printer.kill()
         fail("unexpected first line: " + line + printer.stderr.read().decode())

@@ -981,7 +981,7 @@ TEST(VirtualPrinter, SecondSignalEndsTheProgramAtOnce) {
         ::_exit(127);
     }
     ::close(out[1]);
-    // "quern: jobs on 127.0.0.1:PORT, web view on ..."
+    // "quern: ... 127.0.0.1:PORT ... http://127.0.0.1:PORT/", the job port first
     std::string line;
     char c;
     while (line.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1)
