@@ -338,17 +338,6 @@ void Secure(httplib::Response& res) {
     res.set_header("Referrer-Policy", "no-referrer");
 }
 
-// "localhost", "::1" or an IPv4 literal 127.x.y.z.
-bool IsLoopbackName(std::string_view name) {
-    if (name == "localhost" || name == "::1")
-        return true;
-    if (!name.starts_with("127.") ||
-        name.find_first_not_of("0123456789.") != std::string_view::npos)
-        return false;
-    return std::count(name.begin(), name.end(), '.') == 3 && !name.ends_with('.') &&
-           name.find("..") == std::string_view::npos;
-}
-
 void NotFound(httplib::Response& res) {
     res.status = 404;
     res.set_content(Message("Q815").CodedText() + "\n", "text/plain; charset=utf-8");
@@ -453,31 +442,6 @@ std::optional<std::string> JobPageHtml(const JobStore& store, std::int64_t numbe
         html += "<p class=\"empty\">" + Say("web-no-labels", language) + "</p>\n";
     html += "</div>\n</section>\n</main>\n</body>\n</html>\n";
     return html;
-}
-
-bool HostAllowed(std::string_view host, std::string_view boundHost) {
-    if (!IsLoopbackName(boundHost))
-        return true;
-    // The name and what follows it, which may only be a port: "[::1]:8631", "localhost:8631".
-    std::string_view name = host;
-    std::string_view rest;
-    if (host.starts_with('[')) {
-        const std::size_t close = host.find(']');
-        if (close == std::string_view::npos)
-            return false;
-        name = host.substr(1, close - 1);
-        rest = host.substr(close + 1);
-    } else if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) {
-        name = host.substr(0, colon);
-        rest = host.substr(colon);
-    }
-    if (!rest.empty() && (rest.size() < 2 || rest[0] != ':' ||
-                          rest.find_first_not_of("0123456789", 1) != std::string_view::npos))
-        return false;
-    std::string lower(name);
-    for (char& c : lower)
-        c = AsciiLower(c);
-    return IsLoopbackName(lower);
 }
 
 namespace {
