@@ -41,9 +41,10 @@ form.login { background: #fff; box-shadow: 0 1px 4px #999; padding: 1em; max-wid
 form.login input { display: block; margin: 0.4em 0 0.8em; width: 100%; box-sizing: border-box; }
 )";
 
-// The buttons of a job's page call the API and show what it answers; a job that is still on
-// its way is looked at every two seconds and its page reloaded when it changes (unless the
-// reader is typing a range). Every text goes in as textContent.
+// The buttons of a job's page call the API and show what it answers. The first page of the
+// jobs, and the page of a job still on its way, look at the API every two seconds and reload
+// when what they show has changed (unless the reader is typing or choosing). Every text goes
+// in as textContent.
 constexpr std::string_view kScript = R"('use strict';
 const page = document.body.dataset;
 const words = JSON.parse(page.words || '{}');
@@ -99,23 +100,27 @@ for (const button of buttons) {
     }
   });
 }
-async function watch(seen) {
+// The jobs as the page shows them: the page's data-seen, made by the same rule.
+function signature(data) {
+  return (data.jobs || [data]).map(j => [j.id, j.state, j.labels, j.labels_done].join(':')).join(',');
+}
+function busy() {
+  const range = document.getElementById('range');
+  const active = document.activeElement;
+  return (range && range.value) || (active && ['INPUT', 'SELECT'].includes(active.tagName));
+}
+async function watch() {
   try {
-    const range = document.getElementById('range');
-    const answer = await fetch('/v1/jobs/' + page.job, {credentials: 'same-origin', cache: 'no-store'});
-    if (answer.ok) {
-      const job = await answer.json();
-      const now = [job.state, job.labels, job.labels_done].join(' ');
-      if (now !== seen && !(range && (range.value || document.activeElement === range))) {
-        location.reload();
-        return;
-      }
+    const answer = await fetch(page.watch, {credentials: 'same-origin', cache: 'no-store'});
+    if (answer.ok && signature(await answer.json()) !== page.seen && !busy()) {
+      location.reload();
+      return;
     }
   } catch (e) {
   }
-  setTimeout(() => watch(seen), 2000);
+  setTimeout(watch, 2000);
 }
-if (page.live === '1') watch(page.seen);
+if (page.watch) setTimeout(watch, 2000);
 )";
 
 std::string Style() {
@@ -195,6 +200,17 @@ std::string LabelsText(const ServiceJob& job) {
     return IntText(job.labelsDone) + "/" + (job.labels > 0 ? IntText(job.labels) : "?");
 }
 
+// What a page's script compares with the API's jobs to see whether the page is still true.
+std::string Signature(const std::vector<ServiceJob>& jobs) {
+    std::string text;
+    for (const ServiceJob& job : jobs) {
+        text += (text.empty() ? "" : ",") + IntText(job.id) + ":" +
+                std::string(StateName(job.state)) + ":" + IntText(job.labels) + ":" +
+                IntText(job.labelsDone);
+    }
+    return text;
+}
+
 std::string JobLink(std::int64_t id) {
     return "/jobs/" + IntText(id);
 }
@@ -265,9 +281,10 @@ std::string FindingsHtml(const ServiceJob& job, Language language) {
     } else {
         for (const nlohmann::json& f : *findings) {
             if (!f.is_object()) {
-                html += "<li>" + HtmlEscape(f.dump(-1, ' ', false,
-                                                   nlohmann::json::error_handler_t::replace)) +
-                        "</li>\n";
+                html +=
+                    "<li>" +
+                    HtmlEscape(f.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) +
+                    "</li>\n";
                 continue;
             }
             html += "<li><code>" + HtmlEscape(MemberText(f, "code")) + "</code>";
@@ -386,10 +403,11 @@ std::string StatusHtml(const std::optional<PrinterStatus>& status, Language lang
     if (!status)
         return "<span class=\"empty\">" + Say("svc-no-status", language) + "</span>";
     const bool ready = status->Ready();
-    std::string html = "<span class=\"state " + std::string(ready ? "done" : "failed") + "\">" +
-                       Say(PrinterStateWord(status->state), language) + " · " +
-                       (ready ? Say("svc-printer-ready", language) : Say("svc-printer-not-ready", language)) +
-                       "</span>";
+    std::string html =
+        "<span class=\"state " + std::string(ready ? "done" : "failed") + "\">" +
+        Say(PrinterStateWord(status->state), language) + " · " +
+        (ready ? Say("svc-printer-ready", language) : Say("svc-printer-not-ready", language)) +
+        "</span>";
     if (!status->conditions.empty()) {
         html += "<ul class=\"conditions\">";
         for (const PrinterCondition& c : status->conditions) {
@@ -460,24 +478,25 @@ std::string DestinationShown(std::string_view destination) {
 }
 
 std::string PagesSecurityPolicy() {
-    return "default-src 'none'; img-src 'self'; style-src " + CspDigest(Style()) +
-           "; script-src " + CspDigest(kScript) +
+    return "default-src 'none'; img-src 'self'; style-src " + CspDigest(Style()) + "; script-src " +
+           CspDigest(kScript) +
            "; connect-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
 }
 
 std::string JobsPageHtml(const std::vector<ServiceJob>& jobs, const JobsPageQuery& query,
                          std::optional<std::int64_t> nextBeforeId,
                          const std::vector<std::string>& printerNames, Language language) {
-    std::string main = "<form class=\"filter\" method=\"get\" action=\"/\">\n<select "
-                       "name=\"state\"><option value=\"\">" +
-                       Say("svc-any-state", language) + "</option>";
+    std::string main =
+        "<form class=\"filter\" method=\"get\" action=\"/\">\n<select "
+        "name=\"state\"><option value=\"\">" +
+        Say("svc-any-state", language) + "</option>";
     for (const ServiceJobState state :
          {ServiceJobState::kQueued, ServiceJobState::kChecking, ServiceJobState::kPrinting,
           ServiceJobState::kHeld, ServiceJobState::kDone, ServiceJobState::kFailed,
           ServiceJobState::kCancelled}) {
         main += "<option value=\"" + std::string(StateName(state)) + "\"" +
-                (query.state == state ? " selected" : "") + ">" +
-                Say(StateWord(state), language) + "</option>";
+                (query.state == state ? " selected" : "") + ">" + Say(StateWord(state), language) +
+                "</option>";
     }
     main += "</select>\n<select name=\"printer\"><option value=\"\">" +
             Say("svc-any-printer", language) + "</option>";
@@ -495,11 +514,10 @@ std::string JobsPageHtml(const std::vector<ServiceJob>& jobs, const JobsPageQuer
         main += "<p class=\"empty\">" + Say("svc-no-jobs", language) + "</p>\n";
     } else {
         main += "<table class=\"jobs\">\n<thead><tr>";
-        for (const MessageId column :
-             {MessageId("svc-col-job"), MessageId("svc-col-state"), MessageId("svc-col-layout"),
-              MessageId("svc-col-printer"), MessageId("svc-col-labels"),
-              MessageId("svc-col-created"), MessageId("svc-col-started"),
-              MessageId("svc-col-finished")})
+        for (const MessageId column : {MessageId("svc-col-job"), MessageId("svc-col-state"),
+                                       MessageId("svc-col-layout"), MessageId("svc-col-printer"),
+                                       MessageId("svc-col-labels"), MessageId("svc-col-created"),
+                                       MessageId("svc-col-started"), MessageId("svc-col-finished")})
             main += "<th>" + Say(column, language) + "</th>";
         main += "</tr></thead>\n<tbody>\n";
         for (const ServiceJob& job : jobs) {
@@ -507,10 +525,9 @@ std::string JobsPageHtml(const std::vector<ServiceJob>& jobs, const JobsPageQuer
             main += "<tr id=\"job-" + id + "\"><td><a href=\"" + JobLink(job.id) + "\">" +
                     Say("svc-job", language, {{"id", id}}) + "</a></td><td>" +
                     StateHtml(job, language) + "</td><td>" + HtmlEscape(job.order.layout) +
-                    "</td><td>" + HtmlEscape(job.order.printer) + "</td><td>" +
-                    LabelsText(job) + "</td><td>" + TimeHtml(job.createdAt) + "</td><td>" +
-                    TimeHtml(job.startedAt) + "</td><td>" + TimeHtml(job.finishedAt) +
-                    "</td></tr>\n";
+                    "</td><td>" + HtmlEscape(job.order.printer) + "</td><td>" + LabelsText(job) +
+                    "</td><td>" + TimeHtml(job.createdAt) + "</td><td>" + TimeHtml(job.startedAt) +
+                    "</td><td>" + TimeHtml(job.finishedAt) + "</td></tr>\n";
         }
         main += "</tbody>\n</table>\n";
     }
@@ -526,7 +543,19 @@ std::string JobsPageHtml(const std::vector<ServiceJob>& jobs, const JobsPageQuer
         }
         main += "</p>\n";
     }
-    return Frame(language, Say("svc-title", language), "data-page=\"jobs\"", main);
+    std::string body = "data-page=\"jobs\"";
+    if (query.beforeId <= 0) {
+        // The first page follows the queue; the API's list has the same order and bound.
+        JobsPageQuery first = query;
+        first.limit = JobsPageQuery{}.limit;
+        const std::string address = JobsAddress(first, 0);
+        const std::string watch = "/v1/jobs" +
+                                  (address.size() > 1 ? address.substr(1) + "&" : "?") +
+                                  "limit=" + IntText(query.limit);
+        body += " data-watch=\"" + HtmlEscape(watch) + "\" data-seen=\"" +
+                HtmlEscape(Signature(jobs)) + "\"";
+    }
+    return Frame(language, Say("svc-title", language), body, main);
 }
 
 std::string ServiceJobPageHtml(const ServiceJob& job, Language language) {
@@ -557,12 +586,10 @@ std::string ServiceJobPageHtml(const ServiceJob& job, Language language) {
     main += ActionsHtml(job, language);
     main += "</section>\n";
     main += LabelsHtml(job, language);
-    const bool live = !IsFinal(job.state) && job.state != ServiceJobState::kHeld;
-    return Frame(language, title,
-                 "data-page=\"job\" data-job=\"" + id + "\" data-live=\"" + (live ? "1" : "0") +
-                     "\" data-seen=\"" + std::string(StateName(job.state)) + " " +
-                     IntText(job.labels) + " " + IntText(job.labelsDone) + "\"",
-                 main);
+    std::string body = "data-page=\"job\" data-job=\"" + id + "\"";
+    if (!IsFinal(job.state) && job.state != ServiceJobState::kHeld)
+        body += " data-watch=\"/v1/jobs/" + id + "\" data-seen=\"" + Signature({job}) + "\"";
+    return Frame(language, title, body, main);
 }
 
 std::string PrintersPageHtml(const std::vector<PagePrinter>& printers, Language language) {

@@ -23,7 +23,7 @@ namespace quern {
 // A printer of the service as its pages show it.
 struct PagePrinter {
     std::string name;
-    std::string destination;  // as set; its user name and password are never shown
+    std::string destination;              // as set; its user name and password are never shown
     std::optional<PrinterStatus> status;  // none: not known (the destination tells none)
 };
 

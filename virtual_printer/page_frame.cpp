@@ -27,7 +27,8 @@ std::string PageWords(std::initializer_list<const char*> ids, Language language)
     return HtmlEscape(JsonText(words));
 }
 
-const std::string_view kPageStyle = R"(body { font-family: sans-serif; background: #eee; margin: 0; }
+const std::string_view kPageStyle =
+    R"(body { font-family: sans-serif; background: #eee; margin: 0; }
 header { background: #234; color: #fff; padding: 0.6em 1.2em; }
 header h1 { font-size: 1.2em; margin: 0; }
 header a { color: #fff; }

@@ -16,11 +16,10 @@ namespace {
 // The build's English catalogue, as the service reads it at start-up (its language stays
 // Chinese, so that each page's language comes from its reader).
 void UseEnglishCatalogue() {
-    SetProcessMessages(
-        Language::kChinese,
-        MessageCatalogue::Load(
-            (std::filesystem::path(QUERN_BINARY).parent_path() / "locale/en/LC_MESSAGES/quern.mo")
-                .string()));
+    SetProcessMessages(Language::kChinese,
+                       MessageCatalogue::Load((std::filesystem::path(QUERN_BINARY).parent_path() /
+                                               "locale/en/LC_MESSAGES/quern.mo")
+                                                  .string()));
 }
 
 ServiceJob Job(std::int64_t id, ServiceJobState state) {
@@ -67,9 +66,9 @@ std::vector<std::pair<std::string, std::string>> EveryPage(Language language) {
         {"held job", ServiceJobPageHtml(held, language)},
         {"printers", PrintersPageHtml(HostilePrinters(), language)},
         {"login", LoginPageHtml(language, "/\"><script>x</script>", Message("Q941"))},
-        {"error", ErrorPageHtml(404, Message("Q902", {{"call", "<h6>call</h6>"},
-                                                      {"reason", "<img src=y>"}}),
-                                language)},
+        {"error",
+         ErrorPageHtml(404, Message("Q902", {{"call", "<h6>call</h6>"}, {"reason", "<img src=y>"}}),
+                       language)},
     };
 }
 
@@ -132,8 +131,10 @@ TEST(ServicePages, JobPageButtonsFollowTheState) {
         EXPECT_EQ(html.find("data-call=\"resolve\" data-printed=\"false\"") != std::string::npos,
                   c.resolve);
         EXPECT_NE(html.find("data-call=\"reprint\""), std::string::npos);
-        EXPECT_NE(html.find(std::string("data-live=\"") + (c.live ? "1" : "0") + "\""),
-                  std::string::npos);
+        // A job on its way follows the API, and its page says what it showed.
+        EXPECT_EQ(html.find("data-watch=\"/v1/jobs/3\" data-seen=\"3:" +
+                            std::string(StateName(c.state)) + ":0:0\"") != std::string::npos,
+                  c.live);
         EXPECT_NE(html.find("class=\"state " + std::string(StateName(c.state)) + "\""),
                   std::string::npos);
     }
@@ -156,9 +157,9 @@ TEST(ServicePages, JobPageShowsItsFieldsAndABoundedNumberOfLabels) {
     EXPECT_NE(html.find(PageText("svc-more-labels", Language::kChinese,
                                  {{"count", 30 - kPageLabelPictures}})),
               std::string::npos);
-    for (const char* want :
-         {">4/30<", "href=\"/jobs/5\"", "data-code=\"Q712\"", "<code>&lt;i&gt;code&lt;/i&gt;</code>",
-          "&lt;s&gt;42&lt;/s&gt;", "datetime=\"2027-01-03T10:00:00Z\"", "data-job=\"7\""})
+    for (const char* want : {">4/30<", "href=\"/jobs/5\"", "data-code=\"Q712\"",
+                             "<code>&lt;i&gt;code&lt;/i&gt;</code>", "&lt;s&gt;42&lt;/s&gt;",
+                             "datetime=\"2027-01-03T10:00:00Z\"", "data-job=\"7\""})
         EXPECT_NE(html.find(want), std::string::npos) << want;
     EXPECT_NE(html.find(PageText("svc-finding-line", Language::kChinese, {{"line", 3}})),
               std::string::npos);
@@ -166,10 +167,12 @@ TEST(ServicePages, JobPageShowsItsFieldsAndABoundedNumberOfLabels) {
               std::string::npos);
 
     // A job not yet built has no pictures to show; one that ended without labels says so.
-    const std::string queued = ServiceJobPageHtml(Job(9, ServiceJobState::kQueued), Language::kChinese);
+    const std::string queued =
+        ServiceJobPageHtml(Job(9, ServiceJobState::kQueued), Language::kChinese);
     EXPECT_EQ(queued.find("<img"), std::string::npos);
     EXPECT_NE(queued.find(PageText("svc-labels-unknown", Language::kChinese)), std::string::npos);
-    const std::string failed = ServiceJobPageHtml(Job(9, ServiceJobState::kFailed), Language::kChinese);
+    const std::string failed =
+        ServiceJobPageHtml(Job(9, ServiceJobState::kFailed), Language::kChinese);
     EXPECT_NE(failed.find(PageText("web-no-labels", Language::kChinese)), std::string::npos);
     // Findings and an error that are not the JSON they should be are still shown, as text.
     ServiceJob odd = Job(10, ServiceJobState::kFailed);
@@ -205,6 +208,14 @@ TEST(ServicePages, JobsPageListsFiltersAndPages) {
     EXPECT_NE(html.find("href=\"/?state=printing&amp;printer=dock%202%26b&amp;before_id=11\""),
               std::string::npos);
     EXPECT_NE(html.find("href=\"/?state=printing&amp;printer=dock%202%26b\""), std::string::npos);
+    // A later page stays as it is; the first follows the queue, with the API's same filter.
+    EXPECT_EQ(html.find("data-watch"), std::string::npos);
+    query.beforeId = 0;
+    query.limit = 2;
+    const std::string firstPage = JobsPageHtml(jobs, query, 11, {}, Language::kChinese);
+    EXPECT_NE(firstPage.find("data-watch=\"/v1/jobs?state=printing&amp;printer=dock%202%26b&amp;"
+                         "limit=2\" data-seen=\"12:printing:3:1,11:done:0:0\""),
+              std::string::npos);
 
     const std::string empty = JobsPageHtml({}, {}, std::nullopt, {}, Language::kChinese);
     EXPECT_NE(empty.find(PageText("svc-no-jobs", Language::kChinese)), std::string::npos);
@@ -258,7 +269,8 @@ TEST(ServicePages, LoginSendsOnlyToThisServicesPages) {
 
 // The inline style and script run under the pages' policy: it names their digests.
 TEST(ServicePages, SecurityPolicyAllowsThePagesOwnStyleAndScript) {
-    const std::string html = ServiceJobPageHtml(Job(1, ServiceJobState::kQueued), Language::kChinese);
+    const std::string html =
+        ServiceJobPageHtml(Job(1, ServiceJobState::kQueued), Language::kChinese);
     const std::string policy = PagesSecurityPolicy();
     for (const char* element : {"style", "script"}) {
         const std::string open = std::string("<") + element + ">";
@@ -292,8 +304,8 @@ TEST(PagesDigest, KnownDigests) {
               "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3");
     using namespace std::string_view_literals;
     const std::pair<std::string_view, const char*> base64[] = {
-        {""sv, ""},         {"f"sv, "Zg=="},    {"fo"sv, "Zm8="},
-        {"foo"sv, "Zm9v"},  {"foob"sv, "Zm9vYg=="}, {"\xff\xfe\x00"sv, "//4A"}};
+        {""sv, ""},        {"f"sv, "Zg=="},        {"fo"sv, "Zm8="},
+        {"foo"sv, "Zm9v"}, {"foob"sv, "Zm9vYg=="}, {"\xff\xfe\x00"sv, "//4A"}};
     for (const auto& [text, coded] : base64)
         EXPECT_EQ(Base64(text), coded);
 }
