@@ -214,7 +214,7 @@ TEST(ServicePages, JobsPageListsFiltersAndPages) {
     query.limit = 2;
     const std::string firstPage = JobsPageHtml(jobs, query, 11, {}, Language::kChinese);
     EXPECT_NE(firstPage.find("data-watch=\"/v1/jobs?state=printing&amp;printer=dock%202%26b&amp;"
-                         "limit=2\" data-seen=\"12:printing:3:1,11:done:0:0\""),
+                             "limit=2\" data-seen=\"12:printing:3:1,11:done:0:0\""),
               std::string::npos);
 
     const std::string empty = JobsPageHtml({}, {}, std::nullopt, {}, Language::kChinese);
