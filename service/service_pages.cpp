@@ -33,7 +33,8 @@ dl.fields { display: grid; grid-template-columns: max-content 1fr; gap: 0.2em 1e
 dl.fields dt { color: #555; }
 dl.fields dd { margin: 0; }
 .error, #outcome.failed { color: #a00; }
-.findings { font-size: 0.9em; padding-left: 1.2em; }
+section h3 { font-size: 1em; margin: 0.8em 0 0.3em; }
+.findings ul { font-size: 0.9em; margin: 0; padding-left: 1.2em; }
 .actions { margin: 0.8em 0; }
 .actions button, .actions input { margin: 0.2em 0.6em 0.2em 0; }
 .conditions { margin: 0.2em 0 0; padding-left: 1.2em; }
@@ -43,8 +44,8 @@ form.login input { display: block; margin: 0.4em 0 0.8em; width: 100%; box-sizin
 
 // The buttons of a job's page call the API and show what it answers. The first page of the
 // jobs, and the page of a job still on its way, look at the API every two seconds and reload
-// when what they show has changed (unless the reader is typing or choosing). Every text goes
-// in as textContent.
+// when what they show has changed (unless the reader is typing or choosing, or has an answer
+// of the API to read). Every text goes in as textContent.
 constexpr std::string_view kScript = R"('use strict';
 const page = document.body.dataset;
 const words = JSON.parse(page.words || '{}');
@@ -107,7 +108,9 @@ function signature(data) {
 function busy() {
   const range = document.getElementById('range');
   const active = document.activeElement;
-  return (range && range.value) || (active && ['INPUT', 'SELECT'].includes(active.tagName));
+  const outcome = document.getElementById('outcome');
+  return (range && range.value) || (outcome && outcome.textContent) ||
+         (active && ['INPUT', 'SELECT'].includes(active.tagName));
 }
 async function watch() {
   try {
@@ -185,7 +188,8 @@ std::string StateHtml(const ServiceJob& job, Language language) {
     std::string html = "<span class=\"state " + std::string(StateName(job.state)) + "\">" +
                        Say(StateWord(job.state), language) + "</span>";
     if (job.cancelRequested && !IsFinal(job.state))
-        html += " <span class=\"state\">" + Say("svc-cancel-requested", language) + "</span>";
+        html += " <span class=\"state cancel-requested\">" + Say("svc-cancel-requested", language) +
+                "</span>";
     return html;
 }
 
