@@ -321,6 +321,7 @@ inline constexpr MessageEntry kMessages[] = {
     {"svc-findings", "檢查發現的問題"},
     {"svc-finding-line", "第 {line} 行"},
     {"svc-error", "錯誤"},
+    {"svc-more-findings", "另有 {count} 項未顯示"},
     {"svc-printer-job-id", "印表機的工作編號"},
     {"svc-reprint-of", "重印自"},
     {"svc-options", "選項"},

@@ -283,7 +283,8 @@ std::string FindingsHtml(const ServiceJob& job, Language language) {
     if (!findings || !findings->is_array()) {
         html += "<li>" + HtmlEscape(job.findings) + "</li>\n";
     } else {
-        for (const nlohmann::json& f : *findings) {
+        for (std::size_t i = 0; i < findings->size() && i < kPageFindings; ++i) {
+            const nlohmann::json& f = (*findings)[i];
             if (!f.is_object()) {
                 html +=
                     "<li>" +
@@ -301,7 +302,14 @@ std::string FindingsHtml(const ServiceJob& job, Language language) {
             html += ": " + HtmlEscape(MemberText(f, "message")) + "</li>\n";
         }
     }
-    return html + "</ul>\n</section>\n";
+    html += "</ul>\n";
+    if (findings && findings->is_array() && findings->size() > kPageFindings) {
+        html += "<p class=\"more\">" +
+                Say("svc-more-findings", language,
+                    {{"count", static_cast<long long>(findings->size() - kPageFindings)}}) +
+                " <a href=\"/v1/jobs/" + IntText(job.id) + "\">JSON</a></p>\n";
+    }
+    return html + "</section>\n";
 }
 
 std::string ErrorHtml(const ServiceJob& job, Language language) {

@@ -40,8 +40,9 @@ std::string JobsPageHtml(const std::vector<ServiceJob>& jobs, const JobsPageQuer
                          const std::vector<std::string>& printerNames, Language language);
 
 // The job's page. Its labels' pictures are /v1/jobs/{id}/labels/{n}.png, the first
-// kPageLabelPictures of them.
+// kPageLabelPictures of them; its first kPageFindings findings are listed (the API has all).
 inline constexpr std::int64_t kPageLabelPictures = 12;
+inline constexpr std::size_t kPageFindings = 50;
 std::string ServiceJobPageHtml(const ServiceJob& job, Language language);
 
 std::string PrintersPageHtml(const std::vector<PagePrinter>& printers, Language language);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <regex>
 
+#include <nlohmann/json.hpp>
+
 #include "service/pages_digest.h"
 #include "support/messages.h"
 #include "virtual_printer/page_frame.h"
@@ -174,6 +176,19 @@ TEST(ServicePages, JobPageShowsItsFieldsAndABoundedNumberOfLabels) {
     const std::string failed =
         ServiceJobPageHtml(Job(9, ServiceJobState::kFailed), Language::kChinese);
     EXPECT_NE(failed.find(PageText("web-no-labels", Language::kChinese)), std::string::npos);
+    // A long list of findings is cut, with the number left out.
+    ServiceJob many = Job(11, ServiceJobState::kFailed);
+    nlohmann::json findings = nlohmann::json::array();
+    for (std::size_t i = 0; i < kPageFindings + 7; ++i)
+        findings.push_back({{"code", "edge"}, {"message", "m"}});
+    many.findings = findings.dump();
+    const std::string manyPage = ServiceJobPageHtml(many, Language::kChinese);
+    std::size_t items = 0;
+    for (std::size_t at = 0; (at = manyPage.find("<li><code>edge", at)) != std::string::npos; ++at)
+        ++items;
+    EXPECT_EQ(items, kPageFindings);
+    EXPECT_NE(manyPage.find(PageText("svc-more-findings", Language::kChinese, {{"count", 7}})),
+              std::string::npos);
     // Findings and an error that are not the JSON they should be are still shown, as text.
     ServiceJob odd = Job(10, ServiceJobState::kFailed);
     odd.findings = "not json <b>";
