@@ -99,7 +99,8 @@ nlohmann::json ParseBody(const httplib::Request& req, bool emptyIsObject) {
 
 // The members of a request body that may be there; any other is refused.
 void OnlyKnown(const nlohmann::json& body, std::initializer_list<const char*> known) {
-    for (const auto& [key, value] : body.items()) {
+    for (const auto& member : body.items()) {
+        const std::string& key = member.key();
         if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
             BadField(key, "unknown member");
     }

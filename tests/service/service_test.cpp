@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/ports.h"
+#include "support/postgres_server.h"
 #include "support/printer_peers.h"
 #include "support/run.h"
 #include "support/service_process.h"
@@ -158,6 +159,13 @@ class Service : public testing::Test {
                                              "Image=missing-picture.bmp\r\n");
         ASSERT_GT(printer_.Port(), 0);
     }
+    // The service ends cleanly, and no sanitizer said anything of it.
+    void TearDown() override {
+        if (!service_)
+            return;
+        EXPECT_EQ(service_->Stop(SIGTERM), 0) << service_->Err();
+        EXPECT_EQ(service_->Err().find("Sanitizer"), std::string::npos) << service_->Err();
+    }
     std::vector<std::string> Args(std::vector<std::string> more = {}) const {
         std::vector<std::string> args = {
             "--listen",
@@ -174,6 +182,9 @@ class Service : public testing::Test {
         return args;
     }
     void Start(std::vector<std::string> more = {}) {
+        if (service_) {
+            EXPECT_EQ(service_->Err().find("Sanitizer"), std::string::npos) << service_->Err();
+        }
         service_.emplace(dir_.Path(), Args(std::move(more)),
                          std::vector<std::string>{std::string("QUERN_TOKEN=") + kToken});
         ASSERT_GT(service_->Port(), 0) << service_->Err();
@@ -805,6 +816,54 @@ TEST_F(Service, KilledMidRunAndRestartedLosesAndDuplicatesNothing) {
         }
         EXPECT_EQ(received(printer), ids) << printer;
     }
+}
+
+TEST_F(Service, InstancesOnPostgresqlShareOneQueueAndSayWhenTheDatabaseIsGone) {
+    PostgresServer database;
+    ASSERT_EQ(database.Start(), "");
+    const std::string url = database.NewDatabase();
+    Start({"--database", url, "--instance", "first"});
+    ServiceProcess second(dir_.Path(), Args({"--database", url, "--instance", "second"}),
+                          {std::string("QUERN_TOKEN=") + kToken});
+    ASSERT_GT(second.Port(), 0) << second.Err();
+    const Answer health = Get("/v1/health");
+    EXPECT_EQ(health.body["database"], "postgresql");
+    EXPECT_EQ(health.body["instance"], "first");
+
+    // Jobs posted to either instance print once each, in the order they were accepted.
+    std::vector<std::pair<std::int64_t, std::string>> jobs;
+    auto other = second.Client();
+    for (int j = 0; j < 8; ++j) {
+        std::string data = ShippingData(2);
+        const std::string mark = "K" + std::to_string(100000000 + j);
+        data.replace(0, mark.size(), mark);
+        const json body = {{"layout", "shipping"}, {"printer", "dock-1"}, {"data", data}};
+        const Answer a =
+            j % 2 == 0 ? Post("/v1/jobs", body)
+                       : AnswerOf(other.Post("/v1/jobs", Auth(), body.dump(), "application/json"));
+        ASSERT_EQ(a.status, 202) << a.raw;
+        jobs.emplace_back(a.body["id"], Reference("shipping", data));
+    }
+    for (const auto& [id, bytes] : jobs)
+        EXPECT_EQ(WaitEnd(id)["state"], "done");
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(printer_.JobCount(), static_cast<int>(jobs.size()));
+    for (std::size_t n = 0; n < jobs.size(); ++n)
+        EXPECT_EQ(printer_.Job(static_cast<int>(n) + 1), jobs[n].second) << n;
+
+    // The database goes away: the service says so and keeps nothing half; it comes back.
+    ASSERT_EQ(database.Stop(), "");
+    const Answer down = Get("/v1/health");
+    EXPECT_EQ(down.status, 503);
+    EXPECT_EQ(CodeOf(down), "Q931");
+    ExpectDocumented(down, "/v1/health", "get");
+    const Answer refused = Post(
+        "/v1/jobs", {{"layout", "shipping"}, {"printer", "dock-1"}, {"data", ShippingData(1)}});
+    EXPECT_EQ(refused.status, 503);
+    ASSERT_EQ(database.Restart(), "");
+    EXPECT_EQ(Get("/v1/health").status, 200);
+    EXPECT_EQ(Get("/v1/jobs").body["jobs"].size(), jobs.size());
+    EXPECT_EQ(second.Stop(SIGTERM), 0) << second.Err();
 }
 
 }  // namespace
