@@ -1,10 +1,12 @@
 #include "app/service_runs.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/printsystem.h"
+#include "platform/text/codepage.h"
 #include "printers/destination.h"
 #include "printers/ipp.h"
 #include "records/record_source.h"
@@ -108,6 +111,7 @@ struct ServiceJobRun {
     explicit ServiceJobRun(const JobInput& input, const LabelEnvironment& extra = {})
         : data(DataFile(input.data)) {
         LabelEnvironment env = extra;
+        env.codePage = CodePage(input.options.codePage);
         env.programFolder = ProgramFolder();
         job.emplace(std::move(env));
         job->commands.layout.LoadFromIni(input.layoutPath);
@@ -171,7 +175,35 @@ class EngineRuns final : public ServiceRuns {
             return "records_range";
         if (!o.now.empty() && !ParseClock(o.now))
             return "now";
+        if (!CodePageKnown(o.codePage))
+            return "codepage";
         return std::nullopt;
+    }
+
+    std::string EncodeData(const std::string& text, const std::string& codePage) override {
+        // JSON's strings are well-formed UTF-8 already.
+        const CodePage page(codePage);
+        if (page.CharKind() == CodePage::Kind::Utf8 ||
+            (page.AsciiIsSame() &&
+             std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })))
+            return text;
+        iconv_t cd = ::iconv_open(codePage.c_str(), "UTF-8");
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            throw QuernError("Q921", {{"field", "codepage"}, {"reason", codePage}});
+        std::string out(text.size() * 4 + 16, '\0');
+        char* in = const_cast<char*>(text.data());
+        std::size_t inLeft = text.size();
+        char* to = out.data();
+        std::size_t toLeft = out.size();
+        const std::size_t done = ::iconv(cd, &in, &inLeft, &to, &toLeft);
+        ::iconv_close(cd);
+        if (done == static_cast<std::size_t>(-1) || inLeft != 0) {
+            throw QuernError("Q921", {{"field", "data"},
+                                      {"reason", "byte " + std::to_string(text.size() - inLeft) +
+                                                     ": not a character of " + codePage}});
+        }
+        out.resize(out.size() - toLeft);
+        return out;
     }
 
     void LoadLayout(const std::string& layoutPath) override {

@@ -218,7 +218,7 @@ std::string IdempotencyKeyOf(const httplib::Request& req) {
 void ServiceApi::PostJob(const httplib::Request& req, httplib::Response& res) {
     const nlohmann::json body = ParseBody(req, false);
     OnlyKnown(body, {"layout", "printer", "data", "records", "data_format", "header", "check",
-                     "copies", "records_range", "now"});
+                     "copies", "records_range", "now", "codepage"});
     JobOrder order;
     order.layout = TextMember(body, "layout", true);
     order.printer = TextMember(body, "printer", true);
@@ -255,8 +255,19 @@ void ServiceApi::PostJob(const httplib::Request& req, httplib::Response& res) {
     }
     options.recordsRange = TextMember(body, "records_range", false);
     options.now = TextMember(body, "now", false);
+    if (const std::string codePage = TextMember(body, "codepage", false); !codePage.empty())
+        options.codePage = codePage;
     if (const auto bad = parts_.runs.BadOption(options))
         BadField(*bad, "out of range or not readable");
+    // The data's text as the bytes of a data file in the job's code page (JSON Lines stay
+    // UTF-8: their reader converts each value).
+    if (hasData && options.dataFormat == "text") {
+        try {
+            order.data = parts_.runs.EncodeData(order.data, options.codePage);
+        } catch (const QuernError& e) {
+            Refuse(400, e.message());
+        }
+    }
 
     for (const std::string* name : {&order.layout, &order.printer}) {
         if (!IsSafeName(*name))

@@ -141,11 +141,13 @@ std::string CodeOf(const Answer& a) {
 }
 
 // The layouts of the examples in a folder of their own: shipping (fixed columns, a logo),
-// orders (fields by name), and "broken", the shipping layout without its logo.
+// orders (fields by name), product (UTF-8).
 void WriteLayouts(const TempDir& dir) {
     for (const char* name : {"shipping.ini", "logo.bmp", "orders.ini"})
         dir.Write(std::string("layouts/") + name, ReadFile(kExamples + name));
-    dir.Write("nologo/broken.ini", ReadFile(kExamples + "shipping.ini"));
+    dir.Write("layouts/product.ini", ReadFile(kExamples + "product-utf8.ini"));
+    // A layout beside the folder, which no job may reach.
+    dir.Write("outside/other.ini", ReadFile(kExamples + "shipping.ini"));
 }
 
 // A service with the virtual printer as "dock-1", on SQLite in its own folder.
@@ -287,6 +289,21 @@ TEST_F(Service, PrintsEachJobAsTheCommandLineWritesIt) {
          "orders",
          recordLines,
          {"--data-format", "jsonl"}},
+        // Text as JSON brings it (UTF-8) becomes the job's code page: Big5 by default, or
+        // UTF-8 as asked.
+        {{{"layout", "orders"},
+          {"header", true},
+          {"data",
+           "order,name,ship.city,ship.zip,weight,qty\nA-1,\"\u738b\u540d\",Taipei,100,1,1\n"}},
+         "orders",
+         "order,name,ship.city,ship.zip,weight,qty\nA-1,\"\xa4\xfd\xa6W\",Taipei,100,1,1\n",
+         {"--header"}},
+        {{{"layout", "product"},
+          {"codepage", "UTF-8"},
+          {"data", ReadFile(kExamples + "product-utf8.txt")}},
+         "product",
+         ReadFile(kExamples + "product-utf8.txt"),
+         {"--codepage", "UTF-8"}},
     };
     int printed = 0;
     for (const auto& c : cases) {
@@ -311,15 +328,16 @@ TEST_F(Service, PrintsEachJobAsTheCommandLineWritesIt) {
     const Answer page = Get("/v1/jobs?limit=2");
     ExpectDocumented(page, "/v1/jobs", "get");
     ASSERT_EQ(page.body["jobs"].size(), 2u);
-    EXPECT_EQ(page.body["jobs"][0]["id"], 4);
-    EXPECT_EQ(page.body["next_before_id"], 3);
-    const Answer rest = Get("/v1/jobs?limit=2&before_id=3");
-    ASSERT_EQ(rest.body["jobs"].size(), 2u);
-    EXPECT_EQ(rest.body["jobs"][1]["id"], 1);
-    EXPECT_EQ(Get("/v1/jobs?state=done&printer=dock-1").body["jobs"].size(), 4u);
+    EXPECT_EQ(page.body["jobs"][0]["id"], 6);
+    EXPECT_EQ(page.body["next_before_id"], 5);
+    const Answer rest = Get("/v1/jobs?limit=5&before_id=5");
+    ASSERT_EQ(rest.body["jobs"].size(), 4u);
+    EXPECT_EQ(rest.body["jobs"][3]["id"], 1);
+    EXPECT_TRUE(rest.body["next_before_id"].is_null());
+    EXPECT_EQ(Get("/v1/jobs?state=done&printer=dock-1").body["jobs"].size(), 6u);
     EXPECT_EQ(Get("/v1/jobs?state=queued").body["jobs"].size(), 0u);
     EXPECT_EQ(Get("/v1/jobs?until=2000-01-01T00:00:00Z").body["jobs"].size(), 0u);
-    EXPECT_EQ(Get("/v1/jobs?since=2000-01-01T00:00:00Z").body["jobs"].size(), 4u);
+    EXPECT_EQ(Get("/v1/jobs?since=2000-01-01T00:00:00Z").body["jobs"].size(), 6u);
 }
 
 TEST_F(Service, CheckWithFindingsFailsWithThemAndPrintsNothing) {
@@ -566,6 +584,8 @@ TEST_F(Service, RefusesHostileRequestsAndQueuesNothing) {
         {with("records_range", "9-1"), 400, "Q921"},
         {with("now", "2027-02-30T10:00:00"), 400, "Q921"},
         {with("data_format", "csv"), 400, "Q921"},
+        {with("codepage", "NO-SUCH-PAGE"), 400, "Q921"},
+        {with("data", "P000000101\U0001F600\r\n"), 400, "Q921"},
         {with("check", "yes"), 400, "Q921"},
         {with("colour", "red"), 400, "Q921"},
         {with("records", json::array({json::object()})), 400, "Q921"},
