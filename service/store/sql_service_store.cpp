@@ -205,6 +205,16 @@ std::optional<ServiceJob> SqlServiceStore::ClaimNext(const std::string& instance
     const SqlParam until = SqlParam::Int(Until(now, lease));
     const SqlParam at = SqlParam::Int(now);
     const std::string lock(database_->LockRows());
+    // A printer with no job to do is the common case of a worker's loop: a read, no write.
+    bool work = false;
+    database_->Read([&](SqlSession& s) {
+        work = !s.Run("SELECT id FROM jobs WHERE printer = $1 AND state IN " +
+                          std::string(kWorkStates) + " LIMIT 1",
+                      {where})
+                    .empty();
+    });
+    if (!work)
+        return std::nullopt;
     std::optional<ServiceJob> claimed;
     database_->Write([&](SqlSession& s) {
         claimed.reset();
@@ -444,6 +454,9 @@ StoreTotals SqlServiceStore::Totals() {
                 totals.jobs[*state] = Number(row[1]);
             totals.labelsPrinted += Number(row[2]);
         }
+        for (const SqlRow& row : s.Run("SELECT printer, COUNT(*) FROM jobs WHERE state = "
+                                       "'queued' GROUP BY printer"))
+            totals.queuedByPrinter[Bytes(row[0])] = Number(row[1]);
     });
     return totals;
 }
