@@ -1,7 +1,8 @@
 #include "virtual_printer/page_frame.h"
 
-#include "pictures/contact_sheet.h"
-#include "virtual_printer/job_store.h"
+#include <nlohmann/json.hpp>
+
+#include "pictures/html_text.h"
 
 namespace quern {
 
@@ -24,7 +25,7 @@ std::string PageWords(std::initializer_list<const char*> ids, Language language)
     nlohmann::json words = nlohmann::json::object();
     for (const char* id : ids)
         words[id] = Message(MessageId::Find(id).value()).Form(language, ProcessCatalogue());
-    return HtmlEscape(JsonText(words));
+    return HtmlEscape(words.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 const std::string_view kPageStyle =
