@@ -111,6 +111,33 @@ std::string PreviewFileName(std::int64_t number) {
     return "label-" + PadDecimal(number, 5) + ".png";
 }
 
+std::string HtmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
 PreviewFolder::PreviewFolder(std::string folder, const std::string& title, bool summaryFirst)
     : folder_(std::move(folder)) {
     std::error_code ec;

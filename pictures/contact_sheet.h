@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "interpreter/interpreter.h"
-#include "pictures/html_text.h"
 #include "platform/folder.h"
 #include "platform/text/monoface.h"
 
@@ -31,6 +30,9 @@ inline constexpr std::uint8_t kInkOutsideLabel = 0x80;
 
 // "label-00001.png": at least five digits, never cut.
 std::string PreviewFileName(std::int64_t number);
+
+// Escapes &, <, >, " and ' for HTML text and attribute values.
+std::string HtmlEscape(std::string_view text);
 
 // Raises when the file INPUT, which the run reads, is one of the pictures or the sheet (by any
 // name or link) that a preview into FOLDER removes or replaces.

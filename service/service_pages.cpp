@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fields/numtext.h"
-#include "pictures/html_text.h"
+#include "pictures/contact_sheet.h"
 #include "service/pages_digest.h"
 #include "virtual_printer/page_frame.h"
 

@@ -1,8 +1,7 @@
 #include "virtual_printer/page_frame.h"
 
-#include <nlohmann/json.hpp>
-
-#include "pictures/html_text.h"
+#include "pictures/contact_sheet.h"
+#include "virtual_printer/job_store.h"
 
 namespace quern {
 
@@ -25,7 +24,7 @@ std::string PageWords(std::initializer_list<const char*> ids, Language language)
     nlohmann::json words = nlohmann::json::object();
     for (const char* id : ids)
         words[id] = Message(MessageId::Find(id).value()).Form(language, ProcessCatalogue());
-    return HtmlEscape(words.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return HtmlEscape(JsonText(words));
 }
 
 const std::string_view kPageStyle =
