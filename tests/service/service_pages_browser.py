@@ -180,7 +180,7 @@ def state_of_page(driver):
 
 
 def main():
-    quern, source = sys.argv[1], sys.argv[2]
+    quern, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     shots = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--screenshot" else None
     work = tempfile.mkdtemp(prefix="quern-pages-")
     printer = service = driver = stuck = None
