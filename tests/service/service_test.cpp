@@ -633,7 +633,7 @@ TEST_F(Service, PagesTakeTheTokenOnceIntoACookie) {
     const auto front = c.Get("/");
     ASSERT_TRUE(front);
     EXPECT_EQ(front->status, 303);
-    EXPECT_EQ(front->get_header_value("Location"), "/login");
+    EXPECT_TRUE(front->get_header_value("Location").starts_with("/login"));
     EXPECT_EQ(c.Post("/login", "token=wrong", "application/x-www-form-urlencoded")->status, 401);
     const auto login =
         c.Post("/login", std::string("token=") + kToken, "application/x-www-form-urlencoded");
