@@ -436,8 +436,9 @@ std::string StatusHtml(const std::optional<PrinterStatus>& status, Language lang
 }  // namespace
 
 std::string PageAfterLogin(std::string_view next) {
+    // The login form itself would only ask again.
     if (next.size() > 1000 || !next.starts_with('/') || next.starts_with("//") ||
-        next.starts_with("/\\"))
+        next.starts_with("/\\") || next == "/login" || next.starts_with("/login?"))
         return "/";
     for (const char c : next) {
         const auto u = static_cast<unsigned char>(c);

@@ -53,7 +53,8 @@ std::string LoginPageHtml(Language language, std::string_view next = "/",
                           const std::optional<Message>& mistake = std::nullopt);
 
 // NEXT when it is a page of this service ("/jobs/3"), else "/": never another site
-// ("//elsewhere", "https://...") nor anything a header could be split at. Where the login
+// ("//elsewhere", "https://...") nor anything a header could be split at, nor the login
+// form again. Where the login
 // form's `next` may send the browser.
 std::string PageAfterLogin(std::string_view next);
 

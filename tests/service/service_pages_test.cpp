@@ -272,6 +272,7 @@ TEST(ServicePages, LoginSendsOnlyToThisServicesPages) {
         {"/\\evil.example/", "/"},
         {"https://evil.example/", "/"},
         {"/jobs/3\r\nSet-Cookie: x=1", "/"},
+        {"/login?next=/jobs/3", "/"},
     };
     for (const auto& [next, page] : cases)
         EXPECT_EQ(PageAfterLogin(next), page) << next;
