@@ -69,7 +69,4 @@ std::string PagesSecurityPolicy();
 // ("ipp://user:secret@host/") and an SNMP community ("?community=secret") are left out.
 std::string DestinationShown(std::string_view destination);
 
-// Milliseconds since the epoch as RFC 3339 UTC text, "2027-01-03T10:00:00Z".
-std::string PageTimeText(std::int64_t millis);
-
 }  // namespace quern
