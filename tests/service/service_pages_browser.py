@@ -29,6 +29,7 @@ import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -44,28 +45,43 @@ def fail(message):
 
 
 def first_line(process, pattern, what):
-    """The match of PATTERN in the first lines PROCESS writes on standard error or output."""
+    """The match of PATTERN in the first lines PROCESS writes on its standard output."""
     deadline = time.monotonic() + WAIT
     seen = ""
-    streams = [s for s in (process.stdout, process.stderr) if s is not None]
     while time.monotonic() < deadline:
-        ready, _, _ = select.select(streams, [], [], max(0.0, deadline - time.monotonic()))
-        for stream in ready:
-            line = stream.readline().decode(errors="replace")
-            if not line and process.poll() is not None:
-                fail(what + " ended: " + seen)
-            seen += line
-            found = re.search(pattern, line)
-            if found:
-                return found
+        ready, _, _ = select.select([process.stdout], [], [], max(0.0, deadline - time.monotonic()))
+        if not ready:
+            break
+        line = process.stdout.readline().decode(errors="replace")
+        if not line:
+            fail(what + " ended: " + seen)
+        seen += line
+        found = re.search(pattern, line)
+        if found:
+            return found
     process.kill()
     fail(what + " did not say where it listens: " + seen)
+
+
+def said_in(path, pattern, what, process):
+    """The match of PATTERN in the file PATH that PROCESS writes its messages to."""
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline:
+        text = open(path, encoding="utf-8", errors="replace").read()
+        found = re.search(pattern, text)
+        if found:
+            return found
+        if process.poll() is not None:
+            fail(what + " ended: " + text)
+        time.sleep(0.05)
+    process.kill()
+    fail(what + " did not say where it listens")
 
 
 def start_printer(quern, folder):
     printer = subprocess.Popen(
         [quern, "--listen", "127.0.0.1:0", "--http", "127.0.0.1:0", "--preview", folder],
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     found = first_line(printer, r"jobs on 127\.0\.0\.1:(\d+), web view on (http://127\.0\.0\.1:\d+/)",
                        "the virtual printer")
     return printer, int(found.group(1)), found.group(2)
@@ -113,10 +129,11 @@ def start_service(quern, work, source, printers):
             "--token", TOKEN]
     for name, destination in printers:
         args += ["--printer", name + "=" + destination]
-    service = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                               cwd=work)
-    found = first_line(service, r"(http://127\.0\.0\.1:\d+)", "the service")
-    return service, found.group(1)
+    # Its messages go to a file, which nothing has to keep reading.
+    log = os.path.join(work, "service.log")
+    service = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=open(log, "wb"), cwd=work)
+    found = said_in(log, r"(http://127\.0\.0\.1:\d+)", "the service", service)
+    return service, found.group(1), log
 
 
 def api(base, method, path, body=None, headers=None):
@@ -175,19 +192,23 @@ def check_language(driver, english):
 
 
 def state_of_page(driver):
-    """The classes of the state marks in the job page's heading."""
-    return [e.get_attribute("class") for e in driver.find_elements(By.CSS_SELECTOR, "h2 .state")]
+    """The classes of the state marks in the job page's heading (none while it reloads)."""
+    try:
+        return driver.execute_script(
+            "return [...document.querySelectorAll('h2 .state')].map(e => e.className);") or []
+    except WebDriverException:
+        return []
 
 
 def main():
-    quern, source = sys.argv[1], sys.argv[2]
+    quern, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     shots = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--screenshot" else None
     work = tempfile.mkdtemp(prefix="quern-pages-")
     printer = service = driver = stuck = None
     try:
         printer, job_port, web = start_printer(quern, os.path.join(work, "jobs"))
         stuck = StuckPrinter()
-        service, base = start_service(quern, work, source, [
+        service, base, log = start_service(quern, work, source, [
             ("dock-1", "socket://127.0.0.1:%d?snmp=false" % job_port),
             ("stuck", "socket://127.0.0.1:%d?waiteof=true&snmp=false" % stuck.port)])
         data = open(os.path.join(source, "examples/shipping.txt"), encoding="ascii").read()
@@ -324,7 +345,7 @@ def main():
         service.send_signal(signal.SIGTERM)
         if service.wait(WAIT) != 0:
             fail("the service ended with status %d: %s" %
-                 (service.returncode, service.stderr.read().decode(errors="replace")))
+                 (service.returncode, open(log, errors="replace").read()))
         service = None
         # The virtual printer took the first job and the reprint of its second label.
         with urllib.request.urlopen(web + "api/jobs", timeout=WAIT) as answer:
