@@ -625,6 +625,7 @@ TEST_F(Service, RefusesHostileRequestsAndQueuesNothing) {
             AnswerOf(client.Post("/v1/jobs", c.headers, good.dump(), "application/json"));
         EXPECT_EQ(a.status, c.status) << testing::PrintToString(c.headers);
         EXPECT_EQ(CodeOf(a), c.code);
+        ExpectDocumented(a, "/v1/jobs", "post");
     }
     EXPECT_EQ(AnswerOf(client.Get("/v1/jobs")).status, 401);
     EXPECT_EQ(AnswerOf(client.Get("/v1/health")).status, 401);
