@@ -58,9 +58,10 @@ void SendError(const httplib::Request& req, httplib::Response& res, int status,
                 {"message", message.Text(LanguageOf(req), ProcessCatalogue())}}}});
 }
 
-// The store's own errors: the database did not answer or refused.
-bool IsStoreError(std::string_view code) {
-    return code >= "Q950" && code <= "Q969";
+// The store's own errors of its database: it cannot be opened, refused a statement or does
+// not answer (a text the store refuses, Q955, is the request's fault).
+bool IsDatabaseError(std::string_view code) {
+    return code >= "Q950" && code <= "Q969" && code != "Q955" && code != "Q956";
 }
 
 // Runs a route: a refusal, an error of the store and any other error each get their answer.
@@ -72,8 +73,10 @@ auto Guarded(Route route) {
         } catch (const Refusal& r) {
             SendError(req, res, r.status, r.message);
         } catch (const QuernError& e) {
-            if (IsStoreError(e.Code()))
+            if (IsDatabaseError(e.Code()))
                 SendError(req, res, 503, Message("Q931", {{"reason", e.message()}}));
+            else if (e.Code() == "Q955")
+                SendError(req, res, 400, e.message());
             else
                 SendError(req, res, 500, Message("Q939", {{"reason", e.message()}}));
         } catch (const std::exception& e) {
@@ -210,6 +213,11 @@ std::string IdempotencyKeyOf(const httplib::Request& req) {
     std::string key = req.get_header_value("Idempotency-Key");
     if (key.size() > kMaxIdempotencyKey)
         Refuse(400, Message("Q934", {{"limit", static_cast<long long>(kMaxIdempotencyKey)}}));
+    for (const char c : key) {
+        if (c < ' ' || c > '~')
+            Refuse(400,
+                   Message("Q921", {{"field", "Idempotency-Key"}, {"reason", "visible ASCII"}}));
+    }
     return key;
 }
 

@@ -391,6 +391,9 @@ TEST_F(Service, IdempotencyKeyGivesTheSameJobBackAndRefusesAnotherBody) {
     const Answer tooLong = Post("/v1/jobs", body, {{"Idempotency-Key", std::string(201, 'k')}});
     EXPECT_EQ(tooLong.status, 400);
     EXPECT_EQ(CodeOf(tooLong), "Q934");
+    const Answer notText = Post("/v1/jobs", body, {{"Idempotency-Key", "caf\xe9"}});
+    EXPECT_EQ(notText.status, 400);
+    EXPECT_EQ(CodeOf(notText), "Q921");
     EXPECT_EQ(JobCount(), 1);
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(printer_.JobCount(), 1);
