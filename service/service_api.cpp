@@ -468,7 +468,11 @@ void ServiceApi::Printers(const httplib::Request&, httplib::Response& res) {
 
 void ServiceApi::Health(const httplib::Request& req, httplib::Response& res) {
     try {
-        parts_.store.Totals();
+        // The newest job, through the primary key: an answer of the database, cheap however
+        // many jobs it keeps.
+        JobFilter newest;
+        newest.limit = 1;
+        parts_.store.List(newest);
     } catch (const std::exception& e) {
         return SendError(req, res, 503, Message("Q931", {{"reason", MessageOf(e)}}));
     }
