@@ -156,12 +156,42 @@ class AppendSink final : public JobSink {
 // Hands the labels done to the service's progress; stops the job when it says so.
 struct ProgressRelay {
     const SendProgress& progress;
+    std::int64_t done = 0;
 
-    static std::int64_t Report(void* self, std::int64_t done, std::uint64_t, bool) {
-        if (!static_cast<ProgressRelay*>(self)->progress(done))
+    void Ask() const {
+        if (!progress(done))
             throw QuernError("Q938", {{"labels", done}});
+    }
+    static std::int64_t Report(void* self, std::int64_t done, std::uint64_t, bool) {
+        auto& relay = *static_cast<ProgressRelay*>(self);
+        relay.done = done;
+        relay.Ask();
         return done + 1;
     }
+};
+
+// Hands the job on in small pieces and asks between them whether to go on, so that a cancel
+// or a stop reaches a job even while a slow printer takes a block of it.
+class AskingSink final : public JobSink {
+  public:
+    static constexpr std::size_t kPiece = std::size_t{16} << 10;
+
+    AskingSink(JobSink& next, const ProgressRelay& relay) : next_(next), relay_(relay) {}
+    void Write(std::string_view bytes) override {
+        while (!bytes.empty()) {
+            const std::string_view piece = bytes.substr(0, kPiece);
+            next_.Write(piece);
+            bytes.remove_prefix(piece.size());
+            if (!bytes.empty())
+                relay_.Ask();
+        }
+    }
+    void Finish() override { next_.Finish(); }
+    int JobId() const override { return next_.JobId(); }
+
+  private:
+    JobSink& next_;
+    const ProgressRelay& relay_;
 };
 
 class EngineRuns final : public ServiceRuns {
@@ -263,7 +293,8 @@ class EngineRuns final : public ServiceRuns {
         SendOutcome outcome;
         if (destination.starts_with("file:")) {
             AppendSink sink(destination.substr(5));
-            job.Run(sink);
+            AskingSink asking(sink, relay);
+            job.Run(asking);
         } else if (LooksLikeDestination(destination)) {
             ParsedDestination parsed = ParseDestination(destination);
             if (!parsed.destination)
@@ -271,12 +302,14 @@ class EngineRuns final : public ServiceRuns {
             DirectOptions options;
             options.title = input.title;
             std::unique_ptr<DirectJob> sink = StartDirectJob(*parsed.destination, options);
-            job.Run(*sink);
+            AskingSink asking(*sink, relay);
+            job.Run(asking);
             outcome.printerJobId = sink->JobName();
         } else {
             const std::unique_ptr<PrintSystem> queues = MakeCupsPrintSystem();
             std::unique_ptr<JobSink> sink = queues->StartJob(destination, input.title);
-            job.Run(*sink);
+            AskingSink asking(*sink, relay);
+            job.Run(asking);
             if (sink->JobId() > 0)
                 outcome.printerJobId = std::to_string(sink->JobId());
         }

@@ -449,8 +449,7 @@ TEST_F(Service, CancelsQueuedAndPrintingJobsAndRefusesEndedOnes) {
     ASSERT_EQ(cancelPrinting.status, 200);
     EXPECT_EQ(cancelPrinting.body["state"], "printing");
     EXPECT_EQ(cancelPrinting.body["cancel_requested"], true);
-    // The job finds out between the blocks it hands to the printer.
-    fast = true;
+    // The job finds out while the slow printer still takes it.
     const json ended = WaitEnd(printing);
     EXPECT_EQ(ended["state"], "cancelled");
     EXPECT_EQ(ended["error"]["code"], "Q938");
@@ -721,6 +720,31 @@ TEST_F(Service, StopsOnSigtermAfterTheJobPrintingEnds) {
     EXPECT_EQ(second.Port(), 0);
     EXPECT_EQ(second.Stop(SIGTERM), 1);
     EXPECT_NE(second.Err().find("Q918"), std::string::npos) << second.Err();
+}
+
+TEST_F(Service, ASecondSignalBreaksThePrintingJobOffAsFailed) {
+    std::atomic<std::int64_t> received{0};
+    const std::atomic<bool> fast{false};
+    Peer slow = SlowPrinter(received, fast);
+    const std::vector<std::string> slowPrinter = {
+        "--printer", "slow=socket://127.0.0.1:" + std::to_string(slow.Port()) + "?snmp=false"};
+    Start(slowPrinter);
+    const std::int64_t id =
+        Post("/v1/jobs",
+             {{"layout", "shipping"}, {"printer", "slow"}, {"data", ShippingData(1000)}})
+            .body["id"];
+    for (int i = 0; i < 500 && received == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_GT(received, 0);
+    service_->Signal(SIGTERM);
+    for (int i = 0; i < 500 && service_->Err().find("Q919") == std::string::npos; ++i)
+        std::this_thread::sleep_for(10ms);
+    // A second signal: the job still printing is broken off and says so.
+    EXPECT_EQ(service_->Stop(SIGTERM), 0) << service_->Err();
+    Start(slowPrinter);
+    const json job = Get("/v1/jobs/" + std::to_string(id)).body;
+    EXPECT_EQ(job["state"], "failed");
+    EXPECT_EQ(job["error"]["code"], "Q936");
 }
 
 TEST_F(Service, KilledMidRunAndRestartedLosesAndDuplicatesNothing) {
