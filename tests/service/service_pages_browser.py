@@ -3,12 +3,14 @@ the real service (`quern serve` on SQLite in a temporary folder) with a virtual 
 printer. The pages ask for the token; the login form takes it (a wrong one is refused with its
 code); the jobs page lists the jobs newest first; a job's page shows its labels' pictures,
 loaded; reprint with a range makes a new job that prints that record; cancel ends a queued job;
-a call the API refuses shows the API's coded error; every page is English for a browser that
+a call the API refuses shows the API's coded error; a job held after the service was killed
+while printing it is decided on its page; every page is English for a browser that
 asks for English (lang="en", no CJK character), Chinese for one that asks for Chinese.
 
-A second printer, "stuck", is a port that takes a connection and never closes it: its first job
-stays printing (the socket destination waits for the printer's end), so the next one stays
-queued for the test to cancel.
+Two more printers, "stuck" and "hold", are ports that take a connection and never close it: a
+job there stays printing (the socket destination waits for the printer's end), so that the next
+one on "stuck" stays queued for the test to cancel, and the one on "hold" is printing when the
+service is killed.
 
 Usage: /usr/bin/python3 tests/service/service_pages_browser.py QUERN SOURCE_DIR [--screenshot DIR]
 """
@@ -123,14 +125,14 @@ class StuckPrinter:
         self.server.close()
 
 
-def start_service(quern, work, source, printers):
+def start_service(quern, work, source, printers, log_name="service.log"):
     args = [quern, "serve", "--listen", "127.0.0.1:0", "--layouts",
             os.path.join(source, "examples"), "--state-dir", os.path.join(work, "state"),
             "--token", TOKEN]
     for name, destination in printers:
         args += ["--printer", name + "=" + destination]
     # Its messages go to a file, which nothing has to keep reading.
-    log = os.path.join(work, "service.log")
+    log = os.path.join(work, log_name)
     service = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=open(log, "wb"), cwd=work)
     found = said_in(log, r"(http://127\.0\.0\.1:\d+)", "the service", service)
     return service, found.group(1), log
@@ -204,13 +206,15 @@ def main():
     quern, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     shots = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--screenshot" else None
     work = tempfile.mkdtemp(prefix="quern-pages-")
-    printer = service = driver = stuck = None
+    printer = service = driver = stuck = hold = None
     try:
         printer, job_port, web = start_printer(quern, os.path.join(work, "jobs"))
         stuck = StuckPrinter()
-        service, base, log = start_service(quern, work, source, [
-            ("dock-1", "socket://127.0.0.1:%d?snmp=false" % job_port),
-            ("stuck", "socket://127.0.0.1:%d?waiteof=true&snmp=false" % stuck.port)])
+        hold = StuckPrinter()
+        printers = [("dock-1", "socket://127.0.0.1:%d?snmp=false" % job_port),
+                    ("stuck", "socket://127.0.0.1:%d?waiteof=true&snmp=false" % stuck.port),
+                    ("hold", "socket://127.0.0.1:%d?waiteof=true&snmp=false" % hold.port)]
+        service, base, log = start_service(quern, work, source, printers)
         data = open(os.path.join(source, "examples/shipping.txt"), encoding="ascii").read()
 
         status, printed = api(base, "POST", "/v1/jobs",
@@ -337,8 +341,32 @@ def main():
         check_language(driver, False)
         driver.add_cookie({"name": "quern_token", "value": TOKEN, "path": "/"})
         driver.get(base + "/jobs/%d" % first)
-        WebDriverWait(driver, WAIT).until(lambda d: d.find_elements(By.CSS_SELECTOR, ".labels img"))
+        wait = WebDriverWait(driver, WAIT)
+        wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, ".labels img"))
         check_language(driver, False)
+
+        # A job the service was printing when it was killed is held once it runs again; the
+        # person's decision on the job's page ends it.
+        status, answer = api(base, "POST", "/v1/jobs",
+                             {"layout": "shipping", "printer": "hold", "data": data})
+        if status != 202:
+            fail("POST a job to the held printer: %d %s" % (status, answer))
+        held = answer["id"]
+        wait_for("the job to print", lambda: job_state(base, held)["state"] == "printing")
+        service.kill()
+        service.wait(WAIT)
+        service, base, log = start_service(quern, work, source, printers, "service-2.log")
+        if job_state(base, held)["state"] != "held":
+            fail("the job printing at the kill is not held: " + str(job_state(base, held)))
+        driver.get(base + "/jobs/%d" % held)
+        check_language(driver, False)
+        wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "button[data-printed=true]"))
+        driver.find_element(By.CSS_SELECTOR, "button[data-printed=true]").click()
+        wait.until(lambda d: "done" in " ".join(state_of_page(d)))
+        if job_state(base, held)["state"] != "done":
+            fail("the held job is not done: " + str(job_state(base, held)))
+        if driver.find_elements(By.CSS_SELECTOR, "button[data-call=resolve]"):
+            fail("a decided job still asks for a decision")
         driver.quit()
         driver = None
 
@@ -356,8 +384,9 @@ def main():
     finally:
         if driver is not None:
             driver.quit()
-        if stuck is not None:
-            stuck.close()
+        for port in (stuck, hold):
+            if port is not None:
+                port.close()
         for p in (service, printer):
             if p is not None:
                 p.kill()
