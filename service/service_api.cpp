@@ -489,20 +489,15 @@ void ServiceApi::Metrics(const httplib::Request&, httplib::Response& res) {
     out << "# HELP quern_labels_printed_total Labels the printers have taken.\n"
         << "# TYPE quern_labels_printed_total counter\n"
         << "quern_labels_printed_total " << totals.labelsPrinted << "\n"
-        << "# HELP quern_queue_depth Jobs queued for each printer (at most 500 counted).\n"
+        << "# HELP quern_queue_depth Jobs queued for each printer.\n"
         << "# TYPE quern_queue_depth gauge\n";
     for (const ServicePrinter& p : parts_.settings.printers) {
-        JobFilter queued;
-        queued.state = ServiceJobState::kQueued;
-        queued.printer = p.name;
-        queued.limit = kMaxListed;
+        const auto queued = totals.queuedByPrinter.find(p.name);
         std::string label;
         for (const char c : p.name)
-            label += c == '"'    ? std::string("\\\"")
-                     : c == '\\' ? std::string("\\\\")
-                                 : std::string(1, c);
-        out << "quern_queue_depth{printer=\"" << label << "\"} " << parts_.store.List(queued).size()
-            << "\n";
+            label += c == '"' ? std::string("\\\"") : std::string(1, c);
+        out << "quern_queue_depth{printer=\"" << label << "\"} "
+            << (queued == totals.queuedByPrinter.end() ? 0 : queued->second) << "\n";
     }
     out << parts_.times.Text();
     res.set_header("Cache-Control", "no-store");

@@ -519,16 +519,19 @@ TEST_F(Service, DrawsEachLabelOfAJobAsPng) {
 }
 
 TEST_F(Service, TellsItsPrintersHealthAndMetrics) {
-    Start();
+    std::atomic<std::int64_t> received{0};
+    const std::atomic<bool> fast{false};
+    Peer slow = SlowPrinter(received, fast);
+    Start({"--printer", "slow=socket://127.0.0.1:" + std::to_string(slow.Port()) + "?snmp=false"});
     const Answer printers = Get("/v1/printers");
     ASSERT_EQ(printers.status, 200);
     ExpectDocumented(printers, "/v1/printers", "get");
-    ASSERT_EQ(printers.body["printers"].size(), 2u);
+    ASSERT_EQ(printers.body["printers"].size(), 3u);
     EXPECT_EQ(printers.body["printers"][0]["name"], "dock-1");
-    // Printers that cannot tell (no SNMP asked, nobody on the port) have no status.
-    EXPECT_TRUE(printers.body["printers"][0]["status"].is_null());
-    EXPECT_TRUE(printers.body["printers"][1]["status"].is_null());
     EXPECT_EQ(printers.body["printers"][1]["destination"], "ipp://127.0.0.1:1/ipp/print");
+    // Printers that cannot tell (no SNMP asked, nobody on the port) have no status.
+    for (const json& p : printers.body["printers"])
+        EXPECT_TRUE(p["status"].is_null()) << p.dump();
 
     const Answer health = Get("/v1/health");
     ASSERT_EQ(health.status, 200);
@@ -540,22 +543,27 @@ TEST_F(Service, TellsItsPrintersHealthAndMetrics) {
                                             {"printer", "dock-1"},
                                             {"data", ReadFile(kExamples + "shipping.txt")}});
     WaitEnd(posted.body["id"]);
-    // A job for a printer that never answers stays queued behind nothing: it is the depth.
-    Post("/v1/jobs", {{"layout", "orders"},
-                      {"printer", "office"},
-                      {"header", true},
-                      {"data", ReadFile(kExamples + "orders.csv")}});
+    // The slow printer takes its first job for a while; the second waits behind it.
+    const json big = {{"layout", "shipping"}, {"printer", "slow"}, {"data", ShippingData(1000)}};
+    const std::int64_t printing = Post("/v1/jobs", big).body["id"];
+    const std::int64_t queued = Post("/v1/jobs", big).body["id"];
+    for (int i = 0; i < 500 && received == 0; ++i)
+        std::this_thread::sleep_for(10ms);
     auto c = service_->Client();
     const auto metrics = c.Get("/metrics", Auth());
     ASSERT_TRUE(metrics);
     ASSERT_EQ(metrics->status, 200);
     const std::string& text = metrics->body;
-    EXPECT_NE(text.find("quern_jobs{state=\"done\"} 1\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("quern_labels_printed_total 3\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("quern_queue_depth{printer=\"dock-1\"} 0\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("quern_job_seconds_count 1\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("quern_job_seconds_bucket{le=\"+Inf\"} 1\n"), std::string::npos);
+    for (const char* line :
+         {"quern_jobs{state=\"done\"} 1\n", "quern_jobs{state=\"printing\"} 1\n",
+          "quern_jobs{state=\"queued\"} 1\n", "quern_labels_printed_total 3\n",
+          "quern_queue_depth{printer=\"dock-1\"} 0\n", "quern_queue_depth{printer=\"slow\"} 1\n",
+          "quern_job_seconds_count 1\n", "quern_job_seconds_bucket{le=\"+Inf\"} 1\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in:\n" << text;
     EXPECT_EQ(c.Get("/metrics")->status, 401);
+    for (const std::int64_t id : {queued, printing})
+        Post("/v1/jobs/" + std::to_string(id) + "/cancel", json::object());
+    EXPECT_EQ(WaitEnd(printing)["state"], "cancelled");
 }
 
 TEST_F(Service, RefusesHostileRequestsAndQueuesNothing) {
