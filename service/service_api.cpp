@@ -509,7 +509,11 @@ void ServiceApi::Install(httplib::Server& s) {
     s.set_payload_max_length(static_cast<std::size_t>(parts_.settings.maxBody));
     s.set_pre_routing_handler(
         [this, boundHost](const httplib::Request& req, httplib::Response& res) {
-            if (!HostAllowed(req.get_header_value("Host"), boundHost)) {
+            // Without a token, a service on a loopback address answers loopback names only, so that
+            // a page elsewhere cannot reach it under a name of its own that resolves here (DNS
+            // rebinding). With one, the token guards, and a reverse proxy may keep the Host.
+            if (parts_.settings.token.empty() &&
+                !HostAllowed(req.get_header_value("Host"), boundHost)) {
                 SendError(req, res, 421, Message("Q816"));
                 return httplib::Server::HandlerResponse::Handled;
             }

@@ -183,12 +183,12 @@ class Service : public testing::Test {
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
-    void Start(std::vector<std::string> more = {}) {
+    void Start(std::vector<std::string> more = {}, const std::string& token = kToken) {
         if (service_) {
             EXPECT_EQ(service_->Err().find("Sanitizer"), std::string::npos) << service_->Err();
         }
         service_.emplace(dir_.Path(), Args(std::move(more)),
-                         std::vector<std::string>{std::string("QUERN_TOKEN=") + kToken});
+                         std::vector<std::string>{"QUERN_TOKEN=" + token});
         ASSERT_GT(service_->Port(), 0) << service_->Err();
         Answer doc = Get("/v1/openapi.json");
         ASSERT_EQ(doc.status, 200);
@@ -639,12 +639,12 @@ TEST_F(Service, RefusesHostileRequestsAndQueuesNothing) {
     }
     EXPECT_EQ(AnswerOf(client.Get("/v1/jobs")).status, 401);
     EXPECT_EQ(AnswerOf(client.Get("/v1/health")).status, 401);
-    // A page of another site that reaches the service under a name of its own.
+    // Behind a reverse proxy that keeps the client's Host, the token is what guards.
     EXPECT_EQ(
-        AnswerOf(client.Get("/v1/health", {{"Host", "evil.example:8631"},
+        AnswerOf(client.Get("/v1/health", {{"Host", "labels.example.org"},
                                            {"Authorization", std::string("Bearer ") + kToken}}))
             .status,
-        421);
+        200);
 
     // A client that goes away in the middle of its upload.
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -668,6 +668,20 @@ TEST_F(Service, RefusesHostileRequestsAndQueuesNothing) {
     EXPECT_EQ(printer_.JobCount(), 0);
     // The service still takes a sound job.
     EXPECT_EQ(PostText("/v1/jobs", good.dump()).status, 202);
+}
+
+TEST_F(Service, WithoutATokenAnswersOnlyToLoopbackNames) {
+    Start({}, "");
+    auto c = service_->Client();
+    EXPECT_EQ(AnswerOf(c.Get("/v1/health")).status, 200);
+    EXPECT_EQ(c.Get("/")->status, 200);
+    // A page of another site that reaches the service under a name of its own (DNS
+    // rebinding) is refused.
+    const Answer misdirected = AnswerOf(c.Get("/v1/health", {{"Host", "evil.example:8631"}}));
+    EXPECT_EQ(misdirected.status, 421);
+    EXPECT_EQ(CodeOf(misdirected), "Q816");
+    ExpectDocumented(misdirected, "/v1/health", "get");
+    EXPECT_EQ(c.Get("/", {{"Host", "evil.example"}})->status, 421);
 }
 
 TEST_F(Service, PagesTakeTheTokenOnceIntoACookie) {
