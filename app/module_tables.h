@@ -92,4 +92,13 @@ struct ImageCalls {
                              const PngGreys& greys);
 };
 
+// quern-serve: the print service (`quern serve`), with the job store's databases, the HTTP
+// server and the runs of quern-modes that it starts (checks, pictures, pages) built in.
+inline constexpr const char* kServeModule = "serve";
+inline constexpr const char* kServeEntry = "quern_serve";
+struct ServeCalls {
+    // argv[0] is "serve"; returns the exit status.
+    int (*serve)(int argc, char** argv);
+};
+
 }  // namespace quern

@@ -35,6 +35,7 @@ NOT_PROSE = (
     ("virtual_printer/web_view.cpp", "font-family:"),  # the style sheet
     ("virtual_printer/web_view.cpp", "'use strict';"),  # the script; its words come from the page
     ("virtual_printer/web_view.cpp", "/jobs/("),  # the paths it serves
+    ("virtual_printer/page_frame.cpp", "font-family:"),  # the style sheet
     ("virtual_printer/job_pdf.cpp", "endobj"),  # PDF syntax
     ("pictures/contact_sheet.cpp", "font-family:"),  # the style sheet
     # The kinds' names, as the report's "kind" and the finding lines give them.
