@@ -78,13 +78,14 @@ std::pair<std::int64_t, std::int64_t> JPEGSize(std::string_view bytes, std::stri
 }
 
 void WritePng(const std::string& path, int width, int height, PngColour colour,
-              const PngRows& fillRow, const PngGreys& greys) {
-    Images().writePngFile(path, width, height, colour, fillRow, greys);
+              const PngRows& fillRow, const PngGreys& greys, PngEncoder* encoder) {
+    Images().writePngFile(path, width, height, colour, fillRow, greys, encoder);
 }
 
 void WritePng(const OpenFolder& folder, const std::string& name, int width, int height,
-              PngColour colour, const PngRows& fillRow, const PngGreys& greys) {
-    Images().writePngInFolder(folder, name, width, height, colour, fillRow, greys);
+              PngColour colour, const PngRows& fillRow, const PngGreys& greys,
+              PngEncoder* encoder) {
+    Images().writePngInFolder(folder, name, width, height, colour, fillRow, greys, encoder);
 }
 
 }  // namespace quern
