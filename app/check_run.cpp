@@ -13,6 +13,7 @@
 #include "app/job_runner.h"
 #include "app/verification_report.h"
 #include "check/label_check.h"
+#include "check/symbol_reading.h"
 #include "check/verified_label.h"
 #include "commands/codes.h"
 #include "commands/writer.h"
@@ -23,6 +24,7 @@
 #include "objects/job_context.h"
 #include "objects/object_kinds.h"
 #include "pictures/contact_sheet.h"
+#include "platform/cores.h"
 #include "platform/error.h"
 #include "platform/printsystem.h"
 #include "records/record_reader.h"
@@ -146,8 +148,10 @@ const ObjectSpan* SpanAt(const std::vector<ObjectSpan>& spans, std::uint64_t off
 class CheckWorker final : public PreviewLabelSink {
   public:
     CheckWorker(const PreviewGeometry& geometry, int printWidth, const CodePage& codePage,
-                const std::string& header, bool keepPictures, std::optional<VerifyOptions> verify)
+                const std::string& header, bool keepPictures, std::optional<VerifyOptions> verify,
+                DecodeCache& decoded)
         : preview_(geometry, codePage, *this),
+          decoded_(decoded),
           printWidth_(printWidth),
           keepPictures_(keepPictures),
           verify_(verify) {
@@ -185,7 +189,7 @@ class CheckWorker final : public PreviewLabelSink {
             }
         }
         auto check = std::make_shared<DrawnCheck>();
-        check->check = CheckLabel(*drawn.canvas, drawn.labelLeft, objects, printWidth_);
+        check->check = CheckLabel(*drawn.canvas, drawn.labelLeft, objects, printWidth_, &decoded_);
         for (const DrawnObject& o : objects) {
             const ObjectSpan* span = SpanAt(label.spans, o.offset);
             if (span == nullptr || o.box.Empty())
@@ -220,6 +224,7 @@ class CheckWorker final : public PreviewLabelSink {
     }
 
     PreviewInterpreter preview_;
+    DecodeCache& decoded_;
     int printWidth_;
     bool keepPictures_;
     std::optional<VerifyOptions> verify_;  // none: symbols are not verified
@@ -244,10 +249,11 @@ class CheckWorkers {
         geometry.height = label.heightDots;
         geometry.dotsPerMm = label.dotsPerMm;
         if (count == 0)
-            count = std::max(1u, std::thread::hardware_concurrency());
+            count = UsableCores();
         for (unsigned i = 0; i < count; ++i)
-            workers_.push_back(std::make_unique<CheckWorker>(
-                geometry, label.maxPrintWidthDots, label.Code(), header, keepPictures, verify));
+            workers_.push_back(std::make_unique<CheckWorker>(geometry, label.maxPrintWidthDots,
+                                                             label.Code(), header, keepPictures,
+                                                             verify, decoded_));
     }
 
     // Each worker takes every n-th label; the labels' results stay in their places.
@@ -275,6 +281,7 @@ class CheckWorkers {
     }
 
   private:
+    DecodeCache decoded_;  // the workers' symbol readings, shared
     std::vector<std::unique_ptr<CheckWorker>> workers_;
 };
 
@@ -572,7 +579,7 @@ class CheckReport {
 class CheckPictures {
   public:
     CheckPictures(const std::string& folder, const std::string& title)
-        : folder_(folder, title, true) {}
+        : folder_(folder, title, true, UsableCores()) {}
 
     void Add(const BuiltLabel& label, const std::vector<Finding>& findings,
              const CheckReport& report, const JobContext& job) {

@@ -77,15 +77,54 @@ GreyPicture PictureOf(const PreviewCanvas& canvas, const DrawnObject& o) {
     picture.width = static_cast<int>(w + 2 * margin);
     picture.height = static_cast<int>(rows + 2 * margin);
     picture.grey.assign(static_cast<std::size_t>(picture.width) * picture.height, 255);
+    // The canvas dot of the symbol's upright dot (u, v) is base + u * du + v * dv (what
+    // Placement::ToCanvas makes of a single dot), read straight from the canvas's rows.
     const Placement at = PlacementOf(o);
-    for (std::int64_t v = 0; v < rows; ++v) {
-        for (std::int64_t u = 0; u < w; ++u) {
-            const DotRect dot = at.ToCanvas({u, top + v, u + 1, top + v + 1});
-            if (dot.x0 < 0 || dot.y0 < 0 || dot.x0 >= canvas.Width() || dot.y0 >= canvas.Height())
+    struct Step {
+        std::int64_t bx, by, ux, uy, vx, vy;
+    };
+    const Step step = at.direction == 1   ? Step{at.x, at.y - 1, 0, -1, 1, 0}
+                      : at.direction == 2 ? Step{at.x - 1, at.y - 1, -1, 0, 0, -1}
+                      : at.direction == 3 ? Step{at.x - 1, at.y, 0, 1, -1, 0}
+                                          : Step{at.x, at.y, 1, 0, 0, 1};
+    const MonoBitmap& ink = canvas.Ink();
+    const std::int64_t width = canvas.Width(), height = canvas.Height();
+    if (at.direction == 0) {
+        // Upright: each row of the symbol is part of a canvas row, copied eight dots at a time.
+        const std::int64_t u0 = std::clamp<std::int64_t>(-at.x, 0, w);
+        const std::int64_t u1 = std::clamp<std::int64_t>(width - at.x, u0, w);
+        for (std::int64_t v = 0; v < rows; ++v) {
+            const std::int64_t y = at.y + top + v;
+            if (y < 0 || y >= height)
                 continue;
-            if (canvas.IsInk(static_cast<int>(dot.x0), static_cast<int>(dot.y0)))
-                picture.grey[static_cast<std::size_t>(v + margin) * picture.width + (u + margin)] =
-                    0;
+            const std::uint8_t* row = ink.Row(static_cast<int>(y));
+            std::uint8_t* out = &picture.At(margin, v + margin);
+            std::int64_t u = u0;
+            for (; u + 8 <= u1; u += 8) {
+                const std::int64_t x = at.x + u;
+                const int shift = static_cast<int>(x & 7);
+                const unsigned pair =
+                    shift == 0 ? row[x >> 3]
+                               : (row[x >> 3] << shift | row[(x >> 3) + 1] >> (8 - shift)) & 0xFF;
+                for (int b = 0; b < 8; ++b)
+                    out[u + b] = static_cast<std::uint8_t>(-((pair >> (7 - b)) & 1));
+            }
+            for (; u < u1; ++u) {
+                const std::int64_t x = at.x + u;
+                out[u] = static_cast<std::uint8_t>(-((row[x >> 3] >> (7 - (x & 7))) & 1));
+            }
+        }
+        return picture;
+    }
+    for (std::int64_t v = 0; v < rows; ++v) {
+        std::uint8_t* out = &picture.At(margin, v + margin);
+        std::int64_t x = step.bx + (top + v) * step.vx, y = step.by + (top + v) * step.vy;
+        for (std::int64_t u = 0; u < w; ++u, x += step.ux, y += step.uy) {
+            if (x < 0 || y < 0 || x >= width || y >= height)
+                continue;
+            const std::uint8_t stored = ink.Row(static_cast<int>(y))[x >> 3];
+            // A stored 1 is paper.
+            out[u] = static_cast<std::uint8_t>(-((stored >> (7 - (x & 7))) & 1));
         }
     }
     return picture;
@@ -142,8 +181,10 @@ bool Matches(const DrawnObject& o, std::string read) {
 
 // A finding when the symbol does not read back as its data.
 std::optional<LabelFinding> ReadBackFinding(const PreviewCanvas& canvas, const DrawnObject& o,
-                                            ZXing::BarcodeFormat format) {
-    const std::optional<std::string> read = ReadSymbol(PictureOf(canvas, o), format);
+                                            ZXing::BarcodeFormat format, DecodeCache* decoded) {
+    const GreyPicture picture = PictureOf(canvas, o);
+    const std::optional<std::string> read =
+        decoded != nullptr ? decoded->Read(picture, format) : ReadSymbol(picture, format);
     if (!read)
         return FindingOf(o, finding::kDecode, "the symbol does not decode");
     if (Matches(o, *read))
@@ -160,8 +201,9 @@ std::optional<LabelFinding> ReadBackFinding(const PreviewCanvas& canvas, const D
 class Checker {
   public:
     Checker(const PreviewCanvas& canvas, int labelLeft, std::span<const DrawnObject> objects,
-            int printWidth)
+            int printWidth, DecodeCache* decoded)
         : canvas_(canvas),
+          decoded_(decoded),
           labelLeft_(labelLeft),
           printWidth_(printWidth > 0 ? std::min(printWidth, canvas.Width()) : canvas.Width()),
           objects_(objects) {}
@@ -236,7 +278,7 @@ class Checker {
             return;
         }
         ++result_.symbolsDecoded;
-        Found(ReadBackFinding(canvas_, o, *format));
+        Found(ReadBackFinding(canvas_, o, *format, decoded_));
     }
 
     // Another object's ink over the symbol.
@@ -303,6 +345,7 @@ class Checker {
     }
 
     const PreviewCanvas& canvas_;
+    DecodeCache* decoded_;
     int labelLeft_;
     int printWidth_;
     std::span<const DrawnObject> objects_;
@@ -316,8 +359,8 @@ bool Decodable(Symbology symbology) {
 }
 
 LabelCheck CheckLabel(const PreviewCanvas& canvas, int labelLeft,
-                      std::span<const DrawnObject> objects, int printWidth) {
-    return Checker(canvas, labelLeft, objects, printWidth).Run();
+                      std::span<const DrawnObject> objects, int printWidth, DecodeCache* decoded) {
+    return Checker(canvas, labelLeft, objects, printWidth, decoded).Run();
 }
 
 }  // namespace quern

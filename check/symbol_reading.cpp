@@ -4,6 +4,9 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <functional>
+#include <string_view>
+
 namespace quern {
 
 std::optional<ZXing::BarcodeFormat> DecoderFormatOf(Symbology symbology) {
@@ -67,6 +70,46 @@ std::optional<std::string> ReadSymbol(const GreyPicture& picture, ZXing::Barcode
     if (!result.isValid())
         return std::nullopt;
     return std::string(result.bytes().asString());
+}
+
+std::optional<std::string> DecodeCache::Read(const GreyPicture& picture,
+                                             ZXing::BarcodeFormat format, bool harder) {
+    const std::size_t hash =
+        std::hash<std::string_view>{}(std::string_view(
+            reinterpret_cast<const char*>(picture.grey.data()), picture.grey.size())) ^
+        (static_cast<std::size_t>(picture.width) * 0x9E3779B97F4A7C15ull);
+    {
+        const std::lock_guard lock(mutex_);
+        const auto [first, last] = byHash_.equal_range(hash);
+        for (auto at = first; at != last; ++at) {
+            const Entry& e = *at->second;
+            if (e.format == format && e.harder == harder && e.picture == picture)
+                return e.read;
+        }
+    }
+    // Decoded outside the lock; two threads that read the same new picture at once both
+    // decode it, and the second keeps its own entry.
+    std::optional<std::string> read = ReadSymbol(picture, format, harder);
+    const std::size_t size = picture.grey.size() + sizeof(Entry);
+    if (size > kMaxBytes)
+        return read;
+    const std::lock_guard lock(mutex_);
+    while (bytes_ + size > kMaxBytes && !entries_.empty()) {
+        const Entries::iterator oldest = entries_.begin();
+        const auto [first, last] = byHash_.equal_range(oldest->hash);
+        for (auto at = first; at != last; ++at) {
+            if (at->second == oldest) {
+                byHash_.erase(at);
+                break;
+            }
+        }
+        bytes_ -= oldest->picture.grey.size() + sizeof(Entry);
+        entries_.erase(oldest);
+    }
+    entries_.push_back({hash, picture, format, harder, read});
+    byHash_.emplace(hash, std::prev(entries_.end()));
+    bytes_ += size;
+    return read;
 }
 
 }  // namespace quern

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,11 +41,40 @@ struct GreyPicture {
     std::uint8_t& At(std::int64_t x, std::int64_t y) {
         return grey[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
     }
+    bool operator==(const GreyPicture&) const = default;
 };
 
 // What the decoder reads: first as a clean, upright symbol, then (`harder`) scanning more of
 // it; none when it reads nothing.
 std::optional<std::string> ReadSymbol(const GreyPicture& picture, ZXing::BarcodeFormat format,
                                       bool harder = true);
+
+// What the decoder read from recent pictures, so that a symbol drawn again dot for dot (on
+// labels that differ elsewhere) is not decoded again. An entry is found by a hash of the
+// picture and taken only when the picture, its size and the format are the same in full. It
+// keeps the pictures of at most kMaxBytes, the oldest going first. Threads may share one.
+class DecodeCache {
+  public:
+    static constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
+
+    // ReadSymbol(picture, format, harder), from the cache when the same picture was read.
+    std::optional<std::string> Read(const GreyPicture& picture, ZXing::BarcodeFormat format,
+                                    bool harder = true);
+
+  private:
+    struct Entry {
+        std::size_t hash;
+        GreyPicture picture;
+        ZXing::BarcodeFormat format;
+        bool harder;
+        std::optional<std::string> read;
+    };
+    using Entries = std::list<Entry>;  // the oldest first
+
+    std::mutex mutex_;  // over what follows
+    Entries entries_;
+    std::unordered_multimap<std::size_t, Entries::iterator> byHash_;
+    std::size_t bytes_ = 0;
+};
 
 }  // namespace quern

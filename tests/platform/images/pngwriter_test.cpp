@@ -53,9 +53,8 @@ Rows MakeRows(const Picture& p, const PngGreys& greys) {
         for (std::size_t i = 0; i < bytes; ++i) {
             // Flat rows with a few marks, or noise.
             row[i] = p.noisy ? static_cast<std::uint8_t>(random())
-                             : static_cast<std::uint8_t>((i + static_cast<std::size_t>(y)) % 7 == 0
-                                                             ? 0x5A
-                                                             : 0xFF);
+                             : static_cast<std::uint8_t>(
+                                   (i + static_cast<std::size_t>(y)) % 7 == 0 ? 0x5A : 0xFF);
         }
         // Bits past the last pixel are padding: the file may say anything there.
         for (int x = 0; x < p.width; ++x) {
@@ -67,9 +66,10 @@ Rows MakeRows(const Picture& p, const PngGreys& greys) {
                 const int bit = x * bits;
                 const int v = (row[static_cast<std::size_t>(bit / 8)] >> (8 - bits - bit % 8)) &
                               ((1 << bits) - 1);
-                const std::uint8_t grey = p.colour == PngColour::Mono    ? (v != 0 ? 0xFF : 0x00)
-                                          : p.colour == PngColour::Grey4 ? greys[v]
-                                                                         : static_cast<std::uint8_t>(v);
+                const std::uint8_t grey = p.colour == PngColour::Mono ? (v != 0 ? 0xFF : 0x00)
+                                          : p.colour == PngColour::Grey4
+                                              ? greys[v]
+                                              : static_cast<std::uint8_t>(v);
                 level[0] = level[1] = level[2] = grey;
             }
             rows.rgb.insert(rows.rgb.end(), level, level + 3);
