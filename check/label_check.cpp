@@ -335,9 +335,21 @@ class Checker {
         const int x1 = static_cast<int>(std::min<std::int64_t>(r.x1, printWidth_));
         const int y0 = static_cast<int>(std::max<std::int64_t>(r.y0, 0));
         const int y1 = static_cast<int>(std::min<std::int64_t>(r.y1, canvas_.Height()));
+        if (x0 >= x1)
+            return false;
+        // A stored 0 is ink: a byte a time, its dots outside the area masked off.
+        const int first = x0 >> 3, last = (x1 - 1) >> 3;
+        const auto head = static_cast<std::uint8_t>(0xFF >> (x0 & 7));
+        const auto tail = static_cast<std::uint8_t>(0xFF << (7 - ((x1 - 1) & 7)));
         for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                if (canvas_.IsInk(x, y))
+            const std::uint8_t* row = canvas_.Ink().Row(y);
+            for (int b = first; b <= last; ++b) {
+                std::uint8_t mask = 0xFF;
+                if (b == first)
+                    mask &= head;
+                if (b == last)
+                    mask &= tail;
+                if ((~row[b] & mask) != 0)
                     return true;
             }
         }

@@ -4,8 +4,7 @@
 
 #include <ZXing/ReadBarcode.h>
 
-#include <functional>
-#include <string_view>
+#include <cstring>
 
 namespace quern {
 
@@ -74,10 +73,20 @@ std::optional<std::string> ReadSymbol(const GreyPicture& picture, ZXing::Barcode
 
 std::optional<std::string> DecodeCache::Read(const GreyPicture& picture,
                                              ZXing::BarcodeFormat format, bool harder) {
-    const std::size_t hash =
-        std::hash<std::string_view>{}(std::string_view(
-            reinterpret_cast<const char*>(picture.grey.data()), picture.grey.size())) ^
-        (static_cast<std::size_t>(picture.width) * 0x9E3779B97F4A7C15ull);
+    // Eight bytes at a time, mixed by multiplication: the full compare below decides.
+    std::uint64_t hash = static_cast<std::uint64_t>(picture.width) * 0x9E3779B97F4A7C15ull ^
+                         static_cast<std::uint64_t>(picture.grey.size());
+    const std::uint8_t* bytes = picture.grey.data();
+    const std::size_t size = picture.grey.size();
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 29;
+    }
+    for (; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001B3ull;
     {
         const std::lock_guard lock(mutex_);
         const auto [first, last] = byHash_.equal_range(hash);
@@ -88,27 +97,33 @@ std::optional<std::string> DecodeCache::Read(const GreyPicture& picture,
         }
     }
     // Decoded outside the lock; two threads that read the same new picture at once both
-    // decode it, and the second keeps its own entry.
+    // decode it, and each keeps an entry. The entry is made, and the oldest freed, outside it.
     std::optional<std::string> read = ReadSymbol(picture, format, harder);
-    const std::size_t size = picture.grey.size() + sizeof(Entry);
-    if (size > kMaxBytes)
+    const std::size_t kept = size + sizeof(Entry);
+    if (kept > kMaxBytes)
         return read;
-    const std::lock_guard lock(mutex_);
-    while (bytes_ + size > kMaxBytes && !entries_.empty()) {
-        const Entries::iterator oldest = entries_.begin();
-        const auto [first, last] = byHash_.equal_range(oldest->hash);
-        for (auto at = first; at != last; ++at) {
-            if (at->second == oldest) {
-                byHash_.erase(at);
-                break;
+    Entries entry;
+    entry.push_back({hash, picture, format, harder, read});
+    Entries gone;
+    {
+        const std::lock_guard lock(mutex_);
+        while (bytes_ + kept > kMaxBytes && !entries_.empty()) {
+            const Entries::iterator oldest = entries_.begin();
+            const auto [first, last] = byHash_.equal_range(oldest->hash);
+            for (auto at = first; at != last; ++at) {
+                if (at->second == oldest) {
+                    byHash_.erase(at);
+                    break;
+                }
             }
+            bytes_ -= oldest->picture.grey.size() + sizeof(Entry);
+            gone.splice(gone.end(), entries_, oldest);
         }
-        bytes_ -= oldest->picture.grey.size() + sizeof(Entry);
-        entries_.erase(oldest);
+        const Entries::iterator added = entry.begin();
+        entries_.splice(entries_.end(), entry, added);
+        byHash_.emplace(hash, added);
+        bytes_ += kept;
     }
-    entries_.push_back({hash, picture, format, harder, read});
-    byHash_.emplace(hash, std::prev(entries_.end()));
-    bytes_ += size;
     return read;
 }
 

@@ -55,7 +55,7 @@ std::optional<std::string> ReadSymbol(const GreyPicture& picture, ZXing::Barcode
 // keeps the pictures of at most kMaxBytes, the oldest going first. Threads may share one.
 class DecodeCache {
   public:
-    static constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
+    static constexpr std::size_t kMaxBytes = std::size_t{4} << 20;
 
     // ReadSymbol(picture, format, harder), from the cache when the same picture was read.
     std::optional<std::string> Read(const GreyPicture& picture, ZXing::BarcodeFormat format,
@@ -63,7 +63,7 @@ class DecodeCache {
 
   private:
     struct Entry {
-        std::size_t hash;
+        std::uint64_t hash;
         GreyPicture picture;
         ZXing::BarcodeFormat format;
         bool harder;
@@ -73,7 +73,7 @@ class DecodeCache {
 
     std::mutex mutex_;  // over what follows
     Entries entries_;
-    std::unordered_multimap<std::size_t, Entries::iterator> byHash_;
+    std::unordered_multimap<std::uint64_t, Entries::iterator> byHash_;
     std::size_t bytes_ = 0;
 };
 

@@ -207,7 +207,7 @@ PreviewFolder::~PreviewFolder() {
             const std::lock_guard lock(mutex_);
             stop_ = true;
         }
-        changed_.notify_all();
+        work_.notify_all();
         for (std::thread& writer : writers_)
             writer.join();
     }
@@ -415,7 +415,7 @@ void PreviewFolder::Queue(const MonoBitmap& ink, int labelLeft, std::string name
     Picture picture;
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return failure_ || queue_.size() < queued_; });
+        room_.wait(lock, [&] { return failure_ || queue_.size() < queued_; });
         if (failure_)
             std::rethrow_exception(failure_);
         if (!spare_.empty()) {
@@ -432,7 +432,7 @@ void PreviewFolder::Queue(const MonoBitmap& ink, int labelLeft, std::string name
         const std::lock_guard lock(mutex_);
         queue_.push_back(std::move(picture));
     }
-    changed_.notify_all();
+    work_.notify_one();
     while (writers_.size() < writerCount_)
         writers_.emplace_back([this] { WritePictures(); });
 }
@@ -441,7 +441,7 @@ void PreviewFolder::WritePictures() {
     Writer writer;
     std::unique_lock lock(mutex_);
     while (true) {
-        changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
         if (stop_)
             return;
         Picture picture = std::move(queue_.front());
@@ -464,13 +464,13 @@ void PreviewFolder::WritePictures() {
             queue_.clear();  // the job stops at the error: the rest need not be written
         }
         spare_.push_back(std::move(picture.ink));
-        changed_.notify_all();
+        room_.notify_all();
     }
 }
 
 void PreviewFolder::WaitForPictures() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return failure_ || (queue_.empty() && writing_ == 0); });
+    room_.wait(lock, [&] { return failure_ || (queue_.empty() && writing_ == 0); });
     if (failure_)
         std::rethrow_exception(failure_);
 }

@@ -141,7 +141,8 @@ class PreviewFolder final : public PreviewLabelSink {
     std::size_t queued_;
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable work_;   // a picture waits, or the writers are to stop
+    std::condition_variable room_;   // a picture is written, or failed
     std::deque<Picture> queue_;      // oldest first
     std::vector<MonoBitmap> spare_;  // written pictures' memory, for the next copies
     unsigned writing_ = 0;           // pictures the threads hold

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,11 +51,43 @@ Compressor* CompressorOf(PngEncoder& encoder) {
     }
     auto made = std::make_unique<Compressor>();
     // Label pictures are mostly flat areas: the fastest level compresses them well.
-    if (deflateInit2(&made->stream, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    // A raw stream: the zlib header and check value around it are the writer's (RowsCheck).
+    if (deflateInit2(&made->stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return nullptr;  // deflateEnd of a stream never set up does nothing
     Compressor* c = made.release();
     encoder.Keep(c, &ReleaseCompressor);
     return c;
+}
+
+// The Adler-32 check value of the rows as zlib computes it, 32 bytes at a time (which the
+// compiler turns into vector sums); the sums are reduced before they could overflow.
+std::uint32_t RowsCheck(std::uint32_t adler, const std::uint8_t* p, std::size_t n) {
+    constexpr std::uint32_t kBase = 65521;
+    constexpr std::size_t kBlock = 5536;  // 173 times 32, under zlib's bound of 5552
+    std::uint32_t a = adler & 0xFFFF, b = adler >> 16;
+    while (n > 0) {
+        const std::size_t block = std::min(n, kBlock);
+        std::size_t i = 0;
+        for (; i + 32 <= block; i += 32) {
+            b += a * 32;
+            std::uint32_t sa = 0, sb = 0;
+            for (std::uint32_t j = 0; j < 32; ++j) {
+                sa += p[i + j];
+                sb += (32 - j) * p[i + j];
+            }
+            a += sa;
+            b += sb;
+        }
+        for (; i < block; ++i) {
+            a += p[i];
+            b += a;
+        }
+        a %= kBase;
+        b %= kBase;
+        p += block;
+        n -= block;
+    }
+    return b << 16 | a;
 }
 
 void PutBigEndian(std::uint8_t* at, std::uint32_t v) {
@@ -127,9 +160,15 @@ std::string EncodeRows(std::FILE* file, int width, int height, PngColour colour,
         z.avail_out = static_cast<uInt>(c->out.size());
     };
     emptyOut();
+    // The zlib header: deflate with a 32 KiB window, the fastest level.
+    *z.next_out++ = 0x78;
+    *z.next_out++ = 0x01;
+    z.avail_out -= 2;
+    std::uint32_t check = 1;
     for (int y = 0; y < height; ++y) {
         row[0] = 0;
         fillRow(y, row.data() + 1);
+        check = RowsCheck(check, row.data(), row.size());
         z.next_in = row.data();
         z.avail_in = static_cast<uInt>(row.size());
         while (z.avail_in > 0) {
@@ -154,6 +193,15 @@ std::string EncodeRows(std::FILE* file, int width, int height, PngColour colour,
         if (status != Z_OK)
             return "compression failed";
     }
+    // The check value after the compressed rows.
+    if (z.avail_out < 4) {
+        if (!chunks.Put("IDAT", c->out.data(), c->out.size() - z.avail_out))
+            return std::strerror(errno);
+        emptyOut();
+    }
+    PutBigEndian(z.next_out, check);
+    z.next_out += 4;
+    z.avail_out -= 4;
     if (const std::size_t have = c->out.size() - z.avail_out;
         have > 0 && !chunks.Put("IDAT", c->out.data(), have))
         return std::strerror(errno);

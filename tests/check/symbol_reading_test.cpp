@@ -12,9 +12,9 @@ namespace {
 
 // A Code 128 of "ABC12345" as the preview draws it, in grey levels.
 GreyPicture DrawnSymbol() {
-    const auto rendered = test::Render(
-        test::OneLabel(test::Bytes("<ESC>H0021<ESC>V0011<ESC>G02040>HABC>C1234>D5")),
-        test::Geometry(320, 64));
+    const auto rendered =
+        test::Render(test::OneLabel(test::Bytes("<ESC>H0021<ESC>V0011<ESC>G02040>HABC>C1234>D5")),
+                     test::Geometry(320, 64));
     const MonoBitmap& ink = rendered.labels.at(0).ink;
     GreyPicture picture;
     picture.width = ink.Width();
