@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 #include "check/symbol_reading.h"
@@ -65,18 +66,25 @@ std::optional<LabelFinding> WrongCheckDigit(const DrawnObject& o) {
 
 // ---- reading the symbol back -------------------------------------------------------------
 
-// The symbol as the decoder sees it: its dots from the canvas, upright, in grey levels, with a
-// white margin around.
-GreyPicture PictureOf(const PreviewCanvas& canvas, const DrawnObject& o) {
+// The symbol as the decoder is to see it: its size (width, rows, the white margin around) as
+// three numbers, then its dots from the canvas, upright, a bit a dot as the canvas stores them
+// (1 paper), rows of (width + 7) / 8 bytes. That is all the picture is made of (PictureFrom),
+// so it stands for the picture in the decoder's cache.
+std::string DotsOf(const PreviewCanvas& canvas, const DrawnObject& o) {
     const auto [w, h] = UprightSize(o);
     // A linear symbol reads along any row: a band from its middle is enough.
     const std::int64_t rows = IsLinear(o.symbology) ? std::min<std::int64_t>(h, 24) : h;
     const std::int64_t top = (h - rows) / 2;
     const std::int64_t margin = std::max<std::int64_t>(10 * o.moduleDots, 20);
-    GreyPicture picture;
-    picture.width = static_cast<int>(w + 2 * margin);
-    picture.height = static_cast<int>(rows + 2 * margin);
-    picture.grey.assign(static_cast<std::size_t>(picture.width) * picture.height, 255);
+    const auto stride = static_cast<std::size_t>((w + 7) / 8);
+    constexpr std::size_t kHead = 3 * sizeof(std::int64_t);
+    std::string dots(kHead + stride * static_cast<std::size_t>(rows), '\xFF');
+    const std::int64_t head[3] = {w, rows, margin};
+    std::memcpy(dots.data(), head, kHead);
+    auto* bits = reinterpret_cast<std::uint8_t*>(dots.data() + kHead);
+    const auto ink = [&](std::uint8_t* out, std::int64_t u) {
+        out[u >> 3] = static_cast<std::uint8_t>(out[u >> 3] & ~(0x80 >> (u & 7)));
+    };
     // The canvas dot of the symbol's upright dot (u, v) is base + u * du + v * dv (what
     // Placement::ToCanvas makes of a single dot), read straight from the canvas's rows.
     const Placement at = PlacementOf(o);
@@ -87,44 +95,74 @@ GreyPicture PictureOf(const PreviewCanvas& canvas, const DrawnObject& o) {
                       : at.direction == 2 ? Step{at.x - 1, at.y - 1, -1, 0, 0, -1}
                       : at.direction == 3 ? Step{at.x - 1, at.y, 0, 1, -1, 0}
                                           : Step{at.x, at.y, 1, 0, 0, 1};
-    const MonoBitmap& ink = canvas.Ink();
+    const MonoBitmap& picture = canvas.Ink();
     const std::int64_t width = canvas.Width(), height = canvas.Height();
-    if (at.direction == 0) {
-        // Upright: each row of the symbol is part of a canvas row, copied eight dots at a time.
-        const std::int64_t u0 = std::clamp<std::int64_t>(-at.x, 0, w);
-        const std::int64_t u1 = std::clamp<std::int64_t>(width - at.x, u0, w);
-        for (std::int64_t v = 0; v < rows; ++v) {
+    for (std::int64_t v = 0; v < rows; ++v) {
+        std::uint8_t* out = bits + static_cast<std::size_t>(v) * stride;
+        if (at.direction == 0) {
+            // Upright: the row is part of a canvas row, copied eight dots at a time.
             const std::int64_t y = at.y + top + v;
             if (y < 0 || y >= height)
                 continue;
-            const std::uint8_t* row = ink.Row(static_cast<int>(y));
-            std::uint8_t* out = &picture.At(margin, v + margin);
-            std::int64_t u = u0;
-            for (; u + 8 <= u1; u += 8) {
+            const std::uint8_t* row = picture.Row(static_cast<int>(y));
+            const std::int64_t u1 = std::clamp<std::int64_t>(width - at.x, 0, w);
+            for (std::int64_t u = std::clamp<std::int64_t>(-at.x, 0, w); u < u1;) {
                 const std::int64_t x = at.x + u;
-                const int shift = static_cast<int>(x & 7);
-                const unsigned pair =
-                    shift == 0 ? row[x >> 3]
-                               : (row[x >> 3] << shift | row[(x >> 3) + 1] >> (8 - shift)) & 0xFF;
-                for (int b = 0; b < 8; ++b)
-                    out[u + b] = static_cast<std::uint8_t>(-((pair >> (7 - b)) & 1));
+                if ((u & 7) == 0 && u + 8 <= u1) {
+                    const int shift = static_cast<int>(x & 7);
+                    out[u >> 3] = static_cast<std::uint8_t>(
+                        shift == 0 ? row[x >> 3]
+                                   : row[x >> 3] << shift | row[(x >> 3) + 1] >> (8 - shift));
+                    u += 8;
+                    continue;
+                }
+                if (((row[x >> 3] >> (7 - (x & 7))) & 1) == 0)
+                    ink(out, u);
+                ++u;
             }
-            for (; u < u1; ++u) {
-                const std::int64_t x = at.x + u;
-                out[u] = static_cast<std::uint8_t>(-((row[x >> 3] >> (7 - (x & 7))) & 1));
-            }
+            continue;
         }
-        return picture;
-    }
-    for (std::int64_t v = 0; v < rows; ++v) {
-        std::uint8_t* out = &picture.At(margin, v + margin);
         std::int64_t x = step.bx + (top + v) * step.vx, y = step.by + (top + v) * step.vy;
         for (std::int64_t u = 0; u < w; ++u, x += step.ux, y += step.uy) {
-            if (x < 0 || y < 0 || x >= width || y >= height)
+            if (x >= 0 && y >= 0 && x < width && y < height &&
+                ((picture.Row(static_cast<int>(y))[x >> 3] >> (7 - (x & 7))) & 1) == 0)
+                ink(out, u);
+        }
+    }
+    return dots;
+}
+
+// Eight stored dots (1 paper) as grey levels.
+constexpr auto kGreys = [] {
+    std::array<std::array<std::uint8_t, 8>, 256> greys{};
+    for (int byte = 0; byte < 256; ++byte) {
+        for (int b = 0; b < 8; ++b)
+            greys[static_cast<std::size_t>(byte)][static_cast<std::size_t>(b)] =
+                ((byte >> (7 - b)) & 1) != 0 ? 255 : 0;
+    }
+    return greys;
+}();
+
+// The grey picture DotsOf stands for: 0 ink and 255 paper, the margin white.
+GreyPicture PictureFrom(std::string_view dots) {
+    std::int64_t head[3];
+    std::memcpy(head, dots.data(), sizeof head);
+    const auto [w, rows, margin] = head;
+    const auto stride = static_cast<std::size_t>((w + 7) / 8);
+    const auto* bits = reinterpret_cast<const std::uint8_t*>(dots.data() + sizeof head);
+    GreyPicture picture;
+    picture.width = static_cast<int>(w + 2 * margin);
+    picture.height = static_cast<int>(rows + 2 * margin);
+    picture.grey.assign(static_cast<std::size_t>(picture.width) * picture.height, 255);
+    for (std::int64_t v = 0; v < rows; ++v) {
+        const std::uint8_t* in = bits + static_cast<std::size_t>(v) * stride;
+        std::uint8_t* out = &picture.At(margin, v + margin);
+        for (std::size_t k = 0; k < stride; ++k) {
+            if (in[k] == 0xFF)
                 continue;
-            const std::uint8_t stored = ink.Row(static_cast<int>(y))[x >> 3];
-            // A stored 1 is paper.
-            out[u] = static_cast<std::uint8_t>(-((stored >> (7 - (x & 7))) & 1));
+            const std::int64_t u = static_cast<std::int64_t>(k) * 8;
+            std::memcpy(out + u, kGreys[in[k]].data(),
+                        static_cast<std::size_t>(std::min<std::int64_t>(8, w - u)));
         }
     }
     return picture;
@@ -182,9 +220,10 @@ bool Matches(const DrawnObject& o, std::string read) {
 // A finding when the symbol does not read back as its data.
 std::optional<LabelFinding> ReadBackFinding(const PreviewCanvas& canvas, const DrawnObject& o,
                                             ZXing::BarcodeFormat format, DecodeCache* decoded) {
-    const GreyPicture picture = PictureOf(canvas, o);
+    const std::string dots = DotsOf(canvas, o);
     const std::optional<std::string> read =
-        decoded != nullptr ? decoded->Read(picture, format) : ReadSymbol(picture, format);
+        decoded != nullptr ? decoded->Read(dots, format, [&] { return PictureFrom(dots); })
+                           : ReadSymbol(PictureFrom(dots), format);
     if (!read)
         return FindingOf(o, finding::kDecode, "the symbol does not decode");
     if (Matches(o, *read))

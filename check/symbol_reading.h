@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -41,7 +43,6 @@ struct GreyPicture {
     std::uint8_t& At(std::int64_t x, std::int64_t y) {
         return grey[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
     }
-    bool operator==(const GreyPicture&) const = default;
 };
 
 // What the decoder reads: first as a clean, upright symbol, then (`harder`) scanning more of
@@ -50,21 +51,23 @@ std::optional<std::string> ReadSymbol(const GreyPicture& picture, ZXing::Barcode
                                       bool harder = true);
 
 // What the decoder read from recent pictures, so that a symbol drawn again dot for dot (on
-// labels that differ elsewhere) is not decoded again. An entry is found by a hash of the
-// picture and taken only when the picture, its size and the format are the same in full. It
-// keeps the pictures of at most kMaxBytes, the oldest going first. Threads may share one.
+// labels that differ elsewhere) is not decoded again. Each picture is known by a key, bytes
+// that stand for the whole picture (its size and every dot: the picture is made from them);
+// an entry is found by a hash of the key and taken only when its key and format are the same
+// in full. It keeps keys of at most kMaxBytes, the oldest going first. Threads may share one.
 class DecodeCache {
   public:
     static constexpr std::size_t kMaxBytes = std::size_t{4} << 20;
 
-    // ReadSymbol(picture, format, harder), from the cache when the same picture was read.
-    std::optional<std::string> Read(const GreyPicture& picture, ZXing::BarcodeFormat format,
+    // ReadSymbol(picture(), format, harder), from the cache when a picture of that key was read.
+    std::optional<std::string> Read(std::string_view key, ZXing::BarcodeFormat format,
+                                    const std::function<GreyPicture()>& picture,
                                     bool harder = true);
 
   private:
     struct Entry {
         std::uint64_t hash;
-        GreyPicture picture;
+        std::string key;
         ZXing::BarcodeFormat format;
         bool harder;
         std::optional<std::string> read;

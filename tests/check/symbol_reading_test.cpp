@@ -1,5 +1,5 @@
-// The cache of the decoder's readings: a picture is read from it only when it is the same
-// picture in full, its size and the format included.
+// The cache of the decoder's readings: a picture is read from it only when its key (which
+// stands for the picture) and the format are the same in full.
 #include "check/symbol_reading.h"
 
 #include <gtest/gtest.h>
@@ -57,13 +57,27 @@ TEST(DecodeCache, GivesWhatTheDecoderReadsOfThatVeryPicture) {
     ASSERT_NE(ReadSymbol(oneDot, ZXing::BarcodeFormat::Code128), "ABC12345");
     ASSERT_NE(ReadSymbol(turned, ZXing::BarcodeFormat::Code128), "ABC12345");
     ASSERT_NE(ReadSymbol(symbol, ZXing::BarcodeFormat::Code39), "ABC12345");
+    // The key: the picture's size, then its grey levels.
+    const auto keyOf = [](const GreyPicture& p) {
+        const int size[2] = {p.width, p.height};
+        return std::string(reinterpret_cast<const char*>(size), sizeof size) +
+               std::string(p.grey.begin(), p.grey.end());
+    };
     DecodeCache cache;
+    int decoded = 0;
     for (int pass = 0; pass < 2; ++pass) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", pass " + std::to_string(pass));
-            EXPECT_EQ(cache.Read(*c.picture, c.format), ReadSymbol(*c.picture, c.format));
+            EXPECT_EQ(cache.Read(keyOf(*c.picture), c.format,
+                                 [&] {
+                                     ++decoded;
+                                     return *c.picture;
+                                 }),
+                      ReadSymbol(*c.picture, c.format));
         }
     }
+    // Each picture and format once: the rest came from the cache.
+    EXPECT_EQ(decoded, 5);
 }
 
 }  // namespace
