@@ -3,8 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -256,33 +258,92 @@ class CheckWorkers {
                                                              verify, decoded_));
     }
 
-    // Each worker takes every n-th label; the labels' results stay in their places.
-    void CheckAll(const std::vector<BuiltLabel*>& labels) {
-        const std::size_t n = workers_.size();
-        std::vector<std::exception_ptr> errors(n);
-        auto work = [&](std::size_t w) {
-            try {
-                for (std::size_t i = w; i < labels.size(); i += n)
-                    workers_[w]->Check(*labels[i]);
-            } catch (...) {
-                errors[w] = std::current_exception();
-            }
-        };
-        std::vector<std::thread> threads;
-        for (std::size_t w = 1; w < n && w < labels.size(); ++w)
-            threads.emplace_back(work, w);
-        work(0);
-        for (auto& t : threads)
-            t.join();
-        for (const auto& e : errors) {
+    ~CheckWorkers() { StopThreads(); }
+    CheckWorkers(const CheckWorkers&) = delete;
+    CheckWorkers& operator=(const CheckWorkers&) = delete;
+
+    // Hands the labels to the workers, each of which takes every n-th; the labels' results
+    // stay in their places. The labels must stay until Wait has returned.
+    void Start(std::vector<BuiltLabel*> labels) {
+        if (threads_.empty())
+            StartThreads();
+        {
+            const std::lock_guard lock(mutex_);
+            labels_ = std::move(labels);
+            errors_.assign(workers_.size(), nullptr);
+            pending_ = workers_.size();
+            ++generation_;
+        }
+        wake_.notify_all();
+    }
+
+    // Waits until the labels given to Start are checked; raises the first worker's error.
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return pending_ == 0; });
+        for (const auto& e : errors_) {
             if (e)
                 std::rethrow_exception(e);
         }
     }
 
   private:
+    // The threads live as long as the workers: one a worker, waiting for each batch.
+    void StartThreads() {
+        try {
+            for (std::size_t w = 0; w < workers_.size(); ++w)
+                threads_.emplace_back([this, w] { Work(w); });
+        } catch (...) {
+            StopThreads();
+            throw;
+        }
+    }
+
+    void StopThreads() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+        threads_.clear();
+    }
+
+    void Work(std::size_t w) {
+        std::uint64_t seen = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+            if (stop_)
+                return;
+            seen = generation_;
+            lock.unlock();
+            // Start changes the labels only once every worker is done with them.
+            std::exception_ptr error;
+            try {
+                for (std::size_t i = w; i < labels_.size(); i += workers_.size())
+                    workers_[w]->Check(*labels_[i]);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            errors_[w] = error;
+            if (--pending_ == 0)
+                done_.notify_all();
+        }
+    }
+
     DecodeCache decoded_;  // the workers' symbol readings, shared
     std::vector<std::unique_ptr<CheckWorker>> workers_;
+    std::mutex mutex_;  // over what follows
+    std::condition_variable wake_, done_;
+    std::vector<BuiltLabel*> labels_;
+    std::vector<std::exception_ptr> errors_;  // a worker's, of the last batch
+    std::size_t pending_ = 0;                 // workers still at the batch
+    std::uint64_t generation_ = 0;            // batches handed over
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
 };
 
 // The checks of recent labels, so that a label with the same bytes as one of them, or as an
@@ -679,19 +740,47 @@ class JobChecker {
         // The labels of one copy: the others are the same.
         RecordSource records = job_.OpenRecords(1);
         const RecordItemsInUse items(commands_, records);
-        std::vector<BuiltLabel> batch;
-        while (records.Next()) {
-            const std::string_view record = records.Record();
-            const std::int64_t index = ++report_.Totals().labels;
-            errorContext_.Run(records.LineNumber(), [&] {
-                batch.push_back(Build(record, index, records.LineNumber(), records.Items()));
-            });
-            if (batch.size() == kBatch) {
-                CheckBatch(batch);
-                batch.clear();
+        // While the workers check one batch, the next is built. With a preview each batch is
+        // checked before the next is built, which bounds the pictures held.
+        std::vector<BuiltLabel> checking, building;
+        bool inWorkers = false;
+        const auto finish = [&] {
+            if (!inWorkers)
+                return;
+            inWorkers = false;
+            workers_.Wait();
+            repeated_.Remember(checking);
+            Report(checking);
+        };
+        const auto start = [&] {
+            checking.swap(building);
+            building.clear();
+            workers_.Start(repeated_.ToDraw(checking));
+            inWorkers = true;
+            if (pictures_)
+                finish();
+        };
+        try {
+            while (records.Next()) {
+                const std::string_view record = records.Record();
+                const std::int64_t index = ++report_.Totals().labels;
+                errorContext_.Run(records.LineNumber(), [&] {
+                    building.push_back(Build(record, index, records.LineNumber(), records.Items()));
+                });
+                if (building.size() == kBatch) {
+                    finish();
+                    start();
+                }
             }
+        } catch (...) {
+            // The labels before the failing record are checked and told first, as they were
+            // before it was read.
+            finish();
+            throw;
         }
-        CheckBatch(batch);
+        finish();
+        start();
+        finish();
         report_.Summary();
         if (pictures_)
             pictures_->Finish(report_.Totals());
@@ -720,9 +809,8 @@ class JobChecker {
         return label;
     }
 
-    void CheckBatch(std::vector<BuiltLabel>& batch) {
-        workers_.CheckAll(repeated_.ToDraw(batch));
-        repeated_.Remember(batch);
+    // The findings of the checked batch, in label order, and their pictures.
+    void Report(std::vector<BuiltLabel>& batch) {
         for (BuiltLabel& label : batch) {
             const std::vector<Finding> findings = report_.Add(label);
             if (pictures_)
