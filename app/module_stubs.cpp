@@ -63,8 +63,11 @@ std::optional<PrinterStatus> SnmpStatus(const Destination& dest, const DirectOpt
 
 namespace {
 
+// Looked up once, as a preview writes a picture a label: the module stays loaded as long as
+// the program, and its table does not change. A failed look-up is tried again on the next call.
 const ImageCalls& Images() {
-    return ModuleTableOf<ImageCalls>(kImagesModule, kImagesEntry);
+    static const ImageCalls& calls = ModuleTableOf<ImageCalls>(kImagesModule, kImagesEntry);
+    return calls;
 }
 
 }  // namespace

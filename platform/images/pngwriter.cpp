@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/error.h"
@@ -30,6 +30,7 @@ constexpr std::size_t kChunk = std::size_t{1} << 17;
 struct Compressor {
     z_stream stream{};
     std::vector<std::uint8_t> out = std::vector<std::uint8_t>(kChunk);
+    std::string file;  // the file's bytes on their way to it
 
     Compressor() = default;
     Compressor(const Compressor&) = delete;
@@ -97,10 +98,11 @@ void PutBigEndian(std::uint8_t* at, std::uint32_t v) {
     at[3] = static_cast<std::uint8_t>(v);
 }
 
-// Writes the file's chunks; false when the file refused bytes.
+// Puts the file's chunks together in the encoder's buffer and hands them to the file a large
+// piece at a time; false, with errno set, when the file refused bytes.
 class ChunkWriter {
   public:
-    explicit ChunkWriter(std::FILE* file) : file_(file) {}
+    ChunkWriter(int fd, std::string& buffer) : fd_(fd), buffer_(buffer) { buffer_.clear(); }
 
     bool Put(const char* type, const std::uint8_t* data, std::size_t size) {
         std::uint8_t head[8];
@@ -111,17 +113,42 @@ class ChunkWriter {
             crc = crc32(crc, data, static_cast<uInt>(size));
         std::uint8_t tail[4];
         PutBigEndian(tail, static_cast<std::uint32_t>(crc));
-        return std::fwrite(head, 1, 8, file_) == 8 &&
-               (size == 0 || std::fwrite(data, 1, size, file_) == size) &&
-               std::fwrite(tail, 1, 4, file_) == 4;
+        Append(head, 8);
+        Append(data, size);
+        Append(tail, 4);
+        return buffer_.size() < kHandOver || Flush();
+    }
+    void Append(const std::uint8_t* data, std::size_t size) {
+        if (size > 0)
+            buffer_.append(reinterpret_cast<const char*>(data), size);
+    }
+    // Hands what is put together to the file.
+    bool Flush() {
+        std::size_t done = 0;
+        while (done < buffer_.size()) {
+            const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n == 0)
+                    errno = EIO;
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        buffer_.clear();
+        return true;
     }
 
   private:
-    std::FILE* file_;
+    static constexpr std::size_t kHandOver = std::size_t{1} << 20;
+
+    int fd_;
+    std::string& buffer_;
 };
 
-// The picture's PNG into FILE; the error text, empty on success.
-std::string EncodeRows(std::FILE* file, int width, int height, PngColour colour,
+// The picture's PNG into the file FD; the error text, empty on success.
+std::string EncodeRows(int fd, int width, int height, PngColour colour,
                        const std::function<void(int, std::uint8_t*)>& fillRow,
                        const PngGreys& greys, PngEncoder& encoder) {
     const int colourType = colour == PngColour::Rgb ? 2 : colour == PngColour::Grey4 ? 3 : 0;
@@ -134,7 +161,7 @@ std::string EncodeRows(std::FILE* file, int width, int height, PngColour colour,
     Compressor* c = CompressorOf(encoder);
     if (c == nullptr)
         return "out of memory";
-    ChunkWriter chunks(file);
+    ChunkWriter chunks(fd, c->file);
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::uint8_t header[13];
     PutBigEndian(header, static_cast<std::uint32_t>(width));
@@ -142,7 +169,8 @@ std::string EncodeRows(std::FILE* file, int width, int height, PngColour colour,
     header[8] = static_cast<std::uint8_t>(bitDepth);
     header[9] = static_cast<std::uint8_t>(colourType);
     header[10] = header[11] = header[12] = 0;  // deflate, adaptive filters, not interlaced
-    if (std::fwrite(kSignature, 1, 8, file) != 8 || !chunks.Put("IHDR", header, 13))
+    chunks.Append(kSignature, 8);
+    if (!chunks.Put("IHDR", header, 13))
         return std::strerror(errno);
     if (colour == PngColour::Grey4) {
         std::uint8_t palette[12];
@@ -205,7 +233,7 @@ std::string EncodeRows(std::FILE* file, int width, int height, PngColour colour,
     if (const std::size_t have = c->out.size() - z.avail_out;
         have > 0 && !chunks.Put("IDAT", c->out.data(), have))
         return std::strerror(errno);
-    if (!chunks.Put("IEND", nullptr, 0))
+    if (!chunks.Put("IEND", nullptr, 0) || !chunks.Flush())
         return std::strerror(errno);
     return {};
 }
@@ -234,24 +262,15 @@ void WritePng(const OpenFolder& folder, const std::string& name, int width, int 
     // A part file left by a run that stopped half way.
     folder.Remove(temp);
     const int fd = folder.CreateFile(temp);
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-        const int err = errno;
-        ::close(fd);
-        folder.Remove(temp);
-        ThrowPngError(path, std::strerror(err));
-    }
     std::string failure;
     try {
-        failure = EncodeRows(file, width, height, colour, fillRow, greys, use);
+        failure = EncodeRows(fd, width, height, colour, fillRow, greys, use);
     } catch (...) {
-        std::fclose(file);
+        ::close(fd);
         folder.Remove(temp);
         throw;
     }
-    if (std::fflush(file) != 0 && failure.empty())
-        failure = std::strerror(errno);
-    if (std::fclose(file) != 0 && failure.empty())
+    if (::close(fd) != 0 && failure.empty())
         failure = std::strerror(errno);
     if (failure.empty() && ::renameat(folder.Fd(), temp.c_str(), folder.Fd(), name.c_str()) != 0)
         failure = std::strerror(errno);
