@@ -142,7 +142,7 @@ PreviewFolder::PreviewFolder(std::string folder, const std::string& title, bool 
                              unsigned writers)
     : folder_(std::move(folder)),
       writerCount_(std::max(writers, 1u)),
-      queued_(std::max<std::size_t>(kQueued, writerCount_)) {
+      queued_(std::max<std::size_t>(kQueued, 2 * std::size_t{writerCount_})) {
     std::error_code ec;
     created_ = std::filesystem::create_directories(folder_, ec);
     if (ec)

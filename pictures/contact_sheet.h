@@ -74,8 +74,8 @@ class PreviewFolder final : public PreviewLabelSink {
     // from it. `title` names the job (a file name, UTF-8). Destroyed before Finish, it removes
     // what it wrote, and the folder when it made it. With summaryFirst the labels' rows wait in
     // a file without a name until FinishWithSummary puts the summary before them. WRITERS
-    // threads (at least one) encode the pictures, each with a compressor of its own; as many
-    // pictures again may wait for them.
+    // threads (at least one) encode the pictures, each with a compressor of its own; twice as
+    // many pictures (at least kQueued) may wait for them.
     PreviewFolder(std::string folder, const std::string& title, bool summaryFirst = false,
                   unsigned writers = 1);
     ~PreviewFolder() override;
@@ -122,7 +122,7 @@ class PreviewFolder final : public PreviewLabelSink {
     void WritePictures();
 
     // Pictures that may wait for the writing threads besides those they write: at least this
-    // many, and one a writer.
+    // many, and two a writer.
     static constexpr std::size_t kQueued = 2;
 
     std::string folder_;
