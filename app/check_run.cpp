@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -150,10 +151,8 @@ const ObjectSpan* SpanAt(const std::vector<ObjectSpan>& spans, std::uint64_t off
 class CheckWorker final : public PreviewLabelSink {
   public:
     CheckWorker(const PreviewGeometry& geometry, int printWidth, const CodePage& codePage,
-                const std::string& header, bool keepPictures, std::optional<VerifyOptions> verify,
-                DecodeCache& decoded)
+                const std::string& header, bool keepPictures, std::optional<VerifyOptions> verify)
         : preview_(geometry, codePage, *this),
-          decoded_(decoded),
           printWidth_(printWidth),
           keepPictures_(keepPictures),
           verify_(verify) {
@@ -226,7 +225,7 @@ class CheckWorker final : public PreviewLabelSink {
     }
 
     PreviewInterpreter preview_;
-    DecodeCache& decoded_;
+    DecodeCache decoded_;  // what the decoder read of this worker's symbols
     int printWidth_;
     bool keepPictures_;
     std::optional<VerifyOptions> verify_;  // none: symbols are not verified
@@ -250,41 +249,44 @@ class CheckWorkers {
         geometry.width = label.widthDots;
         geometry.height = label.heightDots;
         geometry.dotsPerMm = label.dotsPerMm;
+        // One more worker than the cores the process may use: measured on two cores, as many
+        // workers as cores left the cores idle part of the time (between batches, while a
+        // worker waits), one more keeps them busy.
         if (count == 0)
-            count = UsableCores();
+            count = UsableCores() + 1;
         for (unsigned i = 0; i < count; ++i)
-            workers_.push_back(std::make_unique<CheckWorker>(geometry, label.maxPrintWidthDots,
-                                                             label.Code(), header, keepPictures,
-                                                             verify, decoded_));
+            workers_.push_back(std::make_unique<CheckWorker>(
+                geometry, label.maxPrintWidthDots, label.Code(), header, keepPictures, verify));
     }
 
     ~CheckWorkers() { StopThreads(); }
     CheckWorkers(const CheckWorkers&) = delete;
     CheckWorkers& operator=(const CheckWorkers&) = delete;
 
-    // Hands the labels to the workers, each of which takes every n-th; the labels' results
-    // stay in their places. The labels must stay until Wait has returned.
+    // Hands the labels to the workers, each of which takes the next label not yet taken; the
+    // labels' results stay in their places. The labels must stay until Wait has returned.
     void Start(std::vector<BuiltLabel*> labels) {
         if (threads_.empty())
             StartThreads();
         {
             const std::lock_guard lock(mutex_);
             labels_ = std::move(labels);
-            errors_.assign(workers_.size(), nullptr);
+            next_ = 0;
+            failedAt_ = SIZE_MAX;
+            failure_ = nullptr;
             pending_ = workers_.size();
             ++generation_;
         }
         wake_.notify_all();
     }
 
-    // Waits until the labels given to Start are checked; raises the first worker's error.
+    // Waits until the labels given to Start are checked; raises the error of the first label
+    // that failed (a worker stops at its error; the labels before it are all taken).
     void Wait() {
         std::unique_lock lock(mutex_);
         done_.wait(lock, [&] { return pending_ == 0; });
-        for (const auto& e : errors_) {
-            if (e)
-                std::rethrow_exception(e);
-        }
+        if (failure_)
+            std::rethrow_exception(failure_);
     }
 
   private:
@@ -321,27 +323,32 @@ class CheckWorkers {
             lock.unlock();
             // Start changes the labels only once every worker is done with them.
             std::exception_ptr error;
+            std::size_t at = 0;
             try {
-                for (std::size_t i = w; i < labels_.size(); i += workers_.size())
-                    workers_[w]->Check(*labels_[i]);
+                while ((at = next_.fetch_add(1, std::memory_order_relaxed)) < labels_.size())
+                    workers_[w]->Check(*labels_[at]);
             } catch (...) {
                 error = std::current_exception();
             }
             lock.lock();
-            errors_[w] = error;
+            if (error && at < failedAt_) {
+                failedAt_ = at;
+                failure_ = error;
+            }
             if (--pending_ == 0)
                 done_.notify_all();
         }
     }
 
-    DecodeCache decoded_;  // the workers' symbol readings, shared
     std::vector<std::unique_ptr<CheckWorker>> workers_;
     std::mutex mutex_;  // over what follows
     std::condition_variable wake_, done_;
     std::vector<BuiltLabel*> labels_;
-    std::vector<std::exception_ptr> errors_;  // a worker's, of the last batch
-    std::size_t pending_ = 0;                 // workers still at the batch
-    std::uint64_t generation_ = 0;            // batches handed over
+    std::atomic<std::size_t> next_{0};  // the next label to take
+    std::size_t failedAt_ = SIZE_MAX;   // the first label that failed, of the last batch
+    std::exception_ptr failure_;        // its error
+    std::size_t pending_ = 0;           // workers still at the batch
+    std::uint64_t generation_ = 0;      // batches handed over
     bool stop_ = false;
     std::vector<std::thread> threads_;
 };

@@ -57,7 +57,7 @@ std::optional<std::string> ReadSymbol(const GreyPicture& picture, ZXing::Barcode
 // in full. It keeps keys of at most kMaxBytes, the oldest going first. Threads may share one.
 class DecodeCache {
   public:
-    static constexpr std::size_t kMaxBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kMaxBytes = std::size_t{2} << 20;
 
     // ReadSymbol(picture(), format, harder), from the cache when a picture of that key was read.
     std::optional<std::string> Read(std::string_view key, ZXing::BarcodeFormat format,
