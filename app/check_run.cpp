@@ -235,7 +235,7 @@ class CheckWorker final : public PreviewLabelSink {
     BuiltLabel* label_ = nullptr;
 };
 
-// Several workers, each drawing and checking its share of the labels on a thread of its own.
+// Several workers, each drawing and checking the labels it takes on a thread of its own.
 class CheckWorkers {
   public:
     CheckWorkers(const LabelLayout& label, const std::string& header, const CheckOptions& options) {
