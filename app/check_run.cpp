@@ -3,8 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -13,6 +16,7 @@
 #include "app/job_runner.h"
 #include "app/verification_report.h"
 #include "check/label_check.h"
+#include "check/symbol_reading.h"
 #include "check/verified_label.h"
 #include "commands/codes.h"
 #include "commands/writer.h"
@@ -23,6 +27,7 @@
 #include "objects/job_context.h"
 #include "objects/object_kinds.h"
 #include "pictures/contact_sheet.h"
+#include "platform/cores.h"
 #include "platform/error.h"
 #include "platform/printsystem.h"
 #include "records/record_reader.h"
@@ -185,7 +190,7 @@ class CheckWorker final : public PreviewLabelSink {
             }
         }
         auto check = std::make_shared<DrawnCheck>();
-        check->check = CheckLabel(*drawn.canvas, drawn.labelLeft, objects, printWidth_);
+        check->check = CheckLabel(*drawn.canvas, drawn.labelLeft, objects, printWidth_, &decoded_);
         for (const DrawnObject& o : objects) {
             const ObjectSpan* span = SpanAt(label.spans, o.offset);
             if (span == nullptr || o.box.Empty())
@@ -220,6 +225,7 @@ class CheckWorker final : public PreviewLabelSink {
     }
 
     PreviewInterpreter preview_;
+    DecodeCache decoded_;  // what the decoder read of this worker's symbols
     int printWidth_;
     bool keepPictures_;
     std::optional<VerifyOptions> verify_;  // none: symbols are not verified
@@ -229,7 +235,7 @@ class CheckWorker final : public PreviewLabelSink {
     BuiltLabel* label_ = nullptr;
 };
 
-// Several workers, each drawing and checking its share of the labels on a thread of its own.
+// Several workers, each drawing and checking the labels it takes on a thread of its own.
 class CheckWorkers {
   public:
     CheckWorkers(const LabelLayout& label, const std::string& header, const CheckOptions& options) {
@@ -243,39 +249,108 @@ class CheckWorkers {
         geometry.width = label.widthDots;
         geometry.height = label.heightDots;
         geometry.dotsPerMm = label.dotsPerMm;
+        // One more worker than the cores the process may use: measured on two cores, as many
+        // workers as cores left the cores idle part of the time (between batches, while a
+        // worker waits), one more keeps them busy.
         if (count == 0)
-            count = std::max(1u, std::thread::hardware_concurrency());
+            count = UsableCores() + 1;
         for (unsigned i = 0; i < count; ++i)
             workers_.push_back(std::make_unique<CheckWorker>(
                 geometry, label.maxPrintWidthDots, label.Code(), header, keepPictures, verify));
     }
 
-    // Each worker takes every n-th label; the labels' results stay in their places.
-    void CheckAll(const std::vector<BuiltLabel*>& labels) {
-        const std::size_t n = workers_.size();
-        std::vector<std::exception_ptr> errors(n);
-        auto work = [&](std::size_t w) {
-            try {
-                for (std::size_t i = w; i < labels.size(); i += n)
-                    workers_[w]->Check(*labels[i]);
-            } catch (...) {
-                errors[w] = std::current_exception();
-            }
-        };
-        std::vector<std::thread> threads;
-        for (std::size_t w = 1; w < n && w < labels.size(); ++w)
-            threads.emplace_back(work, w);
-        work(0);
-        for (auto& t : threads)
-            t.join();
-        for (const auto& e : errors) {
-            if (e)
-                std::rethrow_exception(e);
+    ~CheckWorkers() { StopThreads(); }
+    CheckWorkers(const CheckWorkers&) = delete;
+    CheckWorkers& operator=(const CheckWorkers&) = delete;
+
+    // Hands the labels to the workers, each of which takes the next label not yet taken; the
+    // labels' results stay in their places. The labels must stay until Wait has returned.
+    void Start(std::vector<BuiltLabel*> labels) {
+        if (threads_.empty())
+            StartThreads();
+        {
+            const std::lock_guard lock(mutex_);
+            labels_ = std::move(labels);
+            next_ = 0;
+            failedAt_ = SIZE_MAX;
+            failure_ = nullptr;
+            pending_ = workers_.size();
+            ++generation_;
         }
+        wake_.notify_all();
+    }
+
+    // Waits until the labels given to Start are checked; raises the error of the first label
+    // that failed (a worker stops at its error; the labels before it are all taken).
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return pending_ == 0; });
+        if (failure_)
+            std::rethrow_exception(failure_);
     }
 
   private:
+    // The threads live as long as the workers: one a worker, waiting for each batch.
+    void StartThreads() {
+        try {
+            for (std::size_t w = 0; w < workers_.size(); ++w)
+                threads_.emplace_back([this, w] { Work(w); });
+        } catch (...) {
+            StopThreads();
+            throw;
+        }
+    }
+
+    void StopThreads() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+        threads_.clear();
+    }
+
+    void Work(std::size_t w) {
+        std::uint64_t seen = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+            if (stop_)
+                return;
+            seen = generation_;
+            lock.unlock();
+            // Start changes the labels only once every worker is done with them.
+            std::exception_ptr error;
+            std::size_t at = 0;
+            try {
+                while ((at = next_.fetch_add(1, std::memory_order_relaxed)) < labels_.size())
+                    workers_[w]->Check(*labels_[at]);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            if (error && at < failedAt_) {
+                failedAt_ = at;
+                failure_ = error;
+            }
+            if (--pending_ == 0)
+                done_.notify_all();
+        }
+    }
+
     std::vector<std::unique_ptr<CheckWorker>> workers_;
+    std::mutex mutex_;  // over what follows
+    std::condition_variable wake_, done_;
+    std::vector<BuiltLabel*> labels_;
+    std::atomic<std::size_t> next_{0};  // the next label to take
+    std::size_t failedAt_ = SIZE_MAX;   // the first label that failed, of the last batch
+    std::exception_ptr failure_;        // its error
+    std::size_t pending_ = 0;           // workers still at the batch
+    std::uint64_t generation_ = 0;      // batches handed over
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
 };
 
 // The checks of recent labels, so that a label with the same bytes as one of them, or as an
@@ -576,7 +651,7 @@ class CheckReport {
 class CheckPictures {
   public:
     CheckPictures(const std::string& folder, const std::string& title)
-        : folder_(folder, title, true) {}
+        : folder_(folder, title, true, UsableCores()) {}
 
     void Add(const BuiltLabel& label, const std::vector<Finding>& findings,
              const CheckReport& report, const JobContext& job) {
@@ -676,19 +751,47 @@ class JobChecker {
         // The labels of one copy: the others are the same.
         RecordSource records = job_.OpenRecords(1);
         const RecordItemsInUse items(commands_, records);
-        std::vector<BuiltLabel> batch;
-        while (records.Next()) {
-            const std::string_view record = records.Record();
-            const std::int64_t index = ++report_.Totals().labels;
-            errorContext_.Run(records.LineNumber(), [&] {
-                batch.push_back(Build(record, index, records.LineNumber(), records.Items()));
-            });
-            if (batch.size() == kBatch) {
-                CheckBatch(batch);
-                batch.clear();
+        // While the workers check one batch, the next is built. With a preview each batch is
+        // checked before the next is built, which bounds the pictures held.
+        std::vector<BuiltLabel> checking, building;
+        bool inWorkers = false;
+        const auto finish = [&] {
+            if (!inWorkers)
+                return;
+            inWorkers = false;
+            workers_.Wait();
+            repeated_.Remember(checking);
+            Report(checking);
+        };
+        const auto start = [&] {
+            checking.swap(building);
+            building.clear();
+            workers_.Start(repeated_.ToDraw(checking));
+            inWorkers = true;
+            if (pictures_)
+                finish();
+        };
+        try {
+            while (records.Next()) {
+                const std::string_view record = records.Record();
+                const std::int64_t index = ++report_.Totals().labels;
+                errorContext_.Run(records.LineNumber(), [&] {
+                    building.push_back(Build(record, index, records.LineNumber(), records.Items()));
+                });
+                if (building.size() == kBatch) {
+                    finish();
+                    start();
+                }
             }
+        } catch (...) {
+            // The labels before the failing record are checked and told first, as they were
+            // before it was read.
+            finish();
+            throw;
         }
-        CheckBatch(batch);
+        finish();
+        start();
+        finish();
         report_.Summary();
         if (pictures_)
             pictures_->Finish(report_.Totals());
@@ -717,9 +820,8 @@ class JobChecker {
         return label;
     }
 
-    void CheckBatch(std::vector<BuiltLabel>& batch) {
-        workers_.CheckAll(repeated_.ToDraw(batch));
-        repeated_.Remember(batch);
+    // The findings of the checked batch, in label order, and their pictures.
+    void Report(std::vector<BuiltLabel>& batch) {
         for (BuiltLabel& label : batch) {
             const std::vector<Finding> findings = report_.Add(label);
             if (pictures_)

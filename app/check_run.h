@@ -21,7 +21,7 @@ class LabelCommandBuilder;
 
 struct CheckOptions {
     std::string reportPath;  // JSON Lines report; none when empty
-    unsigned workers = 0;    // threads that draw and check labels; 0: one per core
+    unsigned workers = 0;    // threads that draw and check labels; 0: one more than the cores
     // A folder for the pictures of the checked labels, their findings marked; none when empty.
     std::string previewFolder;
     std::string previewTitle;  // the job's name on the sheet (UTF-8)

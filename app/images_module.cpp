@@ -6,8 +6,8 @@ QUERN_MODULE_ENTRY const void* quern_images() {
     static constexpr ImageCalls kCalls{
         &DecodeJPEG, &JPEGSize,
         static_cast<void (*)(const std::string&, int, int, PngColour, const PngRows&,
-                             const PngGreys&)>(&WritePng),
+                             const PngGreys&, PngEncoder*)>(&WritePng),
         static_cast<void (*)(const OpenFolder&, const std::string&, int, int, PngColour,
-                             const PngRows&, const PngGreys&)>(&WritePng)};
+                             const PngRows&, const PngGreys&, PngEncoder*)>(&WritePng)};
     return &kCalls;
 }

@@ -63,8 +63,11 @@ std::optional<PrinterStatus> SnmpStatus(const Destination& dest, const DirectOpt
 
 namespace {
 
+// Looked up once, as a preview writes a picture a label: the module stays loaded as long as
+// the program, and its table does not change. A failed look-up is tried again on the next call.
 const ImageCalls& Images() {
-    return ModuleTableOf<ImageCalls>(kImagesModule, kImagesEntry);
+    static const ImageCalls& calls = ModuleTableOf<ImageCalls>(kImagesModule, kImagesEntry);
+    return calls;
 }
 
 }  // namespace
@@ -78,13 +81,14 @@ std::pair<std::int64_t, std::int64_t> JPEGSize(std::string_view bytes, std::stri
 }
 
 void WritePng(const std::string& path, int width, int height, PngColour colour,
-              const PngRows& fillRow, const PngGreys& greys) {
-    Images().writePngFile(path, width, height, colour, fillRow, greys);
+              const PngRows& fillRow, const PngGreys& greys, PngEncoder* encoder) {
+    Images().writePngFile(path, width, height, colour, fillRow, greys, encoder);
 }
 
 void WritePng(const OpenFolder& folder, const std::string& name, int width, int height,
-              PngColour colour, const PngRows& fillRow, const PngGreys& greys) {
-    Images().writePngInFolder(folder, name, width, height, colour, fillRow, greys);
+              PngColour colour, const PngRows& fillRow, const PngGreys& greys,
+              PngEncoder* encoder) {
+    Images().writePngInFolder(folder, name, width, height, colour, fillRow, greys, encoder);
 }
 
 }  // namespace quern

@@ -86,10 +86,10 @@ struct ImageCalls {
     std::pair<std::int64_t, std::int64_t> (*jpegSize)(std::string_view bytes,
                                                       std::string_view source);
     void (*writePngFile)(const std::string& path, int width, int height, PngColour colour,
-                         const PngRows& fillRow, const PngGreys& greys);
+                         const PngRows& fillRow, const PngGreys& greys, PngEncoder* encoder);
     void (*writePngInFolder)(const OpenFolder& folder, const std::string& name, int width,
                              int height, PngColour colour, const PngRows& fillRow,
-                             const PngGreys& greys);
+                             const PngGreys& greys, PngEncoder* encoder);
 };
 
 // quern-serve: the print service (`quern serve`), with the job store's databases, the HTTP

@@ -4,6 +4,7 @@
 
 #include "interpreter/interpreter.h"
 #include "pictures/contact_sheet.h"
+#include "platform/cores.h"
 #include "platform/files.h"
 
 namespace quern {
@@ -64,7 +65,8 @@ void RunPreviewedJob(JobRunner& job, const PreviewRequest& request, std::unique_
     geometry.width = label.widthDots;
     geometry.height = label.heightDots;
     geometry.dotsPerMm = label.dotsPerMm;
-    PreviewFolder folder(request.folder, std::string(FileNamePart(job.dataFileName)));
+    PreviewFolder folder(request.folder, std::string(FileNamePart(job.dataFileName)), false,
+                         UsableCores());
     PreviewInterpreter preview(geometry, label.Code(), folder);
     if (output || queues == nullptr) {
         PreviewSink sink(preview, std::move(output));

@@ -4,6 +4,12 @@ and lines, a reverse area, a logo graphic, Code 128 and QR Code), each label dra
 written as a PNG picture with its row of the contact sheet.
 
 Usage: /usr/bin/python3 bench/preview_bench.py QUERN [LABELS...]   (default 100 and 2000)
+           [--anchor OTHER_QUERN] [--cores] [--repeat N]
+
+With --anchor each job is previewed by both binaries turn about (N times each, the median
+counted) and the last column is QUERN's speed-up over the anchor, measured in the same run.
+With --cores each job is previewed with `taskset -c 0` and `taskset -c 0,1` in turn, and the
+speed-up of two cores over one is printed for each binary.
 
 With --copy-area [COUNTS...] (default 0 1 4 16 64) it times instead one 20000 x 20000-dot
 label holding that many copy-area commands of the whole label (25 bytes each): the time of
@@ -12,6 +18,7 @@ label holding that many copy-area commands of the whole label (25 bytes each): t
 import os
 import resource
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -103,12 +110,68 @@ def write_job(path, count):
             f.write(label(n))
 
 
+def timed(quern, job, out, cpus=None):
+    """Seconds of one preview of the job into the folder OUT."""
+    command = [quern, "--preview-job", job, out]
+    if cpus:
+        command = ["taskset", "-c", cpus] + command
+    start = time.monotonic()
+    subprocess.run(command, check=True)
+    return time.monotonic() - start
+
+
+def compare(binaries, counts, repeat, use_cores):
+    """Each job by each binary turn about: against the anchor, or on one core and two."""
+    for count in counts:
+        work = tempfile.mkdtemp(prefix="quern-preview-bench-")
+        try:
+            job = os.path.join(work, "job.prn")
+            write_job(job, count)
+            out = os.path.join(work, "out")
+            if use_cores:
+                for quern in binaries:
+                    one, two = [], []
+                    for _ in range(repeat):
+                        one.append(timed(quern, job, out, "0"))
+                        two.append(timed(quern, job, out, "0,1"))
+                    print("%7d labels: one core %7.1f labels/s, two cores %7.1f labels/s: %.2fx (%s)"
+                          % (count, count / statistics.median(one), count / statistics.median(two),
+                             statistics.median(one) / statistics.median(two), quern))
+                continue
+            times = [[] for _ in binaries]
+            for _ in range(repeat):
+                for i, quern in enumerate(binaries):
+                    times[i].append(timed(quern, job, out))
+            a, b = statistics.median(times[0]), statistics.median(times[1])
+            print("%7d labels: %7.1f labels/s; anchor %7.1f labels/s  %.2fx the anchor" % (
+                count, count / a, count / b, b / a))
+        finally:
+            shutil.rmtree(work)
+
+
 def main():
-    quern = sys.argv[1]
-    if sys.argv[2:3] == ["--copy-area"]:
-        time_copy_areas(quern, [int(a) for a in sys.argv[3:]] or [0, 1, 4, 16, 64])
+    args = sys.argv[1:]
+    options = {"--anchor": None, "--repeat": "3"}
+    use_cores = False
+    rest = []
+    while args:
+        a = args.pop(0)
+        if a in options and args:
+            options[a] = args.pop(0)
+        elif a == "--cores":
+            use_cores = True
+        else:
+            rest.append(a)
+    quern = rest[0]
+    if rest[1:2] == ["--copy-area"]:
+        time_copy_areas(quern, [int(a) for a in rest[2:]] or [0, 1, 4, 16, 64])
         return
-    counts = [int(a) for a in sys.argv[2:]] or [100, 2000]
+    counts = [int(a) for a in rest[1:]] or [100, 2000]
+    if options["--anchor"] or use_cores:
+        binaries = [os.path.abspath(quern)] + (
+            [os.path.abspath(options["--anchor"])] if options["--anchor"] else [])
+        compare(binaries, counts, int(options["--repeat"]), use_cores)
+        return
     for count in counts:
         work = tempfile.mkdtemp(prefix="quern-preview-bench-")
         try:

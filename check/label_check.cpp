@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 #include "check/symbol_reading.h"
@@ -68,27 +69,103 @@ std::optional<LabelFinding> WrongCheckDigit(const DrawnObject& o) {
 
 // ---- reading the symbol back -------------------------------------------------------------
 
-// The symbol as the decoder sees it: its dots from the canvas, upright, in grey levels, with a
-// white margin around.
-GreyPicture PictureOf(const PreviewCanvas& canvas, const DrawnObject& o) {
+// The symbol as the decoder is to see it: its size (width, rows, the white margin around) as
+// three numbers, then its dots from the canvas, upright, a bit a dot as the canvas stores them
+// (1 paper), rows of (width + 7) / 8 bytes. That is all the picture is made of (PictureFrom),
+// so it stands for the picture in the decoder's cache.
+std::string DotsOf(const PreviewCanvas& canvas, const DrawnObject& o) {
     const auto [w, h] = UprightSize(o);
     // A linear symbol reads along any row: a band from its middle is enough.
     const std::int64_t rows = IsLinear(o.symbology) ? std::min<std::int64_t>(h, 24) : h;
     const std::int64_t top = (h - rows) / 2;
     const std::int64_t margin = std::max<std::int64_t>(10 * o.moduleDots, 20);
+    const auto stride = static_cast<std::size_t>((w + 7) / 8);
+    constexpr std::size_t kHead = 3 * sizeof(std::int64_t);
+    std::string dots(kHead + stride * static_cast<std::size_t>(rows), '\xFF');
+    const std::int64_t head[3] = {w, rows, margin};
+    std::memcpy(dots.data(), head, kHead);
+    auto* bits = reinterpret_cast<std::uint8_t*>(dots.data() + kHead);
+    const auto ink = [&](std::uint8_t* out, std::int64_t u) {
+        out[u >> 3] = static_cast<std::uint8_t>(out[u >> 3] & ~(0x80 >> (u & 7)));
+    };
+    // The canvas dot of the symbol's upright dot (u, v) is base + u * du + v * dv (what
+    // Placement::ToCanvas makes of a single dot), read straight from the canvas's rows.
+    const Placement at = PlacementOf(o);
+    struct Step {
+        std::int64_t bx, by, ux, uy, vx, vy;
+    };
+    const Step step = at.direction == 1   ? Step{at.x, at.y - 1, 0, -1, 1, 0}
+                      : at.direction == 2 ? Step{at.x - 1, at.y - 1, -1, 0, 0, -1}
+                      : at.direction == 3 ? Step{at.x - 1, at.y, 0, 1, -1, 0}
+                                          : Step{at.x, at.y, 1, 0, 0, 1};
+    const MonoBitmap& picture = canvas.Ink();
+    const std::int64_t width = canvas.Width(), height = canvas.Height();
+    for (std::int64_t v = 0; v < rows; ++v) {
+        std::uint8_t* out = bits + static_cast<std::size_t>(v) * stride;
+        if (at.direction == 0) {
+            // Upright: the row is part of a canvas row, copied eight dots at a time.
+            const std::int64_t y = at.y + top + v;
+            if (y < 0 || y >= height)
+                continue;
+            const std::uint8_t* row = picture.Row(static_cast<int>(y));
+            const std::int64_t u1 = std::clamp<std::int64_t>(width - at.x, 0, w);
+            for (std::int64_t u = std::clamp<std::int64_t>(-at.x, 0, w); u < u1;) {
+                const std::int64_t x = at.x + u;
+                if ((u & 7) == 0 && u + 8 <= u1) {
+                    const int shift = static_cast<int>(x & 7);
+                    out[u >> 3] = static_cast<std::uint8_t>(
+                        shift == 0 ? row[x >> 3]
+                                   : row[x >> 3] << shift | row[(x >> 3) + 1] >> (8 - shift));
+                    u += 8;
+                    continue;
+                }
+                if (((row[x >> 3] >> (7 - (x & 7))) & 1) == 0)
+                    ink(out, u);
+                ++u;
+            }
+            continue;
+        }
+        std::int64_t x = step.bx + (top + v) * step.vx, y = step.by + (top + v) * step.vy;
+        for (std::int64_t u = 0; u < w; ++u, x += step.ux, y += step.uy) {
+            if (x >= 0 && y >= 0 && x < width && y < height &&
+                ((picture.Row(static_cast<int>(y))[x >> 3] >> (7 - (x & 7))) & 1) == 0)
+                ink(out, u);
+        }
+    }
+    return dots;
+}
+
+// Eight stored dots (1 paper) as grey levels.
+constexpr auto kGreys = [] {
+    std::array<std::array<std::uint8_t, 8>, 256> greys{};
+    for (int byte = 0; byte < 256; ++byte) {
+        for (int b = 0; b < 8; ++b)
+            greys[static_cast<std::size_t>(byte)][static_cast<std::size_t>(b)] =
+                ((byte >> (7 - b)) & 1) != 0 ? 255 : 0;
+    }
+    return greys;
+}();
+
+// The grey picture DotsOf stands for: 0 ink and 255 paper, the margin white.
+GreyPicture PictureFrom(std::string_view dots) {
+    std::int64_t head[3];
+    std::memcpy(head, dots.data(), sizeof head);
+    const auto [w, rows, margin] = head;
+    const auto stride = static_cast<std::size_t>((w + 7) / 8);
+    const auto* bits = reinterpret_cast<const std::uint8_t*>(dots.data() + sizeof head);
     GreyPicture picture;
     picture.width = static_cast<int>(w + 2 * margin);
     picture.height = static_cast<int>(rows + 2 * margin);
     picture.grey.assign(static_cast<std::size_t>(picture.width) * picture.height, 255);
-    const Placement at = PlacementOf(o);
     for (std::int64_t v = 0; v < rows; ++v) {
-        for (std::int64_t u = 0; u < w; ++u) {
-            const DotRect dot = at.ToCanvas({u, top + v, u + 1, top + v + 1});
-            if (dot.x0 < 0 || dot.y0 < 0 || dot.x0 >= canvas.Width() || dot.y0 >= canvas.Height())
+        const std::uint8_t* in = bits + static_cast<std::size_t>(v) * stride;
+        std::uint8_t* out = &picture.At(margin, v + margin);
+        for (std::size_t k = 0; k < stride; ++k) {
+            if (in[k] == 0xFF)
                 continue;
-            if (canvas.IsInk(static_cast<int>(dot.x0), static_cast<int>(dot.y0)))
-                picture.grey[static_cast<std::size_t>(v + margin) * picture.width + (u + margin)] =
-                    0;
+            const std::int64_t u = static_cast<std::int64_t>(k) * 8;
+            std::memcpy(out + u, kGreys[in[k]].data(),
+                        static_cast<std::size_t>(std::min<std::int64_t>(8, w - u)));
         }
     }
     return picture;
@@ -145,8 +222,11 @@ bool Matches(const DrawnObject& o, std::string read) {
 
 // A finding when the symbol does not read back as its data.
 std::optional<LabelFinding> ReadBackFinding(const PreviewCanvas& canvas, const DrawnObject& o,
-                                            ZXing::BarcodeFormat format) {
-    const std::optional<std::string> read = ReadSymbol(PictureOf(canvas, o), format);
+                                            ZXing::BarcodeFormat format, DecodeCache* decoded) {
+    const std::string dots = DotsOf(canvas, o);
+    const std::optional<std::string> read =
+        decoded != nullptr ? decoded->Read(dots, format, [&] { return PictureFrom(dots); })
+                           : ReadSymbol(PictureFrom(dots), format);
     if (!read)
         return FindingOf(o, finding::kDecode, Message("check-no-decode"));
     if (Matches(o, *read))
@@ -163,8 +243,9 @@ std::optional<LabelFinding> ReadBackFinding(const PreviewCanvas& canvas, const D
 class Checker {
   public:
     Checker(const PreviewCanvas& canvas, int labelLeft, std::span<const DrawnObject> objects,
-            int printWidth)
+            int printWidth, DecodeCache* decoded)
         : canvas_(canvas),
+          decoded_(decoded),
           labelLeft_(labelLeft),
           printWidth_(printWidth > 0 ? std::min(printWidth, canvas.Width()) : canvas.Width()),
           objects_(objects) {}
@@ -241,7 +322,7 @@ class Checker {
             return;
         }
         ++result_.symbolsDecoded;
-        Found(ReadBackFinding(canvas_, o, *format));
+        Found(ReadBackFinding(canvas_, o, *format, decoded_));
     }
 
     // Another object's ink over the symbol.
@@ -299,9 +380,21 @@ class Checker {
         const int x1 = static_cast<int>(std::min<std::int64_t>(r.x1, printWidth_));
         const int y0 = static_cast<int>(std::max<std::int64_t>(r.y0, 0));
         const int y1 = static_cast<int>(std::min<std::int64_t>(r.y1, canvas_.Height()));
+        if (x0 >= x1)
+            return false;
+        // A stored 0 is ink: a byte a time, its dots outside the area masked off.
+        const int first = x0 >> 3, last = (x1 - 1) >> 3;
+        const auto head = static_cast<std::uint8_t>(0xFF >> (x0 & 7));
+        const auto tail = static_cast<std::uint8_t>(0xFF << (7 - ((x1 - 1) & 7)));
         for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                if (canvas_.IsInk(x, y))
+            const std::uint8_t* row = canvas_.Ink().Row(y);
+            for (int b = first; b <= last; ++b) {
+                std::uint8_t mask = 0xFF;
+                if (b == first)
+                    mask &= head;
+                if (b == last)
+                    mask &= tail;
+                if ((~row[b] & mask) != 0)
                     return true;
             }
         }
@@ -309,6 +402,7 @@ class Checker {
     }
 
     const PreviewCanvas& canvas_;
+    DecodeCache* decoded_;
     int labelLeft_;
     int printWidth_;
     std::span<const DrawnObject> objects_;
@@ -322,8 +416,8 @@ bool Decodable(Symbology symbology) {
 }
 
 LabelCheck CheckLabel(const PreviewCanvas& canvas, int labelLeft,
-                      std::span<const DrawnObject> objects, int printWidth) {
-    return Checker(canvas, labelLeft, objects, printWidth).Run();
+                      std::span<const DrawnObject> objects, int printWidth, DecodeCache* decoded) {
+    return Checker(canvas, labelLeft, objects, printWidth, decoded).Run();
 }
 
 }  // namespace quern

@@ -52,8 +52,11 @@ struct LabelCheck {
 // The label's area on the picture: columns from `labelLeft` to the picture's right edge, and
 // no further than `printWidth` columns when that is above 0 (the widest line the printer
 // prints).
+// With a cache, a symbol read from the same picture before is not decoded again.
+class DecodeCache;
 LabelCheck CheckLabel(const PreviewCanvas& canvas, int labelLeft,
-                      std::span<const DrawnObject> objects, int printWidth = 0);
+                      std::span<const DrawnObject> objects, int printWidth = 0,
+                      DecodeCache* decoded = nullptr);
 
 // Whether the decoder can read the symbology.
 bool Decodable(Symbology symbology);

@@ -4,6 +4,8 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <cstring>
+
 namespace quern {
 
 std::optional<ZXing::BarcodeFormat> DecoderFormatOf(Symbology symbology) {
@@ -67,6 +69,60 @@ std::optional<std::string> ReadSymbol(const GreyPicture& picture, ZXing::Barcode
     if (!result.isValid())
         return std::nullopt;
     return std::string(result.bytes().asString());
+}
+
+std::optional<std::string> DecodeCache::Read(std::string_view key, ZXing::BarcodeFormat format,
+                                             const std::function<GreyPicture()>& picture,
+                                             bool harder) {
+    // Eight bytes at a time, mixed by multiplication: the full compare below decides.
+    std::uint64_t hash = static_cast<std::uint64_t>(key.size()) * 0x9E3779B97F4A7C15ull;
+    std::size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, key.data() + i, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 29;
+    }
+    for (; i < key.size(); ++i)
+        hash = (hash ^ static_cast<unsigned char>(key[i])) * 0x100000001B3ull;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto [first, last] = byHash_.equal_range(hash);
+        for (auto at = first; at != last; ++at) {
+            const Entry& e = *at->second;
+            if (e.format == format && e.harder == harder && e.key == key)
+                return e.read;
+        }
+    }
+    // Decoded outside the lock; two threads that read the same new picture at once both
+    // decode it, and each keeps an entry. The entry is made, and the oldest freed, outside it.
+    std::optional<std::string> read = ReadSymbol(picture(), format, harder);
+    const std::size_t kept = key.size() + sizeof(Entry);
+    if (kept > kMaxBytes)
+        return read;
+    Entries entry;
+    entry.push_back({hash, std::string(key), format, harder, read});
+    Entries gone;
+    {
+        const std::lock_guard lock(mutex_);
+        while (bytes_ + kept > kMaxBytes && !entries_.empty()) {
+            const Entries::iterator oldest = entries_.begin();
+            const auto [first, last] = byHash_.equal_range(oldest->hash);
+            for (auto at = first; at != last; ++at) {
+                if (at->second == oldest) {
+                    byHash_.erase(at);
+                    break;
+                }
+            }
+            bytes_ -= oldest->key.size() + sizeof(Entry);
+            gone.splice(gone.end(), entries_, oldest);
+        }
+        const Entries::iterator added = entry.begin();
+        entries_.splice(entries_.end(), entry, added);
+        byHash_.emplace(hash, added);
+        bytes_ += kept;
+    }
+    return read;
 }
 
 }  // namespace quern

@@ -4,8 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <list>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,5 +49,35 @@ struct GreyPicture {
 // it; none when it reads nothing.
 std::optional<std::string> ReadSymbol(const GreyPicture& picture, ZXing::BarcodeFormat format,
                                       bool harder = true);
+
+// What the decoder read from recent pictures, so that a symbol drawn again dot for dot (on
+// labels that differ elsewhere) is not decoded again. Each picture is known by a key, bytes
+// that stand for the whole picture (its size and every dot: the picture is made from them);
+// an entry is found by a hash of the key and taken only when its key and format are the same
+// in full. It keeps keys of at most kMaxBytes, the oldest going first. Threads may share one.
+class DecodeCache {
+  public:
+    static constexpr std::size_t kMaxBytes = std::size_t{2} << 20;
+
+    // ReadSymbol(picture(), format, harder), from the cache when a picture of that key was read.
+    std::optional<std::string> Read(std::string_view key, ZXing::BarcodeFormat format,
+                                    const std::function<GreyPicture()>& picture,
+                                    bool harder = true);
+
+  private:
+    struct Entry {
+        std::uint64_t hash;
+        std::string key;
+        ZXing::BarcodeFormat format;
+        bool harder;
+        std::optional<std::string> read;
+    };
+    using Entries = std::list<Entry>;  // the oldest first
+
+    std::mutex mutex_;  // over what follows
+    Entries entries_;
+    std::unordered_multimap<std::uint64_t, Entries::iterator> byHash_;
+    std::size_t bytes_ = 0;
+};
 
 }  // namespace quern

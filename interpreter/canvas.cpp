@@ -100,6 +100,42 @@ bool PreviewCanvas::Fill(const DotRect& r) {
     return true;
 }
 
+bool PreviewCanvas::FillRuns(std::span<const InkRun> runs, std::int64_t dx, std::int64_t dy,
+                             int* refused) {
+    const auto rectOf = [&](const InkRun& r) {
+        return Clip({dx + r.x0, dy + r.y, dx + r.x1, dy + r.y + 1});
+    };
+    std::int64_t cost = 0;
+    for (const InkRun& r : runs) {
+        const DotRect c = rectOf(r);
+        if (!c.Empty())
+            cost += Cost(c);
+    }
+    if (cost > workLeft_) {
+        // Not all of them: each as its own Fill, so that those the budget still allows are drawn.
+        int failed = 0;
+        for (const InkRun& r : runs) {
+            if (!Fill({dx + r.x0, dy + r.y, dx + r.x1, dy + r.y + 1}))
+                ++failed;
+        }
+        if (refused != nullptr)
+            *refused = failed;
+        return failed == 0;
+    }
+    workLeft_ -= cost;
+    for (const InkRun& r : runs) {
+        const DotRect c = rectOf(r);
+        if (c.Empty())
+            continue;
+        ForSpan(ink_.Row(static_cast<int>(c.y0)), static_cast<int>(c.x0), static_cast<int>(c.x1),
+                [](std::uint8_t& b, std::uint8_t mask) { b &= static_cast<std::uint8_t>(~mask); });
+        bytesTouched_ += BytesSpanned(c.x0, c.x1);
+    }
+    if (refused != nullptr)
+        *refused = 0;
+    return true;
+}
+
 bool PreviewCanvas::Invert(const DotRect& r) {
     const DotRect c = Clip(r);
     if (c.Empty())

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/images/bitmap.h"
+#include "platform/text/monoface.h"
 
 namespace quern {
 
@@ -47,6 +49,11 @@ class PreviewCanvas {
 
     // False when the budget did not allow the operation and nothing was drawn.
     bool Fill(const DotRect& r);
+    // Fills each run, moved by (dx, dy), as Fill would one after another: at once when the
+    // budget allows them all. False when the budget refused some (which are not drawn); with
+    // `refused`, how many.
+    bool FillRuns(std::span<const InkRun> runs, std::int64_t dx, std::int64_t dy,
+                  int* refused = nullptr);
     bool Invert(const DotRect& r);
     // Copies the area (clipped to the picture) to the rectangle whose top-left is (x, y).
     bool Copy(const DotRect& from, std::int64_t x, std::int64_t y);

@@ -58,7 +58,13 @@ void PreviewState::DrawText(std::string_view text, int cellWidth, int cellHeight
             NoteOverBudget();
         } else if (drawn) {
             const auto glyph = Face().Glyph(c, w, cellHeight);
-            if (glyph != nullptr) {
+            if (glyph != nullptr && at.direction == 0) {
+                // Upright, the glyph's runs are rows of the canvas.
+                int refused = 0;
+                canvas.FillRuns(*glyph, at.x + u, at.y + v0, &refused);
+                for (int i = 0; i < refused; ++i)
+                    NoteOverBudget();
+            } else if (glyph != nullptr) {
                 for (const InkRun& run : *glyph)
                     FillLocal(u + run.x0, v0 + run.y, u + run.x1, v0 + run.y + 1);
             } else {

@@ -137,6 +137,16 @@ struct PreviewState {
     std::unique_ptr<MonoFace> face;
     MonoFace* sharedFace = nullptr;  // when set, Face() is this one (PreviewInterpreter::ShareFace)
 
+    // The ink of recent graphics by their exact bytes (draw_graphics.cpp), so that a graphic
+    // sent the same on every label (a logo, a constant text drawn by the host) is read once.
+    struct GraphicInk {
+        std::int64_t across = 0;  // bytes a row
+        std::string data;
+        std::vector<InkRun> runs;  // in the graphic's own rows and dots
+        DotRect extent;            // of the ink; empty without any
+    };
+    std::vector<GraphicInk> graphicInk;  // the latest last
+
     // Lasting over the job.
     std::int64_t sizeWidth = 0, sizeHeight = 0;  // ESC "A1"; 0 when not set
     std::int64_t baseX = 0, baseY = 0;

@@ -138,8 +138,11 @@ std::string HtmlEscape(std::string_view text) {
     return out;
 }
 
-PreviewFolder::PreviewFolder(std::string folder, const std::string& title, bool summaryFirst)
-    : folder_(std::move(folder)) {
+PreviewFolder::PreviewFolder(std::string folder, const std::string& title, bool summaryFirst,
+                             unsigned writers)
+    : folder_(std::move(folder)),
+      writerCount_(std::max(writers, 1u)),
+      queued_(std::max<std::size_t>(kQueued, 2 * std::size_t{writerCount_})) {
     std::error_code ec;
     created_ = std::filesystem::create_directories(folder_, ec);
     if (ec)
@@ -198,14 +201,15 @@ PreviewFolder::PreviewFolder(std::string folder, const std::string& title, bool 
 }
 
 PreviewFolder::~PreviewFolder() {
-    if (writer_.joinable()) {
+    if (!writers_.empty()) {
         {
             // Pictures still waiting belong to a job that failed: they are dropped.
             const std::lock_guard lock(mutex_);
             stop_ = true;
         }
-        changed_.notify_all();
-        writer_.join();
+        work_.notify_all();
+        for (std::thread& writer : writers_)
+            writer.join();
     }
     if (sheet_ != nullptr)
         std::fclose(sheet_);
@@ -240,12 +244,14 @@ namespace {
 // Writes one label's picture. A label whose print area lies wholly on it is black and white,
 // one bit a dot as the canvas stores it; otherwise the columns outside the label are grey.
 void WritePlainPicture(const OpenFolder& folder, const std::string& name, const MonoBitmap& ink,
-                       int left) {
+                       int left, PngEncoder& encoder) {
     const int width = ink.Width();
     const std::size_t bytes = (static_cast<std::size_t>(width) + 7) / 8;
     if (left <= 0) {
-        WritePng(folder, name, width, ink.Height(), PngColour::Mono,
-                 [&](int y, std::uint8_t* row) { std::memcpy(row, ink.Row(y), bytes); });
+        WritePng(
+            folder, name, width, ink.Height(), PngColour::Mono,
+            [&](int y, std::uint8_t* row) { std::memcpy(row, ink.Row(y), bytes); },
+            {0x00, 0x55, 0xAA, 0xFF}, &encoder);
         return;
     }
     // Pixel values: 0 ink, 1 ink outside the label, 2 outside the label, 3 paper. Eight dots of
@@ -261,24 +267,25 @@ void WritePlainPicture(const OpenFolder& folder, const std::string& name, const 
         return table;
     }();
     const std::size_t rowBytes = (static_cast<std::size_t>(width) + 3) / 4;
-    WritePng(folder, name, width, ink.Height(), PngColour::Grey4,
-             [&](int y, std::uint8_t* row) {
-                 const std::uint8_t* bits = ink.Row(y);
-                 for (std::size_t i = 0; i < bytes; ++i) {
-                     const std::uint16_t v = kPaperOrInk[bits[i]];
-                     row[2 * i] = static_cast<std::uint8_t>(v >> 8);
-                     if (2 * i + 1 < rowBytes)
-                         row[2 * i + 1] = static_cast<std::uint8_t>(v);
-                 }
-                 // The columns outside the label: light grey, and dark grey where inked.
-                 for (int x = 0; x < left; ++x) {
-                     const bool black = (bits[x >> 3] & (0x80 >> (x & 7))) == 0;
-                     const int shift = 6 - 2 * (x & 3);
-                     std::uint8_t& b = row[x >> 2];
-                     b = static_cast<std::uint8_t>((b & ~(3 << shift)) | (black ? 1 : 2) << shift);
-                 }
-             },
-             {kInk, kInkOutsideLabel, kOutsideLabel, kPaper});
+    WritePng(
+        folder, name, width, ink.Height(), PngColour::Grey4,
+        [&](int y, std::uint8_t* row) {
+            const std::uint8_t* bits = ink.Row(y);
+            for (std::size_t i = 0; i < bytes; ++i) {
+                const std::uint16_t v = kPaperOrInk[bits[i]];
+                row[2 * i] = static_cast<std::uint8_t>(v >> 8);
+                if (2 * i + 1 < rowBytes)
+                    row[2 * i + 1] = static_cast<std::uint8_t>(v);
+            }
+            // The columns outside the label: light grey, and dark grey where inked.
+            for (int x = 0; x < left; ++x) {
+                const bool black = (bits[x >> 3] & (0x80 >> (x & 7))) == 0;
+                const int shift = 6 - 2 * (x & 3);
+                std::uint8_t& b = row[x >> 2];
+                b = static_cast<std::uint8_t>((b & ~(3 << shift)) | (black ? 1 : 2) << shift);
+            }
+        },
+        {kInk, kInkOutsideLabel, kOutsideLabel, kPaper}, &encoder);
 }
 
 // The marks of a label over its picture: for each dot, 0 where nothing is drawn, else the
@@ -361,12 +368,13 @@ MarkLayer MarkDots(int width, int height, const std::vector<PictureMark>& marks,
 // A label's picture in colour: ink and paper as WritePlainPicture draws them, and the marks
 // over them.
 void WriteMarkedPicture(const OpenFolder& folder, const std::string& name, const MonoBitmap& ink,
-                        int left, const MarkLayer& marks) {
+                        int left, const MarkLayer& marks, PngEncoder& encoder) {
     const auto channel = [](std::uint32_t colour, int shift) {
         return static_cast<std::uint8_t>(colour >> shift);
     };
     WritePng(
-        folder, name, ink.Width(), ink.Height(), PngColour::Rgb, [&](int y, std::uint8_t* row) {
+        folder, name, ink.Width(), ink.Height(), PngColour::Rgb,
+        [&](int y, std::uint8_t* row) {
             const std::uint8_t* mark =
                 marks.dots.data() +
                 static_cast<std::size_t>(y) * static_cast<std::size_t>(marks.width);
@@ -384,21 +392,22 @@ void WriteMarkedPicture(const OpenFolder& folder, const std::string& name, const
                     x < left ? (black ? kInkOutsideLabel : kOutsideLabel) : (black ? kInk : kPaper);
                 px[0] = px[1] = px[2] = grey;
             }
-        });
+        },
+        {0x00, 0x55, 0xAA, 0xFF}, &encoder);
 }
 
 }  // namespace
 
-void PreviewFolder::WritePicture(const Picture& picture) {
+void PreviewFolder::WritePicture(const Picture& picture, Writer& writer) {
     if (picture.marks.empty()) {
-        WritePlainPicture(open_, picture.name, picture.ink, picture.labelLeft);
+        WritePlainPicture(open_, picture.name, picture.ink, picture.labelLeft, writer.encoder);
         return;
     }
-    if (!markFace_)
-        markFace_ = std::make_unique<MonoFace>();
+    if (!writer.markFace)
+        writer.markFace = std::make_unique<MonoFace>();
     const MarkLayer marks =
-        MarkDots(picture.ink.Width(), picture.ink.Height(), picture.marks, *markFace_);
-    WriteMarkedPicture(open_, picture.name, picture.ink, picture.labelLeft, marks);
+        MarkDots(picture.ink.Width(), picture.ink.Height(), picture.marks, *writer.markFace);
+    WriteMarkedPicture(open_, picture.name, picture.ink, picture.labelLeft, marks, writer.encoder);
 }
 
 void PreviewFolder::Queue(const MonoBitmap& ink, int labelLeft, std::string name,
@@ -406,7 +415,7 @@ void PreviewFolder::Queue(const MonoBitmap& ink, int labelLeft, std::string name
     Picture picture;
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return failure_ || queue_.size() < kQueued; });
+        room_.wait(lock, [&] { return failure_ || queue_.size() < queued_; });
         if (failure_)
             std::rethrow_exception(failure_);
         if (!spare_.empty()) {
@@ -423,24 +432,25 @@ void PreviewFolder::Queue(const MonoBitmap& ink, int labelLeft, std::string name
         const std::lock_guard lock(mutex_);
         queue_.push_back(std::move(picture));
     }
-    changed_.notify_all();
-    if (!writer_.joinable())
-        writer_ = std::thread([this] { WritePictures(); });
+    work_.notify_one();
+    while (writers_.size() < writerCount_)
+        writers_.emplace_back([this] { WritePictures(); });
 }
 
 void PreviewFolder::WritePictures() {
+    Writer writer;
     std::unique_lock lock(mutex_);
     while (true) {
-        changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
         if (stop_)
             return;
         Picture picture = std::move(queue_.front());
         queue_.pop_front();
-        writing_ = true;
+        ++writing_;
         lock.unlock();
         std::exception_ptr failed;
         try {
-            WritePicture(picture);
+            WritePicture(picture, writer);
             struct stat written {};
             if (::fstatat(open_.Fd(), picture.name.c_str(), &written, AT_SYMLINK_NOFOLLOW) == 0)
                 pictureBytes_ += static_cast<std::int64_t>(written.st_size);
@@ -448,19 +458,19 @@ void PreviewFolder::WritePictures() {
             failed = std::current_exception();
         }
         lock.lock();
-        writing_ = false;
+        --writing_;
         if (failed && !failure_) {
             failure_ = failed;
             queue_.clear();  // the job stops at the error: the rest need not be written
         }
         spare_.push_back(std::move(picture.ink));
-        changed_.notify_all();
+        room_.notify_all();
     }
 }
 
 void PreviewFolder::WaitForPictures() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return failure_ || (queue_.empty() && !writing_); });
+    room_.wait(lock, [&] { return failure_ || (queue_.empty() && writing_ == 0); });
     if (failure_)
         std::rethrow_exception(failure_);
 }

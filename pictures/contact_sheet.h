@@ -1,7 +1,8 @@
 // The preview folder: one PNG picture per label (label-00001.png, ...) and index.html, a
 // contact sheet that shows every label with its number, quantity and legend. Sheet rows are
-// written as each label completes; pictures are encoded on a second thread while the next
-// label is drawn, a few labels behind at most, and all of them before the sheet is complete.
+// written as each label completes; pictures are encoded on writing threads of their own while
+// the next labels are drawn, a few labels behind at most, and all of them before the sheet is
+// complete.
 #pragma once
 
 #include <atomic>
@@ -17,6 +18,7 @@
 
 #include "interpreter/interpreter.h"
 #include "platform/folder.h"
+#include "platform/images/pngwriter.h"
 #include "platform/text/monoface.h"
 
 namespace quern {
@@ -71,8 +73,11 @@ class PreviewFolder final : public PreviewLabelSink {
     // Creates the folder when missing, or removes the pictures and sheet of an earlier run
     // from it. `title` names the job (a file name, UTF-8). Destroyed before Finish, it removes
     // what it wrote, and the folder when it made it. With summaryFirst the labels' rows wait in
-    // a file without a name until FinishWithSummary puts the summary before them.
-    PreviewFolder(std::string folder, const std::string& title, bool summaryFirst = false);
+    // a file without a name until FinishWithSummary puts the summary before them. WRITERS
+    // threads (at least one) encode the pictures, each with a compressor of its own; twice as
+    // many pictures (at least kQueued) may wait for them.
+    PreviewFolder(std::string folder, const std::string& title, bool summaryFirst = false,
+                  unsigned writers = 1);
     ~PreviewFolder() override;
     PreviewFolder(const PreviewFolder&) = delete;
     PreviewFolder& operator=(const PreviewFolder&) = delete;
@@ -98,19 +103,26 @@ class PreviewFolder final : public PreviewLabelSink {
     void Put(const std::string& text);
     // A label's row of the sheet: into the rows' file when the summary comes first.
     void PutRow(const std::string& text);
-    // Hands the picture to the writing thread; waits while kQueued pictures wait already.
+    // What a writing thread keeps from one picture to the next.
+    struct Writer {
+        PngEncoder encoder;
+        std::unique_ptr<MonoFace> markFace;  // for the marks' codes, made when first needed
+    };
+
+    // Hands the picture to the writing threads; waits while queued_ pictures wait already.
     // Raises the error of a picture written earlier, if one failed.
     void Queue(const MonoBitmap& ink, int labelLeft, std::string name,
                std::vector<PictureMark> marks = {});
     // The legend's lines under a picture, those about the preview's drawing kept for the sheet.
     std::string LegendHtml(const std::vector<std::string>& legend,
                            const std::vector<std::string>& renderingNotes);
-    void WritePicture(const Picture& picture);
+    void WritePicture(const Picture& picture, Writer& writer);
     // Waits until every picture is written; raises the first error.
     void WaitForPictures();
     void WritePictures();
 
-    // Pictures that may wait for the writing thread besides the one it writes.
+    // Pictures that may wait for the writing threads besides those they write: at least this
+    // many, and two a writer.
     static constexpr std::size_t kQueued = 2;
 
     std::string folder_;
@@ -125,16 +137,18 @@ class PreviewFolder final : public PreviewLabelSink {
     std::FILE* rows_ = nullptr;  // with the summary first: the labels' rows until the end
     // Notes on how the preview draws (an approximated font), shown once for the sheet.
     std::vector<std::string> renderingNotes_;
-    std::unique_ptr<MonoFace> markFace_;  // the writing thread's, for the marks' codes
+    unsigned writerCount_;
+    std::size_t queued_;
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable work_;   // a picture waits, or the writers are to stop
+    std::condition_variable room_;   // a picture is written, or failed
     std::deque<Picture> queue_;      // oldest first
     std::vector<MonoBitmap> spare_;  // written pictures' memory, for the next copies
-    bool writing_ = false;           // the thread holds a picture
+    unsigned writing_ = 0;           // pictures the threads hold
     bool stop_ = false;
     std::exception_ptr failure_;
-    std::thread writer_;  // started with the first label
+    std::vector<std::thread> writers_;  // started with the first label
     std::atomic<std::int64_t> pictureBytes_{0};
     bool created_ = false;
     bool finished_ = false;

@@ -10,6 +10,7 @@
 #include "interpreter/interpreter.h"
 #include "pictures/contact_sheet.h"
 #include "pictures/job_preview.h"
+#include "platform/cores.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/signals.h"
@@ -68,7 +69,8 @@ bool JobFileReader::Next(std::string_view& piece) {
 
 void PreviewJobFile(const PreviewRequest& request) {
     JobFileReader file(request.jobFile);
-    PreviewFolder folder(request.folder, std::string(FileNamePart(request.jobFile)));
+    PreviewFolder folder(request.folder, std::string(FileNamePart(request.jobFile)), false,
+                         UsableCores());
     JobPreview preview(request, folder);
     std::string_view piece;
     while (file.Next(piece))

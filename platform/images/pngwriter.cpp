@@ -1,12 +1,14 @@
 #include "platform/images/pngwriter.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/error.h"
@@ -21,113 +23,258 @@ namespace {
     throw QuernError("Q207", {{"file", path}, {"reason", why}});
 }
 
-// libpng reports errors through longjmp; the message is kept so that it can be raised
-// as an exception once control is back in C++ code.
-struct PngState {
-    std::string message;
+// Compressed data is handed to the file in chunks of about this size.
+constexpr std::size_t kChunk = std::size_t{1} << 17;
+
+// The compressor an encoder keeps, and its output buffer.
+struct Compressor {
+    z_stream stream{};
+    std::vector<std::uint8_t> out = std::vector<std::uint8_t>(kChunk);
+    std::string file;  // the file's bytes on their way to it
+
+    Compressor() = default;
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+    ~Compressor() { deflateEnd(&stream); }
 };
 
-void OnPngError(png_structp png, png_const_charp message) {
-    static_cast<PngState*>(png_get_error_ptr(png))->message = message;
-    png_longjmp(png, 1);
+void ReleaseCompressor(void* state) {
+    delete static_cast<Compressor*>(state);
 }
 
-void OnPngWarning(png_structp, png_const_charp) {}
+// The encoder's compressor, made on its first picture and reset for each later one; null when
+// zlib has no memory for it.
+Compressor* CompressorOf(PngEncoder& encoder) {
+    if (auto* kept = static_cast<Compressor*>(encoder.State())) {
+        if (deflateReset(&kept->stream) == Z_OK)
+            return kept;
+        return nullptr;
+    }
+    auto made = std::make_unique<Compressor>();
+    // Label pictures are mostly flat areas: the fastest level compresses them well.
+    // A raw stream: the zlib header and check value around it are the writer's (RowsCheck).
+    if (deflateInit2(&made->stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return nullptr;  // deflateEnd of a stream never set up does nothing
+    Compressor* c = made.release();
+    encoder.Keep(c, &ReleaseCompressor);
+    return c;
+}
 
-// Runs the libpng calls; returns the error text, empty on success. Kept free of C++
-// objects with destructors, so that a longjmp out of libpng skips none; fillRow must not
-// throw.
-const char* EncodeRows(std::FILE* file, int width, int height, int colourType, int bitDepth,
-                       const std::function<void(int, std::uint8_t*)>* fillRow, std::uint8_t* row,
-                       const png_color* palette, PngState* state) {
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, state, OnPngError, OnPngWarning);
-    if (png == nullptr)
-        return "out of memory";
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        return "out of memory";
+// The Adler-32 check value of the rows as zlib computes it, 32 bytes at a time (which the
+// compiler turns into vector sums, about twice as fast as zlib's own); the sums are reduced
+// before they could overflow.
+std::uint32_t RowsCheck(std::uint32_t adler, const std::uint8_t* p, std::size_t n) {
+    constexpr std::uint32_t kBase = 65521;
+    constexpr std::size_t kBlock = 5536;  // 173 times 32, under zlib's bound of 5552
+    std::uint32_t a = adler & 0xFFFF, b = adler >> 16;
+    while (n > 0) {
+        const std::size_t block = std::min(n, kBlock);
+        std::size_t i = 0;
+        for (; i + 32 <= block; i += 32) {
+            b += a * 32;
+            // In 16-bit products summed in 32 bits, which the vector unit multiplies and adds
+            // in one step.
+            std::int32_t sa = 0, sb = 0;
+            for (int j = 0; j < 32; ++j) {
+                const auto v = static_cast<std::int16_t>(p[i + static_cast<std::size_t>(j)]);
+                sa += v;
+                sb += static_cast<std::int32_t>(v) * static_cast<std::int16_t>(32 - j);
+            }
+            a += static_cast<std::uint32_t>(sa);
+            b += static_cast<std::uint32_t>(sb);
+        }
+        for (; i < block; ++i) {
+            a += p[i];
+            b += a;
+        }
+        a %= kBase;
+        b %= kBase;
+        p += block;
+        n -= block;
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return state->message.c_str();
+    return b << 16 | a;
+}
+
+void PutBigEndian(std::uint8_t* at, std::uint32_t v) {
+    at[0] = static_cast<std::uint8_t>(v >> 24);
+    at[1] = static_cast<std::uint8_t>(v >> 16);
+    at[2] = static_cast<std::uint8_t>(v >> 8);
+    at[3] = static_cast<std::uint8_t>(v);
+}
+
+// Puts the file's chunks together in the encoder's buffer and hands them to the file a large
+// piece at a time; false, with errno set, when the file refused bytes.
+class ChunkWriter {
+  public:
+    ChunkWriter(int fd, std::string& buffer) : fd_(fd), buffer_(buffer) { buffer_.clear(); }
+
+    bool Put(const char* type, const std::uint8_t* data, std::size_t size) {
+        std::uint8_t head[8];
+        PutBigEndian(head, static_cast<std::uint32_t>(size));
+        std::memcpy(head + 4, type, 4);
+        uLong crc = crc32(0, head + 4, 4);
+        if (size > 0)
+            crc = crc32(crc, data, static_cast<uInt>(size));
+        std::uint8_t tail[4];
+        PutBigEndian(tail, static_cast<std::uint32_t>(crc));
+        Append(head, 8);
+        Append(data, size);
+        Append(tail, 4);
+        return buffer_.size() < kHandOver || Flush();
     }
-    png_init_io(png, file);
-    // Label pictures are mostly flat areas: the fastest setting compresses them well.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                 bitDepth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (palette != nullptr)
-        png_set_PLTE(png, info, palette, 4);
-    png_write_info(png, info);
+    void Append(const std::uint8_t* data, std::size_t size) {
+        if (size > 0)
+            buffer_.append(reinterpret_cast<const char*>(data), size);
+    }
+    // Hands what is put together to the file.
+    bool Flush() {
+        std::size_t done = 0;
+        while (done < buffer_.size()) {
+            const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n == 0)
+                    errno = EIO;
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        buffer_.clear();
+        return true;
+    }
+
+  private:
+    static constexpr std::size_t kHandOver = std::size_t{1} << 20;
+
+    int fd_;
+    std::string& buffer_;
+};
+
+// The picture's PNG into the file FD; the error text, empty on success.
+std::string EncodeRows(int fd, int width, int height, PngColour colour,
+                       const std::function<void(int, std::uint8_t*)>& fillRow,
+                       const PngGreys& greys, PngEncoder& encoder) {
+    const int colourType = colour == PngColour::Rgb ? 2 : colour == PngColour::Grey4 ? 3 : 0;
+    const int bitDepth = colour == PngColour::Mono ? 1 : colour == PngColour::Grey4 ? 2 : 8;
+    const std::size_t rowBytes =
+        colour == PngColour::Mono    ? (static_cast<std::size_t>(width) + 7) / 8
+        : colour == PngColour::Grey4 ? (static_cast<std::size_t>(width) + 3) / 4
+        : colour == PngColour::Rgb   ? static_cast<std::size_t>(width) * 3
+                                     : static_cast<std::size_t>(width);
+    Compressor* c = CompressorOf(encoder);
+    if (c == nullptr)
+        return "out of memory";
+    ChunkWriter chunks(fd, c->file);
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::uint8_t header[13];
+    PutBigEndian(header, static_cast<std::uint32_t>(width));
+    PutBigEndian(header + 4, static_cast<std::uint32_t>(height));
+    header[8] = static_cast<std::uint8_t>(bitDepth);
+    header[9] = static_cast<std::uint8_t>(colourType);
+    header[10] = header[11] = header[12] = 0;  // deflate, adaptive filters, not interlaced
+    chunks.Append(kSignature, 8);
+    if (!chunks.Put("IHDR", header, 13))
+        return std::strerror(errno);
+    if (colour == PngColour::Grey4) {
+        std::uint8_t palette[12];
+        for (int i = 0; i < 4; ++i)
+            palette[3 * i] = palette[3 * i + 1] = palette[3 * i + 2] = greys[i];
+        if (!chunks.Put("PLTE", palette, sizeof palette))
+            return std::strerror(errno);
+    }
+    // Each row is its filter byte (none) and its bytes; compressed data leaves in whole
+    // chunks while the rows go in.
+    std::vector<std::uint8_t> row(rowBytes + 1);
+    z_stream& z = c->stream;
+    const auto emptyOut = [&] {
+        z.next_out = c->out.data();
+        z.avail_out = static_cast<uInt>(c->out.size());
+    };
+    emptyOut();
+    // The zlib header: deflate with a 32 KiB window, the fastest level.
+    *z.next_out++ = 0x78;
+    *z.next_out++ = 0x01;
+    z.avail_out -= 2;
+    std::uint32_t check = 1;
     for (int y = 0; y < height; ++y) {
-        (*fillRow)(y, row);
-        png_write_row(png, row);
+        row[0] = 0;
+        fillRow(y, row.data() + 1);
+        check = RowsCheck(check, row.data(), row.size());
+        z.next_in = row.data();
+        z.avail_in = static_cast<uInt>(row.size());
+        while (z.avail_in > 0) {
+            if (z.avail_out == 0) {
+                if (!chunks.Put("IDAT", c->out.data(), c->out.size()))
+                    return std::strerror(errno);
+                emptyOut();
+            }
+            if (deflate(&z, Z_NO_FLUSH) == Z_STREAM_ERROR)
+                return "compression failed";
+        }
     }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return nullptr;
+    for (;;) {
+        if (z.avail_out == 0) {
+            if (!chunks.Put("IDAT", c->out.data(), c->out.size()))
+                return std::strerror(errno);
+            emptyOut();
+        }
+        const int status = deflate(&z, Z_FINISH);
+        if (status == Z_STREAM_END)
+            break;
+        if (status != Z_OK)
+            return "compression failed";
+    }
+    // The check value after the compressed rows.
+    if (z.avail_out < 4) {
+        if (!chunks.Put("IDAT", c->out.data(), c->out.size() - z.avail_out))
+            return std::strerror(errno);
+        emptyOut();
+    }
+    PutBigEndian(z.next_out, check);
+    z.next_out += 4;
+    z.avail_out -= 4;
+    if (const std::size_t have = c->out.size() - z.avail_out;
+        have > 0 && !chunks.Put("IDAT", c->out.data(), have))
+        return std::strerror(errno);
+    if (!chunks.Put("IEND", nullptr, 0) || !chunks.Flush())
+        return std::strerror(errno);
+    return {};
 }
 
 }  // namespace
 
 void WritePng(const std::string& path, int width, int height, PngColour colour,
-              const std::function<void(int y, std::uint8_t* row)>& fillRow, const PngGreys& greys) {
+              const std::function<void(int y, std::uint8_t* row)>& fillRow, const PngGreys& greys,
+              PngEncoder* encoder) {
     const auto folder = OpenFolder::TryOpen(std::string(FolderPart(path)), true);
     if (!folder)
         ThrowPngError(path, std::strerror(errno));
-    WritePng(*folder, std::string(FileNamePart(path)), width, height, colour, fillRow, greys);
+    WritePng(*folder, std::string(FileNamePart(path)), width, height, colour, fillRow, greys,
+             encoder);
 }
 
 void WritePng(const OpenFolder& folder, const std::string& name, int width, int height,
               PngColour colour, const std::function<void(int y, std::uint8_t* row)>& fillRow,
-              const PngGreys& greys) {
+              const PngGreys& greys, PngEncoder* encoder) {
     const std::string path = folder.PathOf(name);
     if (width <= 0 || height <= 0)
         ThrowPngError(path, "empty picture");
-    const int channels = colour == PngColour::Rgb ? 3 : 1;
-    const int colourType = colour == PngColour::Rgb     ? PNG_COLOR_TYPE_RGB
-                           : colour == PngColour::Grey4 ? PNG_COLOR_TYPE_PALETTE
-                                                        : PNG_COLOR_TYPE_GRAY;
-    png_color palette[4];
-    for (int i = 0; i < 4; ++i)
-        palette[i] = {greys[i], greys[i], greys[i]};
-    const int bitDepth = colour == PngColour::Mono ? 1 : colour == PngColour::Grey4 ? 2 : 8;
+    PngEncoder own;
+    PngEncoder& use = encoder != nullptr ? *encoder : own;
     const std::string temp = name + ".part";
     // A part file left by a run that stopped half way.
     folder.Remove(temp);
     const int fd = folder.CreateFile(temp);
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-        const int err = errno;
-        ::close(fd);
-        folder.Remove(temp);
-        ThrowPngError(path, std::strerror(err));
-    }
-    const std::size_t rowBytes =
-        colour == PngColour::Mono    ? (static_cast<std::size_t>(width) + 7) / 8
-        : colour == PngColour::Grey4 ? (static_cast<std::size_t>(width) + 3) / 4
-                                     : static_cast<std::size_t>(width) * channels;
-    std::vector<std::uint8_t> row(rowBytes);
-    PngState state;
     std::string failure;
     try {
-        if (const char* err =
-                EncodeRows(file, width, height, colourType, bitDepth, &fillRow, row.data(),
-                           colour == PngColour::Grey4 ? palette : nullptr, &state)) {
-            failure = err;
-        }
+        failure = EncodeRows(fd, width, height, colour, fillRow, greys, use);
     } catch (...) {
-        std::fclose(file);
+        ::close(fd);
         folder.Remove(temp);
         throw;
     }
-    if (std::fflush(file) != 0 && failure.empty())
-        failure = std::strerror(errno);
-    if (std::fclose(file) != 0 && failure.empty())
+    if (::close(fd) != 0 && failure.empty())
         failure = std::strerror(errno);
     if (failure.empty() && ::renameat(folder.Fd(), temp.c_str(), folder.Fd(), name.c_str()) != 0)
         failure = std::strerror(errno);

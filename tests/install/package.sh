@@ -41,7 +41,7 @@ info=$(dpkg-deb --info "$deb")
 contents=$(dpkg-deb --contents "$deb")
 status=0
 depends=$(echo "$info" | sed -n 's/^ Depends: //p')
-for dep in libcups2 libfreetype6 libfontconfig1 libpng16-16 libjpeg62-turbo libzint \
+for dep in libcups2 libfreetype6 libfontconfig1 zlib1g libjpeg62-turbo libzint \
     fonts-liberation fonts-arphic-uming fonts-arphic-ukai fonts-dejavu-core; do
     echo "$depends" | grep -q "$dep" || { echo "Depends lacks $dep: $depends" >&2; status=1; }
 done

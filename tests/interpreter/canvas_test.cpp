@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace quern {
 namespace {
 
@@ -62,6 +64,46 @@ TEST(PreviewCanvas, NarrowOperationsAreChargedAByteARow) {
         while (done < 10000 && operation(canvas))
             ++done;
         EXPECT_EQ(done, 128);
+    }
+}
+
+TEST(PreviewCanvas, RunsFillAsTheirFillsOneAfterAnotherWouldWithinAndPastTheBudget) {
+    // 64 x 64 dots: a budget of 65,536 dots. Runs past the edges are clipped; once the budget
+    // is short, a run too costly is refused and a cheaper one after it still drawn.
+    const std::vector<InkRun> runs = {
+        {0, 0, 64}, {1, 3, 5},   {2, -10, 4}, {3, 60, 90}, {70, 0, 8},
+        {-1, 0, 8}, {5, 17, 18}, {6, 0, 64},  {7, 1, 2},
+    };
+    struct Case {
+        const char* what;
+        std::int64_t spent;  // taken from the budget first
+        std::int64_t dx, dy;
+    };
+    const Case cases[] = {
+        {"all within the budget", 0, 0, 0},
+        {"moved, some off the picture", 0, 7, 30},
+        {"budget short of the wide runs", 65536 - 60, 0, 0},
+        {"budget all spent", 65536, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PreviewCanvas one, all;
+        one.Reset(64, 64);
+        all.Reset(64, 64);
+        ASSERT_TRUE(one.Spend(c.spent));
+        ASSERT_TRUE(all.Spend(c.spent));
+        int refusedOne = 0;
+        for (const InkRun& r : runs) {
+            if (!one.Fill({c.dx + r.x0, c.dy + r.y, c.dx + r.x1, c.dy + r.y + 1}))
+                ++refusedOne;
+        }
+        int refused = -1;
+        EXPECT_EQ(all.FillRuns(runs, c.dx, c.dy, &refused), refusedOne == 0);
+        EXPECT_EQ(refused, refusedOne);
+        EXPECT_TRUE(all.Ink() == one.Ink());
+        EXPECT_EQ(all.BytesTouched(), one.BytesTouched());
+        // What is left of the budget is the same too.
+        EXPECT_EQ(all.Spend(1), one.Spend(1));
     }
 }
 

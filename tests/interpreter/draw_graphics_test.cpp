@@ -47,5 +47,32 @@ TEST(PreviewGraphics, GraphicsLandDotForDotAndTurnAboutTheirAnchor) {
     }
 }
 
+TEST(PreviewGraphics, AGraphicSentAgainLandsWhereItIsSentAndIsNotTakenForAnother) {
+    // Label 1 the pattern; label 2 the pattern elsewhere, and beside it the same-sized
+    // picture that differs in one dot; label 3 the pattern again, half past the right edge.
+    const MonoBitmap pattern = Pattern();
+    MonoBitmap other = pattern;
+    other.SetPixel(0, 0, !other.IsBlack(0, 0));
+    const auto at = [](int x, int y, const MonoBitmap& image) {
+        return Bytes("<ESC>H" + PadDecimal(x + 1, 4) + "<ESC>V" + PadDecimal(y + 1, 4)) +
+               GraphicCommand(image);
+    };
+    const std::string job = OneLabel(at(40, 30, pattern)) +
+                            OneLabel(at(5, 4, pattern) + at(50, 60, other)) +
+                            OneLabel(at(88, 10, pattern));
+    const auto rendered = Render(job, Geometry(96, 80));
+    ASSERT_EQ(rendered.labels.size(), 3u);
+    ExpectInkIs(rendered.labels[0].ink, pattern, 40, 30);
+    MonoBitmap second(96, 80);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            second.SetPixel(5 + x, 4 + y, pattern.IsBlack(x, y));
+            second.SetPixel(50 + x, 60 + y, other.IsBlack(x, y));
+        }
+    }
+    ExpectInkIs(rendered.labels[1].ink, second, 0, 0);
+    ExpectInkIs(rendered.labels[2].ink, pattern, 88, 10);
+}
+
 }  // namespace
 }  // namespace quern
