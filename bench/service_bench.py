@@ -156,7 +156,7 @@ def start_service(quern, work, printers, database):
     if database:
         args += ["--database", database]
     err = open(os.path.join(state, "stderr"), "w+b")
-    env = dict(os.environ, LANG="C.UTF-8", LANGUAGE="en")
+    env = dict(os.environ, LANG="en_US.UTF-8", LANGUAGE="en")
     service = subprocess.Popen(args, stderr=err, stdout=err, stdin=subprocess.DEVNULL, env=env)
     address = []
 

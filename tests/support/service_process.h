@@ -38,7 +38,7 @@ class ServiceProcess {
             args.insert(args.end(), {"--listen", "127.0.0.1:0"});
         args.insert(args.begin(), {QUERN_BINARY, "serve"});
         // Everything the child needs is made before the fork: the test may run threads.
-        std::vector<std::string> environment = {"LANG=C.UTF-8", "LANGUAGE=en"};
+        std::vector<std::string> environment = {"LANG=en_US.UTF-8", "LANGUAGE=en"};
         environment.insert(environment.end(), env.begin(), env.end());
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
@@ -166,8 +166,7 @@ class ServiceClient {
     Answer Get(const std::string& path) { return Take(client_.Get(path.c_str(), Headers({}))); }
     Answer Post(const std::string& path, const nlohmann::json& body,
                 const std::vector<std::pair<std::string, std::string>>& headers = {}) {
-        return Take(
-            client_.Post(path.c_str(), Headers(headers), body.dump(), "application/json"));
+        return Take(client_.Post(path.c_str(), Headers(headers), body.dump(), "application/json"));
     }
     // The job, once it is in one of STATES; none when it is not within WAIT.
     std::optional<nlohmann::json> WaitFor(std::int64_t id, const std::vector<std::string>& states,
