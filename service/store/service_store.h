@@ -11,7 +11,7 @@
 //
 // Every member may be called from any thread; the store serialises what it must. Times are
 // milliseconds since the epoch (UTC), given by the caller. Errors of the database are raised
-// as QuernError.
+// as QuernError (Q950-Q956; Q952: the database does not answer, for now).
 #pragma once
 
 #include <chrono>
@@ -68,10 +68,10 @@ struct ServiceJob {
     std::string error;            // a failed job's error, a JSON object text; empty: none
     std::string printerJobId;     // the destination's id of the job (a CUPS or IPP job), if any
     std::int64_t createdAt = 0;
-    std::int64_t startedAt = 0;   // 0: not started
-    std::int64_t finishedAt = 0;  // 0: not final
-    std::string instance;         // the instance that holds the claim; empty: none
-    std::int64_t leaseUntil = 0;  // when the claim runs out
+    std::int64_t startedAt = 0;    // 0: not started
+    std::int64_t finishedAt = 0;   // 0: not final
+    std::string instance;          // the instance that holds the claim; empty: none
+    std::int64_t leaseUntil = 0;   // when the claim runs out
     bool cancelRequested = false;  // a client asked to cancel the job while it printed
 };
 
@@ -111,6 +111,7 @@ class ServiceStore {
     // instead (created false). The job is in the database when this returns.
     virtual AddedJob Add(const JobOrder& order, std::int64_t now) = 0;
     virtual std::optional<ServiceJob> Get(std::int64_t id) = 0;
+    // The jobs without their data (order.data empty; Get gives a job whole), at most 500.
     virtual std::vector<ServiceJob> List(const JobFilter& filter) = 0;
 
     // For INSTANCE, which drives PRINTER: takes or renews the printer's lease (none when
@@ -163,7 +164,6 @@ class ServiceStore {
 //   ""                           a SQLite file, quern.sqlite3 in STATEDIR (made if missing)
 //   sqlite:PATH, sqlite://PATH   a SQLite file
 //   postgresql://..., postgres://...   a PostgreSQL database (libpq's connection URI)
-std::unique_ptr<ServiceStore> OpenServiceStore(const std::string& url,
-                                               const std::string& stateDir);
+std::unique_ptr<ServiceStore> OpenServiceStore(const std::string& url, const std::string& stateDir);
 
 }  // namespace quern
