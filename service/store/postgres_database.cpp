@@ -2,7 +2,7 @@
 
 #include <libpq-fe.h>
 
-#include <cstring>
+#include <cstdint>
 #include <memory>
 
 #include "platform/error.h"
@@ -15,6 +15,9 @@ namespace {
 constexpr Oid kInt8 = 20;
 constexpr Oid kText = 25;
 constexpr Oid kBytea = 17;
+constexpr Oid kInt2 = 21;
+constexpr Oid kInt4 = 23;
+constexpr Oid kBool = 16;
 
 // The server's answer raised when the transaction should run again from its start: it was
 // undone to break a deadlock, or could not be serialised.
@@ -30,25 +33,15 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
-}
-
-// A bytea value in the text form of results: \x and two hex digits a byte.
-std::string FromHex(const char* text, int length) {
-    std::string out;
-    if (length < 2 || text[0] != '\\' || text[1] != 'x')
-        return std::string(text, static_cast<std::size_t>(length));
-    out.reserve(static_cast<std::size_t>(length / 2));
-    for (int i = 2; i + 1 < length; i += 2)
-        out.push_back(static_cast<char>(HexDigit(text[i]) * 16 + HexDigit(text[i + 1])));
-    return out;
+// A whole number of the binary form of results: big-endian, SIZE bytes.
+std::string BigEndianNumber(const char* value, int size) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < size; ++i)
+        bits = (bits << 8) | static_cast<unsigned char>(value[i]);
+    // Sign-extended from its width.
+    const int shift = 64 - 8 * size;
+    const auto n = static_cast<std::int64_t>(bits << shift) >> shift;
+    return std::to_string(n);
 }
 
 struct ResultDeleter {
@@ -57,7 +50,9 @@ struct ResultDeleter {
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 // A statement whose outcome does not matter (ROLLBACK after a failure).
-void Exec(PGconn* conn, const char* sql) { Result(PQexec(conn, sql)).reset(); }
+void Exec(PGconn* conn, const char* sql) {
+    Result(PQexec(conn, sql)).reset();
+}
 
 }  // namespace
 
@@ -119,8 +114,7 @@ class PostgresDatabase::Session : public SqlSession {
         }
         const std::string text(sql);
         Result result(PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()),
-                                   types.data(), values.data(), lengths.data(), formats.data(),
-                                   0));
+                                   types.data(), values.data(), lengths.data(), formats.data(), 1));
         Check(result.get());
         SqlRows rows;
         const int count = PQntuples(result.get());
@@ -134,10 +128,12 @@ class PostgresDatabase::Session : public SqlSession {
                     row.emplace_back();
                     continue;
                 }
+                // Results come in binary form: bytes as they are, numbers big-endian.
                 const char* value = PQgetvalue(result.get(), r, c);
                 const int length = PQgetlength(result.get(), r, c);
-                if (PQftype(result.get(), c) == kBytea)
-                    row.emplace_back(FromHex(value, length));
+                const Oid type = PQftype(result.get(), c);
+                if (type == kInt8 || type == kInt4 || type == kInt2 || type == kBool)
+                    row.emplace_back(BigEndianNumber(value, length));
                 else
                     row.emplace_back(std::string(value, static_cast<std::size_t>(length)));
             }
@@ -210,9 +206,9 @@ std::string_view PostgresDatabase::MigrationLock() const {
 pg_conn* PostgresDatabase::Connect() {
     const std::string timeout = std::to_string(kConnectTimeoutSeconds);
     // The defaults first: settings of the URL (the expanded dbname) come later and win.
-    const char* keywords[] = {"connect_timeout", "keepalives", "keepalives_idle",
-                              "keepalives_interval", "keepalives_count", "application_name",
-                              "dbname", nullptr};
+    const char* keywords[] = {
+        "connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval",
+        "keepalives_count", "application_name", "dbname",          nullptr};
     const char* values[] = {timeout.c_str(), "1", "30", "10", "3", "quern", url_.c_str(), nullptr};
     pg_conn* conn = PQconnectdbParams(keywords, values, 1);
     if (conn == nullptr)
@@ -226,10 +222,10 @@ pg_conn* PostgresDatabase::Connect() {
     // matters comes back as an error.
     PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
-    const std::string settings =
-        "SET statement_timeout = " + std::to_string(kStatementTimeoutMs) +
-        "; SET idle_in_transaction_session_timeout = " +
-        std::to_string(kIdleInTransactionTimeoutMs) + "; SET client_encoding = 'UTF8'";
+    const std::string settings = "SET statement_timeout = " + std::to_string(kStatementTimeoutMs) +
+                                 "; SET idle_in_transaction_session_timeout = " +
+                                 std::to_string(kIdleInTransactionTimeoutMs) +
+                                 "; SET client_encoding = 'UTF8'";
     Result result(PQexec(conn, settings.c_str()));
     if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
         const std::string reason = Trimmed(PQerrorMessage(conn));

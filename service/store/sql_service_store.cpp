@@ -36,7 +36,9 @@ std::int64_t Number(const std::optional<std::string>& value) {
     return n;
 }
 
-std::string Bytes(const std::optional<std::string>& value) { return value.value_or(""); }
+std::string Bytes(const std::optional<std::string>& value) {
+    return value.value_or("");
+}
 
 ServiceJob ToJob(const SqlRow& row) {
     ServiceJob job;
@@ -78,7 +80,9 @@ SqlParam Text(const char* field, std::string_view value) {
     return SqlParam::Text(value);
 }
 
-SqlParam State(ServiceJobState state) { return SqlParam::Text(StateName(state)); }
+SqlParam State(ServiceJobState state) {
+    return SqlParam::Text(StateName(state));
+}
 
 std::int64_t Until(std::int64_t now, std::chrono::milliseconds lease) {
     return now + static_cast<std::int64_t>(lease.count());
@@ -109,12 +113,13 @@ void SqlServiceStore::Migrate() {
             if (m.version <= current)
                 continue;
             s.Script(sqlite ? m.sqlite : m.postgresql);
-            s.Run("INSERT INTO schema_version (version, applied_at) VALUES ($1, "
-                  "$2)",
-                  {SqlParam::Int(m.version),
-                   SqlParam::Int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::system_clock::now().time_since_epoch())
-                                     .count())});
+            s.Run(
+                "INSERT INTO schema_version (version, applied_at) VALUES ($1, "
+                "$2)",
+                {SqlParam::Int(m.version),
+                 SqlParam::Int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count())});
         }
     });
 }
@@ -184,18 +189,16 @@ std::vector<ServiceJob> SqlServiceStore::List(const JobFilter& filter) {
     std::vector<ServiceJob> jobs;
     database_->Read([&](SqlSession& s) {
         jobs.clear();
-        for (const SqlRow& row :
-             s.Run(Select(kListColumns,
-                          where + " ORDER BY id DESC LIMIT $" + std::to_string(params.size() + 1)),
-                   with))
+        for (const SqlRow& row : s.Run(Select(kListColumns, where + " ORDER BY id DESC LIMIT $" +
+                                                                std::to_string(params.size() + 1)),
+                                       with))
             jobs.push_back(ToJob(row));
     });
     return jobs;
 }
 
 std::optional<ServiceJob> SqlServiceStore::ClaimNext(const std::string& instance,
-                                                     const std::string& printer,
-                                                     std::int64_t now,
+                                                     const std::string& printer, std::int64_t now,
                                                      std::chrono::milliseconds lease) {
     const SqlParam who = Text("instance", instance);
     const SqlParam where = Text("printer", printer);
@@ -217,33 +220,34 @@ std::optional<ServiceJob> SqlServiceStore::ClaimNext(const std::string& instance
             return;
         // The printer's jobs whose claims ran out first: one that was being checked is the
         // oldest of the queue again, before any later job is claimed.
-        s.Run("UPDATE jobs SET state = CASE WHEN state = 'printing' THEN 'held' ELSE 'queued' "
-              "END, instance = '', lease_until = 0 WHERE id IN (SELECT id FROM jobs WHERE "
-              "printer = $1 AND state IN " +
-                  std::string(kWorkStates) +
-                  " AND instance <> '' AND lease_until <= $2 ORDER BY id" + lock + ")",
-              {where, at});
+        s.Run(
+            "UPDATE jobs SET state = CASE WHEN state = 'printing' THEN 'held' ELSE 'queued' "
+            "END, instance = '', lease_until = 0 WHERE id IN (SELECT id FROM jobs WHERE "
+            "printer = $1 AND state IN " +
+                std::string(kWorkStates) + " AND instance <> '' AND lease_until <= $2 ORDER BY id" +
+                lock + ")",
+            {where, at});
         // One job of the printer at a time: the one already claimed, when it is ours and has
         // not started, is handed out again.
         const SqlRows busy =
-            s.Run(Select("id, instance, state",
-                         "WHERE printer = $1 AND state IN " + std::string(kWorkStates) +
-                             " AND instance <> '' ORDER BY id LIMIT 1"),
+            s.Run(Select("id, instance, state", "WHERE printer = $1 AND state IN " +
+                                                    std::string(kWorkStates) +
+                                                    " AND instance <> '' ORDER BY id LIMIT 1"),
                   {where});
         if (!busy.empty()) {
             if (Bytes(busy[0][1]) == instance && Bytes(busy[0][2]) == "queued")
-                claimed = FirstJob(s.Run("UPDATE jobs SET lease_until = $2 WHERE id = $1 "
-                                         "RETURNING " +
-                                             std::string(kColumns),
-                                         {SqlParam::Int(Number(busy[0][0])), until}));
+                claimed =
+                    FirstJob(s.Run("UPDATE jobs SET lease_until = $2 WHERE id = $1 "
+                                   "RETURNING " +
+                                       std::string(kColumns),
+                                   {SqlParam::Int(Number(busy[0][0])), until}));
             return;
         }
         claimed = FirstJob(
             s.Run("UPDATE jobs SET instance = $2, lease_until = $3 WHERE id = (SELECT id FROM "
                   "jobs WHERE printer = $1 AND state = 'queued' AND instance = '' ORDER BY "
                   "queue_rank, id LIMIT 1" +
-                      lock +
-                      ") AND state = 'queued' AND instance = '' RETURNING " +
+                      lock + ") AND state = 'queued' AND instance = '' RETURNING " +
                       std::string(kColumns),
                   {where, who, until}));
     });
@@ -261,27 +265,28 @@ bool SqlServiceStore::Advance(std::int64_t id, const std::string& instance, Serv
         throw QuernError("Q956", {{"job", static_cast<long long>(id)}, {"state", StateName(to)}});
     bool moved = false;
     database_->Write([&](SqlSession& s) {
-        moved = !s.Run("UPDATE jobs SET state = $3, started_at = CASE WHEN started_at = 0 THEN "
-                       "$4 ELSE started_at END WHERE id = $1 AND instance = $2 AND lease_until "
-                       "> $4 AND state IN " +
-                           from + " RETURNING id",
-                       {SqlParam::Int(id), Text("instance", instance), State(to),
-                        SqlParam::Int(now)})
-                    .empty();
+        moved =
+            !s.Run(
+                  "UPDATE jobs SET state = $3, started_at = CASE WHEN started_at = 0 THEN "
+                  "$4 ELSE started_at END WHERE id = $1 AND instance = $2 AND lease_until "
+                  "> $4 AND state IN " +
+                      from + " RETURNING id",
+                  {SqlParam::Int(id), Text("instance", instance), State(to), SqlParam::Int(now)})
+                 .empty();
     });
     return moved;
 }
 
-bool SqlServiceStore::Progress(std::int64_t id, const std::string& instance,
-                               std::int64_t labels, std::int64_t labelsDone) {
+bool SqlServiceStore::Progress(std::int64_t id, const std::string& instance, std::int64_t labels,
+                               std::int64_t labelsDone) {
     bool goOn = false;
     database_->Write([&](SqlSession& s) {
-        const SqlRows rows =
-            s.Run("UPDATE jobs SET labels = $3, labels_done = $4 WHERE id = $1 AND instance = "
-                  "$2 AND state IN " +
-                      std::string(kWorkStates) + " RETURNING cancel_requested",
-                  {SqlParam::Int(id), Text("instance", instance), SqlParam::Int(labels),
-                   SqlParam::Int(labelsDone)});
+        const SqlRows rows = s.Run(
+            "UPDATE jobs SET labels = $3, labels_done = $4 WHERE id = $1 AND instance = "
+            "$2 AND state IN " +
+                std::string(kWorkStates) + " RETURNING cancel_requested",
+            {SqlParam::Int(id), Text("instance", instance), SqlParam::Int(labels),
+             SqlParam::Int(labelsDone)});
         goOn = !rows.empty() && Number(rows[0][0]) == 0;
     });
     return goOn;
@@ -303,11 +308,12 @@ bool SqlServiceStore::Finish(std::int64_t id, const std::string& instance, Servi
     bool finished = false;
     database_->Write([&](SqlSession& s) {
         finished =
-            !s.Run("UPDATE jobs SET state = $3, labels = $4, labels_done = $5, findings = $6, "
-                   "error = $7, printer_job_id = $8, finished_at = $9, instance = '', "
-                   "lease_until = 0 WHERE id = $1 AND instance = $2 AND state IN " +
-                       std::string(kWorkStates) + " RETURNING id",
-                   params)
+            !s.Run(
+                  "UPDATE jobs SET state = $3, labels = $4, labels_done = $5, findings = $6, "
+                  "error = $7, printer_job_id = $8, finished_at = $9, instance = '', "
+                  "lease_until = 0 WHERE id = $1 AND instance = $2 AND state IN " +
+                      std::string(kWorkStates) + " RETURNING id",
+                  params)
                  .empty();
     });
     return finished;
@@ -339,18 +345,20 @@ std::optional<ServiceJob> SqlServiceStore::ResolveHeld(std::int64_t id, bool pri
     std::optional<ServiceJob> job;
     database_->Write([&](SqlSession& s) {
         if (printed)
-            s.Run("UPDATE jobs SET state = 'done', labels_done = labels, finished_at = $2 WHERE "
-                  "id = $1 AND state = 'held'",
-                  {SqlParam::Int(id), SqlParam::Int(now)});
+            s.Run(
+                "UPDATE jobs SET state = 'done', labels_done = labels, finished_at = $2 WHERE "
+                "id = $1 AND state = 'held'",
+                {SqlParam::Int(id), SqlParam::Int(now)});
         else
             // To print again, first of its printer's jobs; unless a client asked to cancel it
             // while it printed: then it ends cancelled.
-            s.Run("UPDATE jobs SET state = CASE WHEN cancel_requested <> 0 THEN 'cancelled' "
-                  "ELSE 'queued' END, finished_at = CASE WHEN cancel_requested <> 0 THEN $2 "
-                  "ELSE 0 END, queue_rank = (SELECT MIN(o.queue_rank) FROM jobs o WHERE "
-                  "o.printer = jobs.printer) - 1, labels_done = 0, started_at = 0 WHERE id = "
-                  "$1 AND state = 'held'",
-                  {SqlParam::Int(id), SqlParam::Int(now)});
+            s.Run(
+                "UPDATE jobs SET state = CASE WHEN cancel_requested <> 0 THEN 'cancelled' "
+                "ELSE 'queued' END, finished_at = CASE WHEN cancel_requested <> 0 THEN $2 "
+                "ELSE 0 END, queue_rank = (SELECT MIN(o.queue_rank) FROM jobs o WHERE "
+                "o.printer = jobs.printer) - 1, labels_done = 0, started_at = 0 WHERE id = "
+                "$1 AND state = 'held'",
+                {SqlParam::Int(id), SqlParam::Int(now)});
         job = FirstJob(s.Run(Select(kColumns, "WHERE id = $1"), {SqlParam::Int(id)}));
     });
     return job;
@@ -363,16 +371,18 @@ void SqlServiceStore::Renew(const std::string& instance, std::int64_t now,
     const std::string lock(database_->LockRows());
     // Printers before jobs, each in one order, as ClaimNext locks them.
     database_->Write([&](SqlSession& s) {
-        s.Run("UPDATE printer_leases SET lease_until = $2 WHERE printer IN (SELECT printer FROM "
-              "printer_leases WHERE instance = $1 ORDER BY printer" +
-                  lock + ")",
-              {who, until});
+        s.Run(
+            "UPDATE printer_leases SET lease_until = $2 WHERE printer IN (SELECT printer FROM "
+            "printer_leases WHERE instance = $1 ORDER BY printer" +
+                lock + ")",
+            {who, until});
     });
     database_->Write([&](SqlSession& s) {
-        s.Run("UPDATE jobs SET lease_until = $2 WHERE id IN (SELECT id FROM jobs WHERE "
-              "instance = $1 AND state IN " +
-                  std::string(kWorkStates) + " ORDER BY id" + lock + ")",
-              {who, until});
+        s.Run(
+            "UPDATE jobs SET lease_until = $2 WHERE id IN (SELECT id FROM jobs WHERE "
+            "instance = $1 AND state IN " +
+                std::string(kWorkStates) + " ORDER BY id" + lock + ")",
+            {who, until});
     });
 }
 
@@ -380,15 +390,17 @@ void SqlServiceStore::Release(const std::string& instance) {
     const SqlParam who = Text("instance", instance);
     const std::string lock(database_->LockRows());
     database_->Write([&](SqlSession& s) {
-        s.Run("DELETE FROM printer_leases WHERE printer IN (SELECT printer FROM printer_leases "
-              "WHERE instance = $1 ORDER BY printer" +
-                  lock + ")",
-              {who});
-        s.Run("UPDATE jobs SET state = CASE WHEN state = 'printing' THEN 'held' ELSE 'queued' "
-              "END, instance = '', lease_until = 0 WHERE id IN (SELECT id FROM jobs WHERE "
-              "instance = $1 AND state IN " +
-                  std::string(kWorkStates) + " ORDER BY id" + lock + ")",
-              {who});
+        s.Run(
+            "DELETE FROM printer_leases WHERE printer IN (SELECT printer FROM printer_leases "
+            "WHERE instance = $1 ORDER BY printer" +
+                lock + ")",
+            {who});
+        s.Run(
+            "UPDATE jobs SET state = CASE WHEN state = 'printing' THEN 'held' ELSE 'queued' "
+            "END, instance = '', lease_until = 0 WHERE id IN (SELECT id FROM jobs WHERE "
+            "instance = $1 AND state IN " +
+                std::string(kWorkStates) + " ORDER BY id" + lock + ")",
+            {who});
     });
 }
 
@@ -408,10 +420,11 @@ int SqlServiceStore::RecoverExpired(std::int64_t now) {
                 .size());
     });
     database_->Write([&](SqlSession& s) {
-        s.Run("DELETE FROM printer_leases WHERE printer IN (SELECT printer FROM printer_leases "
-              "WHERE lease_until <= $1 ORDER BY printer" +
-                  lock + ")",
-              {at});
+        s.Run(
+            "DELETE FROM printer_leases WHERE printer IN (SELECT printer FROM printer_leases "
+            "WHERE lease_until <= $1 ORDER BY printer" +
+                lock + ")",
+            {at});
     });
     return changed;
 }
@@ -425,8 +438,8 @@ StoreTotals SqlServiceStore::Totals() {
               ServiceJobState::kDone, ServiceJobState::kFailed, ServiceJobState::kCancelled,
               ServiceJobState::kHeld})
             totals.jobs[state] = 0;
-        for (const SqlRow& row : s.Run("SELECT state, COUNT(*), COALESCE(SUM(labels_done), 0) "
-                                       "FROM jobs GROUP BY state")) {
+        for (const SqlRow& row : s.Run("SELECT state, COUNT(*), CAST(COALESCE(SUM(labels_done), "
+                                       "0) AS bigint) FROM jobs GROUP BY state")) {
             if (const auto state = StateNamed(Bytes(row[0])))
                 totals.jobs[*state] = Number(row[1]);
             totals.labelsPrinted += Number(row[2]);

@@ -24,8 +24,7 @@ class SqlServiceStore : public ServiceStore {
     std::optional<ServiceJob> Get(std::int64_t id) override;
     std::vector<ServiceJob> List(const JobFilter& filter) override;
     std::optional<ServiceJob> ClaimNext(const std::string& instance, const std::string& printer,
-                                        std::int64_t now,
-                                        std::chrono::milliseconds lease) override;
+                                        std::int64_t now, std::chrono::milliseconds lease) override;
     bool Advance(std::int64_t id, const std::string& instance, ServiceJobState to,
                  std::int64_t now) override;
     bool Progress(std::int64_t id, const std::string& instance, std::int64_t labels,
@@ -33,8 +32,7 @@ class SqlServiceStore : public ServiceStore {
     bool Finish(std::int64_t id, const std::string& instance, ServiceJobState end,
                 const JobResult& result, std::int64_t now) override;
     std::optional<ServiceJob> Cancel(std::int64_t id, std::int64_t now) override;
-    std::optional<ServiceJob> ResolveHeld(std::int64_t id, bool printed,
-                                          std::int64_t now) override;
+    std::optional<ServiceJob> ResolveHeld(std::int64_t id, bool printed, std::int64_t now) override;
     void Renew(const std::string& instance, std::int64_t now,
                std::chrono::milliseconds lease) override;
     void Release(const std::string& instance) override;

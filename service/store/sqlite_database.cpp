@@ -38,15 +38,19 @@ class SqliteDatabase::Session : public SqlSession {
             const int n = static_cast<int>(i + 1);
             int rc = SQLITE_OK;
             switch (p.kind) {
-                case SqlParam::Kind::kNull: rc = sqlite3_bind_null(stmt, n); break;
-                case SqlParam::Kind::kInt: rc = sqlite3_bind_int64(stmt, n, p.number); break;
+                case SqlParam::Kind::kNull:
+                    rc = sqlite3_bind_null(stmt, n);
+                    break;
+                case SqlParam::Kind::kInt:
+                    rc = sqlite3_bind_int64(stmt, n, p.number);
+                    break;
                 case SqlParam::Kind::kText:
-                    rc = sqlite3_bind_text64(stmt, n, p.bytes.data(), p.bytes.size(),
-                                             SQLITE_STATIC, SQLITE_UTF8);
+                    rc = sqlite3_bind_text64(stmt, n, p.bytes.data(), p.bytes.size(), SQLITE_STATIC,
+                                             SQLITE_UTF8);
                     break;
                 case SqlParam::Kind::kBytes:
-                    rc = sqlite3_bind_blob64(stmt, n, p.bytes.data(), p.bytes.size(),
-                                             SQLITE_STATIC);
+                    rc =
+                        sqlite3_bind_blob64(stmt, n, p.bytes.data(), p.bytes.size(), SQLITE_STATIC);
                     break;
             }
             if (rc != SQLITE_OK)
@@ -89,9 +93,9 @@ class SqliteDatabase::Session : public SqlSession {
 };
 
 SqliteDatabase::SqliteDatabase(const std::string& path) : path_(path) {
-    const int rc = sqlite3_open_v2(path.c_str(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close_v2(db_);
@@ -103,8 +107,8 @@ SqliteDatabase::SqliteDatabase(const std::string& path) : path_(path) {
     // The write-ahead log lets readers go on while one writes; every commit reaches the disk
     // before it returns (FULL), so that an accepted job outlives a power cut too.
     char* error = nullptr;
-    if (sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr,
-                     nullptr, &error) != SQLITE_OK) {
+    if (sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr,
+                     &error) != SQLITE_OK) {
         const std::string reason = error ? error : sqlite3_errmsg(db_);
         sqlite3_free(error);
         sqlite3_close_v2(db_);

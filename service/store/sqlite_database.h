@@ -41,7 +41,7 @@ class SqliteDatabase : public SqlDatabase {
 
     std::string path_;
     sqlite3* db_ = nullptr;
-    std::mutex mutex_;                              // one caller of the connection at a time
+    std::mutex mutex_;                               // one caller of the connection at a time
     std::map<std::string, sqlite3_stmt*> prepared_;  // statements by their text
 };
 

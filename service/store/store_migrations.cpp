@@ -93,8 +93,12 @@ constexpr std::array<StoreMigration, 1> kMigrations{{
 
 }  // namespace
 
-std::span<const StoreMigration> StoreMigrations() { return kMigrations; }
+std::span<const StoreMigration> StoreMigrations() {
+    return kMigrations;
+}
 
-int NewestStoreVersion() { return kMigrations.back().version; }
+int NewestStoreVersion() {
+    return kMigrations.back().version;
+}
 
 }  // namespace quern

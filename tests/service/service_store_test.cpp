@@ -118,8 +118,9 @@ class ServiceStoreTest : public testing::TestWithParam<std::string> {
 std::unique_ptr<PostgresServer> ServiceStoreTest::server_;
 
 TEST_P(ServiceStoreTest, AddedJobsComeBackWholeAndKeysAreUnique) {
-    // Data is bytes: NUL, bytes beyond ASCII that are no UTF-8, a line end of any kind.
-    const std::string data = std::string("A\0B\xff\xfe\r\n", 7) + std::string(70000, 'x');
+    // Data is bytes, kept whole: NUL, bytes beyond ASCII that are no UTF-8, any line end, and
+    // as many as the service takes in a body.
+    const std::string data = std::string("A\0B\xff\xfe\r\n", 7) + std::string(16 << 20, 'x');
     JobOrder order = Order("dock-1", data, "key-1");
     order.reprintOf = 7;
     const AddedJob first = store_->Add(order, kNow);
@@ -163,9 +164,19 @@ TEST_P(ServiceStoreTest, TextsThatAreNotUtf8AreRefused) {
         const char* what;
         JobOrder order;
     } cases[] = {
-        {"NUL in the layout", [] { auto o = Order("p"); o.layout = std::string("a\0b", 3); return o; }()},
+        {"NUL in the layout",
+         [] {
+             auto o = Order("p");
+             o.layout = std::string("a\0b", 3);
+             return o;
+         }()},
         {"a stray byte in the printer", Order("p\xff")},
-        {"a cut sequence in the options", [] { auto o = Order("p"); o.options = "{\"x\":\"\xe4\xb8\"}"; return o; }()},
+        {"a cut sequence in the options",
+         [] {
+             auto o = Order("p");
+             o.options = "{\"x\":\"\xe4\xb8\"}";
+             return o;
+         }()},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CodeOf([&] { store_->Add(c.order, kNow); }), "Q955") << c.what;
@@ -206,14 +217,36 @@ TEST_P(ServiceStoreTest, ListsFilterAndPageNewestFirst) {
         {"state", With([&](JobFilter& f) { f.state = State::kQueued; }), {a3, a2, b1}},
         {"state done", With([&](JobFilter& f) { f.state = State::kDone; }), {a1}},
         {"printer", With([&](JobFilter& f) { f.printer = "a"; }), {a3, a2, a1}},
-        {"printer and state", With([&](JobFilter& f) { f.state = State::kQueued; f.printer = "a"; }), {a3, a2}},
+        {"printer and state",
+         With([&](JobFilter& f) {
+             f.state = State::kQueued;
+             f.printer = "a";
+         }),
+         {a3, a2}},
         {"unknown printer", With([&](JobFilter& f) { f.printer = "z"; }), {}},
-        {"from (inclusive)", With([&](JobFilter& f) { f.createdFrom = kNow + 1000; }), {a3, a2, b1}},
+        {"from (inclusive)",
+         With([&](JobFilter& f) { f.createdFrom = kNow + 1000; }),
+         {a3, a2, b1}},
         {"until (exclusive)", With([&](JobFilter& f) { f.createdUntil = kNow + 2000; }), {b1, a1}},
-        {"a time window", With([&](JobFilter& f) { f.createdFrom = kNow + 1000; f.createdUntil = kNow + 3000; }), {a2, b1}},
+        {"a time window",
+         With([&](JobFilter& f) {
+             f.createdFrom = kNow + 1000;
+             f.createdUntil = kNow + 3000;
+         }),
+         {a2, b1}},
         {"first page", With([&](JobFilter& f) { f.limit = 2; }), {a3, a2}},
-        {"next page", With([&](JobFilter& f) { f.beforeId = a2; f.limit = 2; }), {b1, a1}},
-        {"last page", With([&](JobFilter& f) { f.beforeId = a1; f.limit = 2; }), {}},
+        {"next page",
+         With([&](JobFilter& f) {
+             f.beforeId = a2;
+             f.limit = 2;
+         }),
+         {b1, a1}},
+        {"last page",
+         With([&](JobFilter& f) {
+             f.beforeId = a1;
+             f.limit = 2;
+         }),
+         {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ids(c.filter), c.want) << c.what;
@@ -255,9 +288,8 @@ TEST_P(ServiceStoreTest, ClaimsFollowEachPrintersOrderOneJobAtATime) {
     EXPECT_EQ(done.instance, "");
 
     EXPECT_EQ(Claim("i", "a"), a2);
-    ASSERT_TRUE(store_->Finish(a2, "i", State::kFailed, {0, 0, R"([{"code":"Q700"}])",
-                                                          R"({"code":"Q300"})", ""},
-                               kNow + 4));
+    ASSERT_TRUE(store_->Finish(a2, "i", State::kFailed,
+                               {0, 0, R"([{"code":"Q700"}])", R"({"code":"Q300"})", ""}, kNow + 4));
     EXPECT_EQ(store_->Get(a2)->error, R"({"code":"Q300"})");
     EXPECT_EQ(store_->Get(a2)->findings, R"([{"code":"Q700"}])");
     EXPECT_EQ(Claim("i", "a"), a3);
@@ -541,6 +573,25 @@ TEST_P(ServiceStoreTest, ManyInstancesClaimEachJobExactlyOnceInOrder) {
     }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kJobs));
     EXPECT_EQ(store_->Totals().jobs[State::kDone], kJobs);
+}
+
+TEST_P(ServiceStoreTest, RequestsWithOneKeyAtOnceMakeOneJob) {
+    std::vector<AddedJob> added(6);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < added.size(); ++i)
+        threads.emplace_back([&, i] {
+            const auto store = Open();
+            added[i] = store->Add(Order("a", "job\n", "the-key"), kNow);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    int created = 0;
+    for (const AddedJob& a : added) {
+        created += a.created ? 1 : 0;
+        EXPECT_EQ(a.job.id, added[0].job.id);
+    }
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(store_->List({}).size(), 1u);
 }
 
 TEST_P(ServiceStoreTest, OpeningMigratesOnceAndRefusesANewerSchema) {

@@ -1,7 +1,11 @@
 #include "support/postgres_server.h"
 
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +14,8 @@
 #include <vector>
 
 #include "support/ports.h"
+
+extern char** environ;
 
 namespace quern::test {
 
@@ -33,6 +39,33 @@ std::string ServerBin() {
 PostgresServer::~PostgresServer() {
     if (running_)
         Stop();
+    if (watchdog_ > 0) {
+        ::kill(watchdog_, SIGKILL);
+        ::waitpid(watchdog_, nullptr, 0);
+    }
+}
+
+void PostgresServer::StartWatchdog() {
+    // A test that crashes runs no destructor: a small shell waits for the test's process to
+    // end and then stops the server and removes its folder.
+    std::string stop = bin_ + "/pg_ctl -D '" + (dir_ / "data") + "' -m immediate -w stop";
+    if (::geteuid() == 0)
+        stop = "/usr/sbin/runuser -u postgres -- " + stop;
+    const std::string script = "while kill -0 " + std::to_string(::getpid()) +
+                               " 2>/dev/null; do sleep 1; done; " + stop +
+                               " >/dev/null 2>&1; rm -rf '" + dir_.Path() + "'";
+    std::vector<std::string> argv = {"/bin/sh", "-c", script};
+    std::vector<char*> cargv;
+    for (auto& a : argv)
+        cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd < 3; ++fd)
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    if (::posix_spawn(&watchdog_, "/bin/sh", &actions, nullptr, cargv.data(), environ) != 0)
+        watchdog_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
 }
 
 RunResult PostgresServer::Program(const std::string& name,
@@ -66,8 +99,10 @@ std::string PostgresServer::Start() {
     for (int attempt = 0; attempt < 3; ++attempt) {
         port_ = FreeLoopbackPort();
         why = StartOnPort();
-        if (why.empty())
+        if (why.empty()) {
+            StartWatchdog();
             return {};
+        }
     }
     return why;
 }
@@ -94,7 +129,9 @@ std::string PostgresServer::Stop() {
     return {};
 }
 
-std::string PostgresServer::Restart() { return StartOnPort(); }
+std::string PostgresServer::Restart() {
+    return StartOnPort();
+}
 
 std::string PostgresServer::Url(const std::string& database) const {
     return "postgresql://quern@127.0.0.1:" + std::to_string(port_) + "/" + database;

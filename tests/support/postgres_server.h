@@ -2,7 +2,8 @@
 // in a temporary folder, listening on a free loopback port (and on a unix socket in that
 // folder), trust authentication, made for speed (no fsync, small buffers) but keeping every
 // commit through a crash of the server (its log is written at each commit). Stopped (as a
-// crash would: pg_ctl stop -m immediate) and removed with the object.
+// crash would: pg_ctl stop -m immediate) and removed with the object, or, when the test's
+// process ends without its destructors (a crash), by a watchdog shell soon after.
 //
 // initdb refuses to run as root: under root the server runs as the `postgres` user (runuser),
 // the folder given to it; otherwise as the current user.
@@ -14,6 +15,8 @@
 //   ASSERT_EQ(server.Stop(), "");      // an outage: the server is gone
 //   ASSERT_EQ(server.Restart(), "");   // back on the same port, with the same data
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
@@ -47,12 +50,14 @@ class PostgresServer {
     // Runs one of the package's programs as the server's user.
     RunResult Program(const std::string& name, const std::vector<std::string>& args) const;
     std::string StartOnPort();
+    void StartWatchdog();
 
     TempDir dir_;
     std::string bin_;
     int port_ = 0;
     bool running_ = false;
     int databases_ = 0;
+    pid_t watchdog_ = -1;
 };
 
 }  // namespace quern::test
