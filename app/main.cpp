@@ -374,6 +374,15 @@ int Run(ProgramMode mode, CommandLine& c) {
 }
 
 int Main(int argc, char** argv) {
+    // `quern serve ...`: the print service, with its own options, from its module.
+    if (argc > 1 && std::string_view(argv[1]) == "serve") {
+        try {
+            return ModuleTableOf<ServeCalls>(kServeModule, kServeEntry).serve(argc - 1, argv + 1);
+        } catch (const std::exception& e) {
+            std::cerr << "quern: " << MessageOf(e).CodedText() << "\n";
+            return 1;
+        }
+    }
     ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     if (!parsed.run) {
         if (parsed.stop.status != 2) {

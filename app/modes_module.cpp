@@ -1,5 +1,6 @@
 // The entry of quern-modes.
 #include "app/module_tables.h"
+#include "app/service_pictures.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ QUERN_MODULE_ENTRY const void* quern_mode_runs() {
                                     &ServeVirtualPrinter,
                                     &RunPreviewedJob,
                                     &RefuseInputInPreviewFolder,
-                                    &FindingCount};
+                                    &FindingCount,
+                                    &DrawJobLabel};
     return &kRuns;
 }

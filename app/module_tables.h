@@ -42,6 +42,9 @@ struct ModeRuns {
                             std::unique_ptr<JobSink> output, PrintSystem* queues);
     void (*refuseInputInPreviewFolder)(const std::string& input, const std::string& folder);
     std::int64_t (*findingCount)(const CheckTotals& totals);
+    // The picture of one label of the job (app/service_pictures.h).
+    std::optional<std::string> (*labelPicture)(JobRunner& job, std::int64_t number,
+                                               const std::string& folder);
 };
 
 // quern-fonts: the host fonts. The engine is the module's own FontEngine, which the
@@ -90,6 +93,15 @@ struct ImageCalls {
     void (*writePngInFolder)(const OpenFolder& folder, const std::string& name, int width,
                              int height, PngColour colour, const PngRows& fillRow,
                              const PngGreys& greys);
+};
+
+// quern-serve: the print service (`quern serve`), with the job store's databases and the HTTP
+// server.
+inline constexpr const char* kServeModule = "serve";
+inline constexpr const char* kServeEntry = "quern_serve";
+struct ServeCalls {
+    // argv[0] is "serve"; returns the exit status.
+    int (*serve)(int argc, char** argv);
 };
 
 }  // namespace quern

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fields/numtext.h"
 #include "platform/error.h"
 #include "platform/net.h"
 
@@ -20,8 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Bytes a request may bring, header and body together: the body's own cap, and the header's.
-constexpr std::size_t kMaxRequestBytes = (std::size_t{64} << 10) + (std::size_t{64} << 10);
 // Each read and write waits this long at most.
 constexpr auto kReadTimeout = std::chrono::seconds(10);
 constexpr auto kWriteTimeout = std::chrono::seconds(30);
@@ -48,12 +47,13 @@ bool Ready(int fd, short events, Clock::duration wait) {
 // deadline and after a bounded number of bytes.
 class GuardedStream final : public httplib::Stream {
   public:
-    explicit GuardedStream(int fd) : fd_(fd) {}
+    GuardedStream(int fd, std::size_t maxRequestBytes)
+        : fd_(fd), maxRequestBytes_(maxRequestBytes) {}
 
     // The next request: its bytes must arrive by `deadline`.
     void Arm(Clock::time_point deadline) {
         deadline_ = deadline;
-        budget_ = kMaxRequestBytes;
+        budget_ = maxRequestBytes_;
     }
     bool Buffered() const { return pos_ < end_; }
 
@@ -103,6 +103,7 @@ class GuardedStream final : public httplib::Stream {
     }
 
     int fd_;
+    std::size_t maxRequestBytes_;
     Clock::time_point deadline_{};
     std::size_t budget_ = 0;
     char buffer_[4096];
@@ -110,6 +111,41 @@ class GuardedStream final : public httplib::Stream {
 };
 
 }  // namespace
+
+bool IsLoopbackName(std::string_view name) {
+    if (name == "localhost" || name == "::1")
+        return true;
+    if (!name.starts_with("127.") ||
+        name.find_first_not_of("0123456789.") != std::string_view::npos)
+        return false;
+    return std::count(name.begin(), name.end(), '.') == 3 && !name.ends_with('.') &&
+           name.find("..") == std::string_view::npos;
+}
+
+bool HostAllowed(std::string_view host, std::string_view boundHost) {
+    if (!IsLoopbackName(boundHost))
+        return true;
+    // The name and what follows it, which may only be a port: "[::1]:8631", "localhost:8631".
+    std::string_view name = host;
+    std::string_view rest;
+    if (host.starts_with('[')) {
+        const std::size_t close = host.find(']');
+        if (close == std::string_view::npos)
+            return false;
+        name = host.substr(1, close - 1);
+        rest = host.substr(close + 1);
+    } else if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) {
+        name = host.substr(0, colon);
+        rest = host.substr(colon);
+    }
+    if (!rest.empty() && (rest.size() < 2 || rest[0] != ':' ||
+                          rest.find_first_not_of("0123456789", 1) != std::string_view::npos))
+        return false;
+    std::string lower(name);
+    for (char& c : lower)
+        c = AsciiLower(c);
+    return IsLoopbackName(lower);
+}
 
 HttpServer::HttpServer(const std::string& host, int port, const WebViewLimits& limits)
     : limits_(limits) {
@@ -201,7 +237,7 @@ void HttpServer::Serve() {
 }
 
 void HttpServer::Answer(Connection& connection) {
-    GuardedStream stream(connection.fd);
+    GuardedStream stream(connection.fd, limits_.maxRequestBytes);
     for (int left = kRequestsPerConnection; left > 0; --left) {
         // The header must arrive whole within the deadline from when the server waits for it.
         const auto deadline = Clock::now() + limits_.headerTime;

@@ -17,6 +17,7 @@
 #include "virtual_printer/http_server.h"
 #include "virtual_printer/job_pdf.h"
 #include "virtual_printer/job_store.h"
+#include "virtual_printer/page_frame.h"
 #include "virtual_printer/virtual_printer.h"
 
 namespace quern {
@@ -36,59 +37,29 @@ constexpr std::size_t kNotesListed = 8;
 // PDF documents built at once.
 constexpr int kPdfBuilds = 2;
 
-constexpr const char* kStyle = R"(body { font-family: sans-serif; background: #eee; margin: 0; }
-header { background: #234; color: #fff; padding: 0.6em 1.2em; }
-header h1 { font-size: 1.2em; margin: 0; }
-header a { color: #fff; }
-main { padding: 1em 1.2em; }
-.job { background: #fff; box-shadow: 0 1px 4px #999; margin: 0 0 1.2em; padding: 0.8em 1em; }
-.job h2 { font-size: 1.05em; margin: 0 0 0.3em; }
-.facts { color: #444; font-size: 0.9em; margin: 0 0 0.4em; }
-.facts span + span::before { content: " · "; }
-.cut { color: #fff; background: #b30; padding: 0.1em 0.4em; font-size: 0.85em; }
-.live { color: #fff; background: #080; padding: 0.1em 0.4em; font-size: 0.85em; }
-.notes { color: #a40; font-size: 0.85em; margin: 0.3em 0; padding-left: 1.2em; }
-.labels { display: grid; grid-template-columns: repeat(auto-fill, minmax(18em, 1fr));
-          gap: 0.8em; align-items: start; }
-figure { margin: 0; }
-figure img { display: block; max-width: 100%; height: auto; border: 1px solid #bbb;
-             image-rendering: pixelated; background: #fff; }
-figcaption { font-size: 0.8em; color: #333; margin-top: 0.2em; }
-figcaption ul { color: #a40; margin: 0.2em 0 0 1.1em; padding: 0; }
-.more { font-size: 0.85em; }
-.empty { color: #666; }
-)";
-
 // The language a request asks for (Accept-Language), else the process's.
 Language LanguageOf(const httplib::Request& request) {
     return LanguageOfAcceptLanguage(request.get_header_value("Accept-Language"), ProcessLanguage());
 }
 
-// The words the script says, as the data-words of a page's body, in LANGUAGE.
-std::string ScriptWords(Language language) {
-    nlohmann::json words = nlohmann::json::object();
-    for (const char* id :
-         {"web-job", "web-receiving", "web-from", "web-bytes", "web-labels", "web-note-count",
-          "page-label", "web-card-caption", "web-more", "web-no-jobs"})
-        words[id] = Message(MessageId::Find(id).value()).Form(language, ProcessCatalogue());
-    return HtmlEscape(JsonText(words));
-}
-
 // A word or text of a page in LANGUAGE, HTML-escaped.
 std::string Say(MessageId id, Language language, std::initializer_list<MessagePart> parts = {}) {
-    return HtmlEscape(Message(id, parts).Text(language, ProcessCatalogue()));
+    return PageText(id, language, parts);
 }
 
-// The head of every page: its language and title.
+// The words the script says, as the data-words of a page's body, in LANGUAGE.
+std::string ScriptWords(Language language) {
+    return PageWords(
+        {"web-job", "web-receiving", "web-from", "web-bytes", "web-labels", "web-note-count",
+         "page-label", "web-card-caption", "web-more", "web-no-jobs"},
+        language);
+}
+
+// The head of every page: its language, title, and the style and script it loads.
 std::string PageHead(Language language, const std::string& title) {
-    return "<!DOCTYPE html>\n<html lang=\"" + Say("page-lang", language) +
-           "\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-           "<title>" +
-           title +
-           "</title>\n"
-           "<link rel=\"stylesheet\" href=\"/style.css\">\n"
-           "<script src=\"/app.js\" defer></script>\n</head>\n";
+    return quern::PageHead(language, title,
+                           "<link rel=\"stylesheet\" href=\"/style.css\">\n"
+                           "<script src=\"/app.js\" defer></script>\n");
 }
 
 std::string IndexHtml(Language language) {
@@ -338,17 +309,6 @@ void Secure(httplib::Response& res) {
     res.set_header("Referrer-Policy", "no-referrer");
 }
 
-// "localhost", "::1" or an IPv4 literal 127.x.y.z.
-bool IsLoopbackName(std::string_view name) {
-    if (name == "localhost" || name == "::1")
-        return true;
-    if (!name.starts_with("127.") ||
-        name.find_first_not_of("0123456789.") != std::string_view::npos)
-        return false;
-    return std::count(name.begin(), name.end(), '.') == 3 && !name.ends_with('.') &&
-           name.find("..") == std::string_view::npos;
-}
-
 void NotFound(httplib::Response& res) {
     res.status = 404;
     res.set_content(Message("Q815").CodedText() + "\n", "text/plain; charset=utf-8");
@@ -453,31 +413,6 @@ std::optional<std::string> JobPageHtml(const JobStore& store, std::int64_t numbe
         html += "<p class=\"empty\">" + Say("web-no-labels", language) + "</p>\n";
     html += "</div>\n</section>\n</main>\n</body>\n</html>\n";
     return html;
-}
-
-bool HostAllowed(std::string_view host, std::string_view boundHost) {
-    if (!IsLoopbackName(boundHost))
-        return true;
-    // The name and what follows it, which may only be a port: "[::1]:8631", "localhost:8631".
-    std::string_view name = host;
-    std::string_view rest;
-    if (host.starts_with('[')) {
-        const std::size_t close = host.find(']');
-        if (close == std::string_view::npos)
-            return false;
-        name = host.substr(1, close - 1);
-        rest = host.substr(close + 1);
-    } else if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) {
-        name = host.substr(0, colon);
-        rest = host.substr(colon);
-    }
-    if (!rest.empty() && (rest.size() < 2 || rest[0] != ':' ||
-                          rest.find_first_not_of("0123456789", 1) != std::string_view::npos))
-        return false;
-    std::string lower(name);
-    for (char& c : lower)
-        c = AsciiLower(c);
-    return IsLoopbackName(lower);
 }
 
 namespace {
@@ -622,7 +557,7 @@ WebView::WebView(const JobStore& store, const NetAddress& address, const WebView
         res.set_content(IndexHtml(LanguageOf(req)), "text/html; charset=utf-8");
     });
     s.Get("/style.css", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(kStyle, "text/css; charset=utf-8");
+        res.set_content(std::string(kPageStyle), "text/css; charset=utf-8");
     });
     s.Get("/app.js", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(kScript, "text/javascript; charset=utf-8");

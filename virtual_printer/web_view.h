@@ -33,10 +33,15 @@ struct WebViewLimits {
     std::chrono::milliseconds headerTime{10000};
     int connectionsPerAddress = 8;
     int maxConnections = 64;
+    // Bytes a request may bring, header and body together.
+    std::size_t maxRequestBytes = (std::size_t{64} << 10) + (std::size_t{64} << 10);
 };
 
 // The job's entry in the list of jobs (/api/jobs), JSON text.
 std::string JobSummaryText(const StoredJob& job, Language language);
+
+// "localhost", "::1" or an IPv4 literal 127.x.y.z.
+bool IsLoopbackName(std::string_view name);
 
 // Whether a request whose Host header is `host` may be answered by a web view bound to
 // `boundHost`. A view on a loopback address answers only to loopback names (localhost,
