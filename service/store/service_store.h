@@ -117,7 +117,12 @@ class ServiceStore {
     // For INSTANCE, which drives PRINTER: takes or renews the printer's lease (none when
     // another live instance holds it) and claims the printer's oldest queued job unless one
     // of the printer's jobs is still being checked or printed (by anyone whose lease lives).
-    // The claimed job stays queued, with `instance` and `leaseUntil` set.
+    // The claimed job stays queued, with `instance` and `leaseUntil` set. A job INSTANCE
+    // claimed and has not moved on is handed out again (so one worker a printer in an
+    // instance). The claims on the printer's jobs whose leases ran out are recovered first (as
+    // RecoverExpired does), so that a job being checked when its instance died is again the
+    // oldest of the queue. (A printer with no job queued or at work has no lease to take:
+    // none is taken.)
     virtual std::optional<ServiceJob> ClaimNext(const std::string& instance,
                                                 const std::string& printer, std::int64_t now,
                                                 std::chrono::milliseconds lease) = 0;
@@ -155,6 +160,8 @@ class ServiceStore {
     virtual void Release(const std::string& instance) = 0;
     // Recovers every lease that ran out before NOW: a job not yet printing goes back to the
     // queue, a printing job is held, and the printer is free. Returns the jobs changed.
+    // RecoverExpired(INT64_MAX) at the start of the only instance of a database (SQLite)
+    // recovers every claim of the runs before at once.
     virtual int RecoverExpired(std::int64_t now) = 0;
 
     virtual StoreTotals Totals() = 0;

@@ -205,6 +205,16 @@ std::optional<ServiceJob> SqlServiceStore::ClaimNext(const std::string& instance
     const SqlParam until = SqlParam::Int(Until(now, lease));
     const SqlParam at = SqlParam::Int(now);
     const std::string lock(database_->LockRows());
+    // A printer with no job to do is the common case of a worker's loop: a read, no write.
+    bool work = false;
+    database_->Read([&](SqlSession& s) {
+        work = !s.Run("SELECT id FROM jobs WHERE printer = $1 AND state IN " +
+                          std::string(kWorkStates) + " LIMIT 1",
+                      {where})
+                    .empty();
+    });
+    if (!work)
+        return std::nullopt;
     std::optional<ServiceJob> claimed;
     database_->Write([&](SqlSession& s) {
         claimed.reset();

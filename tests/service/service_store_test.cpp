@@ -661,26 +661,51 @@ TEST(ServiceStoreOpen, TheUrlNamesTheDatabase) {
     }
 }
 
-// The server goes away under a working store and comes back.
+// The server goes away under a working store and comes back: calls meanwhile fail with a
+// code, and the first call after (a write or a read) works, on a new connection in place of
+// every one the server dropped.
 TEST(ServiceStoreOutage, CallsFailWithACodeUntilTheServerIsBack) {
     PostgresServer server;
     ASSERT_EQ(server.Start(), "");
     const std::string url = server.NewDatabase();
     const auto store = OpenServiceStore(url, "");
-    const std::int64_t before = store->Add(Order("a"), kNow).job.id;
-    ASSERT_EQ(store->ClaimNext("x", "a", kNow, kLease)->id, before);
+    const std::int64_t first = store->Add(Order("a"), kNow).job.id;
+    ASSERT_EQ(store->ClaimNext("x", "a", kNow, kLease)->id, first);
+    // Calls at once, so that the store keeps several connections.
+    const auto fillPool = [&] {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 4; ++i)
+            threads.emplace_back([&] {
+                for (int n = 0; n < 20; ++n)
+                    store->Totals();
+            });
+        for (std::thread& t : threads)
+            t.join();
+    };
 
+    fillPool();
     ASSERT_EQ(server.Stop(), "");
     EXPECT_EQ(CodeOf([&] { store->Add(Order("a"), kNow); }), "Q952");
-    EXPECT_EQ(CodeOf([&] { store->Get(before); }), "Q952");
-    EXPECT_EQ(CodeOf([&] { store->Advance(before, "x", State::kPrinting, kNow); }), "Q952");
+    EXPECT_EQ(CodeOf([&] { store->Get(first); }), "Q952");
+    EXPECT_EQ(CodeOf([&] { store->Progress(first, "x", 1, 0); }), "Q952");
     EXPECT_EQ(CodeOf([&] { OpenServiceStore(url, ""); }), "Q952");
-
     ASSERT_EQ(server.Restart(), "");
-    EXPECT_EQ(store->Get(before)->instance, "x") << "what was committed is kept";
-    EXPECT_TRUE(store->Advance(before, "x", State::kPrinting, kNow));
-    const std::int64_t after = store->Add(Order("a"), kNow).job.id;
-    EXPECT_GT(after, before);
+    EXPECT_EQ(store->Get(first)->instance, "x") << "what was committed is kept";
+
+    // Back before any call found it gone: the connections kept are all dead.
+    for (const bool writeFirst : {true, false}) {
+        SCOPED_TRACE(writeFirst ? "a write first" : "a read first");
+        fillPool();
+        ASSERT_EQ(server.Stop(), "");
+        ASSERT_EQ(server.Restart(), "");
+        if (writeFirst) {
+            EXPECT_TRUE(store->Progress(first, "x", 2, 1));
+        } else {
+            EXPECT_EQ(store->Get(first)->labelsDone, 1);
+        }
+    }
+    EXPECT_TRUE(store->Advance(first, "x", State::kPrinting, kNow));
+    EXPECT_GT(store->Add(Order("a"), kNow).job.id, first);
     EXPECT_EQ(store->Totals().jobs[State::kQueued], 1);
 }
 
