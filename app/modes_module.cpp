@@ -1,6 +1,5 @@
 // The entry of quern-modes.
 #include "app/module_tables.h"
-#include "app/service_pictures.h"
 
 namespace {
 
@@ -19,7 +18,6 @@ QUERN_MODULE_ENTRY const void* quern_mode_runs() {
                                     &ServeVirtualPrinter,
                                     &RunPreviewedJob,
                                     &RefuseInputInPreviewFolder,
-                                    &FindingCount,
-                                    &DrawJobLabel};
+                                    &FindingCount};
     return &kRuns;
 }

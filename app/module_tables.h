@@ -42,9 +42,6 @@ struct ModeRuns {
                             std::unique_ptr<JobSink> output, PrintSystem* queues);
     void (*refuseInputInPreviewFolder)(const std::string& input, const std::string& folder);
     std::int64_t (*findingCount)(const CheckTotals& totals);
-    // The picture of one label of the job (app/service_pictures.h).
-    std::optional<std::string> (*labelPicture)(JobRunner& job, std::int64_t number,
-                                               const std::string& folder);
 };
 
 // quern-fonts: the host fonts. The engine is the module's own FontEngine, which the
@@ -95,8 +92,8 @@ struct ImageCalls {
                              const PngGreys& greys);
 };
 
-// quern-serve: the print service (`quern serve`), with the job store's databases and the HTTP
-// server.
+// quern-serve: the print service (`quern serve`), with the job store's databases, the HTTP
+// server and the runs of quern-modes that it starts (checks, pictures, pages) built in.
 inline constexpr const char* kServeModule = "serve";
 inline constexpr const char* kServeEntry = "quern_serve";
 struct ServeCalls {

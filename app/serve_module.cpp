@@ -1,6 +1,4 @@
-// The entry of quern-serve: the print service, whose runs are the engine's, with the check and
-// the pictures from quern-modes.
-#include "app/module_loader.h"
+// The entry of quern-serve: the print service, whose runs are the engine's.
 #include "app/module_tables.h"
 #include "app/service_runs.h"
 #include "service/print_service.h"
@@ -9,8 +7,7 @@ namespace {
 
 int Serve(int argc, char** argv) {
     using namespace quern;
-    const std::unique_ptr<ServiceRuns> runs =
-        MakeServiceRuns(ModuleTableOf<ModeRuns>(kModesModule, kModesEntry));
+    const std::unique_ptr<ServiceRuns> runs = MakeServiceRuns();
     return ServeMain(argc, argv, *runs);
 }
 

@@ -16,7 +16,7 @@
 
 #include "app/check_run.h"
 #include "app/job_runner.h"
-#include "app/module_tables.h"
+#include "app/service_pictures.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/printsystem.h"
@@ -162,8 +162,6 @@ struct ProgressRelay {
 
 class EngineRuns final : public ServiceRuns {
   public:
-    explicit EngineRuns(const ModeRuns& modes) : modes_(modes) {}
-
     std::optional<std::string> BadOption(const JobRunOptions& o) override {
         if (o.dataFormat != "text" && o.dataFormat != "jsonl")
             return "data_format";
@@ -202,10 +200,10 @@ class EngineRuns final : public ServiceRuns {
         options.workers =
             std::min(kCheckThreads, std::max(1u, std::thread::hardware_concurrency()));
         std::ostream silent(nullptr);
-        const CheckTotals totals = modes_.checkJob(*run.job, options, silent);
+        const CheckTotals totals = CheckJob(*run.job, options, silent);
         CheckOutcome outcome;
         outcome.labels = totals.labels;
-        outcome.findingCount = modes_.findingCount(totals);
+        outcome.findingCount = totals.FindingCount();
         nlohmann::json findings = nlohmann::json::array();
         std::ifstream lines(report, std::ios::binary);
         std::string line;
@@ -221,7 +219,7 @@ class EngineRuns final : public ServiceRuns {
     std::optional<std::string> LabelPng(const JobInput& input, std::int64_t number) override {
         const ScratchFolder scratch;
         ServiceJobRun run(input);
-        return modes_.labelPicture(*run.job, number, scratch.Path() + "/labels");
+        return DrawJobLabel(*run.job, number, scratch.Path() + "/labels");
     }
 
     SendOutcome Send(const JobInput& input, const std::string& destination,
@@ -267,15 +265,12 @@ class EngineRuns final : public ServiceRuns {
         }
         return QueueStatus(destination, options);
     }
-
-  private:
-    const ModeRuns& modes_;
 };
 
 }  // namespace
 
-std::unique_ptr<ServiceRuns> MakeServiceRuns(const ModeRuns& modes) {
-    return std::make_unique<EngineRuns>(modes);
+std::unique_ptr<ServiceRuns> MakeServiceRuns() {
+    return std::make_unique<EngineRuns>();
 }
 
 }  // namespace quern

@@ -8,10 +8,6 @@
 
 namespace quern {
 
-struct ModeRuns;
-
-// The check and the pictures come from MODES (the modes module's table, or the same
-// functions linked in), which outlives the runs.
-std::unique_ptr<ServiceRuns> MakeServiceRuns(const ModeRuns& modes);
+std::unique_ptr<ServiceRuns> MakeServiceRuns();
 
 }  // namespace quern

@@ -12,6 +12,7 @@
 #include "platform/error.h"
 #include "platform/message.h"
 #include "service/service_jobs.h"
+#include "service/service_pages.h"
 #include "virtual_printer/web_view.h"
 
 namespace quern {
@@ -30,6 +31,8 @@ struct Refusal {
 
 constexpr int kMaxListed = 500;
 constexpr int kDefaultListed = 100;
+// A label's picture waits this long at most for its turn.
+constexpr auto kPreviewWait = std::chrono::seconds(30);
 // A printer's status is asked again after this long.
 constexpr auto kStatusKept = std::chrono::seconds(5);
 
@@ -376,16 +379,25 @@ void ServiceApi::LabelPicture(const httplib::Request& req, httplib::Response& re
     };
     if (!number || *number < 1 || (job.labels > 0 && *number > job.labels))
         noLabel();
-    struct Slot {
-        std::atomic<int>& count;
-        ~Slot() { --count; }
-    };
-    if (++previews_ > kPreviewsAtOnce) {
-        --previews_;
+    // The pictures of a job's page come at once: each waits its turn for a while.
+    std::unique_lock lock(previewMutex_);
+    if (!previewFree_.wait_for(lock, kPreviewWait, [&] { return previews_ < kPreviewsAtOnce; })) {
         res.set_header("Retry-After", "2");
         Refuse(503, Message("Q937", {{"count", kPreviewsAtOnce}}));
     }
-    const Slot slot{previews_};
+    ++previews_;
+    lock.unlock();
+    struct Slot {
+        ServiceApi& api;
+        ~Slot() {
+            {
+                const std::lock_guard lock(api.previewMutex_);
+                --api.previews_;
+            }
+            api.previewFree_.notify_one();
+        }
+    };
+    const Slot slot{*this};
     std::optional<std::string> png;
     try {
         png = parts_.runs.LabelPng(InputOf(parts_.settings, job), *number);
@@ -428,7 +440,7 @@ void ServiceApi::Printers(const httplib::Request&, httplib::Response& res) {
             status = {{"state", s->state}, {"ready", s->Ready()}, {"conditions", conditions}};
         }
         list.push_back({{"name", p.name},
-                        {"destination", DestinationWithoutSecrets(p.destination)},
+                        {"destination", DestinationShown(p.destination)},
                         {"status", status}});
     }
     SendJson(res, 200, {{"printers", list}});

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -46,7 +47,7 @@ class ServiceApi {
     // Puts every route and guard on SERVER.
     void Install(httplib::Server& server);
 
-    // Label pictures drawn at once; more are refused with 503 for a while.
+    // Label pictures drawn at once; more wait their turn, then are refused with 503.
     static constexpr int kPreviewsAtOnce = 2;
 
   private:
@@ -76,7 +77,9 @@ class ServiceApi {
     bool Authorized(const httplib::Request& req, bool cookieToo, bool* byCookie = nullptr) const;
 
     ServiceParts parts_;
-    std::atomic<int> previews_{0};
+    std::mutex previewMutex_;
+    std::condition_variable previewFree_;
+    int previews_ = 0;  // pictures being drawn, under previewMutex_
     std::mutex statusMutex_;
     std::map<std::string, Status> statuses_;
 };

@@ -1,9 +1,8 @@
-// The routes of the service's pages: the token taken once by the login form into a cookie,
-// and the pages themselves.
-#include <nlohmann/json.hpp>
-
+// The routes of the service's pages (service/service_pages.h draws them): the token taken
+// once by the login form into an HttpOnly cookie, the jobs, a job and the printers.
+#include "fields/numtext.h"
 #include "service/service_api.h"
-#include "service/service_jobs.h"
+#include "service/service_pages.h"
 
 namespace quern {
 
@@ -11,109 +10,123 @@ namespace {
 
 // How long the pages' cookie lasts.
 constexpr int kCookieSeconds = 12 * 3600;
+constexpr int kJobsListed = 100;
+constexpr int kMaxJobsListed = 500;
+
+Language LanguageOf(const httplib::Request& req) {
+    return LanguageOfAcceptLanguage(req.get_header_value("Accept-Language"), ProcessLanguage());
+}
 
 void SendPage(httplib::Response& res, int status, const std::string& html) {
     res.status = status;
     res.set_header("Cache-Control", "no-store");
     res.set_header("Vary", "Accept-Language");
-    res.set_header("Content-Security-Policy",
-                   "default-src 'none'; img-src 'self'; style-src 'self'; script-src 'self'; "
-                   "connect-src 'self'; base-uri 'none'; form-action 'self'; "
-                   "frame-ancestors 'none'");
+    res.set_header("Content-Security-Policy", PagesSecurityPolicy());
+    res.set_header("X-Frame-Options", "DENY");
     res.set_content(html, "text/html; charset=utf-8");
 }
 
-std::string HtmlEscape(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+void SendErrorPage(const httplib::Request& req, httplib::Response& res, int status,
+                   const Message& message) {
+    SendPage(res, status, ErrorPageHtml(status, message, LanguageOf(req)));
 }
 
-// Until the pages are drawn by their own part: the jobs as a plain list.
-std::string PlainPage(const std::string& title, const std::string& body) {
-    return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-           HtmlEscape(title) + "</title>\n</head>\n<body>\n" + body + "</body>\n</html>\n";
+// The page asked for, to go back to after the login: its path and query.
+std::string PageAsked(const httplib::Request& req) {
+    std::string page = req.path;
+    std::string query;
+    for (const auto& [name, value] : req.params)
+        query += (query.empty() ? "?" : "&") + httplib::detail::encode_query_param(name) + "=" +
+                 httplib::detail::encode_query_param(value);
+    return page + query;
 }
 
 }  // namespace
 
 void ServiceApi::Pages(httplib::Server& s) {
+    // A page needs the token as the API does; without it, the login form, which comes back
+    // to the page asked for.
     const auto signedIn = [this](const httplib::Request& req, httplib::Response& res) {
         if (Authorized(req, true))
             return true;
         res.status = 303;
-        res.set_header("Location", "/login");
+        res.set_header("Location",
+                       "/login?next=" + httplib::detail::encode_query_param(PageAsked(req)));
+        res.set_header("Cache-Control", "no-store");
         return false;
     };
     s.Get("/", [this, signedIn](const httplib::Request& req, httplib::Response& res) {
         if (!signedIn(req, res))
             return;
+        JobsPageQuery query;
         JobFilter filter;
-        filter.limit = 100;
-        std::string body = "<ul>\n";
-        for (const ServiceJob& job : parts_.store.List(filter)) {
-            body += "<li><a href=\"/jobs/" + std::to_string(job.id) + "\">" +
-                    std::to_string(job.id) + "</a> " + HtmlEscape(job.order.layout) + " " +
-                    HtmlEscape(job.order.printer) + " " + std::string(StateName(job.state)) +
-                    "</li>\n";
+        filter.limit = kJobsListed;
+        if (req.has_param("state") && !req.get_param_value("state").empty()) {
+            query.state = StateNamed(req.get_param_value("state"));
+            if (!query.state)
+                return SendErrorPage(req, res, 400,
+                                     Message("Q921", {{"field", "state"}, {"reason", "?"}}));
+            filter.state = query.state;
         }
-        SendPage(res, 200, PlainPage("quern", body + "</ul>\n"));
+        if (req.has_param("printer") && !req.get_param_value("printer").empty()) {
+            query.printer = req.get_param_value("printer");
+            filter.printer = query.printer;
+        }
+        if (req.has_param("before_id")) {
+            const auto n = ParseIntText(req.get_param_value("before_id"));
+            if (n && *n > 0)
+                query.beforeId = filter.beforeId = *n;
+        }
+        if (req.has_param("limit")) {
+            const auto n = ParseIntText(req.get_param_value("limit"));
+            if (n && *n > 0 && *n <= kMaxJobsListed)
+                query.limit = filter.limit = *n;
+        }
+        const std::vector<ServiceJob> jobs = parts_.store.List(filter);
+        std::optional<std::int64_t> next;
+        if (static_cast<int>(jobs.size()) == filter.limit && !jobs.empty())
+            next = jobs.back().id;
+        std::vector<std::string> names;
+        for (const ServicePrinter& p : parts_.settings.printers)
+            names.push_back(p.name);
+        SendPage(res, 200, JobsPageHtml(jobs, query, next, names, LanguageOf(req)));
     });
     s.Get(R"(/jobs/(\d{1,18}))", [this, signedIn](const httplib::Request& req,
                                                   httplib::Response& res) {
         if (!signedIn(req, res))
             return;
-        const auto job = parts_.store.Get(std::stoll(req.matches[1].str()));
+        const auto id = ParseIntText(req.matches[1].str());
+        const auto job = id ? parts_.store.Get(*id) : std::nullopt;
         if (!job)
-            return SendPage(res, 404, PlainPage("quern", "<p>404</p>\n"));
-        SendPage(res, 200,
-                 PlainPage("quern", "<pre>" + HtmlEscape(JobJson(*job).dump(2)) + "</pre>\n"));
+            return SendErrorPage(req, res, 404, Message("Q940", {{"id", req.matches[1].str()}}));
+        SendPage(res, 200, ServiceJobPageHtml(*job, LanguageOf(req)));
     });
     s.Get("/printers", [this, signedIn](const httplib::Request& req, httplib::Response& res) {
         if (!signedIn(req, res))
             return;
-        std::string body = "<ul>\n";
+        std::vector<PagePrinter> printers;
         for (const ServicePrinter& p : parts_.settings.printers)
-            body += "<li>" + HtmlEscape(p.name) + "</li>\n";
-        SendPage(res, 200, PlainPage("quern", body + "</ul>\n"));
+            printers.push_back({p.name, p.destination, StatusOf(p)});
+        SendPage(res, 200, PrintersPageHtml(printers, LanguageOf(req)));
     });
-    s.Get("/login", [](const httplib::Request&, httplib::Response& res) {
-        SendPage(res, 200,
-                 PlainPage("quern",
-                           "<form method=\"post\" action=\"/login\"><input "
-                           "type=\"password\" name=\"token\"><button>OK</button>"
-                           "</form>\n"));
+    s.Get("/login", [](const httplib::Request& req, httplib::Response& res) {
+        SendPage(res, 200, LoginPageHtml(LanguageOf(req), req.get_param_value("next")));
     });
     s.Post("/login", [this](const httplib::Request& req, httplib::Response& res) {
         const std::string token = req.get_param_value("token");
-        if (parts_.settings.token.empty() || !SameSecret(token, parts_.settings.token)) {
-            return SendPage(res, 401, PlainPage("quern", "<p>401</p>\n"));
+        const std::string next = PageAfterLogin(req.get_param_value("next"));
+        const std::string& expected = parts_.settings.token;
+        if (!expected.empty() && !SameSecret(token, expected)) {
+            return SendPage(res, 401, LoginPageHtml(LanguageOf(req), next, Message("Q941")));
         }
-        res.set_header("Set-Cookie", "quern_token=" + token +
-                                         "; Path=/; HttpOnly; SameSite=Strict; Max-Age=" +
-                                         std::to_string(kCookieSeconds));
+        if (!expected.empty()) {
+            res.set_header("Set-Cookie", "quern_token=" + expected +
+                                             "; Path=/; HttpOnly; SameSite=Strict; Max-Age=" +
+                                             std::to_string(kCookieSeconds));
+        }
         res.status = 303;
-        res.set_header("Location", "/");
+        res.set_header("Location", next);
+        res.set_header("Cache-Control", "no-store");
     });
 }
 

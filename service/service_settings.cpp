@@ -154,22 +154,6 @@ ServicePrinter ParsePrinterSetting(std::string_view text) {
     return p;
 }
 
-std::string DestinationWithoutSecrets(std::string_view destination) {
-    const std::size_t scheme = destination.find("://");
-    if (scheme == std::string_view::npos)
-        return std::string(destination);
-    const std::size_t hostStart = scheme + 3;
-    const std::size_t pathStart = destination.find_first_of("/?#", hostStart);
-    const std::string_view authority =
-        destination.substr(hostStart, pathStart == std::string_view::npos ? std::string_view::npos
-                                                                          : pathStart - hostStart);
-    const std::size_t at = authority.rfind('@');
-    if (at == std::string_view::npos)
-        return std::string(destination);
-    return std::string(destination.substr(0, hostStart)) +
-           std::string(destination.substr(hostStart + at + 1));
-}
-
 ServiceSettings ReadServiceSettings(const std::vector<std::string>& args, const char* envToken) {
     Given commandLine;
     std::optional<std::string> config;

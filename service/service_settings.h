@@ -50,7 +50,4 @@ std::string ServeUsageText();
 // "NAME=DEST" taken apart; raises when it is not that.
 ServicePrinter ParsePrinterSetting(std::string_view text);
 
-// DEST without any user:password it carries, for showing.
-std::string DestinationWithoutSecrets(std::string_view destination);
-
 }  // namespace quern

@@ -158,7 +158,14 @@ void ServiceWorkers::Work(Printer& printer) {
     while (claiming_) {
         std::optional<ServiceJob> job;
         try {
-            job = store_.ClaimNext(instance_, printer.setting.name, NowMillis(), timing_.lease);
+            // A held job waits for a person to say whether it printed; the printer's later
+            // jobs wait with it, so that the job, printed again, keeps its place.
+            JobFilter held;
+            held.state = ServiceJobState::kHeld;
+            held.printer = printer.setting.name;
+            held.limit = 1;
+            if (store_.List(held).empty())
+                job = store_.ClaimNext(instance_, printer.setting.name, NowMillis(), timing_.lease);
         } catch (const std::exception& e) {
             Report(MessageOf(e));
         }
@@ -180,6 +187,24 @@ void ServiceWorkers::Work(Printer& printer) {
     }
 }
 
+template <typename Call>
+auto ServiceWorkers::Persist(Call call) -> decltype(call()) {
+    // A database that does not answer for a moment must not strand a job this instance
+    // holds: its lease is renewed while the instance lives, so nobody else would take it.
+    auto wait = std::chrono::milliseconds(100);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return call();
+        } catch (const QuernError& e) {
+            if (attempt >= kStoreAttempts || stopped_)
+                throw;
+            Report(e.message());
+        }
+        std::this_thread::sleep_for(wait);
+        wait = std::min(wait * 2, std::chrono::milliseconds(3000));
+    }
+}
+
 void ServiceWorkers::Process(Printer& printer, const ServiceJob& job) {
     const BusyMark busy(busy_);
     const auto started = Steady::now();
@@ -189,13 +214,16 @@ void ServiceWorkers::Process(Printer& printer, const ServiceJob& job) {
     const auto end = [&](ServiceJobState state, const std::optional<Message>& error) {
         if (error)
             result.error = ErrorText(*error);
-        if (store_.Finish(job.id, instance_, state, result, NowMillis()))
+        if (Persist([&] { return store_.Finish(job.id, instance_, state, result, NowMillis()); }))
             times_.Add(std::chrono::duration<double>(Steady::now() - started).count());
     };
     try {
         bool counted = false;
         if (input.options.check) {
-            if (!store_.Advance(job.id, instance_, ServiceJobState::kChecking, NowMillis()))
+            if (!Persist([&] {
+                    return store_.Advance(job.id, instance_, ServiceJobState::kChecking,
+                                          NowMillis());
+                }))
                 return;
             const CheckOutcome check = runs_.Check(input);
             result.labels = check.labels;
@@ -208,9 +236,11 @@ void ServiceWorkers::Process(Printer& printer, const ServiceJob& job) {
         if (!counted)
             result.labels = runs_.CountLabels(input);
         // The job is in the store as printing before its first byte goes.
-        if (!store_.Advance(job.id, instance_, ServiceJobState::kPrinting, NowMillis()))
+        if (!Persist([&] {
+                return store_.Advance(job.id, instance_, ServiceJobState::kPrinting, NowMillis());
+            }))
             return;
-        if (!store_.Progress(job.id, instance_, result.labels, 0))
+        if (!Persist([&] { return store_.Progress(job.id, instance_, result.labels, 0); }))
             return end(ServiceJobState::kCancelled, Message("Q938", {{"labels", 0}}));
         auto written = Steady::now();
         const SendProgress progress = [&](std::int64_t labels) {

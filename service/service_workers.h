@@ -75,6 +75,11 @@ class ServiceWorkers {
     void Work(Printer& printer);
     void Process(Printer& printer, const ServiceJob& job);
     void Leases();
+    // CALL, a call of the store about a job this instance holds, tried again for a while when
+    // the database does not answer.
+    template <typename Call>
+    auto Persist(Call call) -> decltype(call());
+    static constexpr int kStoreAttempts = 12;
     // Waits on the condition up to WAIT, or until woken or stopping; under LOCK.
     bool Sleep(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait, bool* woken);
 

@@ -87,7 +87,7 @@ TEST(ServiceSettings, RefusesEachMistakeWithItsCode) {
     }
 }
 
-TEST(ServiceSettings, SafeNamesAndShownDestinations) {
+TEST(ServiceSettings, SafeNames) {
     for (const char* name : {"shipping", "dock-1", "a.b", "label_2", "名前"})
         EXPECT_TRUE(IsSafeName(name)) << name;
     for (const std::string& name :
@@ -95,11 +95,6 @@ TEST(ServiceSettings, SafeNamesAndShownDestinations) {
           std::string("a..b"), std::string(".."), std::string("a\0b", 3), std::string("a\nb"),
           std::string(201, 'x')})
         EXPECT_FALSE(IsSafeName(name)) << name;
-    EXPECT_EQ(DestinationWithoutSecrets("ipp://user:pw@host:631/ipp/print"),
-              "ipp://host:631/ipp/print");
-    EXPECT_EQ(DestinationWithoutSecrets("socket://10.0.0.5:9100"), "socket://10.0.0.5:9100");
-    EXPECT_EQ(DestinationWithoutSecrets("office-queue"), "office-queue");
-    EXPECT_EQ(DestinationWithoutSecrets("lpd://a@b@host/q"), "lpd://host/q");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -633,7 +634,7 @@ TEST_F(Service, PagesTakeTheTokenOnceIntoACookie) {
     const auto front = c.Get("/");
     ASSERT_TRUE(front);
     EXPECT_EQ(front->status, 303);
-    EXPECT_EQ(front->get_header_value("Location"), "/login");
+    EXPECT_TRUE(front->get_header_value("Location").starts_with("/login"));
     EXPECT_EQ(c.Post("/login", "token=wrong", "application/x-www-form-urlencoded")->status, 401);
     const auto login =
         c.Post("/login", std::string("token=") + kToken, "application/x-www-form-urlencoded");
@@ -688,72 +689,122 @@ TEST_F(Service, StopsOnSigtermAfterTheJobPrintingEnds) {
 }
 
 TEST_F(Service, KilledMidRunAndRestartedLosesAndDuplicatesNothing) {
-    Start();
-    constexpr int kJobs = 24;
-    std::string base;
-    for (int i = 0; i < 40; ++i)
-        base += ReadFile(kExamples + "shipping.txt");
-    // Each job its own records, so that the printer's jobs tell which job they are.
-    std::map<std::string, std::int64_t> expected;  // the job's bytes, and its id
-    std::vector<std::int64_t> ids;
-    for (int j = 0; j < kJobs; ++j) {
-        std::string data = base;
-        const std::string mark = "J" + std::to_string(100000000 + j);
+    // Two printers: the virtual printer, quick, and a slow one that keeps what each connection
+    // brought, so that the service dies while it sends a job there.
+    std::mutex mutex;
+    std::vector<std::string> slowJobs;
+    std::atomic<bool> fast{false};
+    std::atomic<std::int64_t> slowBytes{0};
+    Peer slow(
+        [&](int client, const std::atomic<bool>& stop) {
+            std::string got;
+            char buffer[65536];
+            while (!stop) {
+                pollfd p{client, POLLIN, 0};
+                if (::poll(&p, 1, 50) != 1)
+                    continue;
+                const ssize_t n = ::recv(client, buffer, fast ? sizeof buffer : 512, 0);
+                if (n <= 0)
+                    break;
+                got.append(buffer, static_cast<std::size_t>(n));
+                slowBytes += n;
+                if (!fast)
+                    std::this_thread::sleep_for(20ms);
+            }
+            const std::lock_guard lock(mutex);
+            slowJobs.push_back(std::move(got));
+        },
+        4096);
+    const std::vector<std::string> slowPrinter = {
+        "--printer", "slow=socket://127.0.0.1:" + std::to_string(slow.Port()) + "?snmp=false"};
+    Start(slowPrinter);
+
+    // Each job its own records, so that what a printer got tells which job it is.
+    struct Posted {
+        std::int64_t id;
+        std::string printer;
+        std::string bytes;
+    };
+    std::vector<Posted> posted;
+    const auto post = [&](const std::string& printer, int copies, int number) {
+        std::string data = ShippingData(copies);
+        const std::string mark = "J" + std::to_string(100000000 + number);
         data.replace(0, mark.size(), mark);
         const Answer a =
-            Post("/v1/jobs", {{"layout", "shipping"}, {"printer", "dock-1"}, {"data", data}},
+            Post("/v1/jobs", {{"layout", "shipping"}, {"printer", printer}, {"data", data}},
                  {{"Idempotency-Key", mark}});
         ASSERT_EQ(a.status, 202);
-        ids.push_back(a.body["id"]);
-        expected[Reference("shipping", data)] = a.body["id"];
+        posted.push_back({a.body["id"], printer, Reference("shipping", data)});
+    };
+    for (int j = 0; j < 24; ++j) {
+        post("dock-1", 40, j);
+        if (j % 8 == 0)
+            post("slow", 1000, 100 + j);
     }
-    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kJobs));
-    // Killed once a few jobs are done and one is printing.
+    // Killed once a few jobs are done and the slow printer's first one is on its way.
     for (int i = 0; i < 3000; ++i) {
-        if (Get("/v1/jobs?state=done").body["jobs"].size() >= 3)
+        if (slowBytes > 0 && Get("/v1/jobs?state=done").body["jobs"].size() >= 3)
             break;
         std::this_thread::sleep_for(5ms);
     }
+    ASSERT_GT(slowBytes, 0);
     ASSERT_EQ(service_->Stop(SIGKILL), 128 + SIGKILL);
-    Start();
-    // A job posted again with its key after the restart is the same job.
-    const Answer again =
-        Post("/v1/jobs", {{"layout", "shipping"}, {"printer", "dock-1"}, {"data", "x"}},
-             {{"Idempotency-Key", "J100000000"}});
-    EXPECT_EQ(again.status, 409);
+    fast = true;
+    Start(slowPrinter);
+    // A job posted again with its key after the restart is still the same job.
+    EXPECT_EQ(Post("/v1/jobs", {{"layout", "shipping"}, {"printer", "dock-1"}, {"data", "x"}},
+                   {{"Idempotency-Key", "J100000000"}})
+                  .status,
+              409);
 
-    const auto printedWhole = [&](std::int64_t id) {
-        int copies = 0;
-        for (int n = 1; n <= printer_.JobCount(); ++n) {
-            const auto it = expected.find(printer_.Job(n));
-            copies += it != expected.end() && it->second == id ? 1 : 0;
+    // What each printer got whole, as the jobs' ids, in the order it got them.
+    const auto received = [&](const std::string& printer) {
+        std::vector<std::string> jobs;
+        if (printer == "slow") {
+            const std::lock_guard lock(mutex);
+            jobs = slowJobs;
+        } else {
+            for (int n = 1; n <= printer_.JobCount(); ++n)
+                jobs.push_back(printer_.Job(n));
         }
-        return copies;
+        std::vector<std::int64_t> ids;
+        for (const std::string& bytes : jobs) {
+            for (const Posted& p : posted) {
+                if (p.printer == printer && p.bytes == bytes)
+                    ids.push_back(p.id);
+            }
+        }
+        return ids;
     };
     int held = 0;
-    for (const std::int64_t id : ids) {
-        json job = WaitEnd(id);
+    for (const Posted& p : posted) {
+        json job = WaitEnd(p.id);
         if (job["state"] == "held") {
             ++held;
-            // The person looks at the printer and decides.
-            const Answer resolved = Post("/v1/jobs/" + std::to_string(id) + "/resolve",
-                                         {{"printed", printedWhole(id) == 1}});
+            // The person looks at what the printer has, and decides.
+            const std::vector<std::int64_t> got = received(p.printer);
+            const bool printed = std::find(got.begin(), got.end(), p.id) != got.end();
+            const Answer resolved =
+                Post("/v1/jobs/" + std::to_string(p.id) + "/resolve", {{"printed", printed}});
             ASSERT_EQ(resolved.status, 200) << resolved.raw;
             ExpectDocumented(resolved, "/v1/jobs/{id}/resolve", "post");
-            job = WaitEnd(id);
+            job = WaitEnd(p.id);
         }
         EXPECT_EQ(job["state"], "done") << job.dump();
     }
-    EXPECT_LE(held, 1);
+    // The slow printer's job was on its way when the service died: held, not sent again.
+    EXPECT_GE(held, 1);
+    EXPECT_LE(held, 2);
     std::this_thread::sleep_for(300ms);
-    // Every job reached the printer whole exactly once, in the order they were posted.
-    std::vector<std::int64_t> order;
-    for (int n = 1; n <= printer_.JobCount(); ++n) {
-        const auto it = expected.find(printer_.Job(n));
-        if (it != expected.end())
-            order.push_back(it->second);
+    // Every job reached its printer whole exactly once, in the order it was posted.
+    for (const std::string printer : {"dock-1", "slow"}) {
+        std::vector<std::int64_t> ids;
+        for (const Posted& p : posted) {
+            if (p.printer == printer)
+                ids.push_back(p.id);
+        }
+        EXPECT_EQ(received(printer), ids) << printer;
     }
-    EXPECT_EQ(order, ids);
 }
 
 }  // namespace
