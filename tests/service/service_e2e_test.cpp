@@ -95,10 +95,30 @@ struct Layouts {
 // English locale.
 std::unique_ptr<ServiceProcess> Serve(const TempDir& folder, std::vector<std::string> args) {
     args.insert(args.end(), {"--listen", "127.0.0.1:0"});
-    return std::make_unique<ServiceProcess>(folder.Path(), args,
-                                            std::vector<std::string>{"LANG=en_US.UTF-8",
-                                                                     "LANGUAGE=en"});
+    return std::make_unique<ServiceProcess>(
+        folder.Path(), args, std::vector<std::string>{"LANG=en_US.UTF-8", "LANGUAGE=en"});
 }
+
+// A socket printer that keeps every job it takes, in the order it took them, one at a time.
+class JobSink {
+  public:
+    JobSink()
+        : peer_([this](int client, const std::atomic<bool>& stop) {
+              std::string job = Peer::ReadAll(client, stop);
+              const std::lock_guard lock(mutex_);
+              jobs_.push_back(std::move(job));
+          }) {}
+    int Port() const { return peer_.Port(); }
+    std::vector<std::string> Jobs() const {
+        const std::lock_guard lock(mutex_);
+        return jobs_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> jobs_;
+    Peer peer_;  // last: its thread ends before the jobs go
+};
 
 // Runs FN(i) for i in [0, N) on THREADS threads.
 template <typename Fn>
@@ -145,9 +165,9 @@ TEST(ServiceOnPostgresql, InstanceKilledMidRunLosesAndRepeatsNothing) {
         printers.push_back(std::make_unique<VirtualPrinterProcess>());
         ASSERT_NE(printers.back()->Port(), 0);
         // Each job taken whole before the next comes, as a printer's raw port takes them.
-        args.insert(args.end(), {"--printer", "p" + std::to_string(p) + "=socket://127.0.0.1:" +
-                                                  std::to_string(printers.back()->Port()) +
-                                                  "?waiteof=true"});
+        args.insert(args.end(),
+                    {"--printer", "p" + std::to_string(p) + "=socket://127.0.0.1:" +
+                                      std::to_string(printers.back()->Port()) + "?waiteof=true"});
     }
     const TempDir folderA, folderB;
     const auto instance = [&](const std::string& name, const TempDir& folder) {
@@ -177,9 +197,8 @@ TEST(ServiceOnPostgresql, InstanceKilledMidRunLosesAndRepeatsNothing) {
     }
     // What each job must look like at its printer, made while the services work.
     std::vector<std::string> expected(kJobs);
-    std::thread making([&] {
-        InParallel(kJobs, 3, [&](int i) { expected[i] = layouts.Expected(jobs[i]); });
-    });
+    std::thread making(
+        [&] { InParallel(kJobs, 3, [&](int i) { expected[i] = layouts.Expected(jobs[i]); }); });
     struct Joiner {
         std::thread& t;
         ~Joiner() {
@@ -272,8 +291,8 @@ TEST(ServiceOnPostgresql, InstanceKilledMidRunLosesAndRepeatsNothing) {
                 const std::vector<std::string> received = Received(*printers[p]);
                 const bool printed =
                     std::find(received.begin(), received.end(), expected[i]) != received.end();
-                const Answer r = client.Post(
-                    "/v1/jobs/" + std::to_string(jobs[i].id) + "/resolve", {{"printed", printed}});
+                const Answer r = client.Post("/v1/jobs/" + std::to_string(jobs[i].id) + "/resolve",
+                                             {{"printed", printed}});
                 EXPECT_EQ(r.status, 200) << r.body;
                 resolved[jobs[i].id] = printed;
             } else if (state == "done" || state == "failed" || state == "cancelled") {
@@ -287,8 +306,8 @@ TEST(ServiceOnPostgresql, InstanceKilledMidRunLosesAndRepeatsNothing) {
     for (int i = 0; i < kJobs; ++i)
         EXPECT_TRUE(ended[i]) << "job " << jobs[i].id << " (the test's " << i << ") has not ended";
     EXPECT_LE(resolved.size(), static_cast<std::size_t>(kPrinters));
-    const auto printed = std::count_if(resolved.begin(), resolved.end(),
-                                       [](const auto& r) { return r.second; });
+    const auto printed =
+        std::count_if(resolved.begin(), resolved.end(), [](const auto& r) { return r.second; });
     std::cout << "[ held jobs: " << printed << " printed, " << resolved.size() - printed
               << " printed again ]" << std::endl;
 
@@ -312,8 +331,8 @@ TEST(ServiceOnPostgresql, InstanceKilledMidRunLosesAndRepeatsNothing) {
                     heldStart = heldStart || (held != resolved.end() && !held->second &&
                                               expected[i].starts_with(bytes));
                 }
-                EXPECT_TRUE(heldStart) << "the printer received what no job is: "
-                                       << Readable(bytes.substr(0, 200));
+                EXPECT_TRUE(heldStart)
+                    << "the printer received what no job is: " << Readable(bytes.substr(0, 200));
                 ++cutOff;
                 continue;
             }
@@ -337,16 +356,18 @@ TEST(ServiceOnPostgresql, InstanceKilledMidRunLosesAndRepeatsNothing) {
 }
 
 // Eight clients post a thousand one-label jobs at once to one service on its SQLite default:
-// every request is accepted, every job ends done, and each printer (a file the jobs are
-// appended to) holds each of its jobs once, in the order the service accepted them.
+// every request is accepted, every job ends done, and each printer took each of its jobs
+// once, in the order the service accepted them.
 TEST(ServiceUnderLoad, EightClientsAThousandJobsNoneLost) {
     constexpr int kJobs = 1000, kClients = 8, kPrinters = 4;
     const Layouts layouts;
-    const TempDir folder, out;
+    const TempDir folder;
     std::vector<std::string> args = {"--layouts", layouts.Path()};
+    std::vector<std::unique_ptr<JobSink>> printers;
     for (int p = 0; p < kPrinters; ++p) {
-        args.insert(args.end(), {"--printer", "p" + std::to_string(p) + "=file:" +
-                                                  (out / ("p" + std::to_string(p) + ".prn"))});
+        printers.push_back(std::make_unique<JobSink>());
+        args.insert(args.end(), {"--printer", "p" + std::to_string(p) + "=socket://127.0.0.1:" +
+                                                  std::to_string(printers.back()->Port())});
     }
     const std::unique_ptr<ServiceProcess> service = Serve(folder, args);
     ASSERT_NE(service->Port(), 0) << service->Err();
@@ -383,18 +404,38 @@ TEST(ServiceUnderLoad, EightClientsAThousandJobsNoneLost) {
         ids.insert(job.id);
     EXPECT_EQ(ids.size(), static_cast<std::size_t>(kJobs)) << "two requests made one job";
 
+    // The list of jobs, page by page, until every job has ended.
     ServiceClient client(service->Port());
+    std::map<std::int64_t, json> listed;
     const auto until = Clock::now() + std::chrono::seconds(120);
+    for (bool ended = false; !ended && Clock::now() < until;) {
+        listed.clear();
+        for (std::int64_t before = 0;;) {
+            const Answer page = client.Get(
+                "/v1/jobs?limit=500" + (before > 0 ? "&before_id=" + std::to_string(before) : ""));
+            ASSERT_EQ(page.status, 200) << page.body;
+            const json body = page.Json();
+            for (const json& job : body["jobs"])
+                listed[job["id"].get<std::int64_t>()] = job;
+            if (body["next_before_id"].is_null())
+                break;
+            before = body["next_before_id"].get<std::int64_t>();
+        }
+        ended = std::all_of(listed.begin(), listed.end(), [](const auto& j) {
+            const std::string state = j.second["state"];
+            return state != "queued" && state != "checking" && state != "printing";
+        });
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_EQ(listed.size(), static_cast<std::size_t>(kJobs));
     for (const PostedJob& job : jobs) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-        const auto end = client.WaitFor(job.id, {"done", "failed", "cancelled", "held"},
-                                        std::max(left, std::chrono::milliseconds(1)));
-        ASSERT_TRUE(end) << "job " << job.id << " has not ended";
-        ASSERT_EQ((*end)["state"], "done") << end->dump();
-        EXPECT_EQ((*end)["labels_done"], 1) << end->dump();
+        const json& got = listed[job.id];
+        EXPECT_EQ(got["state"], "done") << got.dump();
+        EXPECT_EQ(got["labels_done"], 1) << got.dump();
     }
 
-    // Each printer's file: its jobs' marks, once each, in the order of their ids.
+    // Each printer's jobs: one mark each, in the order of their ids.
     const std::regex mark("job[0-9]{4}");
     for (int p = 0; p < kPrinters; ++p) {
         SCOPED_TRACE("printer p" + std::to_string(p));
@@ -407,11 +448,13 @@ TEST(ServiceUnderLoad, EightClientsAThousandJobsNoneLost) {
         std::vector<std::string> wantMarks, gotMarks;
         for (const auto& [id, m] : want)
             wantMarks.push_back(m);
-        const std::string bytes = ReadFile(out / ("p" + std::to_string(p) + ".prn"));
-        for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), mark);
-             it != std::sregex_iterator(); ++it)
-            gotMarks.push_back(it->str());
+        for (const std::string& bytes : printers[p]->Jobs()) {
+            for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), mark);
+                 it != std::sregex_iterator(); ++it)
+                gotMarks.push_back(it->str());
+        }
         EXPECT_EQ(gotMarks, wantMarks);
+        EXPECT_EQ(printers[p]->Jobs().size(), wantMarks.size());
     }
     EXPECT_EQ(service->Stop(SIGTERM), 0) << service->Err();
 }
@@ -488,8 +531,8 @@ TEST(ServiceReadme, CurlExamplePrintsALabel) {
     ASSERT_THAT(said, HasSubstr(R"({"id":1,"state":"queued"})"));
 
     ServiceClient client(servicePort);
-    const auto job = client.WaitFor(1, {"done", "failed", "cancelled", "held"},
-                                    std::chrono::seconds(30));
+    const auto job =
+        client.WaitFor(1, {"done", "failed", "cancelled", "held"}, std::chrono::seconds(30));
     ASSERT_TRUE(job) << said;
     EXPECT_EQ((*job)["state"], "done") << job->dump();
 

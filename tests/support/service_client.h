@@ -37,8 +37,7 @@ class ServiceClient {
     Answer Get(const std::string& path) { return Take(client_.Get(path.c_str(), Headers({}))); }
     Answer Post(const std::string& path, const nlohmann::json& body,
                 const std::vector<std::pair<std::string, std::string>>& headers = {}) {
-        return Take(
-            client_.Post(path.c_str(), Headers(headers), body.dump(), "application/json"));
+        return Take(client_.Post(path.c_str(), Headers(headers), body.dump(), "application/json"));
     }
     // The job once it is in one of STATES; none when it is not within WAIT.
     std::optional<nlohmann::json> WaitFor(std::int64_t id, const std::vector<std::string>& states,
