@@ -100,23 +100,52 @@ std::unique_ptr<ServiceProcess> Serve(const TempDir& folder, std::vector<std::st
 }
 
 // A socket printer that keeps every job it takes, in the order it took them, one at a time.
+// A slow one takes 4 KiB every 5 ms through a small receive buffer until it is sped up, so
+// that a large job is on its way for a while, most of it still with its sender.
 class JobSink {
   public:
-    JobSink()
-        : peer_([this](int client, const std::atomic<bool>& stop) {
-              std::string job = Peer::ReadAll(client, stop);
-              const std::lock_guard lock(mutex_);
-              jobs_.push_back(std::move(job));
-          }) {}
+    explicit JobSink(bool slow = false)
+        : slow_(slow),
+          peer_([this](int client, const std::atomic<bool>& stop) { Take(client, stop); },
+                slow ? 4096 : 0) {}
     int Port() const { return peer_.Port(); }
+    void SpeedUp() { slow_ = false; }
+    // The jobs taken whole, and the bytes so far of the one on its way.
     std::vector<std::string> Jobs() const {
         const std::lock_guard lock(mutex_);
         return jobs_;
     }
+    std::size_t Arriving() const {
+        const std::lock_guard lock(mutex_);
+        return arriving_.size();
+    }
 
   private:
+    void Take(int client, const std::atomic<bool>& stop) {
+        char buffer[4096];
+        while (!stop) {
+            pollfd p{client, POLLIN, 0};
+            if (::poll(&p, 1, 50) != 1)
+                continue;
+            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            {
+                const std::lock_guard lock(mutex_);
+                arriving_.append(buffer, static_cast<std::size_t>(n));
+            }
+            if (slow_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(arriving_));
+        arriving_.clear();
+    }
+
+    std::atomic<bool> slow_;
     mutable std::mutex mutex_;
     std::vector<std::string> jobs_;
+    std::string arriving_;
     Peer peer_;  // last: its thread ends before the jobs go
 };
 
@@ -135,7 +164,7 @@ void InParallel(int n, int threads, Fn fn) {
         t.join();
 }
 
-// What each printer received, job by job, in the order it received them.
+// What a virtual printer received, job by job, in the order it received them.
 std::vector<std::string> Received(const VirtualPrinterProcess& printer) {
     std::vector<std::string> jobs;
     const int count = printer.JobCount();
@@ -144,30 +173,34 @@ std::vector<std::string> Received(const VirtualPrinterProcess& printer) {
     return jobs;
 }
 
-// Two instances of the service on one PostgreSQL queue, three virtual printers. Instance a
-// starts first and takes the printers; b starts and takes requests too. 200 jobs are posted
-// at random to both (each with an idempotency key, posted again to b when a gives no
-// answer), and a is killed with SIGKILL halfway, while it prints. b takes the printers over
-// once a's leases run out. The test plays the person for each job a had handed to its
-// printer: printed when a whole copy of it arrived, else print it again. In the end every job
-// is done, each arrived exactly once as `quern -o` writes it, and each printer took a job
-// accepted before another was posted before that one; the one thing beyond that a printer
-// may hold is the cut-off start of a held job printed again.
+// Two instances of the service on one PostgreSQL queue, three printers: two virtual printers
+// and a slow one. Instance a starts first and takes the printers; b starts and takes requests
+// too. 200 jobs are posted at random to both (each with an idempotency key, posted again to b
+// when a gives no answer), and a is killed with SIGKILL halfway, while it sends a large job
+// to the slow printer. b takes the printers over once a's leases run out. The test plays the person
+// for each job a had handed to its printer: printed when a whole copy of it arrived, else print it
+// again. In the end every job is done, each arrived exactly once as `quern -o` writes it, and each
+// printer took a job accepted before another was posted before that one; the one thing beyond that
+// a printer may hold is the cut-off start of a held job printed again.
 TEST(ServiceOnPostgresql, InstanceKilledMidRunLosesAndRepeatsNothing) {
-    constexpr int kJobs = 200, kPrinters = 3, kKillAfter = 100;
+    constexpr int kJobs = 200, kPrinters = 3, kBig = 100;
     PostgresServer database;
     ASSERT_EQ(database.Start(), "");
     const Layouts layouts;
-    std::vector<std::unique_ptr<VirtualPrinterProcess>> printers;
+    const VirtualPrinterProcess printer0, printer1;
+    ASSERT_NE(printer0.Port(), 0);
+    ASSERT_NE(printer1.Port(), 0);
+    JobSink slow(/*slow=*/true);
+    const auto received = [&](int p) {
+        return p == 0 ? Received(printer0) : p == 1 ? Received(printer1) : slow.Jobs();
+    };
     std::vector<std::string> args = {"--layouts", layouts.Path(), "--database",
                                      database.NewDatabase()};
-    for (int p = 0; p < kPrinters; ++p) {
-        printers.push_back(std::make_unique<VirtualPrinterProcess>());
-        ASSERT_NE(printers.back()->Port(), 0);
+    for (const int port : {printer0.Port(), printer1.Port(), slow.Port()}) {
         // Each job taken whole before the next comes, as a printer's raw port takes them.
-        args.insert(args.end(),
-                    {"--printer", "p" + std::to_string(p) + "=socket://127.0.0.1:" +
-                                      std::to_string(printers.back()->Port()) + "?waiteof=true"});
+        args.insert(args.end(), {"--printer", "p" + std::to_string(args.size() / 2 - 2) +
+                                                  "=socket://127.0.0.1:" + std::to_string(port) +
+                                                  "?waiteof=true"});
     }
     const TempDir folderA, folderB;
     const auto instance = [&](const std::string& name, const TempDir& folder) {
@@ -177,14 +210,17 @@ TEST(ServiceOnPostgresql, InstanceKilledMidRunLosesAndRepeatsNothing) {
     };
 
     // Jobs of 1 to 4 records (one in ten of 40), some with copies or a range of records,
-    // each record naming its job; the first three go to a, one to each printer.
+    // each record naming its job; the first three go to a, one to each printer; job kBig
+    // goes to the slow printer, 160,000 labels (some 7 MB: more than the sockets' buffers hold).
     std::mt19937 random(29);
     std::vector<PostedJob> jobs(kJobs);
     std::vector<int> target(kJobs);  // 0: a, 1: b
     for (int i = 0; i < kJobs; ++i) {
         PostedJob& job = jobs[i];
         job.printer = "p" + std::to_string(i < kPrinters ? i : random() % kPrinters);
-        const int records = random() % 10 == 0 ? 40 : 1 + static_cast<int>(random() % 4);
+        int records = random() % 10 == 0 ? 40 : 1 + static_cast<int>(random() % 4);
+        if (i == kBig)
+            records = 40;
         for (int r = 1; r <= records; ++r) {
             char line[32];
             std::snprintf(line, sizeof line, "J%03dR%02d\n", i, r);
@@ -193,6 +229,11 @@ TEST(ServiceOnPostgresql, InstanceKilledMidRunLosesAndRepeatsNothing) {
         job.copies = random() % 5 == 0 ? 2 : 1;
         if (records > 1 && random() % 7 == 0)
             job.recordsRange = "2-";
+        if (i == kBig) {
+            job.printer = "p2";
+            job.copies = 4000;
+            job.recordsRange.clear();
+        }
         target[i] = i < kPrinters ? 0 : static_cast<int>(random() % 2);
     }
     // What each job must look like at its printer, made while the services work.
@@ -245,7 +286,7 @@ TEST(ServiceOnPostgresql, InstanceKilledMidRunLosesAndRepeatsNothing) {
     b = instance("b", folderB);
     ASSERT_NE(b->Port(), 0) << b->Err();
 
-    // Four clients post the rest; halfway, once a job is being printed, a is killed.
+    // Four clients post the rest; a is killed once the large job is on its way.
     std::vector<std::thread> clients;
     for (int c = 0; c < 4; ++c) {
         clients.emplace_back([&, c] {
@@ -255,16 +296,15 @@ TEST(ServiceOnPostgresql, InstanceKilledMidRunLosesAndRepeatsNothing) {
         });
     }
     ServiceClient client(b->Port());
-    for (int i = 0; i < 3000 && accepted < kKillAfter; ++i)
+    bool bigOnItsWay = false;
+    for (int i = 0; i < 6000 && !bigOnItsWay; ++i) {
+        bigOnItsWay = slow.Arriving() >= 32768;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    for (int i = 0; i < 2000; ++i) {
-        const json printing = client.Get("/v1/jobs?state=printing&limit=1").Json();
-        if (printing.is_object() && !printing.value("jobs", json::array()).empty())
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    EXPECT_TRUE(bigOnItsWay) << "the large job did not start";
     aDead = true;
     a->Stop(SIGKILL);
+    slow.SpeedUp();
     for (std::thread& t : clients)
         t.join();
     making.join();
@@ -287,10 +327,8 @@ TEST(ServiceOnPostgresql, InstanceKilledMidRunLosesAndRepeatsNothing) {
             const Answer got = client.Get("/v1/jobs/" + std::to_string(jobs[i].id));
             const std::string state = got.Json().value("state", "");
             if (state == "held") {
-                const int p = std::stoi(jobs[i].printer.substr(1));
-                const std::vector<std::string> received = Received(*printers[p]);
-                const bool printed =
-                    std::find(received.begin(), received.end(), expected[i]) != received.end();
+                const std::vector<std::string> got = received(std::stoi(jobs[i].printer.substr(1)));
+                const bool printed = std::find(got.begin(), got.end(), expected[i]) != got.end();
                 const Answer r = client.Post("/v1/jobs/" + std::to_string(jobs[i].id) + "/resolve",
                                              {{"printed", printed}});
                 EXPECT_EQ(r.status, 200) << r.body;
@@ -310,6 +348,9 @@ TEST(ServiceOnPostgresql, InstanceKilledMidRunLosesAndRepeatsNothing) {
         std::count_if(resolved.begin(), resolved.end(), [](const auto& r) { return r.second; });
     std::cout << "[ held jobs: " << printed << " printed, " << resolved.size() - printed
               << " printed again ]" << std::endl;
+    // The large job was cut off: held, and printed again.
+    const auto big = resolved.find(jobs[kBig].id);
+    EXPECT_TRUE(big != resolved.end() && !big->second) << "the large job was not held";
 
     // Every printer's jobs: each posted job once, as `quern -o` writes it; a job accepted
     // before another was posted comes first (a held job's later jobs wait for the person's
@@ -322,7 +363,7 @@ TEST(ServiceOnPostgresql, InstanceKilledMidRunLosesAndRepeatsNothing) {
         SCOPED_TRACE("printer p" + std::to_string(p));
         std::vector<int> order;
         int cutOff = 0;
-        for (const std::string& bytes : Received(*printers[p])) {
+        for (const std::string& bytes : received(p)) {
             const auto it = byBytes.find(bytes);
             if (it == byBytes.end()) {
                 bool heldStart = false;
