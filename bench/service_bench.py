@@ -8,7 +8,10 @@ byte at the printers, and the latency from a job's POST to its last byte at the 
 printers at once); the last column is the service's time as a multiple of the anchor's.
 
 Usage: /usr/bin/python3 bench/service_bench.py QUERN [--jobs N] [--labels N] [--clients N]
-       [--printers N] [--only sqlite|postgresql]
+       [--printers N] [--only sqlite|postgresql] [--new-connections]
+
+Each client keeps its connection open from one request to the next, as HTTP clients do;
+--new-connections opens one a request instead.
 
 PostgreSQL needs Debian's postgresql package (initdb and pg_ctl); run as root, the server
 runs as the user postgres.
@@ -23,7 +26,6 @@ import shutil
 import socket
 import statistics
 import subprocess
-import sys
 import tempfile
 import threading
 import time
@@ -175,7 +177,7 @@ def start_service(quern, work, printers, database):
     return service, address[0]
 
 
-def run_service(quern, work, jobs, labels, clients, printer_count, database):
+def run_service(quern, work, jobs, labels, clients, printer_count, database, new_connections):
     """(seconds from the first POST to the last byte, latencies in seconds)."""
     sinks = [Sink() for _ in range(printer_count)]
     service, (host, port) = start_service(quern, work, [s.port for s in sinks], database)
@@ -188,9 +190,13 @@ def run_service(quern, work, jobs, labels, clients, printer_count, database):
                 body = json.dumps({"layout": "tag", "printer": "p%d" % (i % printer_count),
                                    "data": job_data(i, labels)})
                 posted[i] = time.monotonic()
+                if new_connections:
+                    conn = http.client.HTTPConnection(host, port, timeout=60)
                 conn.request("POST", "/v1/jobs", body, {"Content-Type": "application/json"})
                 answer = conn.getresponse()
                 answer.read()
+                if new_connections:
+                    conn.close()
                 if answer.status != 202:
                     failures.append(answer.status)
             conn.close()
@@ -257,13 +263,16 @@ def main():
     parser.add_argument("--clients", type=int, default=8)
     parser.add_argument("--printers", type=int, default=4)
     parser.add_argument("--only", choices=["sqlite", "postgresql"])
+    parser.add_argument("--new-connections", action="store_true")
     args = parser.parse_args()
     quern = os.path.abspath(args.quern)
     work = tempfile.mkdtemp(prefix="quern-service-bench-")
     try:
         anchor = run_anchor(quern, work, args.jobs, args.labels, args.printers)
-        print("%d jobs of %d label(s), %d clients, %d printers" %
-              (args.jobs, args.labels, args.clients, args.printers))
+        print("%d jobs of %d label(s), %d clients (%s), %d printers" %
+              (args.jobs, args.labels, args.clients,
+               "a connection a request" if args.new_connections else "connections kept open",
+               args.printers))
         print("%-12s %9s %11s %12s %12s %10s" %
               ("database", "jobs/s", "labels/s", "median ms", "p95 ms", "× anchor"))
         print("%-12s %9.0f %11.0f %12s %12s %10s" %
@@ -275,7 +284,8 @@ def main():
             try:
                 seconds, latencies = run_service(quern, work, args.jobs, args.labels,
                                                  args.clients, args.printers,
-                                                 server.url if server else "")
+                                                 server.url if server else "",
+                                                 args.new_connections)
             finally:
                 if server:
                     server.close()
