@@ -101,6 +101,8 @@ struct JobResult {
 struct StoreTotals {
     std::map<ServiceJobState, std::int64_t> jobs;  // jobs in each state (every state listed)
     std::int64_t labelsPrinted = 0;                // labelsDone over all jobs
+    // Queued jobs by printer, every one counted (printers with none left out).
+    std::map<std::string, std::int64_t> queuedByPrinter;
 };
 
 class ServiceStore {

@@ -454,6 +454,9 @@ StoreTotals SqlServiceStore::Totals() {
                 totals.jobs[*state] = Number(row[1]);
             totals.labelsPrinted += Number(row[2]);
         }
+        for (const SqlRow& row : s.Run("SELECT printer, COUNT(*) FROM jobs WHERE state = "
+                                       "'queued' GROUP BY printer"))
+            totals.queuedByPrinter[Bytes(row[0])] = Number(row[1]);
     });
     return totals;
 }

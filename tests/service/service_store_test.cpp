@@ -500,6 +500,7 @@ TEST_P(ServiceStoreTest, TotalsCountJobsByStateAndLabelsPrinted) {
     EXPECT_EQ(totals.jobs[State::kPrinting], 1);
     EXPECT_EQ(totals.jobs[State::kHeld], 0);
     EXPECT_EQ(totals.labelsPrinted, 7);
+    EXPECT_EQ(totals.queuedByPrinter, (std::map<std::string, std::int64_t>{{"a", 1}}));
 }
 
 // Instances claim the same printers at once, each with a store of its own, handing printers
@@ -575,6 +576,112 @@ TEST_P(ServiceStoreTest, ManyInstancesClaimEachJobExactlyOnceInOrder) {
     EXPECT_EQ(store_->Totals().jobs[State::kDone], kJobs);
 }
 
+// Two of the instances die in the middle of the run, one with a job it had claimed, one with
+// a job it was printing; the others, on a clock they share, take over once the dead ones'
+// leases run out and recover what they left. Every job reaches a printer at most once: the
+// one a dead instance was printing is held, every other job is done, each printer's jobs in
+// order.
+TEST_P(ServiceStoreTest, InstancesThatDieLeaveNoJobLostOrPrintedTwice) {
+    constexpr int kJobs = 120;
+    constexpr milliseconds kLong{1'000'000'000};  // the living renew their leases
+    constexpr milliseconds kShort{200};           // the dying leave theirs to run out
+    const std::vector<std::string> printers = {"a", "b", "c"};
+    std::mt19937 random(7);
+    for (int i = 0; i < kJobs; ++i)
+        store_->Add(Order(printers[random() % printers.size()], "job " + std::to_string(i)), kNow);
+
+    std::atomic<std::int64_t> clock{kNow};
+    std::mutex mutex;
+    std::map<std::string, std::vector<std::int64_t>> printed;  // by printer, in print order
+    std::map<std::int64_t, std::string> printedBy;
+    std::atomic<int> ended{0};  // jobs done, and printing when their instance died
+    std::atomic<bool> failed{false};
+    std::atomic<int> toDie{2};
+    std::vector<std::string> errors;
+    // DIES: 0 lives; 1 dies with a claimed job, 2 with a printing job, after a few jobs.
+    const auto instance = [&](int n, int dies) {
+        try {
+            const std::string name = "instance-" + std::to_string(n);
+            const auto store = Open();
+            std::mt19937 own(static_cast<unsigned>(n));
+            bool aside = false;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (ended < kJobs && !failed && std::chrono::steady_clock::now() < deadline) {
+                // Once a few jobs are done, the living stand aside (their clock stopped) until
+                // the dying have each claimed their last job.
+                if (dies == 0 && ended >= 10 && toDie > 0) {
+                    if (!aside)
+                        store->Release(name);
+                    aside = true;
+                    std::this_thread::sleep_for(milliseconds(1));
+                    continue;
+                }
+                const std::int64_t now = ++clock;
+                const bool dying = dies > 0 && ended >= 10;
+                const milliseconds lease = dying ? kShort : kLong;
+                store->Renew(name, now, lease);
+                if (n == 0 && now % 16 == 0)
+                    store->RecoverExpired(now);
+                const std::string& printer = printers[own() % printers.size()];
+                const auto job = store->ClaimNext(name, printer, now, lease);
+                if (!job) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                if (dying && dies == 1) {
+                    --toDie;
+                    return;
+                }
+                if (!store->Advance(job->id, name, State::kPrinting, ++clock))
+                    continue;  // a dying instance's short lease may run out first
+                {
+                    const std::lock_guard lock(mutex);
+                    printed[printer].push_back(job->id);
+                    if (!printedBy.emplace(job->id, name).second)
+                        throw std::runtime_error("job " + std::to_string(job->id) +
+                                                 " reached a printer twice");
+                }
+                if (dying) {
+                    --toDie;
+                    ++ended;
+                    return;
+                }
+                if (!store->Finish(job->id, name, State::kDone, {1, 1, "[]", "", ""}, ++clock))
+                    throw std::runtime_error("a living instance lost a printing job");
+                ++ended;
+                if (own() % 4 == 0)
+                    store->Release(name);
+            }
+        } catch (const std::exception& e) {
+            failed = true;
+            const std::lock_guard lock(mutex);
+            errors.push_back(e.what());
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int n = 0; n < 5; ++n)
+        threads.emplace_back(instance, n, n == 3 ? 1 : n == 4 ? 2 : 0);
+    for (std::thread& t : threads)
+        t.join();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+
+    for (const auto& [printer, ids] : printed)
+        EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end())) << "printer " << printer;
+    int held = 0;
+    JobFilter all;
+    all.limit = kJobs;
+    for (const ServiceJob& job : store_->List(all)) {
+        const auto by = printedBy.find(job.id);
+        ASSERT_NE(by, printedBy.end()) << "job " << job.id << " was never printed";
+        const bool dead =
+            by->second == "instance-4" && job.state != State::kDone;  // its last job only
+        EXPECT_EQ(job.state, dead ? State::kHeld : State::kDone) << "job " << job.id;
+        held += dead ? 1 : 0;
+    }
+    EXPECT_EQ(toDie, 0);
+    EXPECT_EQ(held, 1);
+}
+
 TEST_P(ServiceStoreTest, RequestsWithOneKeyAtOnceMakeOneJob) {
     std::vector<AddedJob> added(6);
     std::vector<std::thread> threads;
@@ -648,6 +755,10 @@ TEST(ServiceStoreOpen, TheUrlNamesTheDatabase) {
         {"postgresql://quern:secret@127.0.0.1:" + std::to_string(FreeLoopbackPort()) +
              "/x?connect_timeout=2",
          "Q952"},
+        {"postgres://quern@127.0.0.1:" + std::to_string(FreeLoopbackPort()) +
+             "/x?password=secret&connect_timeout=2",
+         "Q952"},
+        {"postgresql://quern:secret@[::1/x", "Q954"},
     };
     for (const auto& c : cases) {
         try {
