@@ -471,6 +471,7 @@ constexpr OptionRow kOptions[] = {
 
 constexpr const char* kUsageHead =
     "Usage: quern [OPTIONS] [LAYOUT [DATA]]\n"
+    "       quern serve [OPTIONS]    the print service (see quern serve --help)\n"
     "Prints one label per record of DATA (default BARCODE.TXT; \"-\" is standard input) as\n"
     "LAYOUT (default SET.INI) describes it. Names without a \"/\" are looked for in the\n"
     "program's folder, then in the current folder.\n"

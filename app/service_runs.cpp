@@ -1,10 +1,12 @@
 #include "app/service_runs.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/printsystem.h"
+#include "platform/text/codepage.h"
 #include "printers/destination.h"
 #include "printers/ipp.h"
 #include "records/record_source.h"
@@ -108,6 +111,7 @@ struct ServiceJobRun {
     explicit ServiceJobRun(const JobInput& input, const LabelEnvironment& extra = {})
         : data(DataFile(input.data)) {
         LabelEnvironment env = extra;
+        env.codePage = CodePage(input.options.codePage);
         env.programFolder = ProgramFolder();
         job.emplace(std::move(env));
         job->commands.layout.LoadFromIni(input.layoutPath);
@@ -152,12 +156,42 @@ class AppendSink final : public JobSink {
 // Hands the labels done to the service's progress; stops the job when it says so.
 struct ProgressRelay {
     const SendProgress& progress;
+    std::int64_t done = 0;
 
-    static std::int64_t Report(void* self, std::int64_t done, std::uint64_t, bool) {
-        if (!static_cast<ProgressRelay*>(self)->progress(done))
+    void Ask() const {
+        if (!progress(done))
             throw QuernError("Q938", {{"labels", done}});
+    }
+    static std::int64_t Report(void* self, std::int64_t done, std::uint64_t, bool) {
+        auto& relay = *static_cast<ProgressRelay*>(self);
+        relay.done = done;
+        relay.Ask();
         return done + 1;
     }
+};
+
+// Hands the job on in small pieces and asks between them whether to go on, so that a cancel
+// or a stop reaches a job even while a slow printer takes a block of it.
+class AskingSink final : public JobSink {
+  public:
+    static constexpr std::size_t kPiece = std::size_t{16} << 10;
+
+    AskingSink(JobSink& next, const ProgressRelay& relay) : next_(next), relay_(relay) {}
+    void Write(std::string_view bytes) override {
+        while (!bytes.empty()) {
+            const std::string_view piece = bytes.substr(0, kPiece);
+            next_.Write(piece);
+            bytes.remove_prefix(piece.size());
+            if (!bytes.empty())
+                relay_.Ask();
+        }
+    }
+    void Finish() override { next_.Finish(); }
+    int JobId() const override { return next_.JobId(); }
+
+  private:
+    JobSink& next_;
+    const ProgressRelay& relay_;
 };
 
 class EngineRuns final : public ServiceRuns {
@@ -171,7 +205,35 @@ class EngineRuns final : public ServiceRuns {
             return "records_range";
         if (!o.now.empty() && !ParseClock(o.now))
             return "now";
+        if (!CodePageKnown(o.codePage))
+            return "codepage";
         return std::nullopt;
+    }
+
+    std::string EncodeData(const std::string& text, const std::string& codePage) override {
+        // JSON's strings are well-formed UTF-8 already.
+        const CodePage page(codePage);
+        if (page.CharKind() == CodePage::Kind::Utf8 ||
+            (page.AsciiIsSame() &&
+             std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })))
+            return text;
+        iconv_t cd = ::iconv_open(codePage.c_str(), "UTF-8");
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            throw QuernError("Q921", {{"field", "codepage"}, {"reason", codePage}});
+        std::string out(text.size() * 4 + 16, '\0');
+        char* in = const_cast<char*>(text.data());
+        std::size_t inLeft = text.size();
+        char* to = out.data();
+        std::size_t toLeft = out.size();
+        const std::size_t done = ::iconv(cd, &in, &inLeft, &to, &toLeft);
+        ::iconv_close(cd);
+        if (done == static_cast<std::size_t>(-1) || inLeft != 0) {
+            throw QuernError("Q921", {{"field", "data"},
+                                      {"reason", "byte " + std::to_string(text.size() - inLeft) +
+                                                     ": not a character of " + codePage}});
+        }
+        out.resize(out.size() - toLeft);
+        return out;
     }
 
     void LoadLayout(const std::string& layoutPath) override {
@@ -231,7 +293,8 @@ class EngineRuns final : public ServiceRuns {
         SendOutcome outcome;
         if (destination.starts_with("file:")) {
             AppendSink sink(destination.substr(5));
-            job.Run(sink);
+            AskingSink asking(sink, relay);
+            job.Run(asking);
         } else if (LooksLikeDestination(destination)) {
             ParsedDestination parsed = ParseDestination(destination);
             if (!parsed.destination)
@@ -239,12 +302,14 @@ class EngineRuns final : public ServiceRuns {
             DirectOptions options;
             options.title = input.title;
             std::unique_ptr<DirectJob> sink = StartDirectJob(*parsed.destination, options);
-            job.Run(*sink);
+            AskingSink asking(*sink, relay);
+            job.Run(asking);
             outcome.printerJobId = sink->JobName();
         } else {
             const std::unique_ptr<PrintSystem> queues = MakeCupsPrintSystem();
             std::unique_ptr<JobSink> sink = queues->StartJob(destination, input.title);
-            job.Run(*sink);
+            AskingSink asking(*sink, relay);
+            job.Run(asking);
             if (sink->JobId() > 0)
                 outcome.printerJobId = std::to_string(sink->JobId());
         }

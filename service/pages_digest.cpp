@@ -49,12 +49,12 @@ void Compress(std::array<std::uint32_t, 8>& h, const std::uint8_t* block) {
 std::array<std::uint8_t, 32> Sha256(std::string_view bytes) {
     std::array<std::uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    const std::size_t whole = bytes.size() / 64 * 64;
+    const std::size_t rest = bytes.size() % 64;
+    const std::size_t whole = bytes.size() - rest;
     for (std::size_t at = 0; at < whole; at += 64)
         Compress(h, reinterpret_cast<const std::uint8_t*>(bytes.data() + at));
     // The rest, the 0x80 mark and the length in bits, in one or two blocks.
     std::array<std::uint8_t, 128> tail{};
-    const std::size_t rest = bytes.size() - whole;
     for (std::size_t i = 0; i < rest; ++i)
         tail[i] = static_cast<std::uint8_t>(bytes[whole + i]);
     tail[rest] = 0x80;

@@ -44,32 +44,43 @@ std::string DefaultInstance() {
     return std::string(host) + "-" + std::to_string(::getpid());
 }
 
-// The state folder, made when missing and locked for this process while it lives.
-class StateFolderLock {
+// The state folder, made when missing, and the SQLite file's lock, held by this process
+// while it lives: one service a database file, whose claims at start are all of a run that
+// ended. LOCK is FOLDER/lock for the default database, else the file's name and ".lock".
+class SqliteLock {
   public:
-    explicit StateFolderLock(const std::string& folder) {
+    SqliteLock(const std::string& folder, const std::string& lock) {
         std::error_code ec;
         // The jobs' data is the clients' own: the folder is the service's user's alone.
         if (std::filesystem::create_directories(folder, ec))
             std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
         if (ec)
             throw QuernError("Q201", {{"file", folder}, {"reason", ec.message()}});
-        const std::string path = folder + "/lock";
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ < 0)
-            throw QuernError("Q201", {{"file", path}, {"reason", std::strerror(errno)}});
+            throw QuernError("Q201", {{"file", lock}, {"reason", std::strerror(errno)}});
         if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd_);
             throw QuernError("Q918", {{"folder", folder}});
         }
     }
-    ~StateFolderLock() { ::close(fd_); }
-    StateFolderLock(const StateFolderLock&) = delete;
-    StateFolderLock& operator=(const StateFolderLock&) = delete;
+    ~SqliteLock() { ::close(fd_); }
+    SqliteLock(const SqliteLock&) = delete;
+    SqliteLock& operator=(const SqliteLock&) = delete;
 
   private:
     int fd_ = -1;
 };
+
+// The folder and lock file of the SQLite database of SETTINGS.
+std::pair<std::string, std::string> LockOf(const ServiceSettings& settings) {
+    const std::string& url = settings.database;
+    if (url.empty())
+        return {settings.stateDir, settings.stateDir + "/lock"};
+    const std::string path = url.substr(url.starts_with("sqlite://") ? 9 : 7);
+    const std::filesystem::path file(path);
+    return {file.has_parent_path() ? file.parent_path().string() : ".", path + ".lock"};
+}
 
 // SIGINT and SIGTERM as a file to poll: blocked in every thread (they are all started after
 // this), so that a job being sent is not broken off by the signal itself.
@@ -118,9 +129,11 @@ void RunService(const ServiceSettings& settings, ServiceRuns& runs) {
         delete fd;
     });
     const bool sqlite = IsSqlite(settings.database);
-    std::optional<StateFolderLock> lock;
-    if (sqlite)
-        lock.emplace(settings.stateDir);
+    std::optional<SqliteLock> lock;
+    if (sqlite) {
+        const auto [folder, file] = LockOf(settings);
+        lock.emplace(folder, file);
+    }
     const std::unique_ptr<ServiceStore> store =
         OpenServiceStore(settings.database, settings.stateDir);
     const std::string instance = settings.instance.empty() ? DefaultInstance() : settings.instance;

@@ -58,9 +58,10 @@ void SendError(const httplib::Request& req, httplib::Response& res, int status,
                 {"message", message.Text(LanguageOf(req), ProcessCatalogue())}}}});
 }
 
-// The store's own errors: the database did not answer or refused.
-bool IsStoreError(std::string_view code) {
-    return code >= "Q950" && code <= "Q969";
+// The store's own errors of its database: it cannot be opened, refused a statement or does
+// not answer (a text the store refuses, Q955, is the request's fault).
+bool IsDatabaseError(std::string_view code) {
+    return code >= "Q950" && code <= "Q969" && code != "Q955" && code != "Q956";
 }
 
 // Runs a route: a refusal, an error of the store and any other error each get their answer.
@@ -72,8 +73,10 @@ auto Guarded(Route route) {
         } catch (const Refusal& r) {
             SendError(req, res, r.status, r.message);
         } catch (const QuernError& e) {
-            if (IsStoreError(e.Code()))
+            if (IsDatabaseError(e.Code()))
                 SendError(req, res, 503, Message("Q931", {{"reason", e.message()}}));
+            else if (e.Code() == "Q955")
+                SendError(req, res, 400, e.message());
             else
                 SendError(req, res, 500, Message("Q939", {{"reason", e.message()}}));
         } catch (const std::exception& e) {
@@ -99,7 +102,8 @@ nlohmann::json ParseBody(const httplib::Request& req, bool emptyIsObject) {
 
 // The members of a request body that may be there; any other is refused.
 void OnlyKnown(const nlohmann::json& body, std::initializer_list<const char*> known) {
-    for (const auto& [key, value] : body.items()) {
+    for (const auto& member : body.items()) {
+        const std::string& key = member.key();
         if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
             BadField(key, "unknown member");
     }
@@ -209,6 +213,11 @@ std::string IdempotencyKeyOf(const httplib::Request& req) {
     std::string key = req.get_header_value("Idempotency-Key");
     if (key.size() > kMaxIdempotencyKey)
         Refuse(400, Message("Q934", {{"limit", static_cast<long long>(kMaxIdempotencyKey)}}));
+    for (const char c : key) {
+        if (c < ' ' || c > '~')
+            Refuse(400,
+                   Message("Q921", {{"field", "Idempotency-Key"}, {"reason", "visible ASCII"}}));
+    }
     return key;
 }
 
@@ -217,7 +226,7 @@ std::string IdempotencyKeyOf(const httplib::Request& req) {
 void ServiceApi::PostJob(const httplib::Request& req, httplib::Response& res) {
     const nlohmann::json body = ParseBody(req, false);
     OnlyKnown(body, {"layout", "printer", "data", "records", "data_format", "header", "check",
-                     "copies", "records_range", "now"});
+                     "copies", "records_range", "now", "codepage"});
     JobOrder order;
     order.layout = TextMember(body, "layout", true);
     order.printer = TextMember(body, "printer", true);
@@ -254,8 +263,19 @@ void ServiceApi::PostJob(const httplib::Request& req, httplib::Response& res) {
     }
     options.recordsRange = TextMember(body, "records_range", false);
     options.now = TextMember(body, "now", false);
+    if (const std::string codePage = TextMember(body, "codepage", false); !codePage.empty())
+        options.codePage = codePage;
     if (const auto bad = parts_.runs.BadOption(options))
         BadField(*bad, "out of range or not readable");
+    // The data's text as the bytes of a data file in the job's code page (JSON Lines stay
+    // UTF-8: their reader converts each value).
+    if (hasData && options.dataFormat == "text") {
+        try {
+            order.data = parts_.runs.EncodeData(order.data, options.codePage);
+        } catch (const QuernError& e) {
+            Refuse(400, e.message());
+        }
+    }
 
     for (const std::string* name : {&order.layout, &order.printer}) {
         if (!IsSafeName(*name))
@@ -448,7 +468,11 @@ void ServiceApi::Printers(const httplib::Request&, httplib::Response& res) {
 
 void ServiceApi::Health(const httplib::Request& req, httplib::Response& res) {
     try {
-        parts_.store.Totals();
+        // The newest job, through the primary key: an answer of the database, cheap however
+        // many jobs it keeps.
+        JobFilter newest;
+        newest.limit = 1;
+        parts_.store.List(newest);
     } catch (const std::exception& e) {
         return SendError(req, res, 503, Message("Q931", {{"reason", MessageOf(e)}}));
     }
@@ -465,20 +489,15 @@ void ServiceApi::Metrics(const httplib::Request&, httplib::Response& res) {
     out << "# HELP quern_labels_printed_total Labels the printers have taken.\n"
         << "# TYPE quern_labels_printed_total counter\n"
         << "quern_labels_printed_total " << totals.labelsPrinted << "\n"
-        << "# HELP quern_queue_depth Jobs queued for each printer (at most 500 counted).\n"
+        << "# HELP quern_queue_depth Jobs queued for each printer.\n"
         << "# TYPE quern_queue_depth gauge\n";
     for (const ServicePrinter& p : parts_.settings.printers) {
-        JobFilter queued;
-        queued.state = ServiceJobState::kQueued;
-        queued.printer = p.name;
-        queued.limit = kMaxListed;
+        const auto queued = totals.queuedByPrinter.find(p.name);
         std::string label;
         for (const char c : p.name)
-            label += c == '"'    ? std::string("\\\"")
-                     : c == '\\' ? std::string("\\\\")
-                                 : std::string(1, c);
-        out << "quern_queue_depth{printer=\"" << label << "\"} " << parts_.store.List(queued).size()
-            << "\n";
+            label += c == '"' ? std::string("\\\"") : std::string(1, c);
+        out << "quern_queue_depth{printer=\"" << label << "\"} "
+            << (queued == totals.queuedByPrinter.end() ? 0 : queued->second) << "\n";
     }
     out << parts_.times.Text();
     res.set_header("Cache-Control", "no-store");
@@ -490,7 +509,11 @@ void ServiceApi::Install(httplib::Server& s) {
     s.set_payload_max_length(static_cast<std::size_t>(parts_.settings.maxBody));
     s.set_pre_routing_handler(
         [this, boundHost](const httplib::Request& req, httplib::Response& res) {
-            if (!HostAllowed(req.get_header_value("Host"), boundHost)) {
+            // Without a token, a service on a loopback address answers loopback names only, so that
+            // a page elsewhere cannot reach it under a name of its own that resolves here (DNS
+            // rebinding). With one, the token guards, and a reverse proxy may keep the Host.
+            if (parts_.settings.token.empty() &&
+                !HostAllowed(req.get_header_value("Host"), boundHost)) {
                 SendError(req, res, 421, Message("Q816"));
                 return httplib::Server::HandlerResponse::Handled;
             }

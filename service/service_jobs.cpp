@@ -138,7 +138,8 @@ std::string OptionsText(const JobRunOptions& o) {
                           {"check", o.check},
                           {"copies", o.copies},
                           {"records_range", o.recordsRange},
-                          {"now", o.now}}
+                          {"now", o.now},
+                          {"codepage", o.codePage}}
         .dump();
 }
 
@@ -153,6 +154,7 @@ JobRunOptions OptionsOf(const std::string& text) {
     o.copies = j.value("copies", o.copies);
     o.recordsRange = j.value("records_range", o.recordsRange);
     o.now = j.value("now", o.now);
+    o.codePage = j.value("codepage", o.codePage);
     return o;
 }
 

@@ -8,6 +8,7 @@
 #include "fields/numtext.h"
 #include "pictures/contact_sheet.h"
 #include "service/pages_digest.h"
+#include "service/service_jobs.h"
 #include "virtual_printer/page_frame.h"
 
 namespace quern {
@@ -196,7 +197,7 @@ std::string StateHtml(const ServiceJob& job, Language language) {
 std::string TimeHtml(std::int64_t millis) {
     if (millis <= 0)
         return "";
-    const std::string text = PageTimeText(millis);
+    const std::string text = Rfc3339(millis);
     return "<time datetime=\"" + text + "\">" + text + "</time>";
 }
 
@@ -329,20 +330,15 @@ std::string ErrorHtml(const ServiceJob& job, Language language) {
 
 // What the job was asked to do besides printing its records once: checked first, copies, a
 // range of records.
-std::string OptionsText(const ServiceJob& job, Language language) {
-    const auto options = ParsedJson(job.order.options);
-    if (!options || !options->is_object())
-        return "";
+std::string OptionsSaid(const ServiceJob& job, Language language) {
+    const JobRunOptions options = OptionsOf(job.order.options);
     std::vector<std::string> said;
-    if (const auto check = options->find("check"); check != options->end() && check->is_boolean()) {
-        if (check->get<bool>())
-            said.push_back(Say("svc-check-first", language));
-    }
-    if (const auto copies = options->find("copies");
-        copies != options->end() && copies->is_number_integer() && copies->get<long long>() != 1)
-        said.push_back(Say("svc-copies", language, {{"count", copies->get<long long>()}}));
-    if (const std::string range = MemberText(*options, "records_range"); !range.empty())
-        said.push_back(Say("svc-records-range", language, {{"range", range}}));
+    if (options.check)
+        said.push_back(Say("svc-check-first", language));
+    if (options.copies != 1)
+        said.push_back(Say("svc-copies", language, {{"count", options.copies}}));
+    if (!options.recordsRange.empty())
+        said.push_back(Say("svc-records-range", language, {{"range", options.recordsRange}}));
     std::string text;
     for (const std::string& s : said)
         text += (text.empty() ? "" : " · ") + s;
@@ -436,8 +432,9 @@ std::string StatusHtml(const std::optional<PrinterStatus>& status, Language lang
 }  // namespace
 
 std::string PageAfterLogin(std::string_view next) {
+    // The login form itself would only ask again.
     if (next.size() > 1000 || !next.starts_with('/') || next.starts_with("//") ||
-        next.starts_with("/\\"))
+        next.starts_with("/\\") || next == "/login" || next.starts_with("/login?"))
         return "/";
     for (const char c : next) {
         const auto u = static_cast<unsigned char>(c);
@@ -445,15 +442,6 @@ std::string PageAfterLogin(std::string_view next) {
             return "/";
     }
     return std::string(next);
-}
-
-std::string PageTimeText(std::int64_t millis) {
-    const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
 }
 
 std::string DestinationShown(std::string_view destination) {
@@ -578,7 +566,7 @@ std::string ServiceJobPageHtml(const ServiceJob& job, Language language) {
     main += Field(Say("svc-col-layout", language), HtmlEscape(job.order.layout));
     main += Field(Say("svc-col-printer", language), HtmlEscape(job.order.printer));
     main += Field(Say("svc-col-labels", language), LabelsText(job));
-    if (const std::string options = OptionsText(job, language); !options.empty())
+    if (const std::string options = OptionsSaid(job, language); !options.empty())
         main += Field(Say("svc-options", language), options);
     if (job.order.reprintOf > 0) {
         main += Field(Say("svc-reprint-of", language),

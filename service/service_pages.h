@@ -53,7 +53,8 @@ std::string LoginPageHtml(Language language, std::string_view next = "/",
                           const std::optional<Message>& mistake = std::nullopt);
 
 // NEXT when it is a page of this service ("/jobs/3"), else "/": never another site
-// ("//elsewhere", "https://...") nor anything a header could be split at. Where the login
+// ("//elsewhere", "https://...") nor anything a header could be split at, nor the login
+// form again. Where the login
 // form's `next` may send the browser.
 std::string PageAfterLogin(std::string_view next);
 
@@ -67,8 +68,5 @@ std::string PagesSecurityPolicy();
 // A destination as a page or an answer may show it: a user name and password before the host
 // ("ipp://user:secret@host/") and an SNMP community ("?community=secret") are left out.
 std::string DestinationShown(std::string_view destination);
-
-// Milliseconds since the epoch as RFC 3339 UTC text, "2027-01-03T10:00:00Z".
-std::string PageTimeText(std::int64_t millis);
 
 }  // namespace quern

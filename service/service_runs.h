@@ -18,8 +18,9 @@ struct JobRunOptions {
     bool header = false;
     bool check = false;
     std::int64_t copies = 1;
-    std::string recordsRange;  // empty: every record
-    std::string now;           // YYYY-MM-DDTHH:MM:SS; empty: when the job runs
+    std::string recordsRange;        // empty: every record
+    std::string now;                 // YYYY-MM-DDTHH:MM:SS; empty: when the job runs
+    std::string codePage = "CP950";  // of the layout, the data and every text (--codepage)
 };
 
 struct JobInput {
@@ -47,9 +48,12 @@ class ServiceRuns {
   public:
     virtual ~ServiceRuns() = default;
 
-    // The name of the first option the runs refuse ("copies", "records_range", "now"); none
-    // when all are fine.
+    // The name of the first option the runs refuse ("data_format", "copies", "records_range",
+    // "now", "codepage"); none when all are fine.
     virtual std::optional<std::string> BadOption(const JobRunOptions& options) = 0;
+    // TEXT (UTF-8, as JSON brings it) as the bytes of a data file in CODEPAGE. Raises Q921
+    // (field "data") when the code page lacks one of its characters.
+    virtual std::string EncodeData(const std::string& text, const std::string& codePage) = 0;
     // Loads the layout; raises as a job run does when it cannot.
     virtual void LoadLayout(const std::string& layoutPath) = 0;
     // The job's labels: one a record chosen, times the copies. Raises as the job run does.

@@ -1,8 +1,8 @@
 #!/bin/sh
 # The program loads the libraries of the print queues, SNMP, the decoder, the web server, the
-# host fonts and the image files only for the runs that need them: neither `quern --version`
-# nor a job of resident fonts written to a file loads any of them; a TrueType text loads the
-# fonts' module and a dump the modes' module. Arguments: the program.
+# host fonts, the image files and the service's databases only for the runs that need them:
+# neither `quern --version` nor a job of resident fonts written to a file loads any of them; a
+# TrueType text loads the fonts' module and a dump the modes' module. Arguments: the program.
 set -eu
 quern=$1
 work=$(mktemp -d)
@@ -20,7 +20,7 @@ for run in "--version" "-o $work/out.prn $work/plain.ini $work/data.txt"; do
     libraries=$(loaded "$quern" $run)
     [ -n "$libraries" ] || { echo "no loader output for: quern $run" >&2; exit 1; }
     for heavy in libcups libZXing libcpp-httplib libssl libgnutls libfontconfig libfreetype libzint \
-        libnetsnmp libjpeg libpng quern-; do
+        libnetsnmp libjpeg libpng libsqlite3 libpq quern-; do
         if echo "$libraries" | grep -q "$heavy"; then
             echo "quern $run loads $heavy:" >&2
             echo "$libraries" >&2

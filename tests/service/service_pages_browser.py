@@ -3,12 +3,14 @@ the real service (`quern serve` on SQLite in a temporary folder) with a virtual 
 printer. The pages ask for the token; the login form takes it (a wrong one is refused with its
 code); the jobs page lists the jobs newest first; a job's page shows its labels' pictures,
 loaded; reprint with a range makes a new job that prints that record; cancel ends a queued job;
-a call the API refuses shows the API's coded error; every page is English for a browser that
+a call the API refuses shows the API's coded error; a job held after the service was killed
+while printing it is decided on its page; every page is English for a browser that
 asks for English (lang="en", no CJK character), Chinese for one that asks for Chinese.
 
-A second printer, "stuck", is a port that takes a connection and never closes it: its first job
-stays printing (the socket destination waits for the printer's end), so the next one stays
-queued for the test to cancel.
+Two more printers, "stuck" and "hold", are ports that take a connection and never close it: a
+job there stays printing (the socket destination waits for the printer's end), so that the next
+one on "stuck" stays queued for the test to cancel, and the one on "hold" is printing when the
+service is killed.
 
 Usage: /usr/bin/python3 tests/service/service_pages_browser.py QUERN SOURCE_DIR [--screenshot DIR]
 """
@@ -29,6 +31,7 @@ import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -44,28 +47,43 @@ def fail(message):
 
 
 def first_line(process, pattern, what):
-    """The match of PATTERN in the first lines PROCESS writes on standard error or output."""
+    """The match of PATTERN in the first lines PROCESS writes on its standard output."""
     deadline = time.monotonic() + WAIT
     seen = ""
-    streams = [s for s in (process.stdout, process.stderr) if s is not None]
     while time.monotonic() < deadline:
-        ready, _, _ = select.select(streams, [], [], max(0.0, deadline - time.monotonic()))
-        for stream in ready:
-            line = stream.readline().decode(errors="replace")
-            if not line and process.poll() is not None:
-                fail(what + " ended: " + seen)
-            seen += line
-            found = re.search(pattern, line)
-            if found:
-                return found
+        ready, _, _ = select.select([process.stdout], [], [], max(0.0, deadline - time.monotonic()))
+        if not ready:
+            break
+        line = process.stdout.readline().decode(errors="replace")
+        if not line:
+            fail(what + " ended: " + seen)
+        seen += line
+        found = re.search(pattern, line)
+        if found:
+            return found
     process.kill()
     fail(what + " did not say where it listens: " + seen)
+
+
+def said_in(path, pattern, what, process):
+    """The match of PATTERN in the file PATH that PROCESS writes its messages to."""
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline:
+        text = open(path, encoding="utf-8", errors="replace").read()
+        found = re.search(pattern, text)
+        if found:
+            return found
+        if process.poll() is not None:
+            fail(what + " ended: " + text)
+        time.sleep(0.05)
+    process.kill()
+    fail(what + " did not say where it listens")
 
 
 def start_printer(quern, folder):
     printer = subprocess.Popen(
         [quern, "--listen", "127.0.0.1:0", "--http", "127.0.0.1:0", "--preview", folder],
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     found = first_line(printer, r"jobs on 127\.0\.0\.1:(\d+), web view on (http://127\.0\.0\.1:\d+/)",
                        "the virtual printer")
     return printer, int(found.group(1)), found.group(2)
@@ -107,16 +125,17 @@ class StuckPrinter:
         self.server.close()
 
 
-def start_service(quern, work, source, printers):
+def start_service(quern, work, source, printers, log_name="service.log"):
     args = [quern, "serve", "--listen", "127.0.0.1:0", "--layouts",
             os.path.join(source, "examples"), "--state-dir", os.path.join(work, "state"),
             "--token", TOKEN]
     for name, destination in printers:
         args += ["--printer", name + "=" + destination]
-    service = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                               cwd=work)
-    found = first_line(service, r"(http://127\.0\.0\.1:\d+)", "the service")
-    return service, found.group(1)
+    # Its messages go to a file, which nothing has to keep reading.
+    log = os.path.join(work, log_name)
+    service = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=open(log, "wb"), cwd=work)
+    found = said_in(log, r"(http://127\.0\.0\.1:\d+)", "the service", service)
+    return service, found.group(1), log
 
 
 def api(base, method, path, body=None, headers=None):
@@ -175,21 +194,27 @@ def check_language(driver, english):
 
 
 def state_of_page(driver):
-    """The classes of the state marks in the job page's heading."""
-    return [e.get_attribute("class") for e in driver.find_elements(By.CSS_SELECTOR, "h2 .state")]
+    """The classes of the state marks in the job page's heading (none while it reloads)."""
+    try:
+        return driver.execute_script(
+            "return [...document.querySelectorAll('h2 .state')].map(e => e.className);") or []
+    except WebDriverException:
+        return []
 
 
 def main():
-    quern, source = sys.argv[1], sys.argv[2]
+    quern, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     shots = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--screenshot" else None
     work = tempfile.mkdtemp(prefix="quern-pages-")
-    printer = service = driver = stuck = None
+    printer = service = driver = stuck = hold = None
     try:
         printer, job_port, web = start_printer(quern, os.path.join(work, "jobs"))
         stuck = StuckPrinter()
-        service, base = start_service(quern, work, source, [
-            ("dock-1", "socket://127.0.0.1:%d?snmp=false" % job_port),
-            ("stuck", "socket://127.0.0.1:%d?waiteof=true&snmp=false" % stuck.port)])
+        hold = StuckPrinter()
+        printers = [("dock-1", "socket://127.0.0.1:%d?snmp=false" % job_port),
+                    ("stuck", "socket://127.0.0.1:%d?waiteof=true&snmp=false" % stuck.port),
+                    ("hold", "socket://127.0.0.1:%d?waiteof=true&snmp=false" % hold.port)]
+        service, base, log = start_service(quern, work, source, printers)
         data = open(os.path.join(source, "examples/shipping.txt"), encoding="ascii").read()
 
         status, printed = api(base, "POST", "/v1/jobs",
@@ -316,15 +341,39 @@ def main():
         check_language(driver, False)
         driver.add_cookie({"name": "quern_token", "value": TOKEN, "path": "/"})
         driver.get(base + "/jobs/%d" % first)
-        WebDriverWait(driver, WAIT).until(lambda d: d.find_elements(By.CSS_SELECTOR, ".labels img"))
+        wait = WebDriverWait(driver, WAIT)
+        wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, ".labels img"))
         check_language(driver, False)
+
+        # A job the service was printing when it was killed is held once it runs again; the
+        # person's decision on the job's page ends it.
+        status, answer = api(base, "POST", "/v1/jobs",
+                             {"layout": "shipping", "printer": "hold", "data": data})
+        if status != 202:
+            fail("POST a job to the held printer: %d %s" % (status, answer))
+        held = answer["id"]
+        wait_for("the job to print", lambda: job_state(base, held)["state"] == "printing")
+        service.kill()
+        service.wait(WAIT)
+        service, base, log = start_service(quern, work, source, printers, "service-2.log")
+        if job_state(base, held)["state"] != "held":
+            fail("the job printing at the kill is not held: " + str(job_state(base, held)))
+        driver.get(base + "/jobs/%d" % held)
+        check_language(driver, False)
+        wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "button[data-printed=true]"))
+        driver.find_element(By.CSS_SELECTOR, "button[data-printed=true]").click()
+        wait.until(lambda d: "done" in " ".join(state_of_page(d)))
+        if job_state(base, held)["state"] != "done":
+            fail("the held job is not done: " + str(job_state(base, held)))
+        if driver.find_elements(By.CSS_SELECTOR, "button[data-call=resolve]"):
+            fail("a decided job still asks for a decision")
         driver.quit()
         driver = None
 
         service.send_signal(signal.SIGTERM)
         if service.wait(WAIT) != 0:
             fail("the service ended with status %d: %s" %
-                 (service.returncode, service.stderr.read().decode(errors="replace")))
+                 (service.returncode, open(log, errors="replace").read()))
         service = None
         # The virtual printer took the first job and the reprint of its second label.
         with urllib.request.urlopen(web + "api/jobs", timeout=WAIT) as answer:
@@ -335,8 +384,9 @@ def main():
     finally:
         if driver is not None:
             driver.quit()
-        if stuck is not None:
-            stuck.close()
+        for port in (stuck, hold):
+            if port is not None:
+                port.close()
         for p in (service, printer):
             if p is not None:
                 p.kill()

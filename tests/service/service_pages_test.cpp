@@ -161,7 +161,7 @@ TEST(ServicePages, JobPageShowsItsFieldsAndABoundedNumberOfLabels) {
               std::string::npos);
     for (const char* want : {">4/30<", "href=\"/jobs/5\"", "data-code=\"Q712\"",
                              "<code>&lt;i&gt;code&lt;/i&gt;</code>", "&lt;s&gt;42&lt;/s&gt;",
-                             "datetime=\"2027-01-03T10:00:00Z\"", "data-job=\"7\""})
+                             "datetime=\"2027-01-03T10:00:00.000Z\"", "data-job=\"7\""})
         EXPECT_NE(html.find(want), std::string::npos) << want;
     EXPECT_NE(html.find(PageText("svc-finding-line", Language::kChinese, {{"line", 3}})),
               std::string::npos);
@@ -272,6 +272,7 @@ TEST(ServicePages, LoginSendsOnlyToThisServicesPages) {
         {"/\\evil.example/", "/"},
         {"https://evil.example/", "/"},
         {"/jobs/3\r\nSet-Cookie: x=1", "/"},
+        {"/login?next=/jobs/3", "/"},
     };
     for (const auto& [next, page] : cases)
         EXPECT_EQ(PageAfterLogin(next), page) << next;

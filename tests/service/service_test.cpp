@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/ports.h"
+#include "support/postgres_server.h"
 #include "support/printer_peers.h"
 #include "support/run.h"
 #include "support/service_process.h"
@@ -140,11 +141,13 @@ std::string CodeOf(const Answer& a) {
 }
 
 // The layouts of the examples in a folder of their own: shipping (fixed columns, a logo),
-// orders (fields by name), and "broken", the shipping layout without its logo.
+// orders (fields by name), product (UTF-8).
 void WriteLayouts(const TempDir& dir) {
     for (const char* name : {"shipping.ini", "logo.bmp", "orders.ini"})
         dir.Write(std::string("layouts/") + name, ReadFile(kExamples + name));
-    dir.Write("nologo/broken.ini", ReadFile(kExamples + "shipping.ini"));
+    dir.Write("layouts/product.ini", ReadFile(kExamples + "product-utf8.ini"));
+    // A layout beside the folder, which no job may reach.
+    dir.Write("outside/other.ini", ReadFile(kExamples + "shipping.ini"));
 }
 
 // A service with the virtual printer as "dock-1", on SQLite in its own folder.
@@ -157,6 +160,13 @@ class Service : public testing::Test {
                                              "\r\n[I9]\r\nHorizontal=5\r\nVertical=5\r\n"
                                              "Image=missing-picture.bmp\r\n");
         ASSERT_GT(printer_.Port(), 0);
+    }
+    // The service ends cleanly, and no sanitizer said anything of it.
+    void TearDown() override {
+        if (!service_)
+            return;
+        EXPECT_EQ(service_->Stop(SIGTERM), 0) << service_->Err();
+        EXPECT_EQ(service_->Err().find("Sanitizer"), std::string::npos) << service_->Err();
     }
     std::vector<std::string> Args(std::vector<std::string> more = {}) const {
         std::vector<std::string> args = {
@@ -173,9 +183,12 @@ class Service : public testing::Test {
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
-    void Start(std::vector<std::string> more = {}) {
+    void Start(std::vector<std::string> more = {}, const std::string& token = kToken) {
+        if (service_) {
+            EXPECT_EQ(service_->Err().find("Sanitizer"), std::string::npos) << service_->Err();
+        }
         service_.emplace(dir_.Path(), Args(std::move(more)),
-                         std::vector<std::string>{std::string("QUERN_TOKEN=") + kToken});
+                         std::vector<std::string>{"QUERN_TOKEN=" + token});
         ASSERT_GT(service_->Port(), 0) << service_->Err();
         Answer doc = Get("/v1/openapi.json");
         ASSERT_EQ(doc.status, 200);
@@ -276,6 +289,21 @@ TEST_F(Service, PrintsEachJobAsTheCommandLineWritesIt) {
          "orders",
          recordLines,
          {"--data-format", "jsonl"}},
+        // Text as JSON brings it (UTF-8) becomes the job's code page: Big5 by default, or
+        // UTF-8 as asked.
+        {{{"layout", "orders"},
+          {"header", true},
+          {"data",
+           "order,name,ship.city,ship.zip,weight,qty\nA-1,\"\u738b\u540d\",Taipei,100,1,1\n"}},
+         "orders",
+         "order,name,ship.city,ship.zip,weight,qty\nA-1,\"\xa4\xfd\xa6W\",Taipei,100,1,1\n",
+         {"--header"}},
+        {{{"layout", "product"},
+          {"codepage", "UTF-8"},
+          {"data", ReadFile(kExamples + "product-utf8.txt")}},
+         "product",
+         ReadFile(kExamples + "product-utf8.txt"),
+         {"--codepage", "UTF-8"}},
     };
     int printed = 0;
     for (const auto& c : cases) {
@@ -300,15 +328,16 @@ TEST_F(Service, PrintsEachJobAsTheCommandLineWritesIt) {
     const Answer page = Get("/v1/jobs?limit=2");
     ExpectDocumented(page, "/v1/jobs", "get");
     ASSERT_EQ(page.body["jobs"].size(), 2u);
-    EXPECT_EQ(page.body["jobs"][0]["id"], 4);
-    EXPECT_EQ(page.body["next_before_id"], 3);
-    const Answer rest = Get("/v1/jobs?limit=2&before_id=3");
-    ASSERT_EQ(rest.body["jobs"].size(), 2u);
-    EXPECT_EQ(rest.body["jobs"][1]["id"], 1);
-    EXPECT_EQ(Get("/v1/jobs?state=done&printer=dock-1").body["jobs"].size(), 4u);
+    EXPECT_EQ(page.body["jobs"][0]["id"], 6);
+    EXPECT_EQ(page.body["next_before_id"], 5);
+    const Answer rest = Get("/v1/jobs?limit=5&before_id=5");
+    ASSERT_EQ(rest.body["jobs"].size(), 4u);
+    EXPECT_EQ(rest.body["jobs"][3]["id"], 1);
+    EXPECT_TRUE(rest.body["next_before_id"].is_null());
+    EXPECT_EQ(Get("/v1/jobs?state=done&printer=dock-1").body["jobs"].size(), 6u);
     EXPECT_EQ(Get("/v1/jobs?state=queued").body["jobs"].size(), 0u);
     EXPECT_EQ(Get("/v1/jobs?until=2000-01-01T00:00:00Z").body["jobs"].size(), 0u);
-    EXPECT_EQ(Get("/v1/jobs?since=2000-01-01T00:00:00Z").body["jobs"].size(), 4u);
+    EXPECT_EQ(Get("/v1/jobs?since=2000-01-01T00:00:00Z").body["jobs"].size(), 6u);
 }
 
 TEST_F(Service, CheckWithFindingsFailsWithThemAndPrintsNothing) {
@@ -362,6 +391,9 @@ TEST_F(Service, IdempotencyKeyGivesTheSameJobBackAndRefusesAnotherBody) {
     const Answer tooLong = Post("/v1/jobs", body, {{"Idempotency-Key", std::string(201, 'k')}});
     EXPECT_EQ(tooLong.status, 400);
     EXPECT_EQ(CodeOf(tooLong), "Q934");
+    const Answer notText = Post("/v1/jobs", body, {{"Idempotency-Key", "caf\xe9"}});
+    EXPECT_EQ(notText.status, 400);
+    EXPECT_EQ(CodeOf(notText), "Q921");
     EXPECT_EQ(JobCount(), 1);
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(printer_.JobCount(), 1);
@@ -417,8 +449,7 @@ TEST_F(Service, CancelsQueuedAndPrintingJobsAndRefusesEndedOnes) {
     ASSERT_EQ(cancelPrinting.status, 200);
     EXPECT_EQ(cancelPrinting.body["state"], "printing");
     EXPECT_EQ(cancelPrinting.body["cancel_requested"], true);
-    // The job finds out between the blocks it hands to the printer.
-    fast = true;
+    // The job finds out while the slow printer still takes it.
     const json ended = WaitEnd(printing);
     EXPECT_EQ(ended["state"], "cancelled");
     EXPECT_EQ(ended["error"]["code"], "Q938");
@@ -488,16 +519,19 @@ TEST_F(Service, DrawsEachLabelOfAJobAsPng) {
 }
 
 TEST_F(Service, TellsItsPrintersHealthAndMetrics) {
-    Start();
+    std::atomic<std::int64_t> received{0};
+    const std::atomic<bool> fast{false};
+    Peer slow = SlowPrinter(received, fast);
+    Start({"--printer", "slow=socket://127.0.0.1:" + std::to_string(slow.Port()) + "?snmp=false"});
     const Answer printers = Get("/v1/printers");
     ASSERT_EQ(printers.status, 200);
     ExpectDocumented(printers, "/v1/printers", "get");
-    ASSERT_EQ(printers.body["printers"].size(), 2u);
+    ASSERT_EQ(printers.body["printers"].size(), 3u);
     EXPECT_EQ(printers.body["printers"][0]["name"], "dock-1");
-    // Printers that cannot tell (no SNMP asked, nobody on the port) have no status.
-    EXPECT_TRUE(printers.body["printers"][0]["status"].is_null());
-    EXPECT_TRUE(printers.body["printers"][1]["status"].is_null());
     EXPECT_EQ(printers.body["printers"][1]["destination"], "ipp://127.0.0.1:1/ipp/print");
+    // Printers that cannot tell (no SNMP asked, nobody on the port) have no status.
+    for (const json& p : printers.body["printers"])
+        EXPECT_TRUE(p["status"].is_null()) << p.dump();
 
     const Answer health = Get("/v1/health");
     ASSERT_EQ(health.status, 200);
@@ -509,22 +543,27 @@ TEST_F(Service, TellsItsPrintersHealthAndMetrics) {
                                             {"printer", "dock-1"},
                                             {"data", ReadFile(kExamples + "shipping.txt")}});
     WaitEnd(posted.body["id"]);
-    // A job for a printer that never answers stays queued behind nothing: it is the depth.
-    Post("/v1/jobs", {{"layout", "orders"},
-                      {"printer", "office"},
-                      {"header", true},
-                      {"data", ReadFile(kExamples + "orders.csv")}});
+    // The slow printer takes its first job for a while; the second waits behind it.
+    const json big = {{"layout", "shipping"}, {"printer", "slow"}, {"data", ShippingData(1000)}};
+    const std::int64_t printing = Post("/v1/jobs", big).body["id"];
+    const std::int64_t queued = Post("/v1/jobs", big).body["id"];
+    for (int i = 0; i < 500 && received == 0; ++i)
+        std::this_thread::sleep_for(10ms);
     auto c = service_->Client();
     const auto metrics = c.Get("/metrics", Auth());
     ASSERT_TRUE(metrics);
     ASSERT_EQ(metrics->status, 200);
     const std::string& text = metrics->body;
-    EXPECT_NE(text.find("quern_jobs{state=\"done\"} 1\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("quern_labels_printed_total 3\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("quern_queue_depth{printer=\"dock-1\"} 0\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("quern_job_seconds_count 1\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("quern_job_seconds_bucket{le=\"+Inf\"} 1\n"), std::string::npos);
+    for (const char* line :
+         {"quern_jobs{state=\"done\"} 1\n", "quern_jobs{state=\"printing\"} 1\n",
+          "quern_jobs{state=\"queued\"} 1\n", "quern_labels_printed_total 3\n",
+          "quern_queue_depth{printer=\"dock-1\"} 0\n", "quern_queue_depth{printer=\"slow\"} 1\n",
+          "quern_job_seconds_count 1\n", "quern_job_seconds_bucket{le=\"+Inf\"} 1\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in:\n" << text;
     EXPECT_EQ(c.Get("/metrics")->status, 401);
+    for (const std::int64_t id : {queued, printing})
+        Post("/v1/jobs/" + std::to_string(id) + "/cancel", json::object());
+    EXPECT_EQ(WaitEnd(printing)["state"], "cancelled");
 }
 
 TEST_F(Service, RefusesHostileRequestsAndQueuesNothing) {
@@ -555,6 +594,8 @@ TEST_F(Service, RefusesHostileRequestsAndQueuesNothing) {
         {with("records_range", "9-1"), 400, "Q921"},
         {with("now", "2027-02-30T10:00:00"), 400, "Q921"},
         {with("data_format", "csv"), 400, "Q921"},
+        {with("codepage", "NO-SUCH-PAGE"), 400, "Q921"},
+        {with("data", "P000000101\U0001F600\r\n"), 400, "Q921"},
         {with("check", "yes"), 400, "Q921"},
         {with("colour", "red"), 400, "Q921"},
         {with("records", json::array({json::object()})), 400, "Q921"},
@@ -594,15 +635,16 @@ TEST_F(Service, RefusesHostileRequestsAndQueuesNothing) {
             AnswerOf(client.Post("/v1/jobs", c.headers, good.dump(), "application/json"));
         EXPECT_EQ(a.status, c.status) << testing::PrintToString(c.headers);
         EXPECT_EQ(CodeOf(a), c.code);
+        ExpectDocumented(a, "/v1/jobs", "post");
     }
     EXPECT_EQ(AnswerOf(client.Get("/v1/jobs")).status, 401);
     EXPECT_EQ(AnswerOf(client.Get("/v1/health")).status, 401);
-    // A page of another site that reaches the service under a name of its own.
+    // Behind a reverse proxy that keeps the client's Host, the token is what guards.
     EXPECT_EQ(
-        AnswerOf(client.Get("/v1/health", {{"Host", "evil.example:8631"},
+        AnswerOf(client.Get("/v1/health", {{"Host", "labels.example.org"},
                                            {"Authorization", std::string("Bearer ") + kToken}}))
             .status,
-        421);
+        200);
 
     // A client that goes away in the middle of its upload.
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -626,6 +668,20 @@ TEST_F(Service, RefusesHostileRequestsAndQueuesNothing) {
     EXPECT_EQ(printer_.JobCount(), 0);
     // The service still takes a sound job.
     EXPECT_EQ(PostText("/v1/jobs", good.dump()).status, 202);
+}
+
+TEST_F(Service, WithoutATokenAnswersOnlyToLoopbackNames) {
+    Start({}, "");
+    auto c = service_->Client();
+    EXPECT_EQ(AnswerOf(c.Get("/v1/health")).status, 200);
+    EXPECT_EQ(c.Get("/")->status, 200);
+    // A page of another site that reaches the service under a name of its own (DNS
+    // rebinding) is refused.
+    const Answer misdirected = AnswerOf(c.Get("/v1/health", {{"Host", "evil.example:8631"}}));
+    EXPECT_EQ(misdirected.status, 421);
+    EXPECT_EQ(CodeOf(misdirected), "Q816");
+    ExpectDocumented(misdirected, "/v1/health", "get");
+    EXPECT_EQ(c.Get("/", {{"Host", "evil.example"}})->status, 421);
 }
 
 TEST_F(Service, PagesTakeTheTokenOnceIntoACookie) {
@@ -686,6 +742,31 @@ TEST_F(Service, StopsOnSigtermAfterTheJobPrintingEnds) {
     EXPECT_EQ(second.Port(), 0);
     EXPECT_EQ(second.Stop(SIGTERM), 1);
     EXPECT_NE(second.Err().find("Q918"), std::string::npos) << second.Err();
+}
+
+TEST_F(Service, ASecondSignalBreaksThePrintingJobOffAsFailed) {
+    std::atomic<std::int64_t> received{0};
+    const std::atomic<bool> fast{false};
+    Peer slow = SlowPrinter(received, fast);
+    const std::vector<std::string> slowPrinter = {
+        "--printer", "slow=socket://127.0.0.1:" + std::to_string(slow.Port()) + "?snmp=false"};
+    Start(slowPrinter);
+    const std::int64_t id =
+        Post("/v1/jobs",
+             {{"layout", "shipping"}, {"printer", "slow"}, {"data", ShippingData(1000)}})
+            .body["id"];
+    for (int i = 0; i < 500 && received == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_GT(received, 0);
+    service_->Signal(SIGTERM);
+    for (int i = 0; i < 500 && service_->Err().find("Q919") == std::string::npos; ++i)
+        std::this_thread::sleep_for(10ms);
+    // A second signal: the job still printing is broken off and says so.
+    EXPECT_EQ(service_->Stop(SIGTERM), 0) << service_->Err();
+    Start(slowPrinter);
+    const json job = Get("/v1/jobs/" + std::to_string(id)).body;
+    EXPECT_EQ(job["state"], "failed");
+    EXPECT_EQ(job["error"]["code"], "Q936");
 }
 
 TEST_F(Service, KilledMidRunAndRestartedLosesAndDuplicatesNothing) {
@@ -805,6 +886,54 @@ TEST_F(Service, KilledMidRunAndRestartedLosesAndDuplicatesNothing) {
         }
         EXPECT_EQ(received(printer), ids) << printer;
     }
+}
+
+TEST_F(Service, InstancesOnPostgresqlShareOneQueueAndSayWhenTheDatabaseIsGone) {
+    PostgresServer database;
+    ASSERT_EQ(database.Start(), "");
+    const std::string url = database.NewDatabase();
+    Start({"--database", url, "--instance", "first"});
+    ServiceProcess second(dir_.Path(), Args({"--database", url, "--instance", "second"}),
+                          {std::string("QUERN_TOKEN=") + kToken});
+    ASSERT_GT(second.Port(), 0) << second.Err();
+    const Answer health = Get("/v1/health");
+    EXPECT_EQ(health.body["database"], "postgresql");
+    EXPECT_EQ(health.body["instance"], "first");
+
+    // Jobs posted to either instance print once each, in the order they were accepted.
+    std::vector<std::pair<std::int64_t, std::string>> jobs;
+    auto other = second.Client();
+    for (int j = 0; j < 8; ++j) {
+        std::string data = ShippingData(2);
+        const std::string mark = "K" + std::to_string(100000000 + j);
+        data.replace(0, mark.size(), mark);
+        const json body = {{"layout", "shipping"}, {"printer", "dock-1"}, {"data", data}};
+        const Answer a =
+            j % 2 == 0 ? Post("/v1/jobs", body)
+                       : AnswerOf(other.Post("/v1/jobs", Auth(), body.dump(), "application/json"));
+        ASSERT_EQ(a.status, 202) << a.raw;
+        jobs.emplace_back(a.body["id"], Reference("shipping", data));
+    }
+    for (const auto& [id, bytes] : jobs)
+        EXPECT_EQ(WaitEnd(id)["state"], "done");
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(printer_.JobCount(), static_cast<int>(jobs.size()));
+    for (std::size_t n = 0; n < jobs.size(); ++n)
+        EXPECT_EQ(printer_.Job(static_cast<int>(n) + 1), jobs[n].second) << n;
+
+    // The database goes away: the service says so and keeps nothing half; it comes back.
+    ASSERT_EQ(database.Stop(), "");
+    const Answer down = Get("/v1/health");
+    EXPECT_EQ(down.status, 503);
+    EXPECT_EQ(CodeOf(down), "Q931");
+    ExpectDocumented(down, "/v1/health", "get");
+    const Answer refused = Post(
+        "/v1/jobs", {{"layout", "shipping"}, {"printer", "dock-1"}, {"data", ShippingData(1)}});
+    EXPECT_EQ(refused.status, 503);
+    ASSERT_EQ(database.Restart(), "");
+    EXPECT_EQ(Get("/v1/health").status, 200);
+    EXPECT_EQ(Get("/v1/jobs").body["jobs"].size(), jobs.size());
+    EXPECT_EQ(second.Stop(SIGTERM), 0) << second.Err();
 }
 
 }  // namespace

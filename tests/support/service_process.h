@@ -92,6 +92,11 @@ class ServiceProcess {
         c.set_write_timeout(60);
         return c;
     }
+    // Sends SIGNAL, and goes on.
+    void Signal(int signal) const {
+        if (!exited_ && pid_ > 0)
+            ::kill(pid_, signal);
+    }
     // Sends SIGNAL and waits (at most a minute, then SIGKILL) for the end; the exit status
     // (128 + the signal when it was killed by one).
     int Stop(int signal) {
