@@ -1,7 +1,7 @@
-// The print service run for real: `quern serve` processes on loopback, virtual printers as
-// their socket printers, jobs posted over HTTP. Two instances share one PostgreSQL queue and
-// one of them is killed in the middle; eight clients post a thousand jobs at once; the
-// README's example prints its label. Every job ends done exactly once, with the bytes
+// The print service run for real: `quern serve` processes on loopback, virtual printers and
+// sinks of the test's as their socket printers, jobs posted over HTTP. Two instances share one
+// PostgreSQL queue and one of them is killed in the middle; eight clients post a thousand jobs at
+// once; the README's example prints its label. Every job ends done exactly once, with the bytes
 // `quern -o` writes for it, in its printer's order.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -196,11 +196,11 @@ TEST(ServiceOnPostgresql, InstanceKilledMidRunLosesAndRepeatsNothing) {
     };
     std::vector<std::string> args = {"--layouts", layouts.Path(), "--database",
                                      database.NewDatabase()};
-    for (const int port : {printer0.Port(), printer1.Port(), slow.Port()}) {
+    const int ports[kPrinters] = {printer0.Port(), printer1.Port(), slow.Port()};
+    for (int p = 0; p < kPrinters; ++p) {
         // Each job taken whole before the next comes, as a printer's raw port takes them.
-        args.insert(args.end(), {"--printer", "p" + std::to_string(args.size() / 2 - 2) +
-                                                  "=socket://127.0.0.1:" + std::to_string(port) +
-                                                  "?waiteof=true"});
+        args.insert(args.end(), {"--printer", "p" + std::to_string(p) + "=socket://127.0.0.1:" +
+                                                  std::to_string(ports[p]) + "?waiteof=true"});
     }
     const TempDir folderA, folderB;
     const auto instance = [&](const std::string& name, const TempDir& folder) {
@@ -308,7 +308,7 @@ TEST(ServiceOnPostgresql, InstanceKilledMidRunLosesAndRepeatsNothing) {
     for (std::thread& t : clients)
         t.join();
     making.join();
-    ASSERT_THAT(errors, testing::IsEmpty());
+    ASSERT_THAT(errors, testing::IsEmpty()) << a->Err() << b->Err();
     {
         std::set<std::int64_t> ids;
         for (const PostedJob& job : jobs)
@@ -438,7 +438,7 @@ TEST(ServiceUnderLoad, EightClientsAThousandJobsNoneLost) {
     }
     for (std::thread& t : clients)
         t.join();
-    ASSERT_THAT(errors, testing::IsEmpty());
+    ASSERT_THAT(errors, testing::IsEmpty()) << service->Err();
 
     std::set<std::int64_t> ids;
     for (const PostedJob& job : jobs)
