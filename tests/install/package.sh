@@ -49,7 +49,8 @@ for f in ./usr/bin/quern ./usr/share/man/man1/quern.1.gz ./usr/share/man/man5/qu
     ./usr/share/locale/en/LC_MESSAGES/quern.mo ./usr/share/bash-completion/completions/quern \
     ./usr/share/zsh/vendor-completions/_quern ./usr/share/doc/quern/examples/shipping.ini \
     ./usr/share/doc/quern/examples/product-utf8.ini ./usr/share/doc/quern/examples/logo.bmp \
-    ./usr/share/doc/quern/copyright ./usr/share/doc/quern/changelog.gz; do
+    ./usr/share/doc/quern/copyright ./usr/share/doc/quern/changelog.gz \
+    ./usr/share/man/man8/quern-serve.8.gz ./usr/share/doc/quern/examples/quern.service; do
     echo "$contents" | grep -q " $f\$" || { echo "package lacks $f" >&2; status=1; }
 done
 for module in cups fonts images modes snmp; do
