@@ -1,6 +1,8 @@
 #include "virtual_printer/http_server.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -206,6 +208,10 @@ void HttpServer::Serve() {
         const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
+        // An answer goes out as its header and then its body: without this, a client that
+        // keeps its connection waits for its own delayed acknowledgement before the body.
+        const int noDelay = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         const std::string host = HostText(peer);
         {
             const std::lock_guard lock(mutex_);
