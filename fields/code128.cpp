@@ -143,13 +143,6 @@ std::string Code128CharText(char c) {
 
 namespace {
 
-// The most bytes WriteSubsets writes for a value of n characters: a character takes at most
-// two bytes and each run at most one two-byte code, with one more for a digit carried to the
-// end.
-constexpr std::size_t SubsetsBound(std::size_t n) {
-    return 4 * n + 4;
-}
-
 // Copies n bytes; up to sixteen, the usual digit run, as two words that may overlap.
 void CopyDigits(char* to, const char* from, std::size_t n) {
     if (n < 8 || n > 16) {
@@ -167,7 +160,7 @@ void CopyDigits(char* to, const char* from, std::size_t n) {
 // subset C; when it is odd, one digit goes to subset B: its first digit to the run before
 // it when that run (with what it took already) is shorter than the run after it, else its
 // last digit to the front of the run after it (or to a run of its own at the end). Writes at
-// p (room for SubsetsBound) and returns the end of what it wrote.
+// p (room for Code128SubsetsBound) and returns the end of what it wrote.
 char* WriteSubsets(char* p, std::string_view value) {
     int current = 0;                 // subset of the run before, 0 at the start
     std::size_t previousLength = 0;  // characters the run before carries
@@ -222,6 +215,10 @@ char* WriteSubsets(char* p, std::string_view value) {
 
 }  // namespace
 
+char* WriteCode128Subsets(char* p, std::string_view value) {
+    return value.size() < 2 ? p : WriteSubsets(p, value);
+}
+
 void AppendCode128Subsets(std::string& out, std::string_view value) {
     if (value.size() < 2)
         return;
@@ -229,12 +226,12 @@ void AppendCode128Subsets(std::string& out, std::string_view value) {
     // one straight into room made in out.
     constexpr std::size_t kShort = 64;
     if (value.size() <= kShort) {
-        char text[SubsetsBound(kShort)];
+        char text[Code128SubsetsBound(kShort)];
         out.append(text, WriteSubsets(text, value));
         return;
     }
     const std::size_t old = out.size();
-    out.resize(old + SubsetsBound(value.size()));
+    out.resize(old + Code128SubsetsBound(value.size()));
     char* const end = WriteSubsets(out.data() + old, value);
     out.resize(static_cast<std::size_t>(end - out.data()));
 }

@@ -183,6 +183,21 @@ bool RecordReader::HasMore() {
 
 bool RecordReader::Next(std::string_view& record) {
     ThrowIfStopped();
+    // The usual record: its end, and the byte after it, are in the buffer already.
+    if (started_ && pos_ < size_) [[likely]] {
+        LineBytes seen;
+        const char* const start = buffer_.data() + pos_;
+        const char* const stop = buffer_.data() + size_;
+        const char* const hit = ScanLine(start, stop, seen);
+        const auto length = static_cast<std::size_t>(hit - start);
+        if (stop - hit > 1 && *hit != '\0' && length <= kMaxRecordBytes) [[likely]] {
+            record = std::string_view(start, length);
+            scan_ = {!seen.escape, !seen.beyondCode128};
+            pos_ += length + (*hit == '\r' && hit[1] == '\n' ? 2 : 1);
+            ++line_;
+            return true;
+        }
+    }
     if (!HasMore())
         return false;
     // Bytes of the record already scanned without finding its end, across reads, and what

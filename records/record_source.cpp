@@ -289,6 +289,7 @@ RecordSource::RecordSource(const std::string& fileName, int spool, const LabelLa
     }
     if (json_)
         jsonReader_ = std::make_unique<JsonReader>(layout.Code().Name());
+    plain_ = !json_ && !header_ && options_.lines.empty();
     items_.now = &now_;
     reader_.emplace(fileName_, spool_);
 }
@@ -327,6 +328,13 @@ bool RecordSource::ReadChosen(std::string_view& record, std::int64_t& line) {
 }
 
 bool RecordSource::Next() {
+    // The usual record: the next line of the data, nothing read ahead.
+    if (plain_ && !ahead_ && reader_->Next(record_)) [[likely]] {
+        items_.scan = reader_->Scan();
+        items_.line = reader_->LineNumber();
+        items_.index = items_.line - 1;
+        return true;
+    }
     std::int64_t line = 0;
     if (ahead_) {
         ahead_ = false;

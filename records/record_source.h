@@ -82,6 +82,9 @@ class RecordSource {
     std::tm now_;
     bool json_ = false;
     bool header_ = false;
+    // Every line of the data is a record as it is read: no header line, no JSON, every line
+    // chosen.
+    bool plain_ = false;
     std::int64_t lastChosen_ = INT64_MAX;  // no line after it is chosen
     std::optional<RecordReader> reader_;
     std::int64_t pass_ = 0;
