@@ -13,8 +13,9 @@ namespace quern {
 
 namespace {
 
-// Without a job split, bytes are handed on in blocks of about this size.
-constexpr std::size_t kWriteBlock = 1 << 20;
+// Without a job split, bytes are handed on in blocks of about this size (the block and the
+// reader's buffer stay in the processor's cache).
+constexpr std::size_t kWriteBlock = 1 << 18;
 
 std::int32_t QuantityText(std::string_view text) {
     text = Trim(text);

@@ -125,7 +125,7 @@ LabelTail::LabelTail(const CutSettings& cut)
       // by its place in the job.
       same_(cut.cutter == 0 || (cut.cutter != -1 && (cut.cutMode != 1 || cut.cutter == 1))) {}
 
-const std::string* LabelTail::Kept(std::int32_t quantity) {
+const std::string* LabelTail::MakeKept(std::int32_t quantity) {
     if (!same_ || quantity < 0 || quantity >= kKept)
         return nullptr;
     std::string& tail = byQuantity_[static_cast<std::size_t>(quantity)];

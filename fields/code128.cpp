@@ -36,10 +36,24 @@ char* WriteCharText(char* p, char c) {
     return p;
 }
 
+// Whether the eight bytes at p are all digits.
+bool EightDigits(const char* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    // Digits become 0-9; a byte that was no digit becomes 10 or more, and adding 0x76 sets its
+    // top bit (or it was set already) without a carry reaching the byte above.
+    const std::uint64_t t = x ^ 0x3030303030303030u;
+    return ((t | (t + 0x7676767676767676u)) & 0x8080808080808080u) == 0;
+}
+
 // The end of the run that starts at `from`: digits, or anything but digits.
 std::size_t RunEnd(std::string_view value, std::size_t from) {
     const bool digits = IsDigit(value[from]);
     std::size_t end = from + 1;
+    if (digits) {
+        while (value.size() - end >= 8 && EightDigits(value.data() + end))
+            end += 8;
+    }
     while (end < value.size() && IsDigit(value[end]) == digits)
         ++end;
     return end;
@@ -165,6 +179,7 @@ char* WriteSubsets(char* p, std::string_view value) {
     int current = 0;                 // subset of the run before, 0 at the start
     std::size_t previousLength = 0;  // characters the run before carries
     char carried = 0;                // a digit handed on to the next run, or 0
+    std::size_t nextEnd = 0;         // the end of the run after, once looked for
     auto put = [&](std::string_view code) {
         p[0] = code[0];
         p[1] = code[1];
@@ -178,7 +193,7 @@ char* WriteSubsets(char* p, std::string_view value) {
         current = subset;
     };
     for (std::size_t from = 0; from < value.size();) {
-        const std::size_t end = RunEnd(value, from);
+        const std::size_t end = nextEnd > from ? nextEnd : RunEnd(value, from);
         std::size_t length = end - from;
         if (!IsDigit(value[from]) || length <= 3) {
             enter(kSubsetB);
@@ -192,7 +207,9 @@ char* WriteSubsets(char* p, std::string_view value) {
         } else {
             std::size_t first = from, last = end;
             if (length % 2 == 1) {
-                const std::size_t nextLength = end < value.size() ? RunEnd(value, end) - end : 0;
+                if (end < value.size())
+                    nextEnd = RunEnd(value, end);
+                const std::size_t nextLength = end < value.size() ? nextEnd - end : 0;
                 if (current != 0 && previousLength < nextLength)
                     *p++ = value[first++];
                 else

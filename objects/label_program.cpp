@@ -8,13 +8,6 @@
 
 namespace quern {
 
-void OutputBlock::Append(std::string_view bytes) {
-    char* p = Room(bytes.size());
-    if (!bytes.empty())
-        std::memcpy(p, bytes.data(), bytes.size());
-    size_ += bytes.size();
-}
-
 void OutputBlock::Grow(std::size_t n) {
     const std::size_t capacity = std::max(2 * capacity_, size_ + n);
     std::unique_ptr<char[]> data(new char[capacity]);
@@ -105,8 +98,10 @@ bool LabelProgram::AddStep(Step step, std::string_view head,
     step.offset = pending_;
     step.length = static_cast<std::uint32_t>(constants_.size() - kBlock - pending_);
     step.headLength = static_cast<std::uint32_t>(head.size());
-    step.begin = columns.begin;
-    step.fieldLength = columns.length;
+    // A record reaches the end of every field of a length (reach_).
+    step.toEnd = columns.length > INT64_MAX - columns.begin;
+    step.begin = static_cast<std::size_t>(columns.begin);
+    step.fieldLength = step.toEnd ? 0 : static_cast<std::size_t>(columns.length);
     steps_.push_back(step);
     pending_ = static_cast<std::uint32_t>(constants_.size() - kBlock);
     reach_ = std::max(reach_, ColumnsReach(columns));
@@ -136,13 +131,8 @@ bool LabelProgram::Append(std::string_view record, RecordScan scan, OutputBlock&
     for (const Step& step : steps_) {
         CopyBlocks(p, constants + step.offset, step.length);
         p += step.length;
-        // The record reaches the field's first byte (reach_).
-        const auto begin = static_cast<std::size_t>(step.begin);
-        const std::size_t rest = record.size() - begin;
-        std::string_view field(record.data() + begin,
-                               step.fieldLength < static_cast<std::int64_t>(rest)
-                                   ? static_cast<std::size_t>(step.fieldLength)
-                                   : rest);
+        std::string_view field(record.data() + step.begin,
+                               step.toEnd ? record.size() - step.begin : step.fieldLength);
         if (step.trim != Trimming::kNone)
             field = Trimmed(field, step.trim);
         if (step.blankOmits && IsBlankText(field)) {

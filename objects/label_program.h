@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,7 +36,20 @@ class OutputBlock {
     }
     // What was written into the room ends at END.
     void Commit(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
-    void Append(std::string_view bytes);
+    void Append(std::string_view bytes) {
+        char* p = Room(bytes.size());
+        // A label tail, the usual piece, as two words that may overlap.
+        if (bytes.size() >= 8 && bytes.size() <= 16) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, bytes.data(), 8);
+            std::memcpy(&tail, bytes.data() + bytes.size() - 8, 8);
+            std::memcpy(p, &head, 8);
+            std::memcpy(p + bytes.size() - 8, &tail, 8);
+        } else if (!bytes.empty()) {
+            std::memcpy(p, bytes.data(), bytes.size());
+        }
+        size_ += bytes.size();
+    }
 
   private:
     void Grow(std::size_t n);
@@ -82,8 +96,9 @@ class LabelProgram {
         std::uint32_t offset = 0;      // where the constant bytes start in constants_
         std::uint32_t length = 0;      // the constant bytes, the head included
         std::uint32_t headLength = 0;  // the head's
-        std::int64_t begin = 0;        // the columns of the field
-        std::int64_t fieldLength = 0;
+        bool toEnd = false;            // the field runs to the end of the record
+        std::size_t begin = 0;         // the columns of the field
+        std::size_t fieldLength = 0;   // unless it runs to the end
     };
     bool AddStep(Step step, std::string_view head, const ValueTemplate::Columns& columns);
 

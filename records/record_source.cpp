@@ -327,14 +327,7 @@ bool RecordSource::ReadChosen(std::string_view& record, std::int64_t& line) {
     return false;
 }
 
-bool RecordSource::Next() {
-    // The usual record: the next line of the data, nothing read ahead.
-    if (plain_ && !ahead_ && reader_->Next(record_)) [[likely]] {
-        items_.scan = reader_->Scan();
-        items_.line = reader_->LineNumber();
-        items_.index = items_.line - 1;
-        return true;
-    }
+bool RecordSource::NextChosen() {
     std::int64_t line = 0;
     if (ahead_) {
         ahead_ = false;
@@ -371,7 +364,7 @@ bool RecordSource::Next() {
     return true;
 }
 
-bool RecordSource::HasMore() {
+bool RecordSource::HasMoreChosen() {
     if (ahead_)
         return true;
     const bool anotherPass = pass_ + 1 < options_.copies;

@@ -96,21 +96,22 @@ TEST(LabelProgram, EdgeRecordsAreTheSameBytes) {
     const std::string esc(1, '\x1B');
     const std::string records[] = {
         "P000000001Ada Lovel London    01",
-        "P000000003Ada Lovel London    0" + esc,      // ESC outside every field
-        "P00000\x81" "004Ada Lovel London    01",      // no Code 128 text: the symbol is left off
-        "P0000\x7F>005Ada Lovel Lon>on    02",          // Code 128 bytes written as codes
-        "P000000006          London    03",           // a blank resident-font text
-        "          Blank Id  London    01",           // a blank symbol
-        "P000000008Ada Lovel 7         01",           // a symbol of one character
-        "P000000009Ada Lov",                          // shorter than the fields
+        "P000000003Ada Lovel London    0" + esc,  // ESC outside every field
+        "P00000\x81"
+        "004Ada Lovel London    01",            // no Code 128 text: the symbol is left off
+        "P0000\x7F>005Ada Lovel Lon>on    02",  // Code 128 bytes written as codes
+        "P000000006          London    03",     // a blank resident-font text
+        "          Blank Id  London    01",     // a blank symbol
+        "P000000008Ada Lovel 7         01",     // a symbol of one character
+        "P000000009Ada Lov",                    // shorter than the fields
         "",
-        "P000000010Ada Lovel London      ",           // blank quantity
-        "P000000011Ada Lovel London    ab",           // quantity that is no number
+        "P000000010Ada Lovel London      ",  // blank quantity
+        "P000000011Ada Lovel London    ab",  // quantity that is no number
         "P000000012Ada Lovel London     5",
         "P000000013Ada Lovel London    99",
         "P000000014Ada Lovel London    00",
-        "1234567890Ada Lovel 1234567890-1",           // digits only; a negative quantity
-        "P000000015\xC4\xE3 Lovel London    01",       // bytes beyond Code 128 in a text only
+        "1234567890Ada Lovel 1234567890-1",       // digits only; a negative quantity
+        "P000000015\xC4\xE3 Lovel London    01",  // bytes beyond Code 128 in a text only
         "P000000016Ada Lovel London    01\x1A",
         "P000000002" + esc + "da Lovel London    01",  // ESC in a text: the job stops here
     };
@@ -136,7 +137,8 @@ TEST(LabelProgram, EdgeRecordsAreTheSameBytes) {
     } files[] = {
         {"CR LF", all},
         {"CR alone, no break at the end", all.substr(0, all.size() - 2)},
-        {"LF alone", [&] {
+        {"LF alone",
+         [&] {
              std::string lf = all;
              std::erase(lf, '\r');
              return lf;
@@ -169,8 +171,7 @@ TEST(LabelProgram, MadeOnlyWhenEveryObjectAllowsIt) {
         {"delimited records", "[Printer]\nFormat=Delimited\n[V1]\nText=F001\n", false},
         {"a symbology other than Code 128", "[Printer]\n[B1]\nBARCODE=A\nText=1,10\n", false},
         {"a text of two fields", "[Printer]\n[V1]\nText=1,5,11,5\n", false},
-        {"a position that cannot be sent", "[Printer]\n[V1]\nHorizontal=9999\nText=1,5\n",
-         false},
+        {"a position that cannot be sent", "[Printer]\n[V1]\nHorizontal=9999\nText=1,5\n", false},
         {"an image", "[Printer]\n[G1]\nFileName=\"logo.bmp\"\n", false},
     };
     for (const auto& c : cases) {
