@@ -24,27 +24,41 @@ std::int32_t QuantityText(std::string_view text) {
     return ParseIntText(text).value_or(1);
 }
 
-// The quantity of a fixed-length record whose quantity columns hold up to nine plain digits
-// (what QuantityOf reads then); false for any other record.
-bool PlainQuantity(const LabelLayout& label, std::string_view record, std::int32_t& quantity) {
-    if (label.qtyFixed > 0) {
-        quantity = label.qtyFixed;
+// Where a fixed-length record holds its quantity, read once from the layout: Read gives the
+// quantity of a record whose quantity columns hold up to nine plain digits (what QuantityOf
+// reads then), and false for any other record.
+class PlainQuantity {
+  public:
+    explicit PlainQuantity(const LabelLayout& label)
+        : fixed_(label.qtyFixed),
+          start_(std::max<std::int64_t>(label.qtyStart, 1) - 1),
+          length_(label.qtyLength) {}
+
+    bool Read(std::string_view record, std::int32_t& quantity) const {
+        if (fixed_ > 0) {
+            quantity = fixed_;
+            return true;
+        }
+        if (length_ < 1 || length_ > 9 ||
+            start_ + length_ > static_cast<std::int64_t>(record.size()))
+            return false;
+        std::int32_t value = 0;
+        const char* p = record.data() + start_;
+        for (std::int64_t k = 0; k < length_; ++k) {
+            const auto digit = static_cast<unsigned char>(p[k] - '0');
+            if (digit > 9)
+                return false;
+            value = value * 10 + digit;
+        }
+        quantity = value;
         return true;
     }
-    const std::int64_t start = std::max<std::int64_t>(label.qtyStart, 1) - 1;
-    const std::int64_t length = label.qtyLength;
-    if (length < 1 || length > 9 || start + length > static_cast<std::int64_t>(record.size()))
-        return false;
-    std::int32_t value = 0;
-    for (const char c :
-         record.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length))) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    quantity = value;
-    return true;
-}
+
+  private:
+    std::int32_t fixed_;
+    std::int64_t start_;
+    std::int64_t length_;
+};
 
 }  // namespace
 
@@ -191,13 +205,14 @@ std::int64_t JobRunner::RunProgram(JobSink& sink, RecordSource& records,
     out.Append(text);
     LabelTail tail({label.cutter, label.cutMode});
     std::int64_t i = 0;
+    const PlainQuantity plainQuantity(label);
     RecordErrorContext context;
     std::int64_t nextProgress = 1;
     while (records.Next()) {
         const std::string_view record = records.Record();
         context.Run(records.LineNumber(), [&] {
             std::int32_t quantity = 0;
-            if (!PlainQuantity(label, record, quantity))
+            if (!plainQuantity.Read(record, quantity))
                 quantity = QuantityOf(label, record, records.Items());
             const std::string* kept = tail.Kept(quantity);
             if (i == 0 || kept == nullptr || !program.Append(record, records.Items().scan, out))

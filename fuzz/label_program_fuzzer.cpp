@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         commands.layout.LoadFromText(
             "[Printer]\nDevice=NR-Fuzz\n[L1]\nHThickness=2\nHLength=20\n[I1]\nText=" +
-            textTemplate + "\nValueType=" + std::string(1, textType) + "\n[V1]\nText=" +
-            textTemplate + "\n[B1]\nBARCODE=G\nText=" + symbolTemplate +
+            textTemplate + "\nValueType=" + std::string(1, textType) +
+            "\n[V1]\nText=" + textTemplate + "\n[B1]\nBARCODE=G\nText=" + symbolTemplate +
             "\nValueType=" + std::string(1, symbolType) + "\n");
     } catch (const quern::QuernError&) {
         return 0;
