@@ -124,7 +124,7 @@ bool LabelProgram::AddCode128(std::string_view head, const ValueTemplate::Column
 bool LabelProgram::Append(std::string_view record, RecordScan scan, OutputBlock& out) const {
     // Every field is a part of the record: a record without ESC bytes gives values without
     // them, and one of Code 128 text alone gives values Code 128 can carry.
-    if (!scan.noEscape || !scan.code128Text || static_cast<std::int64_t>(record.size()) < reach_)
+    if (!scan.noEscape || static_cast<std::int64_t>(record.size()) < reach_)
         return false;
     char* p = out.Room(constantBytes_ + perRecordByte_ * record.size() + perLabel_);
     const char* const constants = constants_.data();
@@ -143,8 +143,9 @@ bool LabelProgram::Append(std::string_view record, RecordScan scan, OutputBlock&
             CopyBytes(p, field.data(), field.size());
             p += field.size();
         } else {
-            // One character is sent the general way.
-            if (field.size() < 2)
+            // One character, and a value Code 128 cannot carry (the symbol is left off), the
+            // general way.
+            if (field.size() < 2 || (!scan.code128Text && !IsCode128Text(field)))
                 return false;
             p = WriteCode128Subsets(p, field);
         }

@@ -2,9 +2,10 @@
 // fixed-length records whose objects all allow it: constant bytes, fields of the record as
 // they stand or trimmed, and Code 128 subset codes of a field. The steps run for each record
 // without calls through the objects, writing straight into an output block. A record the
-// steps cannot vouch for (an ESC byte, a byte Code 128 cannot carry, a record too short for a
-// field, a blank field) is refused, and the caller builds that label the general way, so
-// that every label is the same bytes either way and every error is raised as it always is.
+// steps cannot vouch for (an ESC byte, a symbol's value Code 128 cannot carry or of one
+// character, a record too short for a field) is refused, and the caller builds that label
+// the general way, so that every label is the same bytes either way and every error is
+// raised as it always is.
 #pragma once
 
 #include <cstddef>
