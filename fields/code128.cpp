@@ -176,15 +176,36 @@ void CopyDigits(char* to, const char* from, std::size_t n) {
 // last digit to the front of the run after it (or to a run of its own at the end). Writes at
 // p (room for Code128SubsetsBound) and returns the end of what it wrote.
 char* WriteSubsets(char* p, std::string_view value) {
-    int current = 0;                 // subset of the run before, 0 at the start
-    std::size_t previousLength = 0;  // characters the run before carries
-    char carried = 0;                // a digit handed on to the next run, or 0
-    std::size_t nextEnd = 0;         // the end of the run after, once looked for
     auto put = [&](std::string_view code) {
         p[0] = code[0];
         p[1] = code[1];
         p += 2;
     };
+    // The usual identifier, characters that are no digits and then four digits or more to the
+    // end, as the runs below code it: the characters in subset B, the digits in pairs in
+    // subset C, and the last digit of an odd run in subset B again (no run after it is longer
+    // than the one before).
+    if (!IsDigit(value[0])) {
+        const std::size_t others = RunEnd(value, 0);
+        if (value.size() - others >= 4 && RunEnd(value, others) == value.size()) {
+            put(kStartCode[kSubsetB]);
+            for (std::size_t i = 0; i < others; ++i)
+                p = WriteCharText(p, value[i]);
+            const std::size_t pairs = (value.size() - others) & ~std::size_t{1};
+            put(kSwitchCode[kSubsetC]);
+            CopyDigits(p, value.data() + others, pairs);
+            p += pairs;
+            if (others + pairs < value.size()) {
+                put(kSwitchCode[kSubsetB]);
+                *p++ = value.back();
+            }
+            return p;
+        }
+    }
+    int current = 0;                 // subset of the run before, 0 at the start
+    std::size_t previousLength = 0;  // characters the run before carries
+    char carried = 0;                // a digit handed on to the next run, or 0
+    std::size_t nextEnd = 0;         // the end of the run after, once looked for
     auto enter = [&](int subset) {
         if (current == 0)
             put(kStartCode[static_cast<std::size_t>(subset)]);
