@@ -13,8 +13,9 @@ namespace quern {
 
 namespace {
 
-// Without a job split, bytes are handed on in blocks of about this size.
-constexpr std::size_t kWriteBlock = 1 << 20;
+// Without a job split, bytes are handed on in blocks of about this size (the block and the
+// reader's buffer stay in the processor's cache).
+constexpr std::size_t kWriteBlock = 1 << 18;
 
 std::int32_t QuantityText(std::string_view text) {
     text = Trim(text);
@@ -22,6 +23,42 @@ std::int32_t QuantityText(std::string_view text) {
         return 0;
     return ParseIntText(text).value_or(1);
 }
+
+// Where a fixed-length record holds its quantity, read once from the layout: Read gives the
+// quantity of a record whose quantity columns hold up to nine plain digits (what QuantityOf
+// reads then), and false for any other record.
+class PlainQuantity {
+  public:
+    explicit PlainQuantity(const LabelLayout& label)
+        : fixed_(label.qtyFixed),
+          start_(std::max<std::int64_t>(label.qtyStart, 1) - 1),
+          length_(label.qtyLength) {}
+
+    bool Read(std::string_view record, std::int32_t& quantity) const {
+        if (fixed_ > 0) {
+            quantity = fixed_;
+            return true;
+        }
+        if (length_ < 1 || length_ > 9 ||
+            start_ + length_ > static_cast<std::int64_t>(record.size()))
+            return false;
+        std::int32_t value = 0;
+        const char* p = record.data() + start_;
+        for (std::int64_t k = 0; k < length_; ++k) {
+            const auto digit = static_cast<unsigned char>(p[k] - '0');
+            if (digit > 9)
+                return false;
+            value = value * 10 + digit;
+        }
+        quantity = value;
+        return true;
+    }
+
+  private:
+    std::int32_t fixed_;
+    std::int64_t start_;
+    std::int64_t length_;
+};
 
 }  // namespace
 
@@ -101,6 +138,27 @@ void JobRunner::Run(JobSink& sink) {
     const LabelLayout& label = commands.layout;
     RecordSource records = OpenRecords(recordOptions.copies);
     const RecordItemsInUse items(commands, records);
+    // Without job splits or a pause after each label, a label body made into a program is
+    // written straight into one block.
+    const LabelProgram* program =
+        labelPrograms && label.jobSplit <= 0 && label.delayMs <= 0 ? commands.Program() : nullptr;
+    const std::int64_t labels =
+        program != nullptr ? RunProgram(sink, records, *program) : RunLabels(sink, records);
+    if (progress_ != nullptr)
+        progress_(progressContext_, labels, records.BytesTaken(), true);
+
+    if (label.clearMemory == 1 && label.traits.clearsMemory) {
+        std::string clear;
+        AppendClearMemory(clear);
+        sink.Write(clear);
+    }
+    sink.Finish();
+    labelsRun = labels;
+    queueJobId = sink.JobId();
+}
+
+std::int64_t JobRunner::RunLabels(JobSink& sink, RecordSource& records) {
+    const LabelLayout& label = commands.layout;
     std::string out;
     // Room for a block and the label that fills it, made once.
     out.reserve(2 * kWriteBlock);
@@ -146,19 +204,58 @@ void JobRunner::Run(JobSink& sink) {
         if (i >= nextProgress && progress_ != nullptr)
             nextProgress = progress_(progressContext_, i, records.BytesTaken(), false);
     }
-    if (progress_ != nullptr)
-        progress_(progressContext_, i, records.BytesTaken(), true);
     if (!out.empty())
         sink.Write(out);
+    return i;
+}
 
-    if (label.clearMemory == 1 && label.traits.clearsMemory) {
-        std::string clear;
-        AppendClearMemory(clear);
-        sink.Write(clear);
+std::int64_t JobRunner::RunProgram(JobSink& sink, RecordSource& records,
+                                   const LabelProgram& program) {
+    const LabelLayout& label = commands.layout;
+    OutputBlock out;
+    out.Room(2 * kWriteBlock);
+    std::string text;  // what is built the general way, before it goes into the block
+    AppendJobGap(text);
+    out.Append(text);
+    LabelTail tail({label.cutter, label.cutMode});
+    std::int64_t i = 0;
+    const PlainQuantity plainQuantity(label);
+    RecordErrorContext context;
+    std::int64_t nextProgress = 1;
+    while (records.Next()) {
+        const std::string_view record = records.Record();
+        context.Run(records.LineNumber(), [&] {
+            std::int32_t quantity = 0;
+            if (!plainQuantity.Read(record, quantity))
+                quantity = QuantityOf(label, record, records.Items());
+            const std::string* kept = tail.Kept(quantity);
+            if (i == 0 || kept == nullptr || !program.Append(record, records.Items().scan, out))
+                [[unlikely]] {
+                text.clear();
+                if (i == 0) {
+                    text += commands.JobHeader();
+                    AppendJobGap(text);
+                }
+                commands.AppendLabelBody(record, text, &context);
+                tail.Append(text, i, !records.HasMore(), quantity);
+                out.Append(text);
+            } else {
+                // The kept tail is the same whether or not the label is the last.
+                out.Append(*kept);
+                (void)records.HasMore();
+            }
+            if (out.Size() >= kWriteBlock) {
+                sink.Write(out.View());
+                out.Clear();
+            }
+        });
+        ++i;
+        if (i >= nextProgress && progress_ != nullptr)
+            nextProgress = progress_(progressContext_, i, records.BytesTaken(), false);
     }
-    sink.Finish();
-    labelsRun = i;
-    queueJobId = sink.JobId();
+    if (!out.Empty())
+        sink.Write(out.View());
+    return i;
 }
 
 void JobRunner::RunOnQueue(PrintSystem& printers) {

@@ -88,6 +88,9 @@ class JobRunner {
     std::string title;
     // How the records are read and which make labels.
     RecordOptions recordOptions;
+    // Whether the label bodies may be made into a program (LabelCommandBuilder::Program);
+    // false builds every label the general way, the same bytes.
+    bool labelPrograms = true;
 
     // The run's clock: recordOptions.now, else the time of the first call, the same for
     // every pass over the records (a check, then the job).
@@ -118,6 +121,11 @@ class JobRunner {
     }
 
   private:
+    // The labels of the job's records into the sink, the last block included; returns the
+    // number of labels. RunProgram: the label bodies the program does not refuse are its own.
+    std::int64_t RunLabels(JobSink& sink, RecordSource& records);
+    std::int64_t RunProgram(JobSink& sink, RecordSource& records, const LabelProgram& program);
+
     std::optional<std::tm> startTime_;
     ProgressFn progress_ = nullptr;
     void* progressContext_ = nullptr;

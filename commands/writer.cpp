@@ -125,15 +125,20 @@ LabelTail::LabelTail(const CutSettings& cut)
       // by its place in the job.
       same_(cut.cutter == 0 || (cut.cutter != -1 && (cut.cutMode != 1 || cut.cutter == 1))) {}
 
-void LabelTail::Append(std::string& out, std::int64_t index, bool last, std::int32_t quantity) {
-    if (!same_ || quantity < 0 || quantity >= kKept) {
-        AppendLabelTail(out, cut_, index, last, quantity);
-        return;
-    }
+const std::string* LabelTail::MakeKept(std::int32_t quantity) {
+    if (!same_ || quantity < 0 || quantity >= kKept)
+        return nullptr;
     std::string& tail = byQuantity_[static_cast<std::size_t>(quantity)];
     if (tail.empty())
-        AppendLabelTail(tail, cut_, index, last, quantity);
-    out += tail;
+        AppendLabelTail(tail, cut_, 0, false, quantity);
+    return &tail;
+}
+
+void LabelTail::Append(std::string& out, std::int64_t index, bool last, std::int32_t quantity) {
+    if (const std::string* kept = Kept(quantity))
+        out += *kept;
+    else
+        AppendLabelTail(out, cut_, index, last, quantity);
 }
 
 void AppendJobGap(std::string& out) {

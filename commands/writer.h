@@ -62,8 +62,20 @@ class LabelTail {
     explicit LabelTail(const CutSettings& cut);
     // What AppendLabelTail(out, cut, index, last, quantity) appends.
     void Append(std::string& out, std::int64_t index, bool last, std::int32_t quantity);
+    // The tail of every label of QUANTITY, when it is kept (made on first use); none when it
+    // depends on the label's place in the job or the quantity is not a small one.
+    const std::string* Kept(std::int32_t quantity) {
+        if (same_ && quantity >= 0 && quantity < kKept) [[likely]] {
+            const std::string& tail = byQuantity_[static_cast<std::size_t>(quantity)];
+            if (!tail.empty())
+                return &tail;
+        }
+        return MakeKept(quantity);
+    }
 
   private:
+    const std::string* MakeKept(std::int32_t quantity);
+
     static constexpr std::int32_t kKept = 100;  // quantities 0 to kKept - 1 are kept
     CutSettings cut_;
     bool same_;  // the tail depends on the quantity alone

@@ -36,10 +36,24 @@ char* WriteCharText(char* p, char c) {
     return p;
 }
 
+// Whether the eight bytes at p are all digits.
+bool EightDigits(const char* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    // Digits become 0-9; a byte that was no digit becomes 10 or more, and adding 0x76 sets its
+    // top bit (or it was set already) without a carry reaching the byte above.
+    const std::uint64_t t = x ^ 0x3030303030303030u;
+    return ((t | (t + 0x7676767676767676u)) & 0x8080808080808080u) == 0;
+}
+
 // The end of the run that starts at `from`: digits, or anything but digits.
 std::size_t RunEnd(std::string_view value, std::size_t from) {
     const bool digits = IsDigit(value[from]);
     std::size_t end = from + 1;
+    if (digits) {
+        while (value.size() - end >= 8 && EightDigits(value.data() + end))
+            end += 8;
+    }
     while (end < value.size() && IsDigit(value[end]) == digits)
         ++end;
     return end;
@@ -143,13 +157,6 @@ std::string Code128CharText(char c) {
 
 namespace {
 
-// The most bytes WriteSubsets writes for a value of n characters: a character takes at most
-// two bytes and each run at most one two-byte code, with one more for a digit carried to the
-// end.
-constexpr std::size_t SubsetsBound(std::size_t n) {
-    return 4 * n + 4;
-}
-
 // Copies n bytes; up to sixteen, the usual digit run, as two words that may overlap.
 void CopyDigits(char* to, const char* from, std::size_t n) {
     if (n < 8 || n > 16) {
@@ -167,16 +174,38 @@ void CopyDigits(char* to, const char* from, std::size_t n) {
 // subset C; when it is odd, one digit goes to subset B: its first digit to the run before
 // it when that run (with what it took already) is shorter than the run after it, else its
 // last digit to the front of the run after it (or to a run of its own at the end). Writes at
-// p (room for SubsetsBound) and returns the end of what it wrote.
+// p (room for Code128SubsetsBound) and returns the end of what it wrote.
 char* WriteSubsets(char* p, std::string_view value) {
-    int current = 0;                 // subset of the run before, 0 at the start
-    std::size_t previousLength = 0;  // characters the run before carries
-    char carried = 0;                // a digit handed on to the next run, or 0
     auto put = [&](std::string_view code) {
         p[0] = code[0];
         p[1] = code[1];
         p += 2;
     };
+    // The usual identifier, characters that are no digits and then four digits or more to the
+    // end, as the runs below code it: the characters in subset B, the digits in pairs in
+    // subset C, and the last digit of an odd run in subset B again (no run after it is longer
+    // than the one before).
+    if (!IsDigit(value[0])) {
+        const std::size_t others = RunEnd(value, 0);
+        if (value.size() - others >= 4 && RunEnd(value, others) == value.size()) {
+            put(kStartCode[kSubsetB]);
+            for (std::size_t i = 0; i < others; ++i)
+                p = WriteCharText(p, value[i]);
+            const std::size_t pairs = (value.size() - others) & ~std::size_t{1};
+            put(kSwitchCode[kSubsetC]);
+            CopyDigits(p, value.data() + others, pairs);
+            p += pairs;
+            if (others + pairs < value.size()) {
+                put(kSwitchCode[kSubsetB]);
+                *p++ = value.back();
+            }
+            return p;
+        }
+    }
+    int current = 0;                 // subset of the run before, 0 at the start
+    std::size_t previousLength = 0;  // characters the run before carries
+    char carried = 0;                // a digit handed on to the next run, or 0
+    std::size_t nextEnd = 0;         // the end of the run after, once looked for
     auto enter = [&](int subset) {
         if (current == 0)
             put(kStartCode[static_cast<std::size_t>(subset)]);
@@ -185,7 +214,7 @@ char* WriteSubsets(char* p, std::string_view value) {
         current = subset;
     };
     for (std::size_t from = 0; from < value.size();) {
-        const std::size_t end = RunEnd(value, from);
+        const std::size_t end = nextEnd > from ? nextEnd : RunEnd(value, from);
         std::size_t length = end - from;
         if (!IsDigit(value[from]) || length <= 3) {
             enter(kSubsetB);
@@ -199,7 +228,9 @@ char* WriteSubsets(char* p, std::string_view value) {
         } else {
             std::size_t first = from, last = end;
             if (length % 2 == 1) {
-                const std::size_t nextLength = end < value.size() ? RunEnd(value, end) - end : 0;
+                if (end < value.size())
+                    nextEnd = RunEnd(value, end);
+                const std::size_t nextLength = end < value.size() ? nextEnd - end : 0;
                 if (current != 0 && previousLength < nextLength)
                     *p++ = value[first++];
                 else
@@ -222,6 +253,10 @@ char* WriteSubsets(char* p, std::string_view value) {
 
 }  // namespace
 
+char* WriteCode128Subsets(char* p, std::string_view value) {
+    return value.size() < 2 ? p : WriteSubsets(p, value);
+}
+
 void AppendCode128Subsets(std::string& out, std::string_view value) {
     if (value.size() < 2)
         return;
@@ -229,12 +264,12 @@ void AppendCode128Subsets(std::string& out, std::string_view value) {
     // one straight into room made in out.
     constexpr std::size_t kShort = 64;
     if (value.size() <= kShort) {
-        char text[SubsetsBound(kShort)];
+        char text[Code128SubsetsBound(kShort)];
         out.append(text, WriteSubsets(text, value));
         return;
     }
     const std::size_t old = out.size();
-    out.resize(old + SubsetsBound(value.size()));
+    out.resize(old + Code128SubsetsBound(value.size()));
     char* const end = WriteSubsets(out.data() + old, value);
     out.resize(static_cast<std::size_t>(end - out.data()));
 }

@@ -8,6 +8,7 @@
 //   ">" + 0x20-0x3F in subset B: the character 0x40 higher (0x60-0x7F)
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,15 @@ std::string Code128Subsets(std::string_view value);
 // The same, appended to `out`: one pass over the value, nothing allocated beyond what `out`
 // grows by.
 void AppendCode128Subsets(std::string& out, std::string_view value);
+// The most bytes WriteCode128Subsets writes for a value of n characters: a character takes at
+// most two bytes and each run at most one two-byte code, with one more for a digit carried to
+// the end.
+constexpr std::size_t Code128SubsetsBound(std::size_t n) {
+    return 4 * n + 4;
+}
+// AppendCode128Subsets written at P, which has room for Code128SubsetsBound(value.size())
+// bytes; returns the end of what it wrote.
+char* WriteCode128Subsets(char* p, std::string_view value);
 
 // Chooses subsets for a text that begins with a start code and may hold codes already:
 // digit pairs go to subset C, control characters to subset A, the rest to subset B; switch

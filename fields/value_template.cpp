@@ -337,12 +337,10 @@ ValueTemplate ParseValueTemplate(std::string_view templateValue, const CodePage&
     return tpl;
 }
 
-bool FixedFieldView(const ValueTemplate& tpl, char letter, std::string_view record,
-                    std::string_view& field) {
+bool FixedFieldViewTrim(const ValueTemplate& tpl, char letter, FixedFieldTrim& trim) {
     if (!tpl.columns)
         return false;
     // What AppendField and FinalTransform make of a value of one field.
-    std::string_view (*rule)(std::string_view) = nullptr;
     switch (letter) {
         case '$':
         case 'N':
@@ -355,17 +353,25 @@ bool FixedFieldView(const ValueTemplate& tpl, char letter, std::string_view reco
             return false;
         case 'A':
         case 'a':
-            rule = Trim;
-            break;
+            trim = FixedFieldTrim::kBoth;
+            return true;
         case 'B':
-            rule = TrimRight;
-            break;
+            trim = FixedFieldTrim::kRight;
+            return true;
         case 'F':
-            rule = TrimLeft;
-            break;
+            trim = FixedFieldTrim::kLeft;
+            return true;
         default:
-            break;
+            trim = FixedFieldTrim::kNone;
+            return true;
     }
+}
+
+bool FixedFieldView(const ValueTemplate& tpl, char letter, std::string_view record,
+                    std::string_view& field) {
+    FixedFieldTrim trim = FixedFieldTrim::kNone;
+    if (!FixedFieldViewTrim(tpl, letter, trim))
+        return false;
     const ValueTemplate::Columns& c = *tpl.columns;
     const auto size = static_cast<std::int64_t>(record.size());
     field = {};
@@ -373,8 +379,19 @@ bool FixedFieldView(const ValueTemplate& tpl, char letter, std::string_view reco
         field = record.substr(static_cast<std::size_t>(c.begin),
                               static_cast<std::size_t>(std::min(c.length, size)));
     }
-    if (rule != nullptr)
-        field = rule(field);
+    switch (trim) {
+        case FixedFieldTrim::kBoth:
+            field = Trim(field);
+            break;
+        case FixedFieldTrim::kLeft:
+            field = TrimLeft(field);
+            break;
+        case FixedFieldTrim::kRight:
+            field = TrimRight(field);
+            break;
+        case FixedFieldTrim::kNone:
+            break;
+    }
     return true;
 }
 

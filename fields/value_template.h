@@ -69,6 +69,11 @@ std::string ComposeFixedValue(const ValueTemplate& tpl, char valueType, std::str
 // trims it. False otherwise (FIELD is left as it was).
 bool FixedFieldView(const ValueTemplate& tpl, char valueType, std::string_view record,
                     std::string_view& field);
+// How FixedFieldView trims the field for a value type.
+enum class FixedFieldTrim : std::uint8_t { kNone, kBoth, kLeft, kRight };
+// Whether FixedFieldView gives the value of TPL and value type LETTER as a view, and how it
+// trims the field then.
+bool FixedFieldViewTrim(const ValueTemplate& tpl, char letter, FixedFieldTrim& trim);
 // The same value appended to out; what out held before stays as it was.
 void AppendFixedValue(std::string& out, const ValueTemplate& tpl, char valueType,
                       std::string_view record, const RecordItems* items = nullptr);

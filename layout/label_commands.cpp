@@ -78,6 +78,26 @@ void LabelCommandBuilder::AppendLabelBody(std::string_view record, std::string& 
     }
 }
 
+const LabelProgram* LabelCommandBuilder::Program() {
+    Context();
+    if (programLoad_ != layout.LoadCount()) {
+        programLoad_ = layout.LoadCount();
+        program_.emplace();
+        std::string start;
+        AppendCommand(start, code::kLabelStart);
+        program_->AddConstant(start);
+        for (const auto& object : layout.objects) {
+            if (!layout.IsFixedLength() || !object->Compile(*program_)) {
+                program_.reset();
+                break;
+            }
+        }
+    }
+    if (!program_ || cache_.DrawingNote() != nullptr)
+        return nullptr;
+    return &*program_;
+}
+
 std::string LabelCommandBuilder::LabelBody(std::string_view record) {
     std::string body;
     AppendLabelBody(record, body);

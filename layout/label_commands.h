@@ -10,6 +10,7 @@
 
 #include "layout/label_layout.h"
 #include "objects/job_context.h"
+#include "objects/label_program.h"
 #include "objects/render_cache.h"
 
 namespace quern {
@@ -51,13 +52,21 @@ class LabelCommandBuilder {
     // and updates it for each record); none: no names, index and line 0.
     void UseRecordItems(const RecordItems* items) { recordItems_ = items; }
 
+    // The label body of AppendLabelBody as a program, made once for a load of the layout;
+    // none for records that are not fixed-length, while a check keeps notes of the values it
+    // draws, or when an object cannot be made into steps. A label the program refuses is
+    // built by AppendLabelBody.
+    const LabelProgram* Program();
+
   private:
     void AppendCommonHeader(std::string& out) const;
 
     RenderCache cache_;
     std::uint64_t preparedLoad_ = 0;  // the load of the layout the objects are prepared for
     const RecordItems* recordItems_ = nullptr;
-    std::optional<JobContext> job_;  // for preparedLoad_ and recordItems_
+    std::optional<JobContext> job_;        // for preparedLoad_ and recordItems_
+    std::optional<LabelProgram> program_;  // none: the body cannot be made into steps
+    std::uint64_t programLoad_ = 0;        // the load of the layout program_ is made for
 };
 
 }  // namespace quern

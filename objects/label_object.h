@@ -18,6 +18,7 @@
 namespace quern {
 
 class JobContext;
+class LabelProgram;
 
 // The direction code sent with an object's commands. Some kinds write it in the layout in
 // degrees, others as the code itself; both end here as the code.
@@ -55,6 +56,8 @@ class PreparedCommands {
             error_ = e.message();
         }
     }
+    // Whether the text was worked out (Text raises nothing).
+    bool Ready() const { return !error_; }
     // The text; raises the kept error when it could not be worked out.
     const std::string& Text() const {
         if (error_) [[unlikely]]
@@ -91,6 +94,14 @@ class LabelObject {
     // this label.
     virtual void AppendCommands(const JobContext& job, std::string_view record,
                                 std::string& out) const = 0;
+    // After Prepare, for a layout of fixed-length records: adds to PROGRAM the steps that make
+    // the object's commands for every record the program does not refuse. False when the
+    // object cannot be made into steps (nothing is added then; every label is built the
+    // general way).
+    virtual bool Compile(LabelProgram& program) const {
+        (void)program;
+        return false;
+    }
 
   protected:
     // Reads "Horizontal" and "Vertical" (defaults in millimetres).

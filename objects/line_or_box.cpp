@@ -3,6 +3,7 @@
 #include "commands/writer.h"
 #include "fields/numtext.h"
 #include "objects/job_context.h"
+#include "objects/label_program.h"
 
 namespace quern {
 
@@ -48,6 +49,13 @@ void LineOrBox::Prepare(const JobContext& job) {
 
 void LineOrBox::AppendCommands(const JobContext&, std::string_view, std::string& out) const {
     out += commands_.Text();
+}
+
+bool LineOrBox::Compile(LabelProgram& program) const {
+    if (!commands_.Ready())
+        return false;
+    program.AddConstant(commands_.Text());
+    return true;
 }
 
 }  // namespace quern

@@ -14,6 +14,7 @@ class LineOrBox : public LabelObject {
     void Prepare(const JobContext& job) override;
     void AppendCommands(const JobContext& job, std::string_view record,
                         std::string& out) const override;
+    bool Compile(LabelProgram& program) const override;
 
     std::int32_t hThickness = 0;  // sent as written
     double hLengthMm = 0.0;

@@ -10,6 +10,7 @@
 #include "fields/gs1128.h"
 #include "fields/numtext.h"
 #include "objects/job_context.h"
+#include "objects/label_program.h"
 #include "objects/render_cache.h"
 #include "platform/text/codepage.h"
 
@@ -212,6 +213,16 @@ void PrinterBarcode::AppendCommands(const JobContext& job, std::string_view reco
     out += prepared->lengthField;
     out += prepared->startCode;
     out += prepared->data;
+}
+
+bool PrinterBarcode::Compile(LabelProgram& program) const {
+    // Code 128 subset codes of a field, the symbol placed where the layout says; every other
+    // symbology, and a symbol centred on each label, the general way.
+    FixedFieldTrim trim = FixedFieldTrim::kNone;
+    if (barcodeType != kCode128 || centred_ || !code128Head_.Ready() ||
+        !FixedFieldViewTrim(text, valueType, trim))
+        return false;
+    return program.AddCode128(code128Head_.Text(), *text.columns, trim);
 }
 
 }  // namespace quern

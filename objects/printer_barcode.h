@@ -18,6 +18,7 @@ class PrinterBarcode : public LabelObject {
     void Prepare(const JobContext& job) override;
     void AppendCommands(const JobContext& job, std::string_view record,
                         std::string& out) const override;
+    bool Compile(LabelProgram& program) const override;
 
     char barcodeType = 'Z';
     char valueType = 'C';

@@ -3,6 +3,7 @@
 #include "commands/writer.h"
 #include "fields/numtext.h"
 #include "objects/job_context.h"
+#include "objects/label_program.h"
 
 namespace quern {
 
@@ -39,6 +40,14 @@ void ResidentFontText::AppendCommands(const JobContext& job, std::string_view re
     // Nothing to print: the object is left off this label.
     if (Trim(std::string_view(out).substr(mark + head.size())).empty())
         out.resize(mark);
+}
+
+bool ResidentFontText::Compile(LabelProgram& program) const {
+    FixedFieldTrim trim = FixedFieldTrim::kNone;
+    if (!head_.Ready() || !FixedFieldViewTrim(text, valueType, trim))
+        return false;
+    // A blank value leaves the head off too.
+    return program.AddText(head_.Text(), *text.columns, trim, true);
 }
 
 }  // namespace quern

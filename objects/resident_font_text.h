@@ -14,6 +14,7 @@ class ResidentFontText : public LabelObject {
     void Prepare(const JobContext& job) override;
     void AppendCommands(const JobContext& job, std::string_view record,
                         std::string& out) const override;
+    bool Compile(LabelProgram& program) const override;
 
     char valueType = 'C';
     std::int32_t hExpansion = 1;  // horizontal magnification

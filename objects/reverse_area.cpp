@@ -3,6 +3,7 @@
 #include "commands/writer.h"
 #include "fields/numtext.h"
 #include "objects/job_context.h"
+#include "objects/label_program.h"
 
 namespace quern {
 
@@ -28,6 +29,13 @@ void ReverseArea::Prepare(const JobContext& job) {
 
 void ReverseArea::AppendCommands(const JobContext&, std::string_view, std::string& out) const {
     out += commands_.Text();
+}
+
+bool ReverseArea::Compile(LabelProgram& program) const {
+    if (!commands_.Ready())
+        return false;
+    program.AddConstant(commands_.Text());
+    return true;
 }
 
 }  // namespace quern

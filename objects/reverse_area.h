@@ -12,6 +12,7 @@ class ReverseArea : public LabelObject {
     void Prepare(const JobContext& job) override;
     void AppendCommands(const JobContext& job, std::string_view record,
                         std::string& out) const override;
+    bool Compile(LabelProgram& program) const override;
 
     double widthMm = 0.0;
     double heightMm = 0.0;

@@ -3,6 +3,7 @@
 #include "commands/writer.h"
 #include "fields/numtext.h"
 #include "objects/job_context.h"
+#include "objects/label_program.h"
 
 namespace quern {
 
@@ -44,6 +45,14 @@ void ScalableFontText::AppendCommands(const JobContext& job, std::string_view re
     // Sent also when the value is empty: the printer then gets the font and no data.
     out += head_.Text();
     job.AppendCommandText(out, text, valueType, record);
+}
+
+bool ScalableFontText::Compile(LabelProgram& program) const {
+    FixedFieldTrim trim = FixedFieldTrim::kNone;
+    if (!head_.Ready() || !FixedFieldViewTrim(text, valueType, trim))
+        return false;
+    // The head goes also with a blank value.
+    return program.AddText(head_.Text(), *text.columns, trim, false);
 }
 
 }  // namespace quern

@@ -13,6 +13,7 @@ class ScalableFontText : public LabelObject {
     void Prepare(const JobContext& job) override;
     void AppendCommands(const JobContext& job, std::string_view record,
                         std::string& out) const override;
+    bool Compile(LabelProgram& program) const override;
 
     std::int32_t fontWidthMm = 50;   // whole millimetres
     std::int32_t fontHeightMm = 50;  // whole millimetres

@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUERN_WIDE_SCAN 1
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -26,8 +30,9 @@
 namespace quern {
 
 namespace {
-constexpr std::size_t kChunk = 1 << 20;
-// The first read: a short file is read without a megabyte being cleared for it.
+// A read: small enough that what it brings is still in the processor's cache when it is scanned.
+constexpr std::size_t kChunk = 1 << 18;
+// The first read: a short file is read without a whole chunk being cleared for it.
 constexpr std::size_t kFirstChunk = 1 << 16;
 // The old end-of-file mark that some programs still write as a file's last byte.
 constexpr char kEndOfFileMark = 0x1A;
@@ -80,6 +85,53 @@ const char* ScanLine(const char* p, const char* end, LineBytes& seen) {
     }
     return p;
 }
+#if defined(QUERN_WIDE_SCAN)
+// ScanLine thirty-two bytes a step, on processors with AVX2; the rest of the bytes, fewer than
+// thirty-two, as ScanLine does them.
+__attribute__((target("avx2"))) const char* ScanLineWide(const char* p, const char* end,
+                                                         LineBytes& seen) {
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i esc = _mm256_set1_epi8(code::kEsc);
+    const __m256i first = _mm256_set1_epi8(static_cast<char>(kCode128TextFirst));
+    const __m256i beyond =
+        _mm256_set1_epi8(static_cast<char>(kCode128TextLast - kCode128TextFirst + 1));
+    while (end - p >= 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i shifted = _mm256_sub_epi8(v, first);
+        const __m256i other = _mm256_cmpeq_epi8(_mm256_max_epu8(shifted, beyond), shifted);
+        if (const auto others = static_cast<unsigned>(_mm256_movemask_epi8(other))) {
+            const __m256i hit =
+                _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf)),
+                                _mm256_cmpeq_epi8(v, zero));
+            const auto ends = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+            const unsigned before = ends != 0 ? (ends & (0u - ends)) - 1 : 0xFFFFFFFFu;
+            const auto escapes =
+                static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, esc)));
+            seen.escape = seen.escape || (escapes & before) != 0;
+            seen.beyondCode128 = seen.beyondCode128 || (others & before) != 0;
+            if (ends != 0)
+                return p + std::countr_zero(ends);
+        }
+        p += 32;
+    }
+    return ScanLine(p, end, seen);
+}
+#endif
+
+using LineScan = const char* (*)(const char*, const char*, LineBytes&);
+
+// The scan this processor runs fastest, chosen once.
+LineScan ChosenScan() {
+#if defined(QUERN_WIDE_SCAN)
+    static const LineScan chosen = __builtin_cpu_supports("avx2") ? ScanLineWide : ScanLine;
+    return chosen;
+#else
+    return ScanLine;
+#endif
+}
+
 }  // namespace
 
 RecordReader::RecordReader(std::string fileName, int spool) : fileName_(std::move(fileName)) {
@@ -116,7 +168,7 @@ bool RecordReader::Fill() {
         bufferOffset_ += pos_;
         pos_ = 0;
     }
-    // The buffer keeps its length, so that a read does not clear a megabyte first. Reads grow
+    // The buffer keeps its length, so that a read does not clear a chunk first. Reads grow
     // from kFirstChunk to kChunk, twice the buffer each time.
     const std::size_t chunk = std::clamp(2 * buffer_.size(), kFirstChunk, kChunk);
     if (buffer_.size() < size_ + chunk)
@@ -170,7 +222,7 @@ void RecordReader::CopyTo(int fd, const std::string& fdName) {
     }
 }
 
-bool RecordReader::HasMore() {
+bool RecordReader::HasMoreInFile() {
     // A lone end-of-file mark left over is the end only when the file ends after it: read on.
     while (!started_ || pos_ >= size_ ||
            (!eof_ && size_ - pos_ == 1 && buffer_[pos_] == kEndOfFileMark)) {
@@ -183,6 +235,21 @@ bool RecordReader::HasMore() {
 
 bool RecordReader::Next(std::string_view& record) {
     ThrowIfStopped();
+    // The usual record: its end, and the byte after it, are in the buffer already.
+    if (started_ && pos_ < size_) [[likely]] {
+        LineBytes seen;
+        const char* const start = buffer_.data() + pos_;
+        const char* const stop = buffer_.data() + size_;
+        const char* const hit = ChosenScan()(start, stop, seen);
+        const auto length = static_cast<std::size_t>(hit - start);
+        if (stop - hit > 1 && *hit != '\0' && length <= kMaxRecordBytes) [[likely]] {
+            record = std::string_view(start, length);
+            scan_ = {!seen.escape, !seen.beyondCode128};
+            pos_ += length + (*hit == '\r' && hit[1] == '\n' ? 2 : 1);
+            ++line_;
+            return true;
+        }
+    }
     if (!HasMore())
         return false;
     // Bytes of the record already scanned without finding its end, across reads, and what

@@ -31,7 +31,12 @@ class RecordReader {
     // What the scan that found its end saw of the bytes of the record Next returned last.
     const RecordScan& Scan() const { return scan_; }
     // Whether another record follows the one Next returned last.
-    bool HasMore();
+    bool HasMore() {
+        // Two bytes left are more than a lone end-of-file mark.
+        if (started_ && size_ - pos_ >= 2) [[likely]]
+            return true;
+        return HasMoreInFile();
+    }
     // 1-based line number of the record Next returned last.
     std::int64_t LineNumber() const { return line_; }
     // Bytes of the file taken so far: up to the end of the record Next returned last.
@@ -42,6 +47,7 @@ class RecordReader {
 
   private:
     bool Fill();  // reads more of the file; false at its end
+    bool HasMoreInFile();
 
     std::string fileName_;
     int fd_ = -1;

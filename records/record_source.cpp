@@ -290,6 +290,7 @@ RecordSource::RecordSource(const std::string& fileName, int spool, const LabelLa
     }
     if (json_)
         jsonReader_ = std::make_unique<JsonReader>(layout.Code().Name());
+    plain_ = !json_ && !header_ && options_.lines.empty();
     items_.now = &now_;
     reader_.emplace(fileName_, spool_);
 }
@@ -327,7 +328,7 @@ bool RecordSource::ReadChosen(std::string_view& record, std::int64_t& line) {
     return false;
 }
 
-bool RecordSource::Next() {
+bool RecordSource::NextChosen() {
     std::int64_t line = 0;
     if (ahead_) {
         ahead_ = false;
@@ -364,7 +365,7 @@ bool RecordSource::Next() {
     return true;
 }
 
-bool RecordSource::HasMore() {
+bool RecordSource::HasMoreChosen() {
     if (ahead_)
         return true;
     const bool anotherPass = pass_ + 1 < options_.copies;

@@ -59,13 +59,26 @@ class RecordSource {
 
     // The next record that makes labels; false at the end. A JSON line that is no object
     // stops the job.
-    bool Next();
+    bool Next() {
+        // The usual record: the next line of the data, nothing read ahead.
+        if (plain_ && !ahead_ && reader_->Next(record_)) [[likely]] {
+            items_.scan = reader_->Scan();
+            items_.line = reader_->LineNumber();
+            items_.index = items_.line - 1;
+            return true;
+        }
+        return NextChosen();
+    }
     // The record Next gave (its line as read), valid until the next Next or HasMore.
     std::string_view Record() const { return record_; }
     std::int64_t LineNumber() const { return items_.line; }
     const RecordItems& Items() const { return items_; }
     // Whether another record makes labels after the one Next gave.
-    bool HasMore();
+    bool HasMore() {
+        if (plain_ && !ahead_ && reader_->HasMore()) [[likely]]
+            return true;
+        return HasMoreChosen();
+    }
     // Bytes of the data file taken so far in this pass over it.
     std::uint64_t BytesTaken() const { return reader_->BytesTaken(); }
 
@@ -74,6 +87,8 @@ class RecordSource {
     // The next line chosen (the header line aside) of this pass; false at its end.
     bool ReadChosen(std::string_view& record, std::int64_t& line);
     bool Chosen(std::int64_t line) const;
+    bool HasMoreChosen();
+    bool NextChosen();
 
     std::string fileName_;
     int spool_;
@@ -82,6 +97,9 @@ class RecordSource {
     std::tm now_;
     bool json_ = false;
     bool header_ = false;
+    // Every line of the data is a record as it is read: no header line, no JSON, every line
+    // chosen.
+    bool plain_ = false;
     std::int64_t lastChosen_ = INT64_MAX;  // no line after it is chosen
     std::optional<RecordReader> reader_;
     std::int64_t pass_ = 0;
