@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The service's OpenAPI document is an OpenAPI 3.0 document: it fits the specification's own
 schema (Debian's openapi-specification package), every $ref in it points at something, and
-every operation answers its errors with the document's Error.
+every operation answers its errors with the Error schema of the API's description.
 
 Usage: check-openapi.py DOCUMENT [SCHEMA]"""
 import json
