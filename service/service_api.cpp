@@ -431,6 +431,8 @@ void ServiceApi::LabelPicture(const httplib::Request& req, httplib::Response& re
 }
 
 std::optional<PrinterStatus> ServiceApi::StatusOf(const ServicePrinter& printer) {
+    if (!printer.DrivenHere())
+        return std::nullopt;  // out of this instance's reach
     const auto now = std::chrono::steady_clock::now();
     {
         const std::lock_guard lock(statusMutex_);
@@ -461,6 +463,7 @@ void ServiceApi::Printers(const httplib::Request&, httplib::Response& res) {
         }
         list.push_back({{"name", p.name},
                         {"destination", DestinationShown(p.destination)},
+                        {"driven_here", p.DrivenHere()},
                         {"status", status}});
     }
     SendJson(res, 200, {{"printers", list}});

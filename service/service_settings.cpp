@@ -140,7 +140,11 @@ ServicePrinter ParsePrinterSetting(std::string_view text) {
     }
     if (eq == std::string_view::npos || !IsSafeName(p.name) || p.destination.empty())
         throw QuernError("Q916", {{"value", text}});
-    if (LooksLikeDestination(p.destination)) {
+    if (p.destination.starts_with("site:")) {
+        p.site = p.destination.substr(5);
+        if (!IsSafeName(p.site))
+            throw QuernError("Q916", {{"value", text}});
+    } else if (LooksLikeDestination(p.destination)) {
         ParsedDestination parsed = ParseDestination(p.destination);
         if (!parsed.destination)
             throw QuernError(*parsed.mistake);

@@ -14,9 +14,14 @@ namespace quern {
 
 // A printer the service drives: its name in the API and where its jobs go (a print queue,
 // socket://, ipp://, ipps://, lpd://, or file:PATH, a file each job is appended to).
+// A DEST of "site:SITE" names a printer that the instance at that site drives: this instance
+// takes and queues its jobs (the queue is shared through the database) but never prints them.
 struct ServicePrinter {
     std::string name;
     std::string destination;
+    std::string site;  // not empty: driven by the instance at this site, not here
+
+    bool DrivenHere() const { return site.empty(); }
 };
 
 struct ServiceSettings {

@@ -88,6 +88,8 @@ ServiceWorkers::ServiceWorkers(const ServiceSettings& settings, ServiceStore& st
       times_(times),
       timing_(timing) {
     for (const ServicePrinter& p : settings.printers) {
+        if (!p.DrivenHere())
+            continue;  // its own site's instance prints its jobs
         auto printer = std::make_unique<Printer>();
         printer->setting = p;
         printers_.push_back(std::move(printer));

@@ -936,5 +936,43 @@ TEST_F(Service, InstancesOnPostgresqlShareOneQueueAndSayWhenTheDatabaseIsGone) {
     EXPECT_EQ(second.Stop(SIGTERM), 0) << second.Err();
 }
 
+// A printer of another site: the instance here takes and queues its jobs but never prints
+// them; the instance at the printer's site, on the same queue, does.
+TEST_F(Service, APrinterOfAnotherSiteIsQueuedHereAndPrintedThere) {
+    PostgresServer database;
+    ASSERT_EQ(database.Start(), "");
+    const std::string url = database.NewDatabase();
+    Start({"--database", url, "--instance", "central", "--printer", "dock-1=site:warehouse"});
+    const Answer printers = Get("/v1/printers");
+    ASSERT_EQ(printers.status, 200);
+    ExpectDocumented(printers, "/v1/printers", "get");
+    for (const json& p : printers.body["printers"]) {
+        EXPECT_EQ(p["driven_here"], p["name"] != "dock-1") << p;
+        if (p["name"] == "dock-1") {
+            EXPECT_EQ(p["destination"], "site:warehouse");
+            EXPECT_TRUE(p["status"].is_null());
+        }
+    }
+
+    const std::string data = ShippingData(2);
+    const Answer posted =
+        Post("/v1/jobs", {{"layout", "shipping"}, {"printer", "dock-1"}, {"data", data}});
+    ASSERT_EQ(posted.status, 202) << posted.raw;
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(
+        Get("/v1/jobs/" + std::to_string(posted.body["id"].get<std::int64_t>())).body["state"],
+        "queued");
+    EXPECT_EQ(printer_.JobCount(), 0);
+
+    ServiceProcess site(dir_.Path(), Args({"--database", url, "--instance", "warehouse"}),
+                        {std::string("QUERN_TOKEN=") + kToken});
+    ASSERT_GT(site.Port(), 0) << site.Err();
+    EXPECT_EQ(WaitEnd(posted.body["id"])["state"], "done");
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(printer_.JobCount(), 1);
+    EXPECT_EQ(printer_.Job(1), Reference("shipping", data));
+    EXPECT_EQ(site.Stop(SIGTERM), 0) << site.Err();
+}
+
 }  // namespace
 }  // namespace quern::test
