@@ -12,11 +12,13 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "support/messages.h"
 #include "support/ports.h"
 #include "support/postgres_server.h"
 #include "support/printer_peers.h"
@@ -615,6 +617,17 @@ TEST_F(Service, RefusesHostileRequestsAndQueuesNothing) {
         EXPECT_EQ(CodeOf(a), c.code) << c.body.substr(0, 80);
         if (a.status == 400 || a.status == 422 || a.status == 413)
             ExpectDocumented(a, "/v1/jobs", "post");
+        // The message and the reason inside it are in the language the request asks for.
+        const Answer english = PostText("/v1/jobs", c.body, {{"Accept-Language", "en-GB"}});
+        const std::string englishText = english.body["error"].value("message", "");
+        EXPECT_FALSE(HasCjk(englishText)) << englishText;
+        const Answer chinese = PostText("/v1/jobs", c.body, {{"Accept-Language", "zh-TW"}});
+        const std::string chineseText = chinese.body["error"].value("message", "");
+        EXPECT_TRUE(HasCjk(chineseText)) << chineseText;
+        EXPECT_FALSE(std::regex_search(chineseText, std::regex(R"(\b[a-z]{2,} [a-z]{2,}\b)")))
+            << chineseText;
+        EXPECT_EQ(CodeOf(english), c.code);
+        EXPECT_EQ(CodeOf(chinese), c.code);
     }
 
     // No token, a wrong one, a cookie without the form's header.
