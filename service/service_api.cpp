@@ -300,7 +300,7 @@ void ServiceApi::PostJob(const httplib::Request& req, httplib::Response& res) {
 }
 
 void ServiceApi::GetJob(const httplib::Request& req, httplib::Response& res) {
-    SendJson(res, 200, JobJson(JobOfPath(req)));
+    SendJson(res, 200, JobJson(JobOfPath(req), LanguageOf(req)));
 }
 
 void ServiceApi::ListJobs(const httplib::Request& req, httplib::Response& res) {
@@ -336,7 +336,7 @@ void ServiceApi::ListJobs(const httplib::Request& req, httplib::Response& res) {
     const std::vector<ServiceJob> jobs = parts_.store.List(filter);
     nlohmann::json list = nlohmann::json::array();
     for (const ServiceJob& job : jobs)
-        list.push_back(JobJson(job));
+        list.push_back(JobJson(job, LanguageOf(req)));
     const bool more = static_cast<int>(jobs.size()) == filter.limit && !jobs.empty();
     SendJson(res, 200,
              {{"jobs", std::move(list)},
@@ -352,7 +352,7 @@ void ServiceApi::Cancel(const httplib::Request& req, httplib::Response& res) {
         Refuse(404, Message("Q927", {{"what", Message("svc-what-job", {{"id", before.id}})}}));
     if (IsFinal(after->state) && after->state != ServiceJobState::kCancelled)
         Refuse(409, Message("Q929", {{"id", after->id}, {"state", StateName(after->state)}}));
-    SendJson(res, 200, JobJson(*after));
+    SendJson(res, 200, JobJson(*after, LanguageOf(req)));
 }
 
 void ServiceApi::Reprint(const httplib::Request& req, httplib::Response& res) {
@@ -388,7 +388,7 @@ void ServiceApi::Resolve(const httplib::Request& req, httplib::Response& res) {
     if (after->state == ServiceJobState::kHeld)
         Refuse(409, Message("Q930", {{"id", job.id}, {"state", StateName(after->state)}}));
     parts_.workers.Wake(after->order.printer);
-    SendJson(res, 200, JobJson(*after));
+    SendJson(res, 200, JobJson(*after, LanguageOf(req)));
 }
 
 void ServiceApi::LabelPicture(const httplib::Request& req, httplib::Response& res) {

@@ -369,6 +369,23 @@ TEST_F(Service, CheckWithFindingsFailsWithThemAndPrintsNothing) {
     EXPECT_EQ(failed["labels_done"], 0);
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(printer_.JobCount(), 0);
+
+    // A job's error is kept as its code and parts, and read in the reader's language.
+    for (const json& ended : {job, failed}) {
+        const std::string path = "/v1/jobs/" + std::to_string(ended["id"].get<int>());
+        auto c = service_->Client();
+        httplib::Headers english = Auth(), chinese = Auth();
+        english.insert({"Accept-Language", "en"});
+        chinese.insert({"Accept-Language", "zh-TW"});
+        const Answer inEnglish = AnswerOf(c.Get(path, english));
+        const Answer inChinese = AnswerOf(c.Get(path, chinese));
+        EXPECT_EQ(inEnglish.body["error"]["code"], ended["error"]["code"]);
+        EXPECT_EQ(inChinese.body["error"]["code"], ended["error"]["code"]);
+        const std::string englishText = inEnglish.body["error"].value("message", "");
+        EXPECT_FALSE(englishText.empty());
+        EXPECT_FALSE(HasCjk(englishText)) << englishText;
+        EXPECT_TRUE(HasCjk(inChinese.body["error"].value("message", ""))) << inChinese.raw;
+    }
 }
 
 TEST_F(Service, IdempotencyKeyGivesTheSameJobBackAndRefusesAnotherBody) {
