@@ -228,9 +228,11 @@ class EngineRuns final : public ServiceRuns {
         const std::size_t done = ::iconv(cd, &in, &inLeft, &to, &toLeft);
         ::iconv_close(cd);
         if (done == static_cast<std::size_t>(-1) || inLeft != 0) {
-            throw QuernError("Q921", {{"field", "data"},
-                                      {"reason", "byte " + std::to_string(text.size() - inLeft) +
-                                                     ": not a character of " + codePage}});
+            throw QuernError(
+                "Q921",
+                {{"field", "data"},
+                 {"reason", Message("svc-reason-not-in-codepage",
+                                    {{"byte", text.size() - inLeft}, {"codepage", codePage}})}});
         }
         out.resize(out.size() - toLeft);
         return out;

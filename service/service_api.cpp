@@ -90,13 +90,13 @@ nlohmann::json ParseBody(const httplib::Request& req, bool emptyIsObject) {
         return nlohmann::json::object();
     nlohmann::json j = nlohmann::json::parse(req.body, nullptr, false);
     if (j.is_discarded())
-        Refuse(400, Message("Q920", {{"reason", "syntax"}}));
+        Refuse(400, Message("Q920", {{"reason", Message("svc-reason-syntax")}}));
     if (!j.is_object())
-        Refuse(400, Message("Q920", {{"reason", "not an object"}}));
+        Refuse(400, Message("Q920", {{"reason", Message("svc-reason-not-object")}}));
     return j;
 }
 
-[[noreturn]] void BadField(const std::string& field, const char* reason) {
+[[noreturn]] void BadField(const std::string& field, const Message& reason) {
     Refuse(400, Message("Q921", {{"field", field}, {"reason", reason}}));
 }
 
@@ -105,7 +105,7 @@ void OnlyKnown(const nlohmann::json& body, std::initializer_list<const char*> kn
     for (const auto& member : body.items()) {
         const std::string& key = member.key();
         if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
-            BadField(key, "unknown member");
+            BadField(key, Message("svc-reason-unknown-member"));
     }
 }
 
@@ -113,11 +113,11 @@ std::string TextMember(const nlohmann::json& body, const char* name, bool requir
     const auto it = body.find(name);
     if (it == body.end() || it->is_null()) {
         if (required)
-            BadField(name, "missing");
+            BadField(name, Message("svc-reason-missing"));
         return {};
     }
     if (!it->is_string())
-        BadField(name, "not a string");
+        BadField(name, Message("svc-reason-not-string"));
     return it->get<std::string>();
 }
 
@@ -126,7 +126,7 @@ bool BoolMember(const nlohmann::json& body, const char* name, bool fallback) {
     if (it == body.end() || it->is_null())
         return fallback;
     if (!it->is_boolean())
-        BadField(name, "not true or false");
+        BadField(name, Message("svc-reason-not-boolean"));
     return it->get<bool>();
 }
 
@@ -193,7 +193,7 @@ ServiceJob ServiceApi::JobOfPath(const httplib::Request& req) {
     const std::int64_t id = IdOf(req.matches[1]);
     std::optional<ServiceJob> job = parts_.store.Get(id);
     if (!job)
-        Refuse(404, Message("Q927", {{"what", "job " + std::to_string(id)}}));
+        Refuse(404, Message("Q927", {{"what", Message("svc-what-job", {{"id", id}})}}));
     return std::move(*job);
 }
 
@@ -215,8 +215,8 @@ std::string IdempotencyKeyOf(const httplib::Request& req) {
         Refuse(400, Message("Q934", {{"limit", static_cast<long long>(kMaxIdempotencyKey)}}));
     for (const char c : key) {
         if (c < ' ' || c > '~')
-            Refuse(400,
-                   Message("Q921", {{"field", "Idempotency-Key"}, {"reason", "visible ASCII"}}));
+            Refuse(400, Message("Q921", {{"field", "Idempotency-Key"},
+                                         {"reason", Message("svc-reason-visible-ascii")}}));
     }
     return key;
 }
@@ -234,7 +234,7 @@ void ServiceApi::PostJob(const httplib::Request& req, httplib::Response& res) {
     const bool hasData = body.contains("data") && !body["data"].is_null();
     const bool hasRecords = body.contains("records") && !body["records"].is_null();
     if (hasData == hasRecords)
-        BadField("data", "exactly one of data and records");
+        BadField("data", Message("svc-reason-data-or-records"));
     if (hasData) {
         order.data = TextMember(body, "data", true);
         options.dataFormat = TextMember(body, "data_format", false);
@@ -243,22 +243,22 @@ void ServiceApi::PostJob(const httplib::Request& req, httplib::Response& res) {
     } else {
         const nlohmann::json& records = body["records"];
         if (!records.is_array())
-            BadField("records", "not an array");
+            BadField("records", Message("svc-reason-not-array"));
         for (const nlohmann::json& record : records) {
             if (!record.is_object())
-                BadField("records", "not an array of objects");
+                BadField("records", Message("svc-reason-not-array-of-objects"));
             order.data += Dump(record) + "\n";
         }
         const std::string format = TextMember(body, "data_format", false);
         if (!format.empty() && format != "jsonl")
-            BadField("data_format", "records are JSON Lines");
+            BadField("data_format", Message("svc-reason-records-jsonl"));
         options.dataFormat = "jsonl";
     }
     options.header = BoolMember(body, "header", false);
     options.check = BoolMember(body, "check", false);
     if (const auto it = body.find("copies"); it != body.end() && !it->is_null()) {
         if (!it->is_number_integer())
-            BadField("copies", "not a whole number");
+            BadField("copies", Message("svc-reason-not-whole-number"));
         options.copies = it->get<std::int64_t>();
     }
     options.recordsRange = TextMember(body, "records_range", false);
@@ -266,7 +266,7 @@ void ServiceApi::PostJob(const httplib::Request& req, httplib::Response& res) {
     if (const std::string codePage = TextMember(body, "codepage", false); !codePage.empty())
         options.codePage = codePage;
     if (const auto bad = parts_.runs.BadOption(options))
-        BadField(*bad, "out of range or not readable");
+        BadField(*bad, Message("svc-reason-bad-option"));
     // The data's text as the bytes of a data file in the job's code page (JSON Lines stay
     // UTF-8: their reader converts each value).
     if (hasData && options.dataFormat == "text") {
@@ -300,7 +300,7 @@ void ServiceApi::PostJob(const httplib::Request& req, httplib::Response& res) {
 }
 
 void ServiceApi::GetJob(const httplib::Request& req, httplib::Response& res) {
-    SendJson(res, 200, JobJson(JobOfPath(req)));
+    SendJson(res, 200, JobJson(JobOfPath(req), LanguageOf(req)));
 }
 
 void ServiceApi::ListJobs(const httplib::Request& req, httplib::Response& res) {
@@ -309,7 +309,7 @@ void ServiceApi::ListJobs(const httplib::Request& req, httplib::Response& res) {
     if (req.has_param("state")) {
         filter.state = StateNamed(req.get_param_value("state"));
         if (!filter.state)
-            BadField("state", "not a job state");
+            BadField("state", Message("svc-reason-not-state"));
     }
     if (req.has_param("printer"))
         filter.printer = req.get_param_value("printer");
@@ -318,25 +318,25 @@ void ServiceApi::ListJobs(const httplib::Request& req, httplib::Response& res) {
         if (req.has_param(name)) {
             *into = ParseRfc3339(req.get_param_value(name));
             if (!*into)
-                BadField(name, "not an RFC 3339 time");
+                BadField(name, Message("svc-reason-not-time"));
         }
     }
     if (req.has_param("before_id")) {
         const auto n = ParseIntText(req.get_param_value("before_id"));
         if (!n || *n < 1)
-            BadField("before_id", "not a job id");
+            BadField("before_id", Message("svc-reason-not-job-id"));
         filter.beforeId = *n;
     }
     if (req.has_param("limit")) {
         const auto n = ParseIntText(req.get_param_value("limit"));
         if (!n || *n < 1 || *n > kMaxListed)
-            BadField("limit", "1 to 500");
+            BadField("limit", Message("svc-reason-limit", {{"max", kMaxListed}}));
         filter.limit = *n;
     }
     const std::vector<ServiceJob> jobs = parts_.store.List(filter);
     nlohmann::json list = nlohmann::json::array();
     for (const ServiceJob& job : jobs)
-        list.push_back(JobJson(job));
+        list.push_back(JobJson(job, LanguageOf(req)));
     const bool more = static_cast<int>(jobs.size()) == filter.limit && !jobs.empty();
     SendJson(res, 200,
              {{"jobs", std::move(list)},
@@ -349,10 +349,10 @@ void ServiceApi::Cancel(const httplib::Request& req, httplib::Response& res) {
         Refuse(409, Message("Q929", {{"id", before.id}, {"state", StateName(before.state)}}));
     const std::optional<ServiceJob> after = parts_.store.Cancel(before.id, NowMillis());
     if (!after)
-        Refuse(404, Message("Q927", {{"what", "job " + std::to_string(before.id)}}));
+        Refuse(404, Message("Q927", {{"what", Message("svc-what-job", {{"id", before.id}})}}));
     if (IsFinal(after->state) && after->state != ServiceJobState::kCancelled)
         Refuse(409, Message("Q929", {{"id", after->id}, {"state", StateName(after->state)}}));
-    SendJson(res, 200, JobJson(*after));
+    SendJson(res, 200, JobJson(*after, LanguageOf(req)));
 }
 
 void ServiceApi::Reprint(const httplib::Request& req, httplib::Response& res) {
@@ -364,7 +364,7 @@ void ServiceApi::Reprint(const httplib::Request& req, httplib::Response& res) {
     if (body.contains("records_range")) {
         options.recordsRange = TextMember(body, "records_range", false);
         if (const auto bad = parts_.runs.BadOption(options))
-            BadField(*bad, "out of range or not readable");
+            BadField(*bad, Message("svc-reason-bad-option"));
     }
     order.options = OptionsText(options);
     order.reprintOf = original.id;
@@ -378,17 +378,17 @@ void ServiceApi::Resolve(const httplib::Request& req, httplib::Response& res) {
     const nlohmann::json body = ParseBody(req, false);
     OnlyKnown(body, {"printed"});
     if (!body.contains("printed") || !body["printed"].is_boolean())
-        BadField("printed", "true or false");
+        BadField("printed", Message("svc-reason-true-or-false"));
     if (job.state != ServiceJobState::kHeld)
         Refuse(409, Message("Q930", {{"id", job.id}, {"state", StateName(job.state)}}));
     const std::optional<ServiceJob> after =
         parts_.store.ResolveHeld(job.id, body["printed"].get<bool>(), NowMillis());
     if (!after)
-        Refuse(404, Message("Q927", {{"what", "job " + std::to_string(job.id)}}));
+        Refuse(404, Message("Q927", {{"what", Message("svc-what-job", {{"id", job.id}})}}));
     if (after->state == ServiceJobState::kHeld)
         Refuse(409, Message("Q930", {{"id", job.id}, {"state", StateName(after->state)}}));
     parts_.workers.Wake(after->order.printer);
-    SendJson(res, 200, JobJson(*after));
+    SendJson(res, 200, JobJson(*after, LanguageOf(req)));
 }
 
 void ServiceApi::LabelPicture(const httplib::Request& req, httplib::Response& res) {
@@ -553,7 +553,7 @@ void ServiceApi::Install(httplib::Server& s) {
             else if (res.status == 404)
                 SendError(req, res, 404, Message("Q927", {{"what", req.path}}));
             else if (res.status == 400)
-                SendError(req, res, 400, Message("Q920", {{"reason", "HTTP"}}));
+                SendError(req, res, 400, Message("Q920", {{"reason", Message("svc-reason-http")}}));
             else
                 SendError(req, res, res.status,
                           Message("Q939", {{"reason", std::to_string(res.status)}}));

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "fields/numtext.h"
+#include "virtual_printer/job_store.h"
 
 namespace quern {
 
@@ -106,7 +107,26 @@ std::optional<std::int64_t> ParseRfc3339(std::string_view t) {
            offset;
 }
 
-nlohmann::json JobJson(const ServiceJob& job) {
+std::string StoredErrorText(const Message& error) {
+    return nlohmann::json{
+        {"code", std::string(error.Code())}, {"message", error.Text()}, {"parts", PartsJson(error)}}
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+nlohmann::json ErrorJson(const std::string& stored, Language language) {
+    const nlohmann::json kept = ParsedOr(stored, nullptr);
+    if (!kept.is_object())
+        return nullptr;
+    nlohmann::json error = {{"code", kept.value("code", nlohmann::json(""))},
+                            {"message", kept.value("message", nlohmann::json(""))}};
+    if (kept.contains("parts") && error["code"].is_string()) {
+        if (const auto message = StoredMessage(error["code"].get<std::string>(), kept["parts"]))
+            error["message"] = message->Text(language, ProcessCatalogue());
+    }
+    return error;
+}
+
+nlohmann::json JobJson(const ServiceJob& job, Language language) {
     nlohmann::json j = {
         {"id", job.id},
         {"state", std::string(StateName(job.state))},
@@ -115,7 +135,7 @@ nlohmann::json JobJson(const ServiceJob& job) {
         {"labels", job.labels},
         {"labels_done", job.labelsDone},
         {"findings", ParsedOr(job.findings, nlohmann::json::array())},
-        {"error", ParsedOr(job.error, nullptr)},
+        {"error", ErrorJson(job.error, language)},
         {"printer_job_id",
          job.printerJobId.empty() ? nlohmann::json(nullptr) : nlohmann::json(job.printerJobId)},
         {"reprint_of",
@@ -127,8 +147,6 @@ nlohmann::json JobJson(const ServiceJob& job) {
     };
     if (!j["findings"].is_array())
         j["findings"] = nlohmann::json::array();
-    if (!j["error"].is_object())
-        j["error"] = nullptr;
     return j;
 }
 

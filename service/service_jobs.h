@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/message.h"
 #include "service/service_runs.h"
 #include "service/store/service_store.h"
 
@@ -22,8 +23,16 @@ std::string Rfc3339(std::int64_t millis);
 // it does not read.
 std::optional<std::int64_t> ParseRfc3339(std::string_view text);
 
-// The job as GET /v1/jobs/{id} gives it.
-nlohmann::json JobJson(const ServiceJob& job);
+// The job as GET /v1/jobs/{id} gives it, its error in LANGUAGE.
+nlohmann::json JobJson(const ServiceJob& job, Language language);
+
+// A job's error as the store keeps it: its code, its text in the service's language and its
+// parts, so that a reader gets it in their own language.
+std::string StoredErrorText(const Message& error);
+// A kept error as the API gives it, {"code", "message"}: the message made in LANGUAGE from
+// its parts, or the text kept with it where there are none (an error of an older version);
+// null when STORED is no error.
+nlohmann::json ErrorJson(const std::string& stored, Language language);
 
 // The options of an order, as the store keeps them (JobOrder::options), and back.
 std::string OptionsText(const JobRunOptions& options);

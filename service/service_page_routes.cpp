@@ -64,8 +64,10 @@ void ServiceApi::Pages(httplib::Server& s) {
         if (req.has_param("state") && !req.get_param_value("state").empty()) {
             query.state = StateNamed(req.get_param_value("state"));
             if (!query.state)
-                return SendErrorPage(req, res, 400,
-                                     Message("Q921", {{"field", "state"}, {"reason", "?"}}));
+                return SendErrorPage(
+                    req, res, 400,
+                    Message("Q921",
+                            {{"field", "state"}, {"reason", Message("svc-reason-not-state")}}));
             filter.state = query.state;
         }
         if (req.has_param("printer") && !req.get_param_value("printer").empty()) {

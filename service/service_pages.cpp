@@ -317,11 +317,11 @@ std::string ErrorHtml(const ServiceJob& job, Language language) {
     if (job.error.empty())
         return "";
     std::string html = "<section class=\"error\">\n<h3>" + Say("svc-error", language) + "</h3>\n";
-    const auto error = ParsedJson(job.error);
-    if (error && error->is_object()) {
-        const std::string code = MemberText(*error, "code");
+    const nlohmann::json error = ErrorJson(job.error, language);
+    if (error.is_object()) {
+        const std::string code = MemberText(error, "code");
         html += "<p data-code=\"" + HtmlEscape(code) + "\"><code>" + HtmlEscape(code) +
-                "</code>: " + HtmlEscape(MemberText(*error, "message")) + "</p>\n";
+                "</code>: " + HtmlEscape(MemberText(error, "message")) + "</p>\n";
     } else {
         html += "<p>" + HtmlEscape(job.error) + "</p>\n";
     }

@@ -10,6 +10,7 @@
 
 #include "fields/numtext.h"
 #include "platform/error.h"
+#include "platform/message.h"
 #include "printers/destination.h"
 #include "virtual_printer/virtual_printer.h"
 
@@ -25,23 +26,21 @@ constexpr std::int64_t kMaxMaxBody = std::int64_t{1} << 30;
 struct ServeOption {
     const char* name;
     const char* argument;
-    const char* help;
+    MessageId help;  // its lines in the help
 };
 
-// clang-format off
 constexpr ServeOption kServeOptions[] = {
-    {"config", "FILE", "read the settings from FILE first (key = value lines, # comments)"},
-    {"listen", "[ADDRESS:]PORT", "listen on ADDRESS:PORT (default 127.0.0.1:8631)"},
-    {"layouts", "DIR", "the folder of the layouts jobs may name (default ./layouts)"},
-    {"printer", "NAME=DEST", "a printer jobs may name: a queue, socket://, ipp://, ipps://,\nlpd:// or file:PATH (repeatable)"},
-    {"database", "URL", "sqlite:PATH or postgresql://... (default: quern.sqlite3 in the\nstate folder)"},
-    {"state-dir", "DIR", "the service's own folder (default ./quern-state)"},
-    {"token", "TOKEN", "the token clients send as Authorization: Bearer TOKEN\n(default $QUERN_TOKEN)"},
-    {"instance", "NAME", "this instance's name (default: host name and process number)"},
-    {"max-body", "BYTES", "the largest request body (default 16777216)"},
-    {"help", nullptr, "this help"},
+    {"config", "FILE", MessageId("serve-help-config")},
+    {"listen", "[ADDRESS:]PORT", MessageId("serve-help-listen")},
+    {"layouts", "DIR", MessageId("serve-help-layouts")},
+    {"printer", "NAME=DEST", MessageId("serve-help-printer")},
+    {"database", "URL", MessageId("serve-help-database")},
+    {"state-dir", "DIR", MessageId("serve-help-state-dir")},
+    {"token", "TOKEN", MessageId("serve-help-token")},
+    {"instance", "NAME", MessageId("serve-help-instance")},
+    {"max-body", "BYTES", MessageId("serve-help-max-body")},
+    {"help", nullptr, MessageId("help-help")},
 };
-// clang-format on
 
 const ServeOption* OptionNamed(std::string_view name) {
     for (const ServeOption& o : kServeOptions) {
@@ -236,10 +235,7 @@ ServiceSettings ReadServiceSettings(const std::vector<std::string>& args, const 
 }
 
 std::string ServeUsageText() {
-    std::string text =
-        "Usage: quern serve [OPTIONS]\n"
-        "Takes label jobs over HTTP (/v1/jobs), keeps them in a database, checks and prints\n"
-        "them on the printers of the settings; runs until SIGINT or SIGTERM.\n\n";
+    std::string text = Message("serve-help-usage").Text();
     constexpr std::size_t kColumn = 26;
     for (const ServeOption& o : kServeOptions) {
         std::string head = std::string("      --") + o.name;
@@ -247,8 +243,8 @@ std::string ServeUsageText() {
             head += std::string(" ") + o.argument;
         text += head.size() < kColumn ? head + std::string(kColumn - head.size(), ' ')
                                       : head + "\n" + std::string(kColumn, ' ');
-        for (const char* c = o.help; *c != '\0'; ++c)
-            text += *c == '\n' ? "\n" + std::string(kColumn, ' ') : std::string(1, *c);
+        for (const char c : Message(o.help).Text())
+            text += c == '\n' ? "\n" + std::string(kColumn, ' ') : std::string(1, c);
         text += "\n";
     }
     return text;

@@ -5,8 +5,6 @@
 #include <optional>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/error.h"
 #include "service/service_jobs.h"
 
@@ -21,11 +19,6 @@ void Report(const Message& message) {
     const std::string line = "quern: " + message.CodedText() + "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
-}
-
-std::string ErrorText(const Message& message) {
-    return nlohmann::json{{"code", std::string(message.Code())}, {"message", message.Text()}}.dump(
-        -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // Counts the jobs being worked on while it lives.
@@ -215,7 +208,7 @@ void ServiceWorkers::Process(Printer& printer, const ServiceJob& job) {
     std::int64_t done = 0;
     const auto end = [&](ServiceJobState state, const std::optional<Message>& error) {
         if (error)
-            result.error = ErrorText(*error);
+            result.error = StoredErrorText(*error);
         if (Persist([&] { return store_.Finish(job.id, instance_, state, result, NowMillis()); }))
             times_.Add(std::chrono::duration<double>(Steady::now() - started).count());
     };

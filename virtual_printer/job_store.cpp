@@ -92,8 +92,8 @@ void Take(const nlohmann::json& json, const char* key, T& into) {
     }
 }
 
-// A message's parts as JSON: a text each, or a message of its own as {"code", "parts"}; the
-// context under "context".
+}  // namespace
+
 nlohmann::json PartsJson(const Message& message) {
     nlohmann::json parts = nlohmann::json::object();
     for (const MessagePart& part : message.Parts()) {
@@ -106,10 +106,8 @@ nlohmann::json PartsJson(const Message& message) {
     return parts;
 }
 
-// The message of CODE with the parts of PartsJson; none when the code is not one of this
-// version's (a job.json of another version) or the parts are not as PartsJson makes them.
 std::optional<Message> StoredMessage(const std::string& code, const nlohmann::json& parts,
-                                     int depth = 0) {
+                                     int depth) {
     const std::optional<MessageId> id = MessageId::Find(code);
     if (!id || !parts.is_object() || depth > 4)
         return std::nullopt;
@@ -132,6 +130,8 @@ std::optional<Message> StoredMessage(const std::string& code, const nlohmann::js
     }
     return message;
 }
+
+namespace {
 
 // Texts with the codes of their messages (and the messages' parts, when known), as JSON
 // objects.

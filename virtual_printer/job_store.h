@@ -64,6 +64,14 @@ std::string TextIn(Language language, const std::string& text,
 std::string TextIn(Language language, const std::vector<std::string>& texts,
                    const std::vector<std::optional<Message>>& messages, std::size_t i);
 
+// A message's parts as JSON: a text each, or a message of its own as {"code", "parts"}; the
+// context under "context". And back: the message of CODE with such parts; none when the code
+// is not one of this version's (a text kept by another version) or the parts are not as
+// PartsJson makes them.
+nlohmann::json PartsJson(const Message& message);
+std::optional<Message> StoredMessage(const std::string& code, const nlohmann::json& parts,
+                                     int depth = 0);
+
 // "job-000001": at least six digits, never cut.
 std::string JobFolderName(std::int64_t number);
 

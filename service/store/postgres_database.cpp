@@ -212,7 +212,8 @@ pg_conn* PostgresDatabase::Connect() {
     const char* values[] = {timeout.c_str(), "1", "30", "10", "3", "quern", url_.c_str(), nullptr};
     pg_conn* conn = PQconnectdbParams(keywords, values, 1);
     if (conn == nullptr)
-        throw QuernError("Q952", {{"database", display_}, {"reason", "out of memory"}});
+        throw QuernError("Q952",
+                         {{"database", display_}, {"reason", Message("svc-reason-out-of-memory")}});
     if (PQstatus(conn) != CONNECTION_OK) {
         const std::string reason = Trimmed(PQerrorMessage(conn));
         PQfinish(conn);
@@ -239,7 +240,8 @@ pg_conn* PostgresDatabase::Acquire(bool& reused) {
     std::unique_lock lock(mutex_);
     if (!freed_.wait_for(lock, kConnectionWait,
                          [&] { return !idle_.empty() || open_ < poolSize_; }))
-        throw QuernError("Q952", {{"database", display_}, {"reason", "no connection free"}});
+        throw QuernError("Q952",
+                         {{"database", display_}, {"reason", Message("svc-reason-no-connection")}});
     if (!idle_.empty()) {
         pg_conn* conn = idle_.back();
         idle_.pop_back();
@@ -304,7 +306,8 @@ void PostgresDatabase::Write(const std::function<void(SqlSession&)>& fn) {
             Exec(lease.conn, "ROLLBACK");
             if (run < kRuns)
                 continue;
-            throw QuernError("Q952", {{"database", display_}, {"reason", "deadlock"}});
+            throw QuernError("Q952",
+                             {{"database", display_}, {"reason", Message("svc-reason-deadlock")}});
         } catch (const ConnectionLost& lost) {
             throw QuernError("Q952", {{"database", display_}, {"reason", lost.reason}});
         } catch (...) {
@@ -330,7 +333,8 @@ void PostgresDatabase::Read(const std::function<void(SqlSession&)>& fn) {
             }
             throw QuernError("Q952", {{"database", display_}, {"reason", lost.reason}});
         } catch (const RunAgain&) {
-            throw QuernError("Q952", {{"database", display_}, {"reason", "deadlock"}});
+            throw QuernError("Q952",
+                             {{"database", display_}, {"reason", Message("svc-reason-deadlock")}});
         }
     }
 }

@@ -30,7 +30,7 @@ PART = re.compile(r"\{(\w+)\}")
 NOT_MESSAGES = (("platform/text/fonts.cpp", "<family>"),)
 # The folders whose output users read, and their literals that look like prose but are not:
 # (file, a piece of the literal).
-SHOWN = ("app", "dump", "check", "pictures", "virtual_printer", "records", "interpreter", "objects")
+SHOWN = ("app", "dump", "check", "pictures", "virtual_printer", "records", "interpreter", "objects", "service")
 NOT_PROSE = (
     ("virtual_printer/web_view.cpp", "font-family:"),  # the style sheet
     ("virtual_printer/web_view.cpp", "'use strict';"),  # the script; its words come from the page
@@ -41,6 +41,14 @@ NOT_PROSE = (
     # The kinds' names, as the report's "kind" and the finding lines give them.
     ("objects/object_kinds.cpp", ""),
     ("interpreter/draw_areas.cpp", " area"),
+    # The service's metrics: the HELP lines of the metric format, read by programs.
+    ("service/service_api.cpp", "# HELP "),
+    ("service/service_workers.cpp", "# HELP "),
+    ("service/service_pages.cpp", "font-size:"),  # the style sheet
+    ("service/service_pages.cpp", "'use strict';"),  # the script; its words come from the page
+    # The store's SQL statements.
+    ("service/store/sql_service_store.cpp", "CREATE TABLE "),
+    ("service/store/store_migrations.cpp", "CREATE TABLE "),
 )
 # English prose: two words of small letters, a space between them.
 PROSE = re.compile(r"\b[a-z]{2,}(?:'[a-z]+)? [a-z]{2,}\b")

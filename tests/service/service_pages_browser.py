@@ -84,7 +84,8 @@ def start_printer(quern, folder):
     printer = subprocess.Popen(
         [quern, "--listen", "127.0.0.1:0", "--http", "127.0.0.1:0", "--preview", folder],
         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    found = first_line(printer, r"127\.0\.0\.1:(\d+)\D.*(http://127\.0\.0\.1:\d+/)",
+    # The line names both addresses, in whatever language the process speaks.
+    found = first_line(printer, r"127\.0\.0\.1:(\d+)\D+(http://127\.0\.0\.1:\d+/)",
                        "the virtual printer")
     return printer, int(found.group(1)), found.group(2)
 

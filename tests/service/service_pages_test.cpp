@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "service/pages_digest.h"
+#include "service/service_jobs.h"
 #include "support/messages.h"
 #include "virtual_printer/page_frame.h"
 
@@ -61,6 +62,12 @@ std::vector<std::pair<std::string, std::string>> EveryPage(Language language) {
     const ServiceJob hostile = HostileJob();
     ServiceJob held = Job(8, ServiceJobState::kHeld);
     held.order.printer = hostile.order.printer;
+    // An error kept by its code and parts, one of them a message of its own.
+    ServiceJob failed = Job(9, ServiceJobState::kFailed);
+    failed.error = StoredErrorText(Message(
+        "Q921",
+        {{"field", "data"},
+         {"reason", Message("svc-reason-not-in-codepage", {{"byte", 3}, {"codepage", "CP950"}})}}));
     return {
         {"jobs", JobsPageHtml({hostile, held}, {std::nullopt, "<xmp>filter</xmp>", 9, 100}, 6,
                               {"<b>a printer</b>"}, language)},
@@ -71,6 +78,7 @@ std::vector<std::pair<std::string, std::string>> EveryPage(Language language) {
         {"error",
          ErrorPageHtml(404, Message("Q902", {{"call", "<h6>call</h6>"}, {"reason", "<img src=y>"}}),
                        language)},
+        {"failed job", ServiceJobPageHtml(failed, language)},
     };
 }
 

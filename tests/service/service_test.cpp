@@ -12,11 +12,13 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "support/messages.h"
 #include "support/ports.h"
 #include "support/postgres_server.h"
 #include "support/printer_peers.h"
@@ -367,6 +369,23 @@ TEST_F(Service, CheckWithFindingsFailsWithThemAndPrintsNothing) {
     EXPECT_EQ(failed["labels_done"], 0);
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(printer_.JobCount(), 0);
+
+    // A job's error is kept as its code and parts, and read in the reader's language.
+    for (const json& ended : {job, failed}) {
+        const std::string path = "/v1/jobs/" + std::to_string(ended["id"].get<int>());
+        auto c = service_->Client();
+        httplib::Headers english = Auth(), chinese = Auth();
+        english.insert({"Accept-Language", "en"});
+        chinese.insert({"Accept-Language", "zh-TW"});
+        const Answer inEnglish = AnswerOf(c.Get(path, english));
+        const Answer inChinese = AnswerOf(c.Get(path, chinese));
+        EXPECT_EQ(inEnglish.body["error"]["code"], ended["error"]["code"]);
+        EXPECT_EQ(inChinese.body["error"]["code"], ended["error"]["code"]);
+        const std::string englishText = inEnglish.body["error"].value("message", "");
+        EXPECT_FALSE(englishText.empty());
+        EXPECT_FALSE(HasCjk(englishText)) << englishText;
+        EXPECT_TRUE(HasCjk(inChinese.body["error"].value("message", ""))) << inChinese.raw;
+    }
 }
 
 TEST_F(Service, IdempotencyKeyGivesTheSameJobBackAndRefusesAnotherBody) {
@@ -615,6 +634,17 @@ TEST_F(Service, RefusesHostileRequestsAndQueuesNothing) {
         EXPECT_EQ(CodeOf(a), c.code) << c.body.substr(0, 80);
         if (a.status == 400 || a.status == 422 || a.status == 413)
             ExpectDocumented(a, "/v1/jobs", "post");
+        // The message and the reason inside it are in the language the request asks for.
+        const Answer english = PostText("/v1/jobs", c.body, {{"Accept-Language", "en-GB"}});
+        const std::string englishText = english.body["error"].value("message", "");
+        EXPECT_FALSE(HasCjk(englishText)) << englishText;
+        const Answer chinese = PostText("/v1/jobs", c.body, {{"Accept-Language", "zh-TW"}});
+        const std::string chineseText = chinese.body["error"].value("message", "");
+        EXPECT_TRUE(HasCjk(chineseText)) << chineseText;
+        EXPECT_FALSE(std::regex_search(chineseText, std::regex(R"(\b[a-z]{2,} [a-z]{2,}\b)")))
+            << chineseText;
+        EXPECT_EQ(CodeOf(english), c.code);
+        EXPECT_EQ(CodeOf(chinese), c.code);
     }
 
     // No token, a wrong one, a cookie without the form's header.
