@@ -645,7 +645,7 @@ inline constexpr MessageEntry kMessages[] = {
     {"serve-help-config", "先從 FILE 讀取設定 (key = value 的行, # 開頭是註解)"},
     {"serve-help-listen", "在 ADDRESS:PORT 接收請求 (預設 127.0.0.1:8631)"},
     {"serve-help-layouts", "工作可以指名的版面所在的資料夾 (預設 ./layouts)"},
-    {"serve-help-printer", "工作可以指名的印表機: 佇列、socket://、ipp://、ipps://、\nlpd:// 或 file:PATH (可重複)"},
+    {"serve-help-printer", "工作可以指名的印表機: 佇列、socket://、ipp://、ipps://、\nlpd://、file:PATH, 或 site:SITE (由該地點的服務列印) (可重複)"},
     {"serve-help-database", "sqlite:PATH 或 postgresql://... (預設: 狀態資料夾中的\nquern.sqlite3)"},
     {"serve-help-state-dir", "服務自己的資料夾 (預設 ./quern-state)"},
     {"serve-help-token", "用戶端以 Authorization: Bearer TOKEN 送來的權杖\n(預設 $QUERN_TOKEN)"},
