@@ -14,6 +14,7 @@
 
 #include "app/check_build.h"
 #include "app/job_runner.h"
+#include "app/preview_run.h"
 #include "app/verification_report.h"
 #include "check/label_check.h"
 #include "check/symbol_reading.h"
@@ -244,11 +245,7 @@ class CheckWorkers {
         std::optional<VerifyOptions> verify;
         if (options.verify)
             verify = VerifyOptions{label.dotsPerMm, options.verifySpec};
-        PreviewGeometry geometry;
-        geometry.labelLeft = std::max(label.horizontalOffsetDots, 0);
-        geometry.width = label.widthDots;
-        geometry.height = label.heightDots;
-        geometry.dotsPerMm = label.dotsPerMm;
+        const PreviewGeometry geometry = LabelGeometry(label);
         // One more worker than the cores the process may use: measured on two cores, as many
         // workers as cores left the cores idle part of the time (between batches, while a
         // worker waits), one more keeps them busy.

@@ -55,16 +55,19 @@ class PreviewingQueues final : public PrintSystem {
 
 }  // namespace
 
-void RunPreviewedJob(JobRunner& job, const PreviewRequest& request, std::unique_ptr<JobSink> output,
-                     PrintSystem* queues) {
-    const LabelLayout& label = job.commands.layout;
+PreviewGeometry LabelGeometry(const LabelLayout& label) {
     PreviewGeometry geometry;
-    // For printers that take every label at the right of their print width, widthDots is the
-    // whole print width and the label starts horizontalOffsetDots in.
     geometry.labelLeft = std::max(label.horizontalOffsetDots, 0);
     geometry.width = label.widthDots;
     geometry.height = label.heightDots;
     geometry.dotsPerMm = label.dotsPerMm;
+    return geometry;
+}
+
+void RunPreviewedJob(JobRunner& job, const PreviewRequest& request, std::unique_ptr<JobSink> output,
+                     PrintSystem* queues) {
+    const LabelLayout& label = job.commands.layout;
+    const PreviewGeometry geometry = LabelGeometry(label);
     PreviewFolder folder(request.folder, std::string(FileNamePart(job.dataFileName)), false,
                          UsableCores());
     PreviewInterpreter preview(geometry, label.Code(), folder);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/job_runner.h"
+#include "app/preview_run.h"
 #include "interpreter/interpreter.h"
 #include "pictures/contact_sheet.h"
 #include "platform/files.h"
@@ -52,11 +53,7 @@ std::optional<std::string> DrawJobLabel(JobRunner& job, std::int64_t number,
     if (number < 1)
         return std::nullopt;
     const LabelLayout& label = job.commands.layout;
-    PreviewGeometry geometry;
-    geometry.labelLeft = std::max(label.horizontalOffsetDots, 0);
-    geometry.width = label.widthDots;
-    geometry.height = label.heightDots;
-    geometry.dotsPerMm = label.dotsPerMm;
+    const PreviewGeometry geometry = LabelGeometry(label);
     PreviewFolder pictures(folder, "label");
     OneLabel one(pictures, number);
     PreviewInterpreter preview(geometry, label.Code(), one);
