@@ -847,10 +847,11 @@ TEST_F(Service, KilledMidRunAndRestartedLosesAndDuplicatesNothing) {
         ASSERT_EQ(a.status, 202);
         posted.push_back({a.body["id"], printer, Reference("shipping", data)});
     };
-    for (int j = 0; j < 24; ++j) {
-        post("dock-1", 40, j);
-        if (j % 8 == 0)
-            post("slow", 1000, 100 + j);
+    // 200 jobs: 190 small ones on the quick printer, 10 large ones on the slow one.
+    for (int j = 0; j < 190; ++j) {
+        post("dock-1", 1 + j % 5, j);
+        if (j % 19 == 0)
+            post("slow", 300, 1000 + j);
     }
     // Killed once a few jobs are done and the slow printer's first one is on its way.
     for (int i = 0; i < 3000; ++i) {
