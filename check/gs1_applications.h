@@ -44,21 +44,18 @@ struct Gs1Figures {
     double ratioMin;
 };
 
-// The figures are those of the GS1 General Specifications, section 5.12.3, "GS1 symbol
-// specification tables":
-//   retail-pos            Symbol Specification Table 1 (trade items scanned in general retail
-//                         POS and not general distribution): EAN-13, UPC-E 0.264 / 0.330 /
-//                         0.660 mm, bar height 22.85 mm at 0.330 (18.28 at 0.264); EAN-8 the
-//                         same X, 18.23 mm at 0.330; GS1 DataBar 0.264 / 0.330 / 0.660 mm, its
-//                         height fixed by the symbology (33 X).
-//   general-distribution  Symbol Specification Table 2 (trade items scanned in general
-//                         distribution only): EAN/UPC 0.495 / 0.660 / 0.660 mm; ITF-14 and
-//                         GS1-128 0.495 / 0.495-1.016 / 1.016 mm, bar height 31.75 mm; ITF-14's
-//                         wide:narrow ratio 2.25 to 3.0 (section 5.3.2, ITF-14 symbol
-//                         specifications).
-//   gs1-datamatrix        the GS1 DataMatrix row of the healthcare tables (Symbol Specification
-//                         Tables 4 and 5): 0.255 / 0.300 / 0.615 mm.
-//   gs1-qr                the GS1 QR Code row of Symbol Specification Table 1: 0.396 / 0.495 /
+// The figures are GS1's published symbol tables, one an application:
+//   retail-pos            trade items scanned at general retail point of sale and not in
+//                         general distribution: EAN-13, UPC-E 0.264 / 0.330 / 0.660 mm, bar
+//                         height 22.85 mm at 0.330 (18.28 at 0.264); EAN-8 the same X, 18.23 mm
+//                         at 0.330; GS1 DataBar 0.264 / 0.330 / 0.660 mm, its height fixed by
+//                         the symbology (33 X).
+//   general-distribution  trade items scanned in general distribution only: EAN/UPC 0.495 /
+//                         0.660 / 0.660 mm; ITF-14 and GS1-128 0.495 / 0.495-1.016 / 1.016 mm,
+//                         bar height 31.75 mm; ITF-14's wide:narrow ratio 2.25 to 3.0.
+//   gs1-datamatrix        the GS1 DataMatrix row of the healthcare tables: 0.255 / 0.300 /
+//                         0.615 mm.
+//   gs1-qr                the GS1 QR Code row of the general retail table: 0.396 / 0.495 /
 //                         0.743 mm.
 // clang-format off
 inline constexpr Gs1Figures kGs1Figures[] = {
