@@ -1,4 +1,5 @@
 #include "platform/images/pngwriter.h"
+#include "platform/images/row_deflate.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,38 +27,23 @@ namespace {
 // Compressed data is handed to the file in chunks of about this size.
 constexpr std::size_t kChunk = std::size_t{1} << 17;
 
-// The compressor an encoder keeps, and its output buffer.
+// The compressor an encoder keeps, and the file's bytes on their way to it.
 struct Compressor {
-    z_stream stream{};
-    std::vector<std::uint8_t> out = std::vector<std::uint8_t>(kChunk);
-    std::string file;  // the file's bytes on their way to it
-
-    Compressor() = default;
-    Compressor(const Compressor&) = delete;
-    Compressor& operator=(const Compressor&) = delete;
-    ~Compressor() { deflateEnd(&stream); }
+    RowDeflate rows;
+    std::string file;
 };
 
 void ReleaseCompressor(void* state) {
     delete static_cast<Compressor*>(state);
 }
 
-// The encoder's compressor, made on its first picture and reset for each later one; null when
-// zlib has no memory for it.
-Compressor* CompressorOf(PngEncoder& encoder) {
-    if (auto* kept = static_cast<Compressor*>(encoder.State())) {
-        if (deflateReset(&kept->stream) == Z_OK)
-            return kept;
-        return nullptr;
-    }
+Compressor& CompressorOf(PngEncoder& encoder) {
+    if (auto* kept = static_cast<Compressor*>(encoder.State()))
+        return *kept;
     auto made = std::make_unique<Compressor>();
-    // Label pictures are mostly flat areas: the fastest level compresses them well.
-    // A raw stream: the zlib header and check value around it are the writer's (RowsCheck).
-    if (deflateInit2(&made->stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return nullptr;  // deflateEnd of a stream never set up does nothing
     Compressor* c = made.release();
     encoder.Keep(c, &ReleaseCompressor);
-    return c;
+    return *c;
 }
 
 // The Adler-32 check value of the rows as zlib computes it, 32 bytes at a time (which the
@@ -162,10 +148,8 @@ std::string EncodeRows(int fd, int width, int height, PngColour colour,
         : colour == PngColour::Grey4 ? (static_cast<std::size_t>(width) + 3) / 4
         : colour == PngColour::Rgb   ? static_cast<std::size_t>(width) * 3
                                      : static_cast<std::size_t>(width);
-    Compressor* c = CompressorOf(encoder);
-    if (c == nullptr)
-        return "out of memory";
-    ChunkWriter chunks(fd, c->file);
+    Compressor& c = CompressorOf(encoder);
+    ChunkWriter chunks(fd, c.file);
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::uint8_t header[13];
     PutBigEndian(header, static_cast<std::uint32_t>(width));
@@ -185,57 +169,31 @@ std::string EncodeRows(int fd, int width, int height, PngColour colour,
     }
     // Each row is its filter byte (none) and its bytes; compressed data leaves in whole
     // chunks while the rows go in.
-    std::vector<std::uint8_t> row(rowBytes + 1);
-    z_stream& z = c->stream;
-    const auto emptyOut = [&] {
-        z.next_out = c->out.data();
-        z.avail_out = static_cast<uInt>(c->out.size());
-    };
-    emptyOut();
+    RowDeflate& deflate = c.rows;
+    deflate.Start(rowBytes + 1, colour == PngColour::Rgb ? 3 : 1);
+    std::string& compressed = deflate.Output();
     // The zlib header: deflate with a 32 KiB window, the fastest level.
-    *z.next_out++ = 0x78;
-    *z.next_out++ = 0x01;
-    z.avail_out -= 2;
+    compressed.append("\x78\x01", 2);
     std::uint32_t check = 1;
     for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = deflate.NextRow();
         row[0] = 0;
-        fillRow(y, row.data() + 1);
-        check = RowsCheck(check, row.data(), row.size());
-        z.next_in = row.data();
-        z.avail_in = static_cast<uInt>(row.size());
-        while (z.avail_in > 0) {
-            if (z.avail_out == 0) {
-                if (!chunks.Put("IDAT", c->out.data(), c->out.size()))
-                    return std::strerror(errno);
-                emptyOut();
-            }
-            if (deflate(&z, Z_NO_FLUSH) == Z_STREAM_ERROR)
-                return "compression failed";
-        }
-    }
-    for (;;) {
-        if (z.avail_out == 0) {
-            if (!chunks.Put("IDAT", c->out.data(), c->out.size()))
+        fillRow(y, row + 1);
+        check = RowsCheck(check, row, rowBytes + 1);
+        if (compressed.size() >= kChunk) {
+            if (!chunks.Put("IDAT", reinterpret_cast<const std::uint8_t*>(compressed.data()),
+                            compressed.size()))
                 return std::strerror(errno);
-            emptyOut();
+            compressed.clear();
         }
-        const int status = deflate(&z, Z_FINISH);
-        if (status == Z_STREAM_END)
-            break;
-        if (status != Z_OK)
-            return "compression failed";
     }
+    deflate.Finish();
     // The check value after the compressed rows.
-    if (z.avail_out < 4) {
-        if (!chunks.Put("IDAT", c->out.data(), c->out.size() - z.avail_out))
-            return std::strerror(errno);
-        emptyOut();
-    }
-    PutBigEndian(z.next_out, check);
-    z.next_out += 4;
-    z.avail_out -= 4;
-    if (const std::size_t have = c->out.size() - z.avail_out;
-        have > 0 && !chunks.Put("IDAT", c->out.data(), have))
+    std::uint8_t tail[4];
+    PutBigEndian(tail, check);
+    compressed.append(reinterpret_cast<const char*>(tail), 4);
+    if (!chunks.Put("IDAT", reinterpret_cast<const std::uint8_t*>(compressed.data()),
+                    compressed.size()))
         return std::strerror(errno);
     if (!chunks.Put("IEND", nullptr, 0) || !chunks.Flush())
         return std::strerror(errno);

@@ -51,10 +51,13 @@ Rows MakeRows(const Picture& p, const PngGreys& greys) {
     for (int y = 0; y < p.height; ++y) {
         std::vector<std::uint8_t> row(bytes);
         for (std::size_t i = 0; i < bytes; ++i) {
-            // Flat rows with a few marks, or noise.
+            // Flat rows with a few marks (runs of every length, and rows that repeat the one
+            // above from some place on), or noise.
             row[i] = p.noisy ? static_cast<std::uint8_t>(random())
-                             : static_cast<std::uint8_t>(
-                                   (i + static_cast<std::size_t>(y)) % 7 == 0 ? 0x5A : 0xFF);
+                     : (i + static_cast<std::size_t>(y)) % 7 == 0 ||
+                             (y % 3 == 0 && i < static_cast<std::size_t>(y) * 37 % 600)
+                         ? 0x5A
+                         : 0xFF;
         }
         // Bits past the last pixel are padding: the file may say anything there.
         for (int x = 0; x < p.width; ++x) {
@@ -89,6 +92,9 @@ TEST(PngWriter, PicturesOfEveryColourReadBackPixelForPixel) {
         {"RGB noise, many chunks", PngColour::Rgb, 700, 400, true},
         {"four greys noise", PngColour::Grey4, 1500, 900, true},
         {"one pixel", PngColour::Grey, 1, 1, false},
+        {"mono, one pixel across", PngColour::Mono, 1, 300, false},
+        {"RGB rows longer than the compressor's window", PngColour::Rgb, 11000, 4, false},
+        {"mono noise, rows longer than a batch", PngColour::Mono, 600000, 3, true},
     };
     const PngGreys greys = {0x00, 0x80, 0xD8, 0xFF};
     test::TempDir dir;
