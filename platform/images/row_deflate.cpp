@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quern {
 
 namespace {
@@ -89,9 +93,19 @@ Code DistanceCode(std::size_t distance) {
             5 + extra};
 }
 
-// How many bytes from A are the same as from B, up to MOST; eight at a time.
+// How many bytes from A are the same as from B, up to MOST; sixteen at a time where the vector
+// unit compares them in one step, else eight.
 std::size_t MatchLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t most) {
     std::size_t n = 0;
+#if defined(__SSE2__)
+    for (; n + 16 <= most; n += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n));
+        const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+        if (same != 0xFFFF)
+            return n + static_cast<std::size_t>(__builtin_ctz(~same));
+    }
+#endif
     for (; n + 8 <= most; n += 8) {
         std::uint64_t x, y;
         std::memcpy(&x, a + n, 8);
@@ -143,29 +157,54 @@ std::uint8_t* RowDeflate::NextRow() {
 void RowDeflate::CompressBatch() {
     const std::uint8_t* p = rows_.data();
     const std::size_t end = filled_;
+    // The bits in locals and the bytes straight into room made for them: at most nine bits a
+    // byte, and what the bit buffer holds.
+    const std::size_t had = out_.size();
+    out_.resize(had + (end - start_) * 9 / 8 + 16);
+    auto* at = reinterpret_cast<std::uint8_t*>(out_.data() + had);
+    std::uint64_t bits = bits_;
+    int count = count_;
+    const auto put = [&](std::uint32_t code, int length) {
+        bits |= static_cast<std::uint64_t>(code) << count;
+        count += length;
+        if (count >= 32) {
+            const auto word = static_cast<std::uint32_t>(bits);
+            at[0] = static_cast<std::uint8_t>(word);
+            at[1] = static_cast<std::uint8_t>(word >> 8);
+            at[2] = static_cast<std::uint8_t>(word >> 16);
+            at[3] = static_cast<std::uint8_t>(word >> 24);
+            at += 4;
+            bits >>= 32;
+            count -= 32;
+        }
+    };
+    const std::size_t upDistance = up_, runDistance = pixelBytes_;
     std::size_t i = start_;
     while (i < end) {
         const std::size_t most = std::min(kMaxMatch, end - i);
         std::size_t up = 0, run = 0;
-        if (up_ != 0 && i >= up_)
-            up = MatchLength(p + i, p + i - up_, most);
-        if (up < most && i >= pixelBytes_)
-            run = MatchLength(p + i, p + i - pixelBytes_, most);
+        if (upDistance != 0 && i >= upDistance)
+            up = MatchLength(p + i, p + i - upDistance, most);
+        if (up < most && i >= runDistance)
+            run = MatchLength(p + i, p + i - runDistance, most);
         const std::size_t best = std::max(up, run);
         if (best < kMinMatch) {
             const Code& c = kCodes.literal[p[i]];
-            Put(c.bits, c.length);
+            put(c.bits, c.length);
             ++i;
             continue;
         }
         const Code& length = kCodes.length[best];
-        Put(length.bits, length.length);
+        put(length.bits, length.length);
         if (up >= run)
-            Put(upCode_, upLength_);
+            put(upCode_, upLength_);
         else
-            Put(runCode_, runLength_);
+            put(runCode_, runLength_);
         i += best;
     }
+    out_.resize(static_cast<std::size_t>(reinterpret_cast<char*>(at) - out_.data()));
+    bits_ = bits;
+    count_ = count;
     start_ = end;
 }
 
