@@ -1,4 +1,5 @@
 #include "interpreter/symbols.h"
+#include "interpreter/qr_mask.h"
 #include "platform/message.h"
 
 #include <zint.h>
@@ -78,19 +79,50 @@ ModuleGrid EncodeSymbol(const ZintRequest& request, std::string_view data, std::
         error = Message("symbol-out-of-memory").Text();
         return grid;
     }
+    // A QR Code whose mask is left to libzint: coded with the first mask, and the mask libzint
+    // would choose worked out from it (ChooseQrMask), unless the symbol is too large for that.
+    const bool chooseMask =
+        request.symbology == BARCODE_QRCODE && ((request.option3 >> 8) & 0x0F) == 0;
+    const auto encode = [&](int option3) {
+        zint_symbol& s = *symbol.s;
+        s.symbology = request.symbology;
+        s.option_1 = request.option1;
+        s.option_2 = request.option2;
+        s.option_3 = option3;
+        s.input_mode = request.inputMode;
+        s.show_hrt = 0;
+        if (request.height > 0)
+            s.height = request.height;
+        if (request.standardHeight)
+            s.output_options |= COMPLIANT_HEIGHT;
+        return ZBarcode_Encode(&s, reinterpret_cast<const unsigned char*>(data.data()),
+                               static_cast<int>(data.size()));
+    };
+    int status = encode(chooseMask ? (request.option3 & 0xFF) | 1 << 8 : request.option3);
+    std::vector<std::uint64_t> qrRows;
+    if (const zint_symbol& s = *symbol.s; chooseMask && status < ZINT_ERROR && s.rows > 0 &&
+                                          s.rows == s.width && s.rows <= kQrMaskMaxSize) {
+        qrRows.resize(static_cast<std::size_t>(s.rows));
+        for (int y = 0; y < s.rows; ++y) {
+            std::uint64_t w = 0;
+            for (int b = 0; b < (s.width + 7) / 8; ++b)
+                w |= static_cast<std::uint64_t>(s.encoded_data[y][b]) << (8 * b);
+            qrRows[static_cast<std::size_t>(y)] = w;
+        }
+        if (!ChooseQrMask(qrRows))
+            qrRows.clear();
+    }
+    if (chooseMask && qrRows.empty() && status < ZINT_ERROR) {
+        // Again on a new symbol, nothing of the first coding left in it.
+        ZBarcode_Delete(symbol.s);
+        symbol.s = ZBarcode_Create();
+        if (symbol.s == nullptr) {
+            error = Message("symbol-out-of-memory").Text();
+            return grid;
+        }
+        status = encode(request.option3);
+    }
     zint_symbol& s = *symbol.s;
-    s.symbology = request.symbology;
-    s.option_1 = request.option1;
-    s.option_2 = request.option2;
-    s.option_3 = request.option3;
-    s.input_mode = request.inputMode;
-    s.show_hrt = 0;
-    if (request.height > 0)
-        s.height = request.height;
-    if (request.standardHeight)
-        s.output_options |= COMPLIANT_HEIGHT;
-    const int status = ZBarcode_Encode(&s, reinterpret_cast<const unsigned char*>(data.data()),
-                                       static_cast<int>(data.size()));
     if (status >= ZINT_ERROR || s.rows <= 0 || s.width <= 0) {
         error =
             s.errtxt[0] != '\0' ? std::string(s.errtxt) : Message("symbol-cannot-encode").Text();
@@ -104,7 +136,8 @@ ModuleGrid EncodeSymbol(const ZintRequest& request, std::string_view data, std::
         grid.rowHeights.push_back(s.row_height[y]);
         for (int x = 0; x < s.width; ++x) {
             grid.dark[static_cast<std::size_t>(y) * s.width + x] =
-                (s.encoded_data[y][x >> 3] >> (x & 7)) & 1;
+                qrRows.empty() ? (s.encoded_data[y][x >> 3] >> (x & 7)) & 1
+                               : (qrRows[static_cast<std::size_t>(y)] >> x) & 1;
         }
     }
     return grid;
