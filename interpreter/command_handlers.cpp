@@ -66,67 +66,105 @@ constexpr bool CodesDiffer(const std::array<Row, N>& rows) {
 
 }  // namespace
 
-std::span<const CommandHandler> CommandHandlers() {
-    static constexpr auto kHandlers = LongestFirst(
-        std::to_array<CommandHandler>({
-            // Frame, position and settings.
-            {code::kLabelEnd, &draw::LabelEnd},
-            {code::kQuantity, &draw::Quantity},
-            {code::kLabelSize, &draw::LabelSize},
-            {code::kBaseReference, &draw::BaseReference},
-            {code::kHorizontal, &draw::Horizontal},
-            {code::kVertical, &draw::Vertical},
-            {code::kDirection, &draw::Direction},
-            {code::kMagnification, &draw::Magnification},
-            {code::kPitch, &draw::Pitch},
-            {code::kZeroSlash, &draw::ZeroSlash},
-            // Any command of the cut, memory and darkness families, whatever follows.
-            {code::kCutSettings.substr(0, 1), &draw::PrinterSetting},
-            {code::kCutSettingsAlt, &draw::PrinterSetting},
-            {code::kClearMemory, &draw::PrinterSetting},
-            {code::kDarkness.substr(0, 1), &draw::PrinterSetting},
-            {code::kAutoReset, &draw::PrinterSetting},
-            {code::kExtendedLength, &draw::PrinterSetting},
-            {code::kSpeed, &draw::PrinterSetting},
-            {code::kPrintMode, &draw::PrinterSetting},
-            {code::kSensorType, &draw::PrinterSetting},
-            {code::kBackFeed, &draw::PrinterSetting},
-            {code::kDarknessAndMediaAdjustment, &draw::PrinterSetting},
-            {code::kPitchOffset, &draw::PrinterSetting},
-            {code::kPitchOffsetAlt, &draw::PrinterSetting},
-            {code::kTearOffset, &draw::PrinterSetting},
-            {code::kPrintType, &draw::PrinterSetting},
-            {code::kPrinterCustom, &draw::PrinterSetting},
-            {code::kLabelSelect, &draw::PrinterSetting},
-            {code::kSensorSelect, &draw::PrinterSetting},
-            {code::kRfidWrite, &draw::RfidTag},
-            // Texts; the resident font codes are added from code::kResidentFonts.
-            {code::kOutlineFontSettings, &draw::ScalableFontSettings},
-            {code::kOutlineFontText, &draw::ScalableFontText},
-            {code::kRasterFontText, &draw::RasterFontText},
-            // Linear symbols: a ratio letter or a type character (added from the symbology
-            // table) opens a printer barcode.
-            {code::kRatio1To2, &draw::PrinterBarcode},
-            {code::kRatio1To3, &draw::PrinterBarcode},
-            {code::kVariableRatioSettings, &draw::VariableRatioSettings},
-            {code::kVariableRatioBarcode, &draw::VariableRatioBarcode},
-            {code::kDataBar, &draw::DataBarCode},
-            // Two-dimensional symbols.
-            {code::kQrCode, &draw::QrCodeSettings},
-            {code::kMicroPdf417, &draw::MicroPdf417Settings},
-            {code::kTwoDimensionalData, &draw::TwoDimensionalData},
-            {code::kPdf417, &draw::Pdf417},
-            {code::kDataMatrix, &draw::DataMatrixSettings},
-            {code::kDataMatrixData, &draw::DataMatrix},
-            // Graphics, lines and areas.
-            {code::kGraphic, &draw::Graphic},
-            {code::kLineOrBox, &draw::LineOrBox},
-            {code::kReverseArea, &draw::ReverseArea},
-            {code::kCopyArea, &draw::CopyArea},
-        }),
-        &draw::ResidentFontText, &draw::PrinterBarcode);
-    static_assert(CodesDiffer(kHandlers), "a command code is listed twice");
-    return kHandlers;
+namespace {
+
+constexpr auto kHandlers =
+    LongestFirst(std::to_array<CommandHandler>({
+                     // Frame, position and settings.
+                     {code::kLabelEnd, &draw::LabelEnd},
+                     {code::kQuantity, &draw::Quantity},
+                     {code::kLabelSize, &draw::LabelSize},
+                     {code::kBaseReference, &draw::BaseReference},
+                     {code::kHorizontal, &draw::Horizontal},
+                     {code::kVertical, &draw::Vertical},
+                     {code::kDirection, &draw::Direction},
+                     {code::kMagnification, &draw::Magnification},
+                     {code::kPitch, &draw::Pitch},
+                     {code::kZeroSlash, &draw::ZeroSlash},
+                     // Any command of the cut, memory and darkness families, whatever follows.
+                     {code::kCutSettings.substr(0, 1), &draw::PrinterSetting},
+                     {code::kCutSettingsAlt, &draw::PrinterSetting},
+                     {code::kClearMemory, &draw::PrinterSetting},
+                     {code::kDarkness.substr(0, 1), &draw::PrinterSetting},
+                     {code::kAutoReset, &draw::PrinterSetting},
+                     {code::kExtendedLength, &draw::PrinterSetting},
+                     {code::kSpeed, &draw::PrinterSetting},
+                     {code::kPrintMode, &draw::PrinterSetting},
+                     {code::kSensorType, &draw::PrinterSetting},
+                     {code::kBackFeed, &draw::PrinterSetting},
+                     {code::kDarknessAndMediaAdjustment, &draw::PrinterSetting},
+                     {code::kPitchOffset, &draw::PrinterSetting},
+                     {code::kPitchOffsetAlt, &draw::PrinterSetting},
+                     {code::kTearOffset, &draw::PrinterSetting},
+                     {code::kPrintType, &draw::PrinterSetting},
+                     {code::kPrinterCustom, &draw::PrinterSetting},
+                     {code::kLabelSelect, &draw::PrinterSetting},
+                     {code::kSensorSelect, &draw::PrinterSetting},
+                     {code::kRfidWrite, &draw::RfidTag},
+                     // Texts; the resident font codes are added from code::kResidentFonts.
+                     {code::kOutlineFontSettings, &draw::ScalableFontSettings},
+                     {code::kOutlineFontText, &draw::ScalableFontText},
+                     {code::kRasterFontText, &draw::RasterFontText},
+                     // Linear symbols: a ratio letter or a type character (added from the symbology
+                     // table) opens a printer barcode.
+                     {code::kRatio1To2, &draw::PrinterBarcode},
+                     {code::kRatio1To3, &draw::PrinterBarcode},
+                     {code::kVariableRatioSettings, &draw::VariableRatioSettings},
+                     {code::kVariableRatioBarcode, &draw::VariableRatioBarcode},
+                     {code::kDataBar, &draw::DataBarCode},
+                     // Two-dimensional symbols.
+                     {code::kQrCode, &draw::QrCodeSettings},
+                     {code::kMicroPdf417, &draw::MicroPdf417Settings},
+                     {code::kTwoDimensionalData, &draw::TwoDimensionalData},
+                     {code::kPdf417, &draw::Pdf417},
+                     {code::kDataMatrix, &draw::DataMatrixSettings},
+                     {code::kDataMatrixData, &draw::DataMatrix},
+                     // Graphics, lines and areas.
+                     {code::kGraphic, &draw::Graphic},
+                     {code::kLineOrBox, &draw::LineOrBox},
+                     {code::kReverseArea, &draw::ReverseArea},
+                     {code::kCopyArea, &draw::CopyArea},
+                 }),
+                 &draw::ResidentFontText, &draw::PrinterBarcode);
+static_assert(CodesDiffer(kHandlers), "a command code is listed twice");
+
+// The rows again, grouped by their code's first byte, each group in the table's order; and
+// where each group begins (the group of byte b runs from kGroupStart[b] to kGroupStart[b + 1]).
+struct Groups {
+    std::array<CommandHandler, kHandlers.size()> rows{};
+    std::array<std::size_t, 257> start{};
+};
+
+constexpr Groups MakeGroups() {
+    Groups g;
+    std::size_t n = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+        g.start[b] = n;
+        for (const CommandHandler& row : kHandlers) {
+            if (static_cast<unsigned char>(row.code.front()) == b)
+                g.rows[n++] = row;
+        }
+    }
+    g.start[256] = n;
+    return g;
+}
+
+constexpr bool CodesNotEmpty() {
+    for (const CommandHandler& row : kHandlers) {
+        if (row.code.empty())
+            return false;
+    }
+    return true;
+}
+static_assert(CodesNotEmpty(), "a command code is empty");
+
+constexpr Groups kGroups = MakeGroups();
+
+}  // namespace
+
+std::span<const CommandHandler> CommandHandlersFor(unsigned char first) {
+    return std::span<const CommandHandler>(kGroups.rows)
+        .subspan(kGroups.start[first], kGroups.start[first + 1] - kGroups.start[first]);
 }
 
 }  // namespace quern

@@ -13,8 +13,8 @@ struct CommandHandler {
     CommandHandlerFn* read = nullptr;
 };
 
-// Longest code first, so that a command is read by the handler of its longest code that
-// recognises it.
-std::span<const CommandHandler> CommandHandlers();
+// The rows whose code begins with the byte FIRST, longest code first, so that a command is
+// read by the handler of its longest code that recognises it.
+std::span<const CommandHandler> CommandHandlersFor(unsigned char first);
 
 }  // namespace quern

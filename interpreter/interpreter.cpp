@@ -45,7 +45,7 @@ void PreviewInterpreter::Command(const RawCommand& command) {
         return;  // outside ESC A ... ESC Z the printer takes nothing
     if (command.cut && body.substr(0, code::kGraphic.size()) != code::kGraphic)
         p.Note(Message("Q628", {{"command", p.Quoted(body)}}));
-    for (const CommandHandler& handler : CommandHandlers()) {
+    for (const CommandHandler& handler : CommandHandlersFor(static_cast<unsigned char>(body[0]))) {
         if (body.substr(0, handler.code.size()) == handler.code &&
             handler.read(p, command, body.substr(handler.code.size())))
             return;
