@@ -28,6 +28,7 @@
 #include "objects/job_context.h"
 #include "objects/object_kinds.h"
 #include "pictures/contact_sheet.h"
+#include "platform/content_hash.h"
 #include "platform/cores.h"
 #include "platform/error.h"
 #include "platform/printsystem.h"
@@ -399,18 +400,14 @@ class RepeatedLabels {
     // A repeated label has the same bytes and the same objects in them. Two independent
     // hashes of both stand for the label, so that its bytes need not be kept.
     static LabelKey KeyOf(const BuiltLabel& label) {
-        std::string text = label.bytes;
+        ContentHash hash;
+        hash.Add(label.bytes);
         for (const ObjectSpan& s : label.spans) {
-            text += '\0';
-            text += IntText(static_cast<std::int64_t>(s.object)) + ":" +
-                    IntText(static_cast<std::int64_t>(s.end));
+            hash.Add(static_cast<std::int64_t>(s.object));
+            hash.Add(static_cast<std::int64_t>(s.end));
         }
-        std::uint64_t fnv = 14695981039346656037ull;
-        for (const char c : text) {
-            fnv ^= static_cast<unsigned char>(c);
-            fnv *= 1099511628211ull;
-        }
-        return {std::hash<std::string>{}(text), fnv};
+        const ContentKey key = hash.Key();
+        return {key.a, key.b};
     }
 
     std::size_t capacity_;

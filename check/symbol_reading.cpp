@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "platform/content_hash.h"
+
 namespace quern {
 
 std::optional<ZXing::BarcodeFormat> DecoderFormatOf(Symbology symbology) {
@@ -74,17 +76,10 @@ std::optional<std::string> ReadSymbol(const GreyPicture& picture, ZXing::Barcode
 std::optional<std::string> DecodeCache::Read(std::string_view key, ZXing::BarcodeFormat format,
                                              const std::function<GreyPicture()>& picture,
                                              bool harder) {
-    // Eight bytes at a time, mixed by multiplication: the full compare below decides.
-    std::uint64_t hash = static_cast<std::uint64_t>(key.size()) * 0x9E3779B97F4A7C15ull;
-    std::size_t i = 0;
-    for (; i + 8 <= key.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, key.data() + i, 8);
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 29;
-    }
-    for (; i < key.size(); ++i)
-        hash = (hash ^ static_cast<unsigned char>(key[i])) * 0x100000001B3ull;
+    // The full compare below decides.
+    ContentHash content;
+    content.Add(key);
+    const std::uint64_t hash = content.Key().a;
     {
         const std::lock_guard lock(mutex_);
         const auto [first, last] = byHash_.equal_range(hash);

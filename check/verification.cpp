@@ -7,6 +7,7 @@
 #include "check/symbol_reading.h"
 #include "check/symbology_rules.h"
 #include "fields/numtext.h"
+#include "platform/content_hash.h"
 #include "platform/message.h"
 
 namespace quern {
@@ -950,12 +951,10 @@ VerificationCache::Key KeyOf(const PreviewCanvas& canvas, std::span<const DrawnO
             }
         }
     }
-    std::uint64_t fnv = 14695981039346656037ull;
-    for (const char c : text) {
-        fnv ^= static_cast<unsigned char>(c);
-        fnv *= 1099511628211ull;
-    }
-    return {std::hash<std::string>{}(text), fnv};
+    ContentHash hash;
+    hash.Add(text);
+    const ContentKey key = hash.Key();
+    return {key.a, key.b};
 }
 
 }  // namespace
