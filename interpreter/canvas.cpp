@@ -1,6 +1,7 @@
 #include "interpreter/canvas.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -131,6 +132,62 @@ bool PreviewCanvas::FillRuns(std::span<const InkRun> runs, std::int64_t dx, std:
                 [](std::uint8_t& b, std::uint8_t mask) { b &= static_cast<std::uint8_t>(~mask); });
         bytesTouched_ += BytesSpanned(c.x0, c.x1);
     }
+    if (refused != nullptr)
+        *refused = 0;
+    return true;
+}
+
+bool PreviewCanvas::FillBars(std::span<const DotRect> bars, int* refused) {
+    std::int64_t cost = 0, y0 = 0, y1 = 0;
+    int first = INT_MAX, last = -1;
+    bool sameRows = true;
+    for (const DotRect& bar : bars) {
+        const DotRect c = Clip(bar);
+        if (c.Empty())
+            continue;
+        cost += Cost(c);
+        if (last < 0) {
+            y0 = c.y0;
+            y1 = c.y1;
+        } else if (c.y0 != y0 || c.y1 != y1) {
+            sameRows = false;
+        }
+        first = std::min(first, static_cast<int>(c.x0 >> 3));
+        last = std::max(last, static_cast<int>((c.x1 - 1) >> 3));
+    }
+    if (last < 0) {
+        if (refused != nullptr)
+            *refused = 0;
+        return true;
+    }
+    if (!sameRows || cost > workLeft_) {
+        int failed = 0;
+        for (const DotRect& bar : bars) {
+            if (!Fill(bar))
+                ++failed;
+        }
+        if (refused != nullptr)
+            *refused = failed;
+        return failed == 0;
+    }
+    workLeft_ -= cost;
+    // The row of every bar, over the stored bytes they span, then each row of them.
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(last - first + 1), 0xFF);
+    std::int64_t spanned = 0;
+    for (const DotRect& bar : bars) {
+        const DotRect c = Clip(bar);
+        if (c.Empty())
+            continue;
+        ForSpan(row.data(), static_cast<int>(c.x0) - 8 * first, static_cast<int>(c.x1) - 8 * first,
+                [](std::uint8_t& b, std::uint8_t mask) { b &= static_cast<std::uint8_t>(~mask); });
+        spanned += BytesSpanned(c.x0, c.x1);
+    }
+    for (auto y = y0; y < y1; ++y) {
+        std::uint8_t* to = ink_.Row(static_cast<int>(y)) + first;
+        for (std::size_t b = 0; b < row.size(); ++b)
+            to[b] &= row[b];
+    }
+    bytesTouched_ += spanned * (y1 - y0);
     if (refused != nullptr)
         *refused = 0;
     return true;

@@ -54,6 +54,11 @@ class PreviewCanvas {
     // `refused`, how many.
     bool FillRuns(std::span<const InkRun> runs, std::int64_t dx, std::int64_t dy,
                   int* refused = nullptr);
+    // Fills the rectangles as Fill would one after another. Where they all span the same rows
+    // (the bars of a barcode, a row of modules) and the budget allows them all, the first row
+    // is made once and laid over the others. False when the budget refused some; with
+    // `refused`, how many.
+    bool FillBars(std::span<const DotRect> bars, int* refused = nullptr);
     bool Invert(const DotRect& r);
     // Copies the area (clipped to the picture) to the rectangle whose top-left is (x, y).
     bool Copy(const DotRect& from, std::int64_t x, std::int64_t y);

@@ -165,6 +165,7 @@ void DrawLinear(PreviewState& p, char type, std::string_view data, const LinearW
         return;
     }
     std::int64_t u = 0;
+    std::vector<DotRect> bars;
     bool dark = firstDark;
     // Elements are counted from the first bar, so that inter-character gaps can be told.
     int element = firstDark ? 0 : -1;
@@ -187,13 +188,14 @@ void DrawLinear(PreviewState& p, char type, std::string_view data, const LinearW
             counted = k == drawing.zintWide ? 2 : 3;
         }
         if (dark)
-            p.FillLocal(u, 0, u + dots, height);
+            bars.push_back({u, 0, u + dots, height});
         if (element >= 0)
             symbol.elements.push_back(counted);
         u += dots;
         dark = !dark;
         ++element;
     }
+    p.FillBarsLocal(bars);
     if (symbol.elements.size() % 2 == 0 && !symbol.elements.empty())
         symbol.elements.pop_back();  // the symbol ends with its last bar
     symbol.narrowBarDots = w.narrowBar;

@@ -209,11 +209,24 @@ void PreviewState::FillLocal(std::int64_t u0, std::int64_t v0, std::int64_t u1, 
         NoteOverBudget();
 }
 
+void PreviewState::FillBarsLocal(std::span<const DotRect> local) {
+    std::vector<DotRect> bars;
+    bars.reserve(local.size());
+    for (const DotRect& r : local)
+        bars.push_back(at.ToCanvas(r));
+    int refused = 0;
+    canvas.FillBars(bars, &refused);
+    for (int i = 0; i < refused; ++i)
+        NoteOverBudget();
+}
+
 void PreviewState::DrawRows(const ModuleGrid& grid, int moduleWidth,
                             const std::vector<int>& rowHeights, const std::string& what) {
     std::int64_t v = 0;
+    std::vector<DotRect> runs;
     for (int row = 0; row < grid.rows; ++row) {
         const int h = rowHeights[static_cast<std::size_t>(row)];
+        runs.clear();
         for (int x = 0; x < grid.columns;) {
             if (!grid.Dark(row, x)) {
                 ++x;
@@ -222,10 +235,11 @@ void PreviewState::DrawRows(const ModuleGrid& grid, int moduleWidth,
             int end = x;
             while (end < grid.columns && grid.Dark(row, end))
                 ++end;
-            FillLocal(static_cast<std::int64_t>(x) * moduleWidth, v,
-                      static_cast<std::int64_t>(end) * moduleWidth, v + h);
+            runs.push_back({static_cast<std::int64_t>(x) * moduleWidth, v,
+                            static_cast<std::int64_t>(end) * moduleWidth, v + h});
             x = end;
         }
+        FillBarsLocal(runs);
         v += h;
     }
     CheckInside({0, 0, static_cast<std::int64_t>(grid.columns) * moduleWidth, v}, what);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -95,6 +96,8 @@ struct PreviewState {
 
     // Drawing in the current object's upright coordinates.
     void FillLocal(std::int64_t u0, std::int64_t v0, std::int64_t u1, std::int64_t v1);
+    // FillLocal of each rectangle, in order, at once where they span the same rows.
+    void FillBarsLocal(std::span<const DotRect> local);
     // Draws the text in cells from (u, v) of the current object (draw_text.cpp).
     void DrawText(std::string_view text, int cellWidth, int cellHeight, const std::string& what,
                   std::int64_t u = 0, std::int64_t v = 0);
