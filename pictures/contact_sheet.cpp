@@ -139,9 +139,9 @@ std::string HtmlEscape(std::string_view text) {
 }
 
 PreviewFolder::PreviewFolder(std::string folder, const std::string& title, bool summaryFirst,
-                             unsigned writers)
+                             unsigned cores)
     : folder_(std::move(folder)),
-      writerCount_(std::max(writers, 1u)),
+      writerCount_(std::max(cores, 2u) - 1),
       queued_(std::max<std::size_t>(kQueued, 2 * std::size_t{writerCount_})) {
     std::error_code ec;
     created_ = std::filesystem::create_directories(folder_, ec);
@@ -415,7 +415,9 @@ void PreviewFolder::Queue(const MonoBitmap& ink, int labelLeft, std::string name
     Picture picture;
     {
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return failure_ || queue_.size() < queued_; });
+        // Rather than wait for room, this thread writes too.
+        while (!failure_ && queue_.size() >= queued_)
+            WriteOldest(handing_, lock);
         if (failure_)
             std::rethrow_exception(failure_);
         if (!spare_.empty()) {
@@ -444,28 +446,32 @@ void PreviewFolder::WritePictures() {
         work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
         if (stop_)
             return;
-        Picture picture = std::move(queue_.front());
-        queue_.pop_front();
-        ++writing_;
-        lock.unlock();
-        std::exception_ptr failed;
-        try {
-            WritePicture(picture, writer);
-            struct stat written {};
-            if (::fstatat(open_.Fd(), picture.name.c_str(), &written, AT_SYMLINK_NOFOLLOW) == 0)
-                pictureBytes_ += static_cast<std::int64_t>(written.st_size);
-        } catch (...) {
-            failed = std::current_exception();
-        }
-        lock.lock();
-        --writing_;
-        if (failed && !failure_) {
-            failure_ = failed;
-            queue_.clear();  // the job stops at the error: the rest need not be written
-        }
-        spare_.push_back(std::move(picture.ink));
-        room_.notify_all();
+        WriteOldest(writer, lock);
     }
+}
+
+void PreviewFolder::WriteOldest(Writer& writer, std::unique_lock<std::mutex>& lock) {
+    Picture picture = std::move(queue_.front());
+    queue_.pop_front();
+    ++writing_;
+    lock.unlock();
+    std::exception_ptr failed;
+    try {
+        WritePicture(picture, writer);
+        struct stat written {};
+        if (::fstatat(open_.Fd(), picture.name.c_str(), &written, AT_SYMLINK_NOFOLLOW) == 0)
+            pictureBytes_ += static_cast<std::int64_t>(written.st_size);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    lock.lock();
+    --writing_;
+    if (failed && !failure_) {
+        failure_ = failed;
+        queue_.clear();  // the job stops at the error: the rest need not be written
+    }
+    spare_.push_back(std::move(picture.ink));
+    room_.notify_all();
 }
 
 void PreviewFolder::WaitForPictures() {

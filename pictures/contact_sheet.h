@@ -73,11 +73,12 @@ class PreviewFolder final : public PreviewLabelSink {
     // Creates the folder when missing, or removes the pictures and sheet of an earlier run
     // from it. `title` names the job (a file name, UTF-8). Destroyed before Finish, it removes
     // what it wrote, and the folder when it made it. With summaryFirst the labels' rows wait in
-    // a file without a name until FinishWithSummary puts the summary before them. WRITERS
-    // threads (at least one) encode the pictures, each with a compressor of its own; twice as
-    // many pictures (at least kQueued) may wait for them.
+    // a file without a name until FinishWithSummary puts the summary before them. The pictures
+    // are encoded on CORES cores: by CORES - 1 threads (at least one), each with a compressor
+    // of its own, and by the thread that hands them over whenever twice as many pictures as
+    // there are threads (at least kQueued) wait already.
     PreviewFolder(std::string folder, const std::string& title, bool summaryFirst = false,
-                  unsigned writers = 1);
+                  unsigned cores = 1);
     ~PreviewFolder() override;
     PreviewFolder(const PreviewFolder&) = delete;
     PreviewFolder& operator=(const PreviewFolder&) = delete;
@@ -109,8 +110,8 @@ class PreviewFolder final : public PreviewLabelSink {
         std::unique_ptr<MonoFace> markFace;  // for the marks' codes, made when first needed
     };
 
-    // Hands the picture to the writing threads; waits while queued_ pictures wait already.
-    // Raises the error of a picture written earlier, if one failed.
+    // Hands the picture to the writing threads; while queued_ pictures wait already, writes
+    // the oldest of them itself. Raises the error of a picture written earlier, if one failed.
     void Queue(const MonoBitmap& ink, int labelLeft, std::string name,
                std::vector<PictureMark> marks = {});
     // The legend's lines under a picture, those about the preview's drawing kept for the sheet.
@@ -120,6 +121,9 @@ class PreviewFolder final : public PreviewLabelSink {
     // Waits until every picture is written; raises the first error.
     void WaitForPictures();
     void WritePictures();
+    // Writes the oldest waiting picture with WRITER (LOCK held on entry and on return) and
+    // records what came of it.
+    void WriteOldest(Writer& writer, std::unique_lock<std::mutex>& lock);
 
     // Pictures that may wait for the writing threads besides those they write: at least this
     // many, and two a writer.
@@ -139,6 +143,7 @@ class PreviewFolder final : public PreviewLabelSink {
     std::vector<std::string> renderingNotes_;
     unsigned writerCount_;
     std::size_t queued_;
+    Writer handing_;  // the handing thread's, for the pictures it writes itself
 
     std::mutex mutex_;
     std::condition_variable work_;   // a picture waits, or the writers are to stop
