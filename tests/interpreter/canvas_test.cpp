@@ -107,5 +107,43 @@ TEST(PreviewCanvas, RunsFillAsTheirFillsOneAfterAnotherWouldWithinAndPastTheBudg
     }
 }
 
+TEST(PreviewCanvas, BarsFillAsTheirFillsOneAfterAnotherWouldWithinAndPastTheBudget) {
+    // Bars over the same rows (laid as one row), bars over other rows (filled one by one),
+    // bars past the edges, and a budget short of them all.
+    struct Case {
+        const char* what;
+        std::vector<DotRect> bars;
+        std::int64_t spent;
+    };
+    const std::vector<DotRect> barcode = {
+        {2, 5, 4, 60}, {6, 5, 7, 60}, {9, 5, 17, 60}, {30, 5, 31, 60}, {40, 5, 63, 60}};
+    const Case cases[] = {
+        {"a barcode", barcode, 0},
+        {"a barcode past the edges", {{-3, -4, 2, 70}, {10, -4, 12, 70}, {60, -4, 90, 70}}, 0},
+        {"bars over different rows", {{0, 0, 8, 10}, {9, 2, 12, 10}, {20, 0, 30, 4}}, 0},
+        {"a barcode, the budget short of it", barcode, 65536 - 1500},
+        {"a barcode, no bar at all", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PreviewCanvas one, all;
+        one.Reset(64, 64);
+        all.Reset(64, 64);
+        ASSERT_TRUE(one.Spend(c.spent));
+        ASSERT_TRUE(all.Spend(c.spent));
+        int refusedOne = 0;
+        for (const DotRect& r : c.bars) {
+            if (!one.Fill(r))
+                ++refusedOne;
+        }
+        int refused = -1;
+        EXPECT_EQ(all.FillBars(c.bars, &refused), refusedOne == 0);
+        EXPECT_EQ(refused, refusedOne);
+        EXPECT_TRUE(all.Ink() == one.Ink());
+        EXPECT_EQ(all.BytesTouched(), one.BytesTouched());
+        EXPECT_EQ(all.Spend(1), one.Spend(1));
+    }
+}
+
 }  // namespace
 }  // namespace quern
