@@ -210,8 +210,7 @@ int Penalty(const Rows& l, int n) {
         dark += Ones(r);
         if (y + 1 < n) {
             const Word next = l[static_cast<std::size_t>(y + 1)];
-            penalty += 3 * Ones(SameAsNext(r, pairs) & SameAsNext(next, pairs) &
-                                         ~(r ^ next));
+            penalty += 3 * Ones(SameAsNext(r, pairs) & SameAsNext(next, pairs) & ~(r ^ next));
         }
     }
     // As libzint works it out, in floating point.
@@ -252,12 +251,14 @@ bool ChooseQrMask(std::vector<std::uint64_t>& rows) {
     for (int p = 0; p < kPatterns; ++p) {
         for (int y = 0; y < n; ++y) {
             masks[static_cast<std::size_t>(p)][static_cast<std::size_t>(y)] =
-                kPatternRows[static_cast<std::size_t>(p)][static_cast<std::size_t>(y % kPatternPeriod)] &
+                kPatternRows[static_cast<std::size_t>(p)]
+                            [static_cast<std::size_t>(y % kPatternPeriod)] &
                 ~f[static_cast<std::size_t>(y)] & Span(0, n);
         }
     }
     for (int y = 0; y < n; ++y)
-        bare[static_cast<std::size_t>(y)] = g[static_cast<std::size_t>(y)] ^ masks[0][static_cast<std::size_t>(y)];
+        bare[static_cast<std::size_t>(y)] =
+            g[static_cast<std::size_t>(y)] ^ masks[0][static_cast<std::size_t>(y)];
     // Each pattern in turn, with its own format information.
     int best = -1, bestPenalty = 0;
     Rows bestRows{};
@@ -265,11 +266,13 @@ bool ChooseQrMask(std::vector<std::uint64_t>& rows) {
         Rows l{};
         for (int y = 0; y < n; ++y)
             l[static_cast<std::size_t>(y)] =
-                bare[static_cast<std::size_t>(y)] ^ masks[static_cast<std::size_t>(p)][static_cast<std::size_t>(y)];
+                bare[static_cast<std::size_t>(y)] ^
+                masks[static_cast<std::size_t>(p)][static_cast<std::size_t>(y)];
         const int format = FormatBits(ec, p);
         for (const FormatPlace& at : places) {
             Word& r = l[static_cast<std::size_t>(at.row)];
-            r = (r & ~(Word{1} << at.column)) | static_cast<Word>((format >> at.bit) & 1) << at.column;
+            r = (r & ~(Word{1} << at.column)) | static_cast<Word>((format >> at.bit) & 1)
+                                                    << at.column;
         }
         const int penalty = Penalty(l, n);
         if (best < 0 || penalty < bestPenalty) {

@@ -79,8 +79,7 @@ TEST(QrMask, SymbolsAreTheOnesLibzintChooses) {
             continue;  // too long for the level or the size
         ++compared;
         ASSERT_EQ(OurModules(level, version, data), want)
-            << "case " << n << ", level " << level << ", version " << version << ", data "
-            << data;
+            << "case " << n << ", level " << level << ", version " << version << ", data " << data;
     }
     EXPECT_GT(compared, 2000);
 }
