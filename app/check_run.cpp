@@ -264,6 +264,13 @@ class CheckWorkers {
     // Hands the labels to the workers, each of which takes the next label not yet taken; the
     // labels' results stay in their places. The labels must stay until Wait has returned.
     void Start(std::vector<BuiltLabel*> labels) {
+        if (labels.empty()) {
+            // Nothing to draw (every label repeats one checked before): no thread is woken.
+            const std::lock_guard lock(mutex_);
+            failure_ = nullptr;
+            pending_ = 0;
+            return;
+        }
         if (threads_.empty())
             StartThreads();
         {
