@@ -386,17 +386,22 @@ class Checker {
         const int first = x0 >> 3, last = (x1 - 1) >> 3;
         const auto head = static_cast<std::uint8_t>(0xFF >> (x0 & 7));
         const auto tail = static_cast<std::uint8_t>(0xFF << (7 - ((x1 - 1) & 7)));
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* row = canvas_.Ink().Row(y);
-            for (int b = first; b <= last; ++b) {
-                std::uint8_t mask = 0xFF;
-                if (b == first)
-                    mask &= head;
-                if (b == last)
-                    mask &= tail;
-                if ((~row[b] & mask) != 0)
+        if (first == last) {
+            const auto mask = static_cast<std::uint8_t>(head & tail);
+            for (int y = y0; y < y1; ++y) {
+                if ((~canvas_.Ink().Row(y)[first] & mask) != 0)
                     return true;
             }
+            return false;
+        }
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* row = canvas_.Ink().Row(y);
+            std::uint8_t ink = static_cast<std::uint8_t>(~row[first] & head) |
+                               static_cast<std::uint8_t>(~row[last] & tail);
+            for (int b = first + 1; b < last; ++b)
+                ink |= static_cast<std::uint8_t>(~row[b]);
+            if (ink != 0)
+                return true;
         }
         return false;
     }
