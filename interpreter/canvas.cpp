@@ -137,6 +137,42 @@ bool PreviewCanvas::FillRuns(std::span<const InkRun> runs, std::int64_t dx, std:
     return true;
 }
 
+bool PreviewCanvas::FillGraphic(std::string_view data, std::int64_t across, std::int64_t dx,
+                                std::int64_t dy, std::int64_t cost, std::int64_t spanned) {
+    if (across <= 0 || cost > workLeft_)
+        return false;
+    const std::int64_t rows = static_cast<std::int64_t>(data.size()) / across;
+    const std::int64_t lastRow =
+        static_cast<std::int64_t>(data.size()) % across != 0 ? rows : rows - 1;
+    if (dx < 0 || dy < 0 || dx + across * 8 > Width() || dy + lastRow + 1 > Height())
+        return false;
+    workLeft_ -= cost;
+    bytesTouched_ += spanned;
+    const int shift = static_cast<int>(dx & 7);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+    for (std::int64_t y = 0; y <= lastRow; ++y) {
+        const std::int64_t start = y * across;
+        const std::int64_t n =
+            std::min<std::int64_t>(across, static_cast<std::int64_t>(data.size()) - start);
+        std::uint8_t* to = ink_.Row(static_cast<int>(dy + y)) + (dx >> 3);
+        const std::uint8_t* from = bytes + start;
+        if (shift == 0) {
+            for (std::int64_t i = 0; i < n; ++i)
+                to[i] &= static_cast<std::uint8_t>(~from[i]);
+            continue;
+        }
+        // Each byte's dots fall over two bytes of the row; the last spills only its ink, and
+        // ink never lies past the picture (the rows lie wholly on it).
+        for (std::int64_t i = 0; i < n; ++i) {
+            if (from[i] == 0)
+                continue;
+            to[i] &= static_cast<std::uint8_t>(~(from[i] >> shift));
+            to[i + 1] &= static_cast<std::uint8_t>(~(from[i] << (8 - shift)));
+        }
+    }
+    return true;
+}
+
 bool PreviewCanvas::FillBars(std::span<const DotRect> bars, int* refused) {
     std::int64_t cost = 0, y0 = 0, y1 = 0;
     int first = INT_MAX, last = -1;

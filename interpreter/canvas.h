@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "platform/images/bitmap.h"
 #include "platform/text/monoface.h"
@@ -54,6 +55,12 @@ class PreviewCanvas {
     // `refused`, how many.
     bool FillRuns(std::span<const InkRun> runs, std::int64_t dx, std::int64_t dy,
                   int* refused = nullptr);
+    // Draws a graphic's rows as FillRuns of its runs would, at a byte's work a byte: DATA holds
+    // rows of ACROSS bytes (1 ink, the leftmost dot in the highest bit), moved by (dx, dy); the
+    // rows must lie wholly on the picture. COST and SPANNED are what FillRuns would charge and
+    // count for the runs. False, drawing nothing, when the budget does not allow it all.
+    bool FillGraphic(std::string_view data, std::int64_t across, std::int64_t dx, std::int64_t dy,
+                     std::int64_t cost, std::int64_t spanned);
     // Fills the rectangles as Fill would one after another. Where they all span the same rows
     // (the bars of a barcode, a row of modules) and the budget allows them all, the first row
     // is made once and laid over the others. False when the budget refused some; with

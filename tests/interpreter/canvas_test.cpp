@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace quern {
@@ -142,6 +144,53 @@ TEST(PreviewCanvas, BarsFillAsTheirFillsOneAfterAnotherWouldWithinAndPastTheBudg
         EXPECT_TRUE(all.Ink() == one.Ink());
         EXPECT_EQ(all.BytesTouched(), one.BytesTouched());
         EXPECT_EQ(all.Spend(1), one.Spend(1));
+    }
+}
+
+TEST(PreviewCanvas, AGraphicLaidByBytesDrawsAndChargesWhatItsRunsWould) {
+    // Five bytes a row, the last row short, at every place within a byte; and a budget short
+    // of it, which draws nothing.
+    std::string data;
+    for (int i = 0; i < 42; ++i)
+        data += static_cast<char>((i * 73 + 11) % 256 & (i % 4 == 0 ? 0xFF : 0x3C));
+    const std::int64_t across = 5;
+    std::vector<InkRun> runs;
+    for (std::int64_t x = 0, y = 0; y * across < static_cast<std::int64_t>(data.size()); ++y) {
+        int start = -1;
+        const std::int64_t n =
+            std::min<std::int64_t>(across, static_cast<std::int64_t>(data.size()) - y * across);
+        for (x = 0; x <= n * 8; ++x) {
+            const bool on = x < n * 8 && (data[static_cast<std::size_t>(y * across + x / 8)] &
+                                          (0x80 >> (x % 8))) != 0;
+            if (on && start < 0)
+                start = static_cast<int>(x);
+            if (!on && start >= 0) {
+                runs.push_back({static_cast<int>(y), start, static_cast<int>(x)});
+                start = -1;
+            }
+        }
+    }
+    for (const std::int64_t dx : {0, 1, 3, 7, 8, 13}) {
+        for (const std::int64_t spent : {std::int64_t{0}, std::int64_t{65536 - 100}}) {
+            SCOPED_TRACE(testing::Message() << "at " << dx << ", budget spent " << spent);
+            PreviewCanvas byRuns, byBytes;
+            byRuns.Reset(64, 64);
+            byBytes.Reset(64, 64);
+            ASSERT_TRUE(byRuns.Spend(spent));
+            ASSERT_TRUE(byBytes.Spend(spent));
+            std::int64_t cost = 0, spanned = 0;
+            for (const InkRun& r : runs) {
+                cost += std::max(r.x1 - r.x0, 8);
+                spanned += ((r.x1 + dx - 1) >> 3) - ((r.x0 + dx) >> 3) + 1;
+            }
+            const bool all = byRuns.FillRuns(runs, dx, 20);
+            EXPECT_EQ(byBytes.FillGraphic(data, across, dx, 20, cost, spanned), all);
+            if (!all)
+                continue;
+            EXPECT_TRUE(byBytes.Ink() == byRuns.Ink());
+            EXPECT_EQ(byBytes.BytesTouched(), byRuns.BytesTouched());
+            EXPECT_EQ(byBytes.Spend(1), byRuns.Spend(1));
+        }
     }
 }
 
