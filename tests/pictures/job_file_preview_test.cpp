@@ -156,11 +156,15 @@ TEST(PreviewFolder, WritesEveryPictureOfItsOwnLabelAFewLabelsBehindAtMost) {
         const int labels = 9;
         for (int n = 1; n <= labels; ++n) {
             preview.Feed(NumberedLabel(n));
-            // Label n ends when the next bytes come; of those before, two may wait and one be
-            // written: the one before those is done.
-            if (n > 4) {
-                EXPECT_TRUE(std::filesystem::exists(dir / ("out/" + PreviewFileName(n - 4))));
+            // Label n ends when the next bytes come; of those before, two may wait (the newest)
+            // and one be held by the writing thread: every other one is written, by that
+            // thread or by this one when two wait already.
+            int missing = 0;
+            for (int before = 1; before <= n - 3; ++before) {
+                if (!std::filesystem::exists(dir / ("out/" + PreviewFileName(before))))
+                    ++missing;
             }
+            EXPECT_LE(missing, 1) << "after label " << n;
         }
         EXPECT_FALSE(std::filesystem::exists(dir / "out/index.html"));
         preview.Finish();
