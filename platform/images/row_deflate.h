@@ -1,7 +1,7 @@
 // Deflate data of a picture's rows, made for what this program writes: labels and contact
 // sheets, flat areas and rows that repeat the row above. Each byte is matched only against the
 // pixel before it and the byte above it, and everything is coded with deflate's fixed codes, so
-// there is no search and no table to build: several times faster than a general compressor's
+// there is no search and no table to build: about three times faster than a general compressor's
 // fastest level on such pictures, and about as small. On photographs it compresses little.
 #pragma once
 
