@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,29 @@ TEST(PreviewCanvas, NarrowOperationsAreChargedAByteARow) {
     }
 }
 
+// Fills RECTS one after another on one picture and DRAWs them at once on another, SPENT taken
+// from both budgets first: the pictures, the refusals, the bytes touched and the budget left
+// are the same.
+void ExpectAsFillsOneByOne(std::int64_t spent, const std::vector<DotRect>& rects,
+                           const std::function<bool(PreviewCanvas&, int*)>& draw) {
+    PreviewCanvas one, all;
+    one.Reset(64, 64);
+    all.Reset(64, 64);
+    ASSERT_TRUE(one.Spend(spent));
+    ASSERT_TRUE(all.Spend(spent));
+    int refusedOne = 0;
+    for (const DotRect& r : rects) {
+        if (!one.Fill(r))
+            ++refusedOne;
+    }
+    int refused = -1;
+    EXPECT_EQ(draw(all, &refused), refusedOne == 0);
+    EXPECT_EQ(refused, refusedOne);
+    EXPECT_TRUE(all.Ink() == one.Ink());
+    EXPECT_EQ(all.BytesTouched(), one.BytesTouched());
+    EXPECT_EQ(all.Spend(1), one.Spend(1));
+}
+
 TEST(PreviewCanvas, RunsFillAsTheirFillsOneAfterAnotherWouldWithinAndPastTheBudget) {
     // 64 x 64 dots: a budget of 65,536 dots. Runs past the edges are clipped; once the budget
     // is short, a run too costly is refused and a cheaper one after it still drawn.
@@ -89,23 +113,12 @@ TEST(PreviewCanvas, RunsFillAsTheirFillsOneAfterAnotherWouldWithinAndPastTheBudg
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PreviewCanvas one, all;
-        one.Reset(64, 64);
-        all.Reset(64, 64);
-        ASSERT_TRUE(one.Spend(c.spent));
-        ASSERT_TRUE(all.Spend(c.spent));
-        int refusedOne = 0;
-        for (const InkRun& r : runs) {
-            if (!one.Fill({c.dx + r.x0, c.dy + r.y, c.dx + r.x1, c.dy + r.y + 1}))
-                ++refusedOne;
-        }
-        int refused = -1;
-        EXPECT_EQ(all.FillRuns(runs, c.dx, c.dy, &refused), refusedOne == 0);
-        EXPECT_EQ(refused, refusedOne);
-        EXPECT_TRUE(all.Ink() == one.Ink());
-        EXPECT_EQ(all.BytesTouched(), one.BytesTouched());
-        // What is left of the budget is the same too.
-        EXPECT_EQ(all.Spend(1), one.Spend(1));
+        std::vector<DotRect> rects;
+        for (const InkRun& r : runs)
+            rects.push_back({c.dx + r.x0, c.dy + r.y, c.dx + r.x1, c.dy + r.y + 1});
+        ExpectAsFillsOneByOne(c.spent, rects, [&](PreviewCanvas& canvas, int* refused) {
+            return canvas.FillRuns(runs, c.dx, c.dy, refused);
+        });
     }
 }
 
@@ -128,22 +141,9 @@ TEST(PreviewCanvas, BarsFillAsTheirFillsOneAfterAnotherWouldWithinAndPastTheBudg
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PreviewCanvas one, all;
-        one.Reset(64, 64);
-        all.Reset(64, 64);
-        ASSERT_TRUE(one.Spend(c.spent));
-        ASSERT_TRUE(all.Spend(c.spent));
-        int refusedOne = 0;
-        for (const DotRect& r : c.bars) {
-            if (!one.Fill(r))
-                ++refusedOne;
-        }
-        int refused = -1;
-        EXPECT_EQ(all.FillBars(c.bars, &refused), refusedOne == 0);
-        EXPECT_EQ(refused, refusedOne);
-        EXPECT_TRUE(all.Ink() == one.Ink());
-        EXPECT_EQ(all.BytesTouched(), one.BytesTouched());
-        EXPECT_EQ(all.Spend(1), one.Spend(1));
+        ExpectAsFillsOneByOne(c.spent, c.bars, [&](PreviewCanvas& canvas, int* refused) {
+            return canvas.FillBars(c.bars, refused);
+        });
     }
 }
 
