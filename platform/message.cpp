@@ -5,16 +5,21 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace quern {
 
 namespace {
 
 // The language and catalogue the process speaks: written once at start-up, before any thread
-// starts (SetProcessMessages), and only read after that.
+// starts (SetProcessMessages), and only read after that. A catalogue given by its file is read
+// when first asked for (once, whichever thread asks): a run that shows no message never reads
+// it.
 struct ProcessMessages {
     Language language = Language::kChinese;
     MessageCatalogue catalogue;
+    std::string cataloguePath;
+    std::once_flag read;
 };
 
 ProcessMessages& Process() {
@@ -142,12 +147,24 @@ Language ProcessLanguage() {
 }
 
 const MessageCatalogue& ProcessCatalogue() {
-    return Process().catalogue;
+    ProcessMessages& process = Process();
+    std::call_once(process.read, [&] {
+        if (!process.cataloguePath.empty())
+            process.catalogue = MessageCatalogue::Load(process.cataloguePath);
+    });
+    return process.catalogue;
 }
 
 void SetProcessMessages(Language language, MessageCatalogue catalogue) {
     Process().language = language;
     Process().catalogue = std::move(catalogue);
+    Process().cataloguePath.clear();
+}
+
+void SetProcessMessages(Language language, std::string cataloguePath) {
+    Process().language = language;
+    Process().catalogue = MessageCatalogue();
+    Process().cataloguePath = std::move(cataloguePath);
 }
 
 Language LanguageOfAcceptLanguage(std::string_view header, Language fallback) {

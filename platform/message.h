@@ -100,8 +100,10 @@ class Message {
 // with no catalogue, until then).
 Language ProcessLanguage();
 const MessageCatalogue& ProcessCatalogue();
-// Set once, by SetUpMessages, before any thread starts.
+// Set once, by SetUpMessages, before any thread starts: the catalogue itself, or the file it
+// is read from when first asked for.
 void SetProcessMessages(Language language, MessageCatalogue catalogue);
+void SetProcessMessages(Language language, std::string cataloguePath);
 
 // A language a browser asks for in Accept-Language ("en-GB,en;q=0.9", "zh-TW"): the first
 // of English and Chinese that it names, by its weights; FALLBACK when it names neither.

@@ -47,12 +47,12 @@ bool WantsEnglish(const char* language, const char* lcAll, const char* lcMessage
 }
 
 void SetUpMessages(const std::string& localeDir) {
-    // The catalogue is read whatever the language: a page served to a browser that asks for
-    // English is made in English.
+    // The catalogue is there whatever the language (a page served to a browser that asks for
+    // English is made in English), read when a message first needs it.
     const bool english = WantsEnglish(std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
                                       std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     SetProcessMessages(english ? Language::kEnglish : Language::kChinese,
-                       MessageCatalogue::Load(localeDir + "/en/LC_MESSAGES/quern.mo"));
+                       localeDir + "/en/LC_MESSAGES/quern.mo");
 }
 
 }  // namespace quern
