@@ -137,17 +137,28 @@ bool PreviewCanvas::FillRuns(std::span<const InkRun> runs, std::int64_t dx, std:
     return true;
 }
 
+RunsCharge ChargeOf(std::span<const InkRun> runs) {
+    RunsCharge charge;
+    for (const InkRun& r : runs) {
+        charge.cost += Cost({r.x0, r.y, r.x1, r.y + 1});
+        for (int shift = 0; shift < 8; ++shift)
+            charge.spanned[static_cast<std::size_t>(shift)] +=
+                BytesSpanned(r.x0 + shift, r.x1 + shift);
+    }
+    return charge;
+}
+
 bool PreviewCanvas::FillGraphic(std::string_view data, std::int64_t across, std::int64_t dx,
-                                std::int64_t dy, std::int64_t cost, std::int64_t spanned) {
-    if (across <= 0 || cost > workLeft_)
+                                std::int64_t dy, const RunsCharge& charge) {
+    if (across <= 0 || charge.cost > workLeft_)
         return false;
     const std::int64_t rows = static_cast<std::int64_t>(data.size()) / across;
     const std::int64_t lastRow =
         static_cast<std::int64_t>(data.size()) % across != 0 ? rows : rows - 1;
     if (dx < 0 || dy < 0 || dx + across * 8 > Width() || dy + lastRow + 1 > Height())
         return false;
-    workLeft_ -= cost;
-    bytesTouched_ += spanned;
+    workLeft_ -= charge.cost;
+    bytesTouched_ += charge.spanned[static_cast<std::size_t>(dx & 7)];
     const int shift = static_cast<int>(dx & 7);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
     for (std::int64_t y = 0; y <= lastRow; ++y) {

@@ -2,6 +2,7 @@
 // area from its top-left dot. Drawing is clipped to the picture.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -27,6 +28,15 @@ struct Placement {
 
     DotRect ToCanvas(const DotRect& local) const;
 };
+
+// What FillRuns charges for runs that lie wholly on the picture, and the stored bytes it
+// touches for each place of the runs' origin within a byte (x & 7): kept with a graphic's runs
+// for FillGraphic.
+struct RunsCharge {
+    std::int64_t cost = 0;
+    std::array<std::int64_t, 8> spanned{};
+};
+RunsCharge ChargeOf(std::span<const InkRun> runs);
 
 // Drawing work is bounded per picture so that a few bytes of commands cannot keep the preview
 // busy for hours: every Fill, Invert and Copy (and any Spend) costs the dots it touches after
@@ -56,11 +66,11 @@ class PreviewCanvas {
     bool FillRuns(std::span<const InkRun> runs, std::int64_t dx, std::int64_t dy,
                   int* refused = nullptr);
     // Draws a graphic's rows as FillRuns of its runs would, at a byte's work a byte: DATA holds
-    // rows of ACROSS bytes (1 ink, the leftmost dot in the highest bit), moved by (dx, dy); the
-    // rows must lie wholly on the picture. COST and SPANNED are what FillRuns would charge and
-    // count for the runs. False, drawing nothing, when the budget does not allow it all.
+    // rows of ACROSS bytes (1 ink, the leftmost dot in the highest bit), moved by (dx, dy);
+    // CHARGE is ChargeOf its runs. False, drawing nothing, when the rows do not lie wholly on
+    // the picture or the budget does not allow them all.
     bool FillGraphic(std::string_view data, std::int64_t across, std::int64_t dx, std::int64_t dy,
-                     std::int64_t cost, std::int64_t spanned);
+                     const RunsCharge& charge);
     // Fills the rectangles as Fill would one after another. Where they all span the same rows
     // (the bars of a barcode, a row of modules) and the budget allows them all, the first row
     // is made once and laid over the others. False when the budget refused some; with

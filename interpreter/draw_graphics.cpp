@@ -89,12 +89,7 @@ const PreviewState::GraphicInk* InkOf(PreviewState& p, std::int64_t across, std:
         ScanRuns(across, rows, data, [&](std::int64_t y, std::int64_t x0, std::int64_t x1) {
             ink.runs.push_back({static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1)});
         });
-    for (const InkRun& r : ink.runs) {
-        ink.cost += std::max(r.x1 - r.x0, 8);
-        for (int shift = 0; shift < 8; ++shift)
-            ink.spanned[static_cast<std::size_t>(shift)] +=
-                ((r.x1 + shift - 1) >> 3) - ((r.x0 + shift) >> 3) + 1;
-    }
+    ink.charge = ChargeOf(ink.runs);
     // The oldest go until it fits; one too large for all stands alone until the next.
     std::size_t bytes = KeptBytes(ink);
     for (const auto& k : kept)
@@ -130,8 +125,7 @@ bool Graphic(PreviewState& p, const RawCommand& command, std::string_view params
     if (const PreviewState::GraphicInk* ink = InkOf(p, across, rows, data)) {
         inkExtent = ink->extent;
         if (p.at.direction == 0 &&
-            p.canvas.FillGraphic(ink->data, across, p.at.x, p.at.y, ink->cost,
-                                 ink->spanned[static_cast<std::size_t>(p.at.x & 7)])) {
+            p.canvas.FillGraphic(ink->data, across, p.at.x, p.at.y, ink->charge)) {
             // Upright and wholly on the picture: its rows laid over the canvas's.
         } else if (p.at.direction == 0) {
             // Upright, the runs are rows of the canvas.

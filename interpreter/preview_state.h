@@ -4,7 +4,6 @@
 // in one table (command_handlers.cpp).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -148,10 +147,7 @@ struct PreviewState {
         std::string data;
         std::vector<InkRun> runs;  // in the graphic's own rows and dots
         DotRect extent;            // of the ink; empty without any
-        // What filling the runs costs, and the stored bytes it touches for each place of the
-        // graphic's left edge within a byte (PreviewCanvas::FillGraphic).
-        std::int64_t cost = 0;
-        std::array<std::int64_t, 8> spanned{};
+        RunsCharge charge;         // of the runs, for PreviewCanvas::FillGraphic
     };
     std::vector<GraphicInk> graphicInk;  // the latest last
 

@@ -47,9 +47,7 @@ constexpr PatternRows MakePatternRows() {
         for (int y = 0; y < kPatternPeriod; ++y) {
             Word w = 0;
             for (int x = 0; x < kQrMaskMaxSize; ++x) {
-                // A row's condition repeats every six columns and every twelve rows; y + 12
-                // stands for any later row that repeats it.
-                if (MaskBit(p, y + kPatternPeriod, x))
+                if (MaskBit(p, y, x))
                     w |= Word{1} << x;
             }
             rows[static_cast<std::size_t>(p)][static_cast<std::size_t>(y)] = w;

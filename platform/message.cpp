@@ -13,13 +13,13 @@ namespace {
 
 // The language and catalogue the process speaks: written once at start-up, before any thread
 // starts (SetProcessMessages), and only read after that. A catalogue given by its file is read
-// when first asked for (once, whichever thread asks): a run that shows no message never reads
-// it.
+// when first asked for, by whichever thread asks first: a run that shows no message never
+// reads it.
 struct ProcessMessages {
     Language language = Language::kChinese;
+    std::mutex mutex;  // over the catalogue while it may still be read
     MessageCatalogue catalogue;
-    std::string cataloguePath;
-    std::once_flag read;
+    std::string cataloguePath;  // the file still to be read, or empty
 };
 
 ProcessMessages& Process() {
@@ -148,23 +148,28 @@ Language ProcessLanguage() {
 
 const MessageCatalogue& ProcessCatalogue() {
     ProcessMessages& process = Process();
-    std::call_once(process.read, [&] {
-        if (!process.cataloguePath.empty())
-            process.catalogue = MessageCatalogue::Load(process.cataloguePath);
-    });
+    const std::lock_guard lock(process.mutex);
+    if (!process.cataloguePath.empty()) {
+        process.catalogue = MessageCatalogue::Load(process.cataloguePath);
+        process.cataloguePath.clear();
+    }
     return process.catalogue;
 }
 
 void SetProcessMessages(Language language, MessageCatalogue catalogue) {
-    Process().language = language;
-    Process().catalogue = std::move(catalogue);
-    Process().cataloguePath.clear();
+    ProcessMessages& process = Process();
+    const std::lock_guard lock(process.mutex);
+    process.language = language;
+    process.catalogue = std::move(catalogue);
+    process.cataloguePath.clear();
 }
 
 void SetProcessMessages(Language language, std::string cataloguePath) {
-    Process().language = language;
-    Process().catalogue = MessageCatalogue();
-    Process().cataloguePath = std::move(cataloguePath);
+    ProcessMessages& process = Process();
+    const std::lock_guard lock(process.mutex);
+    process.language = language;
+    process.catalogue = MessageCatalogue();
+    process.cataloguePath = std::move(cataloguePath);
 }
 
 Language LanguageOfAcceptLanguage(std::string_view header, Language fallback) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quern {
@@ -178,19 +179,24 @@ TEST(PreviewCanvas, AGraphicLaidByBytesDrawsAndChargesWhatItsRunsWould) {
             byBytes.Reset(64, 64);
             ASSERT_TRUE(byRuns.Spend(spent));
             ASSERT_TRUE(byBytes.Spend(spent));
-            std::int64_t cost = 0, spanned = 0;
-            for (const InkRun& r : runs) {
-                cost += std::max(r.x1 - r.x0, 8);
-                spanned += ((r.x1 + dx - 1) >> 3) - ((r.x0 + dx) >> 3) + 1;
-            }
             const bool all = byRuns.FillRuns(runs, dx, 20);
-            EXPECT_EQ(byBytes.FillGraphic(data, across, dx, 20, cost, spanned), all);
+            EXPECT_EQ(byBytes.FillGraphic(data, across, dx, 20, ChargeOf(runs)), all);
             if (!all)
                 continue;
             EXPECT_TRUE(byBytes.Ink() == byRuns.Ink());
             EXPECT_EQ(byBytes.BytesTouched(), byRuns.BytesTouched());
             EXPECT_EQ(byBytes.Spend(1), byRuns.Spend(1));
         }
+    }
+    // Rows past an edge are not laid at all (the caller fills the runs, which are clipped).
+    for (const auto& [dx, dy] : {std::pair<std::int64_t, std::int64_t>{30, 0}, {-1, 0}, {0, 60}}) {
+        SCOPED_TRACE(testing::Message() << "at " << dx << ", " << dy);
+        PreviewCanvas canvas;
+        canvas.Reset(64, 64);
+        const MonoBitmap white = canvas.Ink();
+        EXPECT_FALSE(canvas.FillGraphic(data, across, dx, dy, ChargeOf(runs)));
+        EXPECT_TRUE(canvas.Ink() == white);
+        EXPECT_EQ(canvas.BytesTouched(), 0);
     }
 }
 
